@@ -1,0 +1,95 @@
+#include "driver/options.h"
+
+namespace kivra {
+
+RunOptions Options;
+std::string DatabasePath;
+std::string DatabaseName;
+std::string BaseName;
+
+namespace {
+// The whole first parameter uppercased: the base name is derived from it, not from the cut name.
+std::string FullUpperName;
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+}  // namespace
+
+std::string UpperAll(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+std::string UpperAscii(std::string_view text) { return UpperAll(text.substr(0, UpperCapacity)); }
+
+void ResetOptions() {
+  Options = RunOptions{};
+  DatabasePath.clear();
+  DatabaseName.clear();
+  BaseName.clear();
+  FullUpperName.clear();
+}
+
+void ParseCommandLine(const std::vector<std::string>& params) {
+  const std::string first = params.empty() ? std::string() : params[0];
+  DatabasePath = first;
+  FullUpperName = UpperAll(first);
+  DatabaseName = UpperAscii(first).substr(0, DatabaseNameCapacity);
+
+  // Switches are looked for only after the database name, since '/' is part of paths here.
+  std::string line;
+  for (std::size_t i = 1; i < params.size(); ++i) {
+    line += UpperAscii(params[i]);
+    line += ' ';
+    if (line.size() > SwitchLineCapacity) line.resize(SwitchLineCapacity);
+  }
+
+  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos ||
+                 first == "--help" || first == "-h";
+  Options.Quiet = line.find("/Q") != std::string::npos;
+  Options.ReportOnly = line.find("/R") != std::string::npos;
+  const std::size_t p = line.find("/P");
+  Options.Partial = p != std::string::npos;
+
+  if (Options.Help) {
+    Options.BadArguments = false;
+    return;
+  }
+  if (first.empty()) {
+    Options.BadArguments = true;
+    return;
+  }
+  if (!Options.Partial) {
+    Options.BadArguments = false;
+    return;
+  }
+  std::size_t i = p + 2;
+  std::uint64_t value = 0;
+  bool any = false;
+  for (; i < line.size() && IsHexDigit(line[i]); ++i) {
+    any = true;
+    value = value * 16 + static_cast<std::uint64_t>(HexValue(line[i]));
+    if (value > 0x7FFFFFFF) value = 0x80000000;  // too big already: only the value counts
+  }
+  if (!any || value > 0x7FFFFFFF) {
+    Options.BadArguments = true;
+    return;
+  }
+  Options.PartialOffset = static_cast<std::int32_t>(value);
+  Options.BadArguments = false;
+}
+
+void DeriveBaseName() {
+  BaseName = "____";
+  const std::size_t sep = FullUpperName.find_last_of(":\\/");
+  std::size_t from = sep == std::string::npos ? 0 : sep + 1;
+  for (std::size_t k = 0; k < 4 && from < FullUpperName.size(); ++k, ++from) {
+    if (FullUpperName[from] == '.') break;
+    BaseName[k] = FullUpperName[from];
+  }
+}
+
+}  // namespace kivra

@@ -1,0 +1,158 @@
+#include "driver/text_out.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/terminate.h"
+#include "ngdb/database_file.h"
+
+namespace kivra {
+
+namespace {
+
+constexpr std::size_t MaxOpenOuts = 8;
+TextOut* OpenOuts[MaxOpenOuts] = {};
+
+void Register(TextOut& out) {
+  for (TextOut*& slot : OpenOuts) {
+    if (slot == &out) return;
+  }
+  for (TextOut*& slot : OpenOuts) {
+    if (slot == nullptr) {
+      slot = &out;
+      return;
+    }
+  }
+}
+
+void Unregister(TextOut& out) {
+  for (TextOut*& slot : OpenOuts) {
+    if (slot == &out) slot = nullptr;
+  }
+}
+
+// Writes all of data; returns 0 or the error number.
+int WriteAll(int fd, const char* data, std::size_t n, std::size_t& done) {
+  done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+// Sends the held text; on failure keeps what did not go out and returns the error number.
+int Drain(TextOut& out) {
+  if (out.Used == 0) return 0;
+  std::size_t done = 0;
+  const int err = WriteAll(out.Fd, out.Buf.data(), out.Used, done);
+  if (done > 0 && done < out.Used) {
+    out.Buf.erase(out.Buf.begin(), out.Buf.begin() + static_cast<std::ptrdiff_t>(done));
+    out.Buf.resize(out.Limit);
+  }
+  out.Used -= done;
+  return err;
+}
+
+void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size_t bufferSize) {
+  out.Fd = fd;
+  out.OwnsFd = owns;
+  out.IsOpen = true;
+  out.Name = name;
+  out.Used = 0;
+  out.Limit = bufferSize;
+  if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
+  Register(out);
+}
+
+}  // namespace
+
+void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && DatabaseIsFile(st)) {
+    IoFailNumber(5, "create", name, "Output file would replace the database");
+  }
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) IoFail(errno, "create", name);
+  Prepare(out, fd, true, name, bufferSize);
+}
+
+void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) IoFail(errno, "open", name);
+  Prepare(out, fd, true, name, bufferSize);
+}
+
+void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize) {
+  Prepare(out, fd, false, name, bufferSize);
+}
+
+void OutWrite(TextOut& out, std::string_view text) {
+  if (out.Used + text.size() <= out.Limit) {
+    if (!text.empty()) text.copy(out.Buf.data() + out.Used, text.size());
+    out.Used += text.size();
+    return;
+  }
+  if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+  if (text.size() <= out.Limit) {
+    text.copy(out.Buf.data(), text.size());
+    out.Used = text.size();
+    return;
+  }
+  std::size_t done = 0;
+  if (const int err = WriteAll(out.Fd, text.data(), text.size(), done)) IoFail(err, "write", out.Name);
+}
+
+void OutLine(TextOut& out, std::string_view text) {
+  OutWrite(out, text);
+  OutWrite(out, "\r\n");
+}
+
+void OutFlush(TextOut& out) {
+  if (!out.IsOpen) return;
+  if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+}
+
+void OutClose(TextOut& out) {
+  if (!out.IsOpen) return;
+  OutFlush(out);
+  out.IsOpen = false;
+  Unregister(out);
+  if (out.OwnsFd && ::close(out.Fd) != 0) {
+    const int err = errno;
+    out.Fd = -1;
+    IoFail(err, "close", out.Name);
+  }
+  out.Fd = -1;
+}
+
+void FlushOpenOuts() {
+  for (TextOut* out : OpenOuts) {
+    if (out != nullptr) OutFlush(*out);
+  }
+}
+
+void FlushOpenOutsQuietly() {
+  for (TextOut* out : OpenOuts) {
+    if (out != nullptr && out->IsOpen) (void)Drain(*out);
+  }
+}
+
+void DiscardOpenOuts() {
+  for (TextOut*& out : OpenOuts) {
+    if (out == nullptr) continue;
+    if (out->OwnsFd && out->Fd >= 0) (void)::close(out->Fd);
+    out->Fd = -1;
+    out->IsOpen = false;
+    out->Used = 0;
+    out = nullptr;
+  }
+}
+
+}  // namespace kivra

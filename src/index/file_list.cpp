@@ -1,0 +1,187 @@
+#include "index/file_list.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "driver/terminate.h"
+
+namespace kivra {
+
+std::vector<FileNode> FileList;
+std::uint32_t ShortCount = 0;
+std::int32_t LongCount = 0;
+std::uint32_t FileCount = 0;
+
+namespace {
+
+// The lookups answer as a walk from the first node would, first match winning, without the
+// walk. Offsets: while nodes come in ascending Offset order (as the index pass finds them)
+// a binary search over the list itself; otherwise a sorted copy made when first needed.
+bool OffsetsAscending = true;
+bool OffsetIndexReady = false;
+std::vector<std::pair<std::int32_t, std::uint32_t>> OffsetIndex;  // offset, first list index
+
+// Ranges: the number line cut at every range bound; each piece holds the first node whose
+// range covers it. Made when first needed after the ranges changed.
+bool RangeIndexReady = false;
+std::vector<std::int64_t> PieceStart;  // sorted starts; piece k is [PieceStart[k], PieceStart[k+1])
+std::vector<std::uint32_t> PieceOwner; // list index + 1, or 0 for none
+
+void Invalidate() {
+  OffsetIndexReady = false;
+  RangeIndexReady = false;
+}
+
+[[noreturn]] void OutOfMemory() { IoFail(ENOMEM, "allocate", "file node"); }
+
+void BuildOffsetIndex() {
+  OffsetIndex.clear();
+  OffsetIndex.reserve(FileList.size());
+  for (std::uint32_t i = 0; i < FileList.size(); ++i) OffsetIndex.emplace_back(FileList[i].Offset, i);
+  std::stable_sort(OffsetIndex.begin(), OffsetIndex.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  OffsetIndex.erase(std::unique(OffsetIndex.begin(), OffsetIndex.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    OffsetIndex.end());
+  OffsetIndexReady = true;
+}
+
+// The list index of the first node with that Offset, or -1.
+std::int64_t FindOffset(std::int32_t offset) {
+  if (OffsetsAscending) {
+    auto it = std::lower_bound(FileList.begin(), FileList.end(), offset,
+                               [](const FileNode& n, std::int32_t v) { return n.Offset < v; });
+    if (it == FileList.end() || it->Offset != offset) return -1;
+    return it - FileList.begin();
+  }
+  if (!OffsetIndexReady) BuildOffsetIndex();
+  auto it = std::lower_bound(OffsetIndex.begin(), OffsetIndex.end(), offset,
+                             [](const auto& e, std::int32_t v) { return e.first < v; });
+  if (it == OffsetIndex.end() || it->first != offset) return -1;
+  return it->second;
+}
+
+void BuildRangeIndex() {
+  PieceStart.clear();
+  for (const FileNode& n : FileList) {
+    if (n.FirstLong > n.LastLong) continue;
+    PieceStart.push_back(n.FirstLong);
+    PieceStart.push_back(static_cast<std::int64_t>(n.LastLong) + 1);
+  }
+  std::sort(PieceStart.begin(), PieceStart.end());
+  PieceStart.erase(std::unique(PieceStart.begin(), PieceStart.end()), PieceStart.end());
+  const std::size_t pieces = PieceStart.empty() ? 0 : PieceStart.size() - 1;
+  PieceOwner.assign(pieces, 0);
+  // Nodes paint their pieces in discovery order; a painted piece is skipped through a chain
+  // of "next unpainted piece" links, so every piece is painted once.
+  std::vector<std::uint32_t> next(pieces + 1);
+  for (std::size_t k = 0; k <= pieces; ++k) next[k] = static_cast<std::uint32_t>(k);
+  auto find = [&next](std::uint32_t k) {
+    std::uint32_t root = k;
+    while (next[root] != root) root = next[root];
+    while (next[k] != root) {
+      const std::uint32_t up = next[k];
+      next[k] = root;
+      k = up;
+    }
+    return root;
+  };
+  for (std::uint32_t i = 0; i < FileList.size(); ++i) {
+    const FileNode& n = FileList[i];
+    if (n.FirstLong > n.LastLong) continue;
+    const auto lo = static_cast<std::uint32_t>(
+        std::lower_bound(PieceStart.begin(), PieceStart.end(), static_cast<std::int64_t>(n.FirstLong)) -
+        PieceStart.begin());
+    const auto hi = static_cast<std::uint32_t>(
+        std::lower_bound(PieceStart.begin(), PieceStart.end(), static_cast<std::int64_t>(n.LastLong) + 1) -
+        PieceStart.begin());
+    for (std::uint32_t k = find(lo); k < hi; k = find(k)) {
+      PieceOwner[k] = i + 1;
+      next[k] = k + 1;
+    }
+  }
+  RangeIndexReady = true;
+}
+
+}  // namespace
+
+void AppendFileNode(const FileNode& node) {
+  try {
+    if (!FileList.empty() && node.Offset <= FileList.back().Offset) OffsetsAscending = false;
+    FileList.push_back(node);
+    // Storage for the next node is had before it is needed, so running out shows right
+    // after a node is filled.
+    if (FileList.size() == FileList.capacity()) FileList.reserve(FileList.capacity() * 2);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
+  Invalidate();
+}
+
+bool AttachLong(std::int32_t parent, std::int32_t off) {
+  const std::int64_t i = FindOffset(parent);
+  if (i < 0) return false;
+  FileNode& n = FileList[static_cast<std::size_t>(i)];
+  if (n.FirstLong == -1) {
+    n.FirstLong = off;
+    n.LastLong = off;
+  } else {
+    if (off < n.FirstLong) n.FirstLong = off;
+    if (off > n.LastLong) n.LastLong = off;
+  }
+  RangeIndexReady = false;
+  return true;
+}
+
+FileNode* NodeByNumber(std::uint32_t fileNumber) {
+  if (fileNumber >= 1 && fileNumber <= FileList.size() && FileList[fileNumber - 1].FileNumber == fileNumber) {
+    return &FileList[fileNumber - 1];
+  }
+  for (FileNode& n : FileList) {
+    if (n.FileNumber == fileNumber) return &n;
+  }
+  return nullptr;
+}
+
+std::uint32_t FileAtOffset(std::int32_t offset) {
+  const std::int64_t i = FindOffset(offset);
+  return i < 0 ? NoFile : FileList[static_cast<std::size_t>(i)].FileNumber;
+}
+
+std::uint32_t FileContaining(std::int32_t offset) {
+  if (!RangeIndexReady) {
+    try {
+      BuildRangeIndex();
+    } catch (const std::bad_alloc&) {
+      OutOfMemory();
+    }
+  }
+  auto it = std::upper_bound(PieceStart.begin(), PieceStart.end(), static_cast<std::int64_t>(offset));
+  if (it == PieceStart.begin()) return NoFile;
+  const auto k = static_cast<std::size_t>(it - PieceStart.begin() - 1);
+  if (k >= PieceOwner.size() || PieceOwner[k] == 0) return NoFile;
+  return FileList[PieceOwner[k] - 1].FileNumber;
+}
+
+std::uint32_t ShownNumber(std::uint32_t fileNumber) {
+  return fileNumber == NoFile ? NoFileShown : fileNumber;
+}
+
+void ReleaseFileNodes() {
+  std::vector<FileNode>().swap(FileList);
+  std::vector<std::pair<std::int32_t, std::uint32_t>>().swap(OffsetIndex);
+  std::vector<std::int64_t>().swap(PieceStart);
+  std::vector<std::uint32_t>().swap(PieceOwner);
+  OffsetsAscending = true;
+  Invalidate();
+}
+
+void ResetFileList() {
+  ReleaseFileNodes();
+  ShortCount = 0;
+  LongCount = 0;
+  FileCount = 0;
+}
+
+}  // namespace kivra

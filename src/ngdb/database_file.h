@@ -1,0 +1,35 @@
+// DatabaseFile: the database, open read-only for the whole run, with a position that may
+// stand beyond the end of the file. The file is mapped, so a skipped body costs nothing and
+// a read is a copy out of the mapping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+namespace kivra {
+
+extern std::int32_t DatabaseSize;
+
+// Opens path read-only (then its uppercased form, when path does not exist). Only a regular
+// file of at most 2,147,483,647 bytes is a database; false when it can't be had.
+bool DatabaseOpen(const std::string& path, const std::string& upperPath);
+void DatabaseClose();
+// True when st names the open database (same device and inode).
+bool DatabaseIsFile(const struct stat& st);
+
+std::int64_t DatabasePos();
+// At or beyond the end of the file.
+bool DatabaseAtEnd();
+// Reads up to n bytes at the position and moves past them; returns how many were read.
+std::size_t DatabaseRead(unsigned char* dst, std::size_t n);
+// Moves the position; a negative position is refused (false), as the file system does.
+bool DatabaseSeek(std::int64_t pos);
+// The same, where a refusal is an input/output failure of the run.
+void DatabaseSeekOrFail(std::int64_t pos);
+const std::string& DatabaseOpenedName();
+
+void ResetDatabase();
+
+}  // namespace kivra

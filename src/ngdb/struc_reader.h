@@ -1,0 +1,49 @@
+// The structure reader: reads and descrambles structures, finds the end of the data and a
+// database cut short, and decodes texts. Accessors read any position outside a buffer as 0.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/text.h"
+#include "ngdb/layout.h"
+
+namespace kivra {
+
+using StrucBuf = unsigned char[StrucBufferSize];
+
+extern StrucBuf StrucBuffer;
+extern StrucBuf ShortBuffer;
+// Body length of the short structure copied into ShortBuffer.
+extern std::uint16_t ShortBodyLength;
+extern std::uint16_t CurrentStrucId;
+extern std::int32_t StrucOffset;
+extern std::uint16_t BodyLength;
+
+// Reads the structure at the position: its header always, its body when readBody is true
+// (otherwise the position moves past it). The id goes into id (CurrentStrucId).
+void ReadStruc(std::uint16_t& id, bool readBody);
+
+inline std::uint8_t ByteAt(const StrucBuf& buf, std::uint32_t pos) {
+  return pos < StrucBufferSize ? buf[pos] : 0;
+}
+inline std::uint16_t WordAt(const StrucBuf& buf, std::uint32_t pos) {
+  return static_cast<std::uint16_t>(ByteAt(buf, pos) | ByteAt(buf, pos + 1) << 8);
+}
+inline std::int32_t LongAt(const StrucBuf& buf, std::uint32_t pos) {
+  const std::uint32_t v = static_cast<std::uint32_t>(ByteAt(buf, pos)) |
+                          static_cast<std::uint32_t>(ByteAt(buf, pos + 1)) << 8 |
+                          static_cast<std::uint32_t>(ByteAt(buf, pos + 2)) << 16 |
+                          static_cast<std::uint32_t>(ByteAt(buf, pos + 3)) << 24;
+  return static_cast<std::int32_t>(v);
+}
+
+// Decodes the coded text at buffer position pos into text (at most 140 characters);
+// consumed receives the number of coded bytes taken, the ending NUL not counted.
+void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint32_t& consumed);
+// The buffer position right after the NUL that ends the text at pos: where the next of
+// several texts stored one after another begins, also after a text cut at 140 characters.
+std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos);
+
+void ResetStrucReader();
+
+}  // namespace kivra

@@ -1,0 +1,45 @@
+#include "writers/make_file.h"
+
+#include <cstdint>
+
+#include "driver/format.h"
+#include "driver/options.h"
+#include "driver/text_out.h"
+#include "index/file_list.h"
+
+namespace kivra {
+
+namespace {
+constexpr std::size_t MakeBuffer = 16384;
+constexpr std::uint16_t ObjectWidth = 14;
+constexpr std::uint16_t ListIndent = 9;
+constexpr std::uint16_t BreakAfter = 64;
+TextOut MakeOut;
+}  // namespace
+
+void WriteMakeFile() {
+  TextOut& out = MakeOut;
+  OutCreate(out, BaseName + ".MAK", MakeBuffer);
+  OutLine(out, "# Type:  MAKE -f" + BaseName + ".MAK");
+  OutLine(out);
+  OutLine(out, ".ASC.NGO:");
+  OutLine(out, PadRight("", 12) + "NGC $<");
+  OutLine(out);
+  OutWrite(out, "OBJECTS= ");
+  std::uint16_t column = ListIndent;
+  for (std::uint32_t i = 1; i <= FileCount; ++i) {
+    OutWrite(out, PadRight(BaseName + Num3(i) + ".NGO", ObjectWidth));
+    column = static_cast<std::uint16_t>(column + ObjectWidth);
+    if (column > BreakAfter) {
+      OutWrite(out, "\\\r\n");
+      OutWrite(out, PadRight("", ListIndent));
+      column = ListIndent;
+    }
+  }
+  OutWrite(out, "\r\n\r\n");
+  OutLine(out, "NEWNG.NG:   $(OBJECTS)");
+  OutLine(out, PadRight("", ListIndent) + "NGML " + BaseName + ".LCF");
+  OutClose(out);
+}
+
+}  // namespace kivra

@@ -1,0 +1,147 @@
+#include "writers/source_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/format.h"
+#include "driver/options.h"
+#include "driver/startup.h"
+#include "driver/terminate.h"
+#include "index/file_list.h"
+#include "ngdb/database_file.h"
+#include "ngdb/layout.h"
+#include "ngdb/struc_reader.h"
+
+namespace kivra {
+
+TextOut SourceOut;
+
+namespace {
+
+constexpr std::size_t SourceBuffer = 64 * 1024;
+constexpr std::uint32_t Body = StrucHeaderSize;  // buffer position of body position 0
+
+std::string SourceName(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber) + ".ASC"; }
+
+// BaseName + number + ".NGO": the object file the compiler makes from that source file.
+void WriteObjectName(TextOut& out, std::uint32_t fileNumber) {
+  OutWrite(out, BaseName);
+  OutWrite(out, Num3(ShownNumber(fileNumber)));
+  OutWrite(out, ".NGO");
+}
+
+// Moves the database to a structure and reads it with its body.
+void ReadStrucAt(std::int32_t offset) {
+  DatabaseSeekOrFail(offset);
+  ReadStruc(CurrentStrucId, true);
+}
+
+}  // namespace
+
+void ResetSourceWriter() {
+  SourceOut.IsOpen = false;
+  SourceOut.Used = 0;
+}
+
+void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
+  // Counts never reach past the body: a damaged count word can't make a small database
+  // write gigabytes.
+  const std::uint32_t length = BodyLength;
+  const std::uint32_t lines = WordAt(StrucBuffer, CountField);
+  Text140 text;
+  std::uint32_t consumed = 0;
+  std::uint32_t pos = Body;
+  for (std::uint32_t i = 0; i < lines && pos - Body < length; ++i) {
+    DecodeText(StrucBuffer, pos, text, consumed);
+    OutLine(out, text.View());
+    // The next line starts after this one's NUL, also when a long one was cut at 140.
+    pos = NextTextPos(StrucBuffer, pos);
+  }
+  const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
+  if (!withSeeAlso || p == 0 || p + 2 > length) return;
+  const std::uint32_t n = WordAt(StrucBuffer, Body + p);
+  const std::uint32_t room = (length - p - 2) / 4;
+  const std::uint32_t entries = n < room ? n : room;
+  if (entries == 0) return;
+  OutWrite(out, "!Seealso:");
+  pos = Body + p + 2 + 4 * n;
+  for (std::uint32_t k = 0; k < entries; ++k) {
+    const std::uint32_t f = FileContaining(LongAt(StrucBuffer, Body + p + 2 + 4 * k));
+    if (f != fileNumber) {
+      WriteObjectName(out, f);
+      OutWrite(out, ":");
+      if (f == NoFile) OutLine(Report, "Unresolved S/A (file: " + Num3(fileNumber) + ")");
+    }
+    DecodeText(StrucBuffer, pos, text, consumed);
+    OutWrite(out, "\"");
+    OutWrite(out, text.View());
+    OutWrite(out, "\"  ");
+    pos = NextTextPos(StrucBuffer, pos);
+  }
+  OutLine(out);
+}
+
+void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
+  ConsoleLine("File : " + SourceName(fileNumber));
+  ReadStrucAt(offset);
+  if (CurrentStrucId > MenuId) Terminate(CodeUnknownId);
+  if (CurrentStrucId == LongId) {
+    ConsoleLine("l");
+    WriteLongText(out, fileNumber, withSeeAlso);
+    return;
+  }
+  // A short structure (a menu takes the same path): its entries are taken from ShortBuffer,
+  // since reading a target replaces StrucBuffer.
+  const std::uint32_t count = WordAt(StrucBuffer, CountField);
+  std::memcpy(ShortBuffer, StrucBuffer, StrucHeaderSize + BodyLength);
+  ShortBodyLength = BodyLength;
+  const std::uint32_t room = ShortBodyLength / static_cast<std::uint32_t>(ShortEntrySize);
+  const std::uint32_t entries = count < room ? count : room;
+  Text140 text;
+  std::uint32_t consumed = 0;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::uint32_t entry = Body + static_cast<std::uint32_t>(ShortEntrySize) * i;
+    DecodeText(ShortBuffer, Body + WordAt(ShortBuffer, entry), text, consumed);
+    const std::int32_t target = LongAt(ShortBuffer, entry + 2);
+    OutWrite(out, "!Short:");
+    OutLine(out, text.View());
+    if (target == NoOffset) continue;
+    const std::uint32_t fn = FileAtOffset(target);
+    if (fn == NoFile) {
+      ConsoleText(i == 0 ? "sl" : "l");
+      ReadStrucAt(target);
+      WriteLongText(out, fileNumber, withSeeAlso);
+    } else {
+      if (FileNode* node = NodeByNumber(fn)) node->Title.Assign(text.View());
+      ConsoleText("f");
+      OutWrite(out, "!File:");
+      WriteObjectName(out, fn);
+      OutLine(out);
+    }
+  }
+  ConsoleLine();
+}
+
+void WriteAllSources() {
+  for (std::size_t k = 0; k < FileList.size(); ++k) {
+    const std::uint32_t number = FileList[k].FileNumber;
+    const std::int32_t offset = FileList[k].Offset;
+    if (Options.ReportOnly) {
+      OutOpenNull(SourceOut, "NUL", SourceBuffer);
+    } else {
+      OutCreate(SourceOut, SourceName(number), SourceBuffer);
+    }
+    WriteSourceFile(SourceOut, offset, number, true);
+    OutClose(SourceOut);
+  }
+}
+
+void WritePartialSource() {
+  OutCreate(SourceOut, SourceName(PartialFileNumber), SourceBuffer);
+  WriteSourceFile(SourceOut, Options.PartialOffset, PartialFileNumber, false);
+  OutClose(SourceOut);
+  Terminate(CodeDone);
+}
+
+}  // namespace kivra

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds kivra and runs it on the bundled sample database in a fresh output folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/need.sh
+kivra_need cmake g++ make
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVRA_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target kivra sample >/dev/null
+rm -rf out/demo
+mkdir -p out/demo
+cd out/demo
+echo "\$ kivra ../../build/sample/SAMPLE.NG" >&2
+status=0
+../../build/kivra ../../build/sample/SAMPLE.NG || status=$?
+echo "exit status $status; out/demo now holds:" >&2
+ls -l
+exit "$status"

@@ -1,0 +1,80 @@
+// Runs the kivra binary (or any program) as a separate process in a fresh
+// temporary directory and collects what it left behind.
+//
+//   using namespace kivra::fixture;
+//   RunSetup o;
+//   o.files["GUIDE.NG"] = db;                       // placed before the run
+//   RunResult r = RunKivra({"GUIDE.NG"}, o);
+//   EXPECT_EQ(r.exitCode, 0);
+//   EXPECT_EQ(r.files.at("GUIDE.MAK"), "...");      // files left in the dir
+//
+// The child gets /dev/null as standard input, the run directory as working
+// directory, default signal dispositions and an empty signal mask. Standard
+// output and standard error are captured (both pipes are drained together, so
+// a chatty child cannot block). The directory is removed afterwards, even when
+// the test made parts of it unreadable.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivra::fixture {
+
+struct RunSetup {
+  // Program to start. Empty: $KIVRA_BINARY from the environment if set, else
+  // the kivra binary of this build.
+  std::string binary;
+  // argv[0]. Empty: the last path component of the binary.
+  std::string argv0;
+  // Files placed in the run directory before the start (name -> bytes); a
+  // name may contain '/', missing directories are made.
+  std::map<std::string, std::string> files;
+  // Called with the run directory's path after the files are placed: make
+  // subdirectories, FIFOs, symlinks, change modes.
+  std::function<void(const std::string& dir)> prepare;
+  // Standard output goes to this path (opened for writing, created if
+  // missing, truncated; relative to the run directory) instead of being
+  // captured, e.g. "/dev/full".
+  std::optional<std::string> stdoutPath;
+  // Start the child with standard error closed.
+  bool closeStderr = false;
+  // RLIMIT_FSIZE for the child, in bytes; SIGXFSZ is ignored in the child so
+  // writes beyond the limit fail with EFBIG.
+  std::optional<std::uint64_t> fileSizeLimit;
+  // The child is killed (SIGKILL) when it runs longer.
+  std::chrono::milliseconds timeout{60000};
+};
+
+struct RunResult {
+  std::string out;            // standard output (empty when redirected)
+  std::string err;            // standard error (empty when closed)
+  int exitCode = -1;          // exit status when the child exited, else -1
+  int signal = 0;             // the signal that ended the child, else 0
+  bool timedOut = false;      // killed because of the timeout
+  // Every regular file left in the run directory, recursively, by path
+  // relative to it ("OUT.TXT", "sub/OUT.TXT"); symlinks are not followed.
+  std::map<std::string, std::string> files;
+  std::string dir;            // the run directory (already removed)
+
+  bool Exited() const { return signal == 0 && exitCode >= 0; }
+};
+
+// The binary RunKivra starts by default.
+std::string KivraBinary();
+
+// Runs the program of options.binary (default: KivraBinary()) with args.
+// Throws std::runtime_error when the run directory cannot be made or the
+// program cannot be started.
+RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options = {});
+
+// Reads a whole file; throws std::runtime_error when it cannot.
+std::string ReadFileBytes(const std::string& path);
+// Writes a whole file (mode 0644); throws std::runtime_error when it cannot.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace kivra::fixture

@@ -134,7 +134,7 @@ NgBuilder SampleGuide() {
       .Line("")
       .Line("This guide covers the commands of the editor.")
       .Line("Keys are written as" + Blanks(3) + "Ctrl+key, Alt+key, Shift+key.")
-      .SeeAlso("Files", Lbl("S_FILES"));
+      .SeeAlso("Open", Lbl("L_OPEN"));
   b.Long("L_LEGACY")
       .Parent(Off(0x0BADF00D))
       .Line("Old commands")

@@ -8,10 +8,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVRA_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target kivra sample >/dev/null
 rm -rf out/demo
 mkdir -p out/demo
+cp build/sample/SAMPLE.NG out/demo/
 cd out/demo
-echo "\$ kivra ../../build/sample/SAMPLE.NG" >&2
+echo "\$ kivra SAMPLE.NG" >&2
 status=0
-../../build/kivra ../../build/sample/SAMPLE.NG || status=$?
+../../build/kivra SAMPLE.NG || status=$?
 echo "exit status $status; out/demo now holds:" >&2
 ls -l
 exit "$status"

@@ -1,0 +1,244 @@
+// libFuzzer target: the input bytes are a database, and each input is taken apart by three
+// whole runs in this process (full, report only, partial at an offset taken from the input).
+// After every run the invariants below are checked; a violation traps, so libFuzzer keeps
+// the input as a finding:
+//   - the exit status is one that a damaged database may give in that mode;
+//   - the run directory holds the database and, besides it, only the files that mode writes,
+//     all named after the base name; nothing is made in or next to the run directory;
+//   - the database is unchanged;
+//   - no descriptor is left open;
+//   - the source files are numbered 1..k without gaps, the make file names all of them after
+//     a successful run, and a report-only run ends like the full run with the same report.
+//
+// The runs happen in a private directory made at start (<tmp>/kivra-fuzz-XXXXXX/run), which
+// the process enters; its parent must hold nothing but "run". Progress goes to /dev/null
+// (/Q), and standard output is pointed at /dev/null at start so "Done." lines don't flood.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/startup.h"
+
+namespace {
+
+const char Database[] = "FUZZ.NG";
+const std::string Base = "FUZZ";
+std::string ParentDir;  // holds only the run directory
+std::string RunDir;
+
+[[noreturn]] void Violation(const char* what) {
+  std::fprintf(stderr, "kivra_fuzz: invariant broken: %s\n", what);
+  __builtin_trap();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Violation(what);
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) Violation("a directory of the fuzzer can't be read");
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  (void)::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(Entries("/proc/self/fd").size());
+}
+
+bool ReadFile(const std::string& name, std::string& bytes) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      (void)::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  (void)::close(fd);
+  return true;
+}
+
+void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Violation("the database can't be written");
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t w = ::write(fd, data + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) Violation("the database can't be written");
+    done += static_cast<std::size_t>(w);
+  }
+  if (::close(fd) != 0) Violation("the database can't be written");
+}
+
+// Removes every entry of the run directory; only regular files may be there.
+void CleanRunDir() {
+  for (const std::string& name : Entries(".")) {
+    struct stat st {};
+    Check(::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the run left something that is not a file");
+    Check(::unlink(name.c_str()) == 0, "a file of the run can't be removed");
+  }
+}
+
+bool IsSourceName(const std::string& name, std::uint32_t& number) {
+  if (name.size() < Base.size() + 3 + 4 || name.compare(0, Base.size(), Base) != 0) return false;
+  if (name.compare(name.size() - 4, 4, ".ASC") != 0) return false;
+  const std::string digits = name.substr(Base.size(), name.size() - Base.size() - 4);
+  if (digits.size() > 9) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  // Three digits at least, and a leading zero only to fill those three.
+  if (digits.size() > 3 && digits[0] == '0') return false;
+  number = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 10));
+  return number != 0;
+}
+
+enum class Mode { Full, ReportOnly, Partial };
+
+struct Outcome {
+  int status = -1;
+  std::map<std::string, std::string> files;  // every file but the database
+};
+
+Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::uint8_t* data, std::size_t size) {
+  CleanRunDir();
+  WriteFile(Database, data, size);
+  const int fdsBefore = OpenDescriptors();
+
+  Outcome out;
+  out.status = kivra::KivraRun(params);
+
+  Check(OpenDescriptors() == fdsBefore, "a descriptor was left open");
+  Check(Entries(ParentDir) == std::vector<std::string>{"run"}, "something was made outside the run directory");
+  std::string db;
+  Check(ReadFile(Database, db), "the database is gone");
+  Check(db.size() == size && (size == 0 || std::memcmp(db.data(), data, size) == 0), "the database changed");
+
+  static const std::set<int> FullStatuses = {0, 5, 8, 9, 12, 13, 100, 162, 203};
+  static const std::set<int> PartialStatuses = {0, 8, 12, 162, 203};
+  const auto& legal = mode == Mode::Partial ? PartialStatuses : FullStatuses;
+  Check(legal.count(out.status) == 1, "an exit status that no damaged database may give");
+
+  std::vector<std::uint32_t> sources;
+  for (const std::string& name : Entries(".")) {
+    if (name == Database) continue;
+    struct stat st {};
+    Check(::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the run made something that is not a file");
+    std::string bytes;
+    Check(ReadFile(name, bytes), "a file of the run can't be read");
+    out.files.emplace(name, std::move(bytes));
+    std::uint32_t number = 0;
+    const bool source = IsSourceName(name, number);
+    if (source) sources.push_back(number);
+    switch (mode) {
+      case Mode::Full:
+        Check(source || name == Base + ".RPT" || name == Base + ".LCF" || name == Base + ".MAK",
+              "a full run wrote a file that is not its own");
+        break;
+      case Mode::ReportOnly:
+        Check(name == Base + ".RPT", "a report-only run wrote a file besides the report");
+        break;
+      case Mode::Partial:
+        Check(name == Base + "112.ASC", "a partial run wrote a file besides its source file");
+        break;
+    }
+  }
+  const auto has = [&out](const std::string& name) { return out.files.count(name) == 1; };
+  if (mode == Mode::Partial) {
+    if (out.status == 0 || out.status == 8 || out.status == 12) {
+      Check(has(Base + "112.ASC"), "a partial run that read the database left no source file");
+    }
+    return out;
+  }
+  std::sort(sources.begin(), sources.end());
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    Check(sources[k] == k + 1, "the source files are not numbered 1..k");
+  }
+  if (out.status == 5 || out.status == 8 || out.status == 9 || out.status == 12 || out.status == 13) {
+    Check(has(Base + ".RPT"), "a run stopped on a damaged database without its report");
+  }
+  if (out.status == 5) Check(out.files.at(Base + ".RPT").empty(), "the report of a file that is no database is not empty");
+  if (mode == Mode::Full && out.status == 0) {
+    Check(has(Base + ".RPT") && has(Base + ".LCF") && has(Base + ".MAK"), "a full run ended without all its files");
+    // The make file names every source file's object: one ".NGO" each, plus the ".ASC.NGO:" rule.
+    const std::string& make = out.files.at(Base + ".MAK");
+    std::size_t objects = 0;
+    for (std::size_t at = make.find(".NGO"); at != std::string::npos; at = make.find(".NGO", at + 1)) ++objects;
+    Check(objects == sources.size() + 1, "the make file does not name every source file");
+  }
+  return out;
+}
+
+std::string HexOffset(std::uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%X", value);
+  return buf;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) Violation("standard output can't be pointed at /dev/null");
+  (void)::close(null);
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kivra-fuzz-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr) Violation("the fuzzer's directory can't be made");
+  ParentDir = buf.data();
+  RunDir = ParentDir + "/run";
+  if (::mkdir(RunDir.c_str(), 0700) != 0 || ::chdir(RunDir.c_str()) != 0) {
+    Violation("the run directory can't be entered");
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The partial offset: the last 4 bytes (little-endian) modulo size + 64, so that it lands
+  // inside the file and a little beyond it.
+  std::uint32_t tail = 0;
+  for (std::size_t k = 0; k < 4 && k < size; ++k) tail |= static_cast<std::uint32_t>(data[size - 1 - k]) << (8 * (3 - k));
+  const std::uint32_t offset = static_cast<std::uint32_t>(tail % (static_cast<std::uint64_t>(size) + 64));
+
+  const Outcome full = RunOnce(Mode::Full, {Database, "/Q"}, data, size);
+  const Outcome report = RunOnce(Mode::ReportOnly, {Database, "/R", "/Q"}, data, size);
+  (void)RunOnce(Mode::Partial, {Database, "/P" + HexOffset(offset), "/Q"}, data, size);
+
+  // A report-only run goes through the same passes: same end, same report.
+  if (full.status != 203 && report.status != 203) {
+    Check(full.status == report.status, "a report-only run ended unlike the full run");
+    const auto a = full.files.find(Base + ".RPT");
+    const auto b = report.files.find(Base + ".RPT");
+    Check((a == full.files.end()) == (b == report.files.end()), "a report-only run differs in its report");
+    if (a != full.files.end()) Check(a->second == b->second, "a report-only run wrote another report");
+  }
+  CleanRunDir();
+  return 0;
+}

@@ -13,6 +13,8 @@
 // The runs happen in a private directory made at start (<tmp>/kivra-fuzz-XXXXXX/run), which
 // the process enters; its parent must hold nothing but "run". Progress goes to /dev/null
 // (/Q), and standard output is pointed at /dev/null at start so "Done." lines don't flood.
+// Since the process changes its directory at start, give libFuzzer absolute paths (the
+// binary too, for -fork and -jobs).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -194,6 +196,15 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
   return out;
 }
 
+// At the end of the process the private directory goes away with what is left in it.
+void RemovePrivateDir() {
+  if (RunDir.empty() || ::chdir(ParentDir.c_str()) != 0) return;
+  for (const std::string& name : Entries(RunDir)) (void)::unlink((RunDir + "/" + name).c_str());
+  (void)::rmdir(RunDir.c_str());
+  (void)::chdir("/");
+  (void)::rmdir(ParentDir.c_str());
+}
+
 std::string HexOffset(std::uint32_t value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%X", value);
@@ -217,6 +228,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (::mkdir(RunDir.c_str(), 0700) != 0 || ::chdir(RunDir.c_str()) != 0) {
     Violation("the run directory can't be entered");
   }
+  (void)std::atexit(RemovePrivateDir);
   return 0;
 }
 

@@ -1,0 +1,186 @@
+// One whole run of a small guide, every byte it leaves behind written out by hand.
+//
+// DEMO.NG: title "Demo Guide", credits "Demo Guide 1.0", "Written for testing" and three
+// empty ones. Menus: Topics (Overview -> S1, Commands -> S2) and Index (All entries -> L1,
+// a long structure inside file 1, so it opens no source file). Then:
+//   S1  Getting started -> L1, Commands -> S2, Notes -> none, Limits -> L2
+//   L1  (parent S1) "Welcome.", "" / see also Limits -> L2, Copy -> LC (in file 2)
+//   L2  (parent S1) "At most ten menus."
+//   S2  Copy -> LC
+//   LC  (parent S2) "Copy", 4 coded blanks, "a block." / see also Limits -> L2 (in file 1)
+//   L3  (no parent) "Appendix" / see also Missing -> offset 100, which no file holds
+// The file ends right after L3.
+//
+// Layout, worked out by hand (header 378 bytes, every structure 26 + body):
+//   Topics  at 378: 2 targets 8 + 3 records 24 + "Topics" 7 + "Overview" 9 + "Commands" 9 = 57
+//   Index   at 461: 4 + 16 + "Index" 6 + "All entries" 12 = 38
+//   S1      at 525 (20D): 4 entries 24 + 16 + 9 + 6 + 7 = 62
+//   L1      at 613 (265): 9 + 1, see-also at 10: 2 + 8 + 7 + 5 = 32
+//   L2      at 671 (29F): 19
+//   S2      at 716 (2CC): 6 + 5 = 11
+//   LC      at 753 (2F1): 4 + 2 + 8 + 1 = 15, see-also at 15: 2 + 4 + 7 = 28
+//   L3      at 807 (327): 9, see-also at 9: 2 + 4 + 8 = 23
+//   end     at 856 (358)
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "ngbuilder.h"
+#include "runner.h"
+
+namespace kivra::fixture {
+namespace {
+
+NgBuilder DemoGuide() {
+  NgBuilder b;
+  b.Title("Demo Guide").Credit(0, "Demo Guide 1.0").Credit(1, "Written for testing");
+  b.Menu("TOPICS", "Topics").Item("Overview", Lbl("S1")).Item("Commands", Lbl("S2"));
+  b.Menu("INDEX", "Index").Item("All entries", Lbl("L1"));
+  b.Short("S1")
+      .Entry("Getting started", Lbl("L1"))
+      .Entry("Commands", Lbl("S2"))
+      .Entry("Notes", NoTarget)
+      .Entry("Limits", Lbl("L2"));
+  b.Long("L1").Parent(Lbl("S1")).Line("Welcome.").Line("").SeeAlso("Limits", Lbl("L2")).SeeAlso("Copy", Lbl("LC"));
+  b.Long("L2").Parent(Lbl("S1")).Line("At most ten menus.");
+  b.Short("S2").Entry("Copy", Lbl("LC"));
+  b.Long("LC").Parent(Lbl("S2")).Line("Copy" + Blanks(4) + "a block.").SeeAlso("Limits", Lbl("L2"));
+  b.Long("L3").Line("Appendix").SeeAlso("Missing", Off(100));
+  return b;
+}
+
+std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+
+const std::string kSummary =
+    "DEMO.NG\r\n"
+    "Demo Guide\r\n"
+    "\r\n"
+    "File size: 00000358  (856d)\r\n"
+    "       2 menus\r\n"
+    "       2 short strucs\r\n"
+    "       4 long strucs\r\n"
+    " -->   3 files.\r\n"
+    "\r\n";
+
+const std::string kReport =
+    "Unresolved S/A (file: 003)\r\n" + kSummary +
+    "\r\n"
+    "Numbers in hex, except target file #\r\n"
+    "\r\n"
+    "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n"
+    "0000  0000020D  00000265  0000029F  001  FFFFFFFF\r\n"
+    "0000  000002CC  000002F1  000002F1  002  FFFFFFFF\r\n"
+    "0001  00000327  00000327  00000327  003  FFFFFFFF\r\n"
+    "\r\n"
+    "DEMO001.ASC: Topics: Overview\r\n"
+    "DEMO002.ASC: Topics: Commands\r\n"
+    "DEMO003.ASC: \r\n";
+
+// Progress up to the report; the index pass reads six structures and meets the end of the
+// file, so "Indexing" is followed by one empty line.
+const std::string kConsoleToReport = "Indexing\r\n"
+                                     "\r\n" +
+                                     kSummary +
+                                     "File : DEMO001.ASC\r\n"
+                                     "slfl\r\n"
+                                     "File : DEMO002.ASC\r\n"
+                                     "sl\r\n"
+                                     "File : DEMO003.ASC\r\n"
+                                     "l\r\n"
+                                     "Writing report file\r\n";
+
+TEST(GoldenRun, DemoGuideEveryByte) {
+  const NgBuilder b = DemoGuide();
+  // The hand layout above is the one the database has.
+  EXPECT_EQ(b.OffsetOf("INDEX"), 461);
+  EXPECT_EQ(b.OffsetOf("S1"), 0x20D);
+  EXPECT_EQ(b.OffsetOf("L1"), 0x265);
+  EXPECT_EQ(b.OffsetOf("L2"), 0x29F);
+  EXPECT_EQ(b.OffsetOf("S2"), 0x2CC);
+  EXPECT_EQ(b.OffsetOf("LC"), 0x2F1);
+  EXPECT_EQ(b.OffsetOf("L3"), 0x327);
+  EXPECT_EQ(b.Size(), 856u);
+
+  const std::string db = b.Build();
+  RunSetup setup;
+  setup.files["DEMO.NG"] = db;
+  const RunResult r = RunKivra({"DEMO.NG"}, setup);
+
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.err, kConsoleToReport + "Writing link and make files\r\n");
+
+  std::map<std::string, std::string> expected;
+  expected["DEMO.NG"] = db;
+  expected["DEMO001.ASC"] =
+      "!Short:Getting started\r\n"
+      "Welcome.\r\n"
+      "\r\n"
+      "!Seealso:\"Limits\"  DEMO002.NGO:\"Copy\"  \r\n"
+      "!Short:Commands\r\n"
+      "!File:DEMO002.NGO\r\n"
+      "!Short:Notes\r\n"
+      "!Short:Limits\r\n"
+      "At most ten menus.\r\n";
+  expected["DEMO002.ASC"] =
+      "!Short:Copy\r\n"
+      "Copy    a block.\r\n"
+      "!Seealso:DEMO001.NGO:\"Limits\"  \r\n";
+  expected["DEMO003.ASC"] =
+      "Appendix\r\n"
+      "!Seealso:DEMO999.NGO:\"Missing\"  \r\n";
+  expected["DEMO.RPT"] = kReport;
+  expected["DEMO.LCF"] = "\r\n"
+                         "!Name:      Demo Guide\r\n"
+                         "\r\n"
+                         "!Credits:\r\n"
+                         "Demo Guide 1.0\r\n"
+                         "Written for testing\r\n"
+                         "\r\n"
+                         "\r\n"
+                         "\r\n"
+                         "\r\n"
+                         "!Menu:      Topics\r\n" +
+                         Spaces(12) + "Overview" + Spaces(33) + "DEMO001.NGO\r\n" +
+                         Spaces(12) + "Commands" + Spaces(33) + "DEMO002.NGO\r\n" +
+                         "\r\n"
+                         "!Menu:      Index\r\n" +
+                         Spaces(12) + "All entries" + Spaces(30) + "DEMO999.NGO\r\n" +
+                         "\r\n";
+  expected["DEMO.MAK"] =
+      "# Type:  MAKE -fDEMO.MAK\r\n"
+      "\r\n"
+      ".ASC.NGO:\r\n"
+      "            NGC $<\r\n"
+      "\r\n"
+      "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   \r\n"
+      "\r\n"
+      "NEWNG.NG:   $(OBJECTS)\r\n"
+      "         NGML DEMO.LCF\r\n";
+  EXPECT_EQ(r.files, expected);
+  // The same, file by file, for a readable message when one differs.
+  for (const auto& [name, bytes] : expected) {
+    const auto it = r.files.find(name);
+    ASSERT_NE(it, r.files.end()) << name;
+    EXPECT_EQ(it->second, bytes) << name;
+  }
+}
+
+// /R goes through the same passes: the same report, the same console up to it, and nothing
+// else in the directory.
+TEST(GoldenRun, ReportOnlyWritesTheSameReport) {
+  const std::string db = DemoGuide().Build();
+  RunSetup setup;
+  setup.files["DEMO.NG"] = db;
+  const RunResult r = RunKivra({"DEMO.NG", "/R"}, setup);
+
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.err, "Report only\r\n" + kConsoleToReport);
+  const std::map<std::string, std::string> expected{{"DEMO.NG", db}, {"DEMO.RPT", kReport}};
+  EXPECT_EQ(r.files, expected);
+}
+
+}  // namespace
+}  // namespace kivra::fixture

@@ -1,0 +1,432 @@
+// The report: warnings, unresolved see-also lines, the summary block, the file table and the
+// title lines; the menu items resolved to source files; what a stopped run leaves in it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ngbuilder.h"
+#include "runner.h"
+
+namespace kivra::fixture {
+namespace {
+
+// ---- text helpers of the test, independent of the product's formatting ----
+
+std::string Hex(std::uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, static_cast<unsigned>(v));
+  return buf;
+}
+std::string H8(std::int32_t v) { return Hex(static_cast<std::uint32_t>(v), 8); }
+
+// One row of the file table.
+std::string Row(unsigned id, std::int32_t off, std::int32_t first, std::int32_t last, const std::string& tgt,
+                std::int32_t parent) {
+  return Hex(id, 4) + "  " + H8(off) + "  " + H8(first) + "  " + H8(last) + "  " + tgt + "  " + H8(parent) +
+         "\r\n";
+}
+
+const std::string kTableHead =
+    "\r\n"
+    "Numbers in hex, except target file #\r\n"
+    "\r\n"
+    "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
+
+std::string FileSizeLine(std::size_t size) {
+  return "File size: " + H8(static_cast<std::int32_t>(size)) + "  (" + std::to_string(size) + "d)\r\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
+}
+
+std::set<std::string> Names(const RunResult& r) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : r.files) names.insert(name);
+  return names;
+}
+
+RunResult RunDemo(const std::string& db, const std::vector<std::string>& switches = {}) {
+  RunSetup setup;
+  setup.files["DEMO.NG"] = db;
+  std::vector<std::string> args{"DEMO.NG"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  return RunKivra(args, setup);
+}
+
+// ---- the sections and their order ----
+
+// Warnings of the index pass, then the unresolved see-also lines of the source pass, then the
+// summary block, two empty lines, the file table and the title lines.
+TEST(ReportSections, InTheirOrder) {
+  NgBuilder b;
+  b.Title("Sections");
+  b.Menu("M", "Main").Item("Start", Lbl("S1"));
+  b.Short("S1").Parent(Off(0x00ABCDEF)).Entry("Go", Lbl("L1"));
+  b.Long("L1").Parent(Lbl("S1")).Line("one").SeeAlso("Nowhere", Off(7)).SeeAlso("Also nowhere", Off(8));
+  b.Long("LO").Parent(Off(5)).Line("orphan");
+  b.Long("LL").Parent(Lbl("L1")).Line("child of a child");
+  b.Long("L2").Line("two").SeeAlso("Gone", Off(9));
+  const std::string db = b.Build();
+  const RunResult r = RunDemo(db);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+
+  const std::string expected = "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n" +
+                               "WARNING: Parent not found " + H8(b.OffsetOf("LL")) + "\r\n" +
+                               "Unresolved S/A (file: 001)\r\n"
+                               "Unresolved S/A (file: 001)\r\n"
+                               "Unresolved S/A (file: 002)\r\n"
+                               "DEMO.NG\r\n"
+                               "Sections\r\n"
+                               "\r\n" +
+                               FileSizeLine(db.size()) +
+                               "       1 menus\r\n"
+                               "       1 short strucs\r\n"
+                               "       4 long strucs\r\n"
+                               " -->   2 files.\r\n"
+                               "\r\n" +
+                               kTableHead +
+                               Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), "001", 0x00ABCDEF) +
+                               Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), "002", -1) +
+                               "\r\n"
+                               "DEMO001.ASC: Main: Start\r\n"
+                               "DEMO002.ASC: \r\n";
+  EXPECT_EQ(r.files.at("DEMO.RPT"), expected);
+  // The summary block's closing empty line and the table's opening one.
+  EXPECT_NE(r.files.at("DEMO.RPT").find(" files.\r\n\r\n\r\nNumbers in hex"), std::string::npos);
+}
+
+// ---- menu resolution: file numbers of the items and titles of the files ----
+
+struct MenuSpec {
+  std::string title;
+  std::vector<std::pair<std::string, Target>> items;
+};
+
+// Four source files: 1 S1 (its entry "Alpha entry" leads to S2, "Inner" to L1 inside file 1),
+// 2 S2, 3 L3 and 4 L4 (longs without parent). Every case's first item leads to S1, where
+// the index pass starts.
+NgBuilder TitleGuide(const std::vector<MenuSpec>& menus) {
+  NgBuilder b;
+  b.Title("Titles");
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    Struc& menu = b.Menu("M" + std::to_string(m), menus[m].title);
+    for (const auto& [text, target] : menus[m].items) menu.Item(text, target);
+  }
+  b.Short("S1").Entry("Alpha entry", Lbl("S2")).Entry("Inner", Lbl("L1"));
+  b.Long("L1").Parent(Lbl("S1")).Line("inner text");
+  b.Short("S2").Entry("Beta", NoTarget);
+  b.Long("L3").Line("three");
+  b.Long("L4").Line("four");
+  return b;
+}
+
+TEST(ReportTitles, FromMenusAndEntries) {
+  const std::string forty = "Forty characters of item text, all kept.";
+  ASSERT_EQ(forty.size(), 40u);
+  struct Case {
+    std::string name;
+    std::vector<MenuSpec> menus;
+    std::vector<std::string> titles;  // the four title lines
+    std::vector<std::string> items;   // the item lines of the link control file
+  };
+  const std::string pad = std::string(12, ' ');
+  auto item = [&pad](const std::string& text, const std::string& object) {
+    return pad + text + std::string(41 - text.size(), ' ') + object;
+  };
+  const Case cases[] = {
+      {"short and long menu titles",
+       {{"Help", {{"Index", Lbl("S1")}}},
+        {"Commands and more", {{"Copy", Lbl("S2")}}},
+        {"Exactly8", {{"Eight", Lbl("L3")}}},
+        {"Seven77", {{"Seven", Lbl("L4")}}}},
+       // The menu's title replaces the entry title "Alpha entry" of file 2.
+       {"DEMO001.ASC: Help: Index", "DEMO002.ASC: Commands: Copy", "DEMO003.ASC: Exactly8: Eight",
+        "DEMO004.ASC: Seven77: Seven"},
+       {item("Index", "DEMO001.NGO"), item("Copy", "DEMO002.NGO"), item("Eight", "DEMO003.NGO"),
+        item("Seven", "DEMO004.NGO")}},
+      {"menus with the same first eight characters",
+       {{"Commands and more", {{"Copy", Lbl("S1")}}}, {"Commands list", {{"Paste", Lbl("L3")}}}},
+       // File 2 keeps the entry's title, file 4 nothing leads to.
+       {"DEMO001.ASC: Commands: Copy", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Commands: Paste",
+        "DEMO004.ASC: "},
+       {item("Copy", "DEMO001.NGO"), item("Paste", "DEMO003.NGO")}},
+      {"the later item wins, in one menu and across menus",
+       {{"Main", {{"First", Lbl("S1")}, {"Again", Lbl("L3")}, {"Last", Lbl("L3")}}},
+        {"Other", {{"Third", Lbl("S1")}}}},
+       {"DEMO001.ASC: Other: Third", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Main: Last", "DEMO004.ASC: "},
+       {item("First", "DEMO001.NGO"), item("Again", "DEMO003.NGO"), item("Last", "DEMO003.NGO"),
+        item("Third", "DEMO001.NGO")}},
+      {"a menu item beats the entry that leads to the same file",
+       {{"Main", {{"Start", Lbl("S1")}, {"Beta", Lbl("S2")}}}},
+       {"DEMO001.ASC: Main: Start", "DEMO002.ASC: Main: Beta", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       {item("Start", "DEMO001.NGO"), item("Beta", "DEMO002.NGO")}},
+      {"items that open no source file",
+       // A long structure inside file 1, and an offset that is no structure at all.
+       {{"Index", {{"Start", Lbl("S1")}, {"Inner", Lbl("L1")}, {"Odd", Off(3)}}}},
+       {"DEMO001.ASC: Index: Start", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       {item("Start", "DEMO001.NGO"), item("Inner", "DEMO999.NGO"), item("Odd", "DEMO999.NGO")}},
+      {"item texts are cut to 40 and a 50-character title is kept whole",
+       {{"Commands and more", {{forty + "XYZZY", Lbl("S1")}}}},
+       {"DEMO001.ASC: Commands: " + forty, "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       {pad + forty + " DEMO001.NGO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunDemo(TitleGuide(c.menus).Build());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> report = Lines(r.files.at("DEMO.RPT"));
+    ASSERT_GE(report.size(), 4u);
+    const std::vector<std::string> titles(report.end() - 4, report.end());
+    EXPECT_EQ(titles, c.titles);
+    std::vector<std::string> items;
+    for (const std::string& line : Lines(r.files.at("DEMO.LCF"))) {
+      if (line.rfind(pad, 0) == 0) items.push_back(line);
+    }
+    EXPECT_EQ(items, c.items);
+  }
+}
+
+// The first item leads to zero fill: no source file at all. The table is its heading alone,
+// there are no title lines, and every item names 999.
+TEST(ReportTitles, EmptyFileList) {
+  NgBuilder b;
+  b.Title("Empty");
+  b.Menu("M", "Menu").Item("Nothing", Lbl("Z")).Item("Skipped", Lbl("S"));
+  b.Short("S").Entry("never indexed", NoTarget);  // stands before the first item's target
+  b.Mark("Z");
+  b.ZeroFill(26);
+  const std::string db = b.Build();
+  const RunResult r = RunDemo(db);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "Done.\r\n");
+  const std::string summary = "DEMO.NG\r\n"
+                              "Empty\r\n"
+                              "\r\n" +
+                              FileSizeLine(db.size()) +
+                              "       1 menus\r\n"
+                              "       0 short strucs\r\n"
+                              "       0 long strucs\r\n"
+                              " -->   0 files.\r\n"
+                              "\r\n";
+  EXPECT_EQ(r.files.at("DEMO.RPT"), summary + kTableHead + "\r\n");
+  EXPECT_EQ(r.err, "Indexing\r\n" + summary + "Writing report file\r\nWriting link and make files\r\n");
+  const std::string pad(12, ' ');
+  EXPECT_EQ(r.files.at("DEMO.LCF"), "\r\n!Name:      Empty\r\n\r\n!Credits:\r\n\r\n!Menu:      Menu\r\n" + pad +
+                                        "Nothing" + std::string(34, ' ') + "DEMO999.NGO\r\n" + pad + "Skipped" +
+                                        std::string(34, ' ') + "DEMO999.NGO\r\n\r\n");
+  EXPECT_EQ(r.files.at("DEMO.MAK"),
+            "# Type:  MAKE -fDEMO.MAK\r\n"
+            "\r\n"
+            ".ASC.NGO:\r\n"
+            "            NGC $<\r\n"
+            "\r\n"
+            "OBJECTS= \r\n"
+            "\r\n"
+            "NEWNG.NG:   $(OBJECTS)\r\n"
+            "         NGML DEMO.LCF\r\n");
+  EXPECT_EQ(Names(r), (std::set<std::string>{"DEMO.NG", "DEMO.RPT", "DEMO.LCF", "DEMO.MAK"}));
+}
+
+// ---- what a stopped run leaves in the report ----
+
+TEST(ReportStops, WhatEachCodeLeaves) {
+  struct Case {
+    std::string name;
+    std::function<void(NgBuilder&)> build;
+    std::size_t cut;  // bytes taken off the end of the database
+    int exit;
+    std::string out;
+    std::function<std::string(const NgBuilder&)> report;
+    std::set<std::string> files;
+  };
+  const Case cases[] = {
+      {"unexpected end in the source pass: warnings, see-also lines, the whole table",
+       [](NgBuilder& b) {
+         b.Menu("M", "Main").Item("Start", Lbl("S1"));
+         b.Short("S1").Entry("Go", Lbl("L1"));
+         b.Long("L1").Parent(Lbl("S1")).Line("one").SeeAlso("Nowhere", Off(99));
+         b.Long("LO").Parent(Off(5)).Line("orphan");
+         // The index pass skips bodies and does not see that this one is cut short.
+         b.Long("L3").Line("A line long enough to be cut short");
+       },
+       5, 8, "Unexpected Eof.\r\nAborted.\r\n",
+       [](const NgBuilder& b) {
+         return "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n" + "Unresolved S/A (file: 001)\r\n" +
+                kTableHead + Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), "001", -1) +
+                Row(1, b.OffsetOf("L3"), b.OffsetOf("L3"), b.OffsetOf("L3"), "002", -1) + "\r\n";
+       },
+       {"DEMO.NG", "DEMO.RPT", "DEMO001.ASC", "DEMO002.ASC"}},
+      {"unknown id in the index pass: the table of the files found so far",
+       [](NgBuilder& b) {
+         b.Menu("M", "Main").Item("Start", Lbl("S1"));
+         b.Short("S1").Entry("Go", NoTarget);
+         b.Long("LO").Parent(Off(5)).Line("orphan");
+         b.Long("L2").Line("two");
+         b.RawStruc("X", 7, "body");
+         b.Long("L4").Line("never reached");
+       },
+       0, 12, "Unknown structure ID (7).\r\nAborted.\r\n",
+       [](const NgBuilder& b) {
+         return "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n" + kTableHead +
+                Row(0, b.OffsetOf("S1"), -1, -1, "001", -1) +
+                Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), "002", -1) + "\r\n";
+       },
+       {"DEMO.NG", "DEMO.RPT"}},
+      {"no menu and zero fill in the menu pass: the table without rows",
+       [](NgBuilder& b) {
+         b.MenuCount(0);
+         b.ZeroFill(30);
+       },
+       0, 12, "Unknown structure ID (99).\r\nAborted.\r\n", [](const NgBuilder&) { return kTableHead + "\r\n"; },
+       {"DEMO.NG", "DEMO.RPT"}},
+      {"not a database: the report stays empty",
+       [](NgBuilder& b) {
+         b.Signature("ng");
+         b.Menu("M", "Main").Item("Start", Lbl("S1"));
+         b.Short("S1").Entry("Go", NoTarget);
+       },
+       0, 5, "Not a valid NG database file.\r\nAborted.\r\n", [](const NgBuilder&) { return std::string(); },
+       {"DEMO.NG", "DEMO.RPT"}},
+      {"bad menu in the menu pass: the report stays empty",
+       [](NgBuilder& b) {
+         b.MenuCount(2);
+         b.Menu("M", "Main").Item("Start", Lbl("L1"));
+         b.Long("L1").Line("one");
+       },
+       0, 9, "Bad menu structure.\r\nAborted.\r\n", [](const NgBuilder&) { return std::string(); },
+       {"DEMO.NG", "DEMO.RPT"}},
+      {"a menu in the indexed area: only the warnings written before",
+       [](NgBuilder& b) {
+         b.MenuCount(1);
+         b.Menu("M", "Main").Item("Start", Lbl("S1"));
+         b.Short("S1").Entry("Go", NoTarget);
+         b.Long("LO").Parent(Off(5)).Line("orphan");
+         b.Menu("M2", "Stray").Item("x", Lbl("S1"));
+       },
+       0, 9, "Bad menu structure.\r\nAborted.\r\n",
+       [](const NgBuilder& b) { return "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n"; },
+       {"DEMO.NG", "DEMO.RPT"}},
+      {"a negative first target: bad seek, the report stays empty",
+       [](NgBuilder& b) {
+         b.Menu("M", "Main").Item("Start", Off(-5));
+         b.Short("S1").Entry("Go", NoTarget);
+       },
+       0, 13, "Bad seek.\r\nAborted.\r\n", [](const NgBuilder&) { return std::string(); },
+       {"DEMO.NG", "DEMO.RPT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NgBuilder b;
+    b.Title("Stops");
+    c.build(b);
+    const RunResult r = RunDemo(b.Truncated(b.Size() - c.cut));
+    EXPECT_EQ(r.exitCode, c.exit);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(Names(r), c.files);
+    ASSERT_EQ(r.files.count("DEMO.RPT"), 1u);
+    EXPECT_EQ(r.files.at("DEMO.RPT"), c.report(b));
+  }
+}
+
+// The stop in the source pass comes while file 2 is written; file 1 is complete.
+TEST(ReportStops, SourcesBeforeTheStopAreComplete) {
+  NgBuilder b;
+  b.Menu("M", "Main").Item("Start", Lbl("S1"));
+  b.Short("S1").Entry("Go", Lbl("L1"));
+  b.Long("L1").Parent(Lbl("S1")).Line("one");
+  b.Long("L3").Line("A line long enough to be cut short");
+  const RunResult r = RunDemo(b.Truncated(b.Size() - 5));
+  EXPECT_EQ(r.exitCode, 8);
+  EXPECT_EQ(r.files.at("DEMO001.ASC"), "!Short:Go\r\none\r\n");
+  EXPECT_EQ(r.files.at("DEMO002.ASC"), "");
+  EXPECT_EQ(r.err.substr(r.err.size() - std::string("File : DEMO002.ASC\r\n").size()), "File : DEMO002.ASC\r\n");
+}
+
+// ---- more than 999 source files ----
+
+// File 1 is a short structure with an entry to the 999th file and one to a long structure of
+// its own; files 2 to 1001 are longs without parent. The 999th file is an ordinary file:
+// entries and items lead to it, and an item that leads nowhere shows 999 without titling it.
+TEST(ReportBigGuide, MoreThan999SourceFiles) {
+  constexpr int kFiles = 1001;
+  NgBuilder b;
+  b.Reserve(kFiles + 8);
+  b.Title("Big");
+  b.Menu("M", "Big")
+      .Item("Start", Lbl("F1"))
+      .Item("Nine", Lbl("F999"))
+      .Item("Inner", Lbl("INNER"))
+      .Item("Last", Lbl("F1001"));
+  b.Short("F1").Entry("To 999", Lbl("F999")).Entry("Inner", Lbl("INNER"));
+  b.Long("INNER").Parent(Lbl("F1")).Line("inside file 1");
+  for (int i = 2; i <= kFiles; ++i) b.Long("F" + std::to_string(i)).Line("file " + std::to_string(i));
+  const std::string db = b.Build();
+
+  RunSetup setup;
+  setup.files["HELP.NG"] = db;
+  const RunResult r = RunKivra({"HELP.NG"}, setup);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.files.size(), 1u + kFiles + 3u);
+  EXPECT_EQ(r.files.at("HELP001.ASC"), "!Short:To 999\r\n!File:HELP999.NGO\r\n!Short:Inner\r\ninside file 1\r\n");
+  EXPECT_EQ(r.files.at("HELP999.ASC"), "file 999\r\n");
+  EXPECT_EQ(r.files.at("HELP1000.ASC"), "file 1000\r\n");
+  EXPECT_EQ(r.files.at("HELP1001.ASC"), "file 1001\r\n");
+
+  const std::string& report = r.files.at("HELP.RPT");
+  const std::string tail = "       1 menus\r\n"
+                           "       1 short strucs\r\n"
+                           "    1001 long strucs\r\n"
+                           " --> 1001 files.\r\n"
+                           "\r\n" +
+                           kTableHead;
+  EXPECT_NE(report.find("HELP.NG\r\nBig\r\n\r\n" + FileSizeLine(db.size()) + tail), std::string::npos);
+  auto longRow = [&b](int file, const std::string& tgt) {
+    const std::int32_t off = b.OffsetOf("F" + std::to_string(file));
+    return Row(1, off, off, off, tgt, -1);
+  };
+  const std::string rowsAndTitles = longRow(998, "998") + longRow(999, "999") + longRow(1000, "1000") +
+                                    longRow(1001, "1001") +
+                                    "\r\n"
+                                    "HELP001.ASC: Big: Start\r\n";
+  EXPECT_NE(report.find(rowsAndTitles), std::string::npos);
+  EXPECT_NE(report.find(kTableHead + Row(0, b.OffsetOf("F1"), b.OffsetOf("INNER"), b.OffsetOf("INNER"), "001", -1) +
+                        longRow(2, "002")),
+            std::string::npos);
+  const std::string titleEnd = "HELP998.ASC: \r\n"
+                               "HELP999.ASC: Big: Nine\r\n"
+                               "HELP1000.ASC: \r\n"
+                               "HELP1001.ASC: Big: Last\r\n";
+  ASSERT_GE(report.size(), titleEnd.size());
+  EXPECT_EQ(report.substr(report.size() - titleEnd.size()), titleEnd);
+
+  const std::string pad(12, ' ');
+  EXPECT_EQ(r.files.at("HELP.LCF"), "\r\n!Name:      Big\r\n\r\n!Credits:\r\n\r\n!Menu:      Big\r\n" + pad + "Start" +
+                                        std::string(36, ' ') + "HELP001.NGO\r\n" + pad + "Nine" +
+                                        std::string(37, ' ') + "HELP999.NGO\r\n" + pad + "Inner" +
+                                        std::string(36, ' ') + "HELP999.NGO\r\n" + pad + "Last" +
+                                        std::string(37, ' ') + "HELP1001.NGO\r\n\r\n");
+
+  const std::vector<std::string> make = Lines(r.files.at("HELP.MAK"));
+  ASSERT_EQ(make.size(), 9u + kFiles / 4);
+  EXPECT_EQ(make[5 + 249], "         HELP997.NGO   HELP998.NGO   HELP999.NGO   HELP1000.NGO  \\");
+  EXPECT_EQ(make[5 + 250], "         HELP1001.NGO  ");
+  EXPECT_EQ(make[5 + 251], "");
+}
+
+}  // namespace
+}  // namespace kivra::fixture

@@ -1,0 +1,465 @@
+// The start of a run through the binary: help and usage, opening the database, the kinds of
+// run, the overwrite warning, a closed standard error; and runs repeated in one process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/startup.h"
+#include "driver_kit.h"
+
+namespace kivra::drivertest {
+namespace {
+
+using fixture::RunKivra;
+using fixture::RunResult;
+using fixture::RunSetup;
+
+// ---------------------------------------------------------------- usage and help
+
+TEST(Usage, WrittenWhenTheLineCantBeUsed) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {""},
+      {"", "/Q"},
+      {"", "HELP.NG"},
+      {"HELP.NG", "/P"},
+      {"HELP.NG", "/PXYZ"},
+      {"HELP.NG", "/P", "1A"},
+      {"HELP.NG", "/P80000000"},
+      {"HELP.NG", "/P100000000"},
+      {"HELP.NG", "/R", "/P"},
+      {"HELP.NG", "/q", "/p"},
+  };
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  for (const auto& args : lines) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 2, kUsage, "", placed);
+  }
+}
+
+TEST(Help, NineLinesAndNothingElse) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"/?"},
+      {"?"},
+      {"--help"},
+      {"-h"},
+      {"HELP?.NG"},
+      {"HELP.NG", "/?"},
+      {"HELP.NG", "/P?"},
+      {"HELP.NG", "/P", "/?"},
+      {"HELP.NG", "/P80000000", "?"},
+      {"HELP.NG", "/R", "/Q", "/?"},
+      {"MISSING.NG", "/?"},
+      {"", "?"},
+  };
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  for (const auto& args : lines) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kHelp, "", placed);
+  }
+}
+
+// ---------------------------------------------------------------- opening the database
+
+TEST(OpenDatabase, RefusedWithErrorOnInput) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(const std::string&)> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"missing", {"NOPE.NG"}, nullptr},
+      {"missing, also uppercased", {"nope.ng"}, nullptr},
+      {"the first parameter is the database even when it looks like a switch", {"/R", "HELP.NG"}, nullptr},
+      {"a missing directory", {"nodir/HELP.NG"}, nullptr},
+      {"a path through a file", {"HELP.NG/x"}, nullptr},
+      {"a directory", {"GUIDE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/GUIDE.NG").c_str(), 0755), 0); }},
+      {"a FIFO", {"PIPE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); }},
+      {"a dangling symbolic link", {"LINK.NG"},
+       [](const std::string& d) { ASSERT_EQ(::symlink("nowhere", (d + "/LINK.NG").c_str()), 0); }},
+      {"a device", {"/dev/null"}, nullptr},
+      {"the current directory", {"."}, nullptr},
+  };
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles(placed);
+    o.prepare = c.prepare;
+    o.timeout = std::chrono::seconds(10);
+    ExpectRun(RunKivra(c.args, o), 4, kInputError, "", placed);
+  }
+}
+
+// A database can't be larger than the largest offset: one byte more is refused, the largest
+// size is taken (and found not to be a guide). Sparse files, reached through links, so that
+// the run directory's files stay small.
+TEST(OpenDatabase, SizeLimit) {
+  ScopedWorkDir side;
+  auto sparse = [&](const std::string& name, off_t size) {
+    const std::string path = side.Path() + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+  };
+  sparse("big", off_t{2147483648});
+  sparse("largest", off_t{2147483647});
+  RunSetup o;
+  o.prepare = [&](const std::string& d) {
+    ASSERT_EQ(::symlink((side.Path() + "/big").c_str(), (d + "/BIG.NG").c_str()), 0);
+    ASSERT_EQ(::symlink((side.Path() + "/largest").c_str(), (d + "/LARGEST.NG").c_str()), 0);
+  };
+  ExpectRun(RunKivra({"BIG.NG"}, o), 4, kInputError, "", {});
+  ExpectRun(RunKivra({"LARGEST.NG"}, o), 5, kNotDatabase, "", {{"LARG.RPT", ""}});
+}
+
+// The name as typed is tried first; only when no such file exists, its capitals.
+TEST(OpenDatabase, AsTypedThenUppercased) {
+  const std::string tiny = TinyGuide();
+  const std::string text = TextFile();
+  struct Case {
+    const char* what;
+    Files placed;
+    std::string arg;
+    bool found;  // the tiny guide is read (else: the text file, or nothing)
+  };
+  const std::vector<Case> cases = {
+      {"lowercase file as typed", {{"help.ng", tiny}}, "help.ng", true},
+      {"capitals found for a lowercase name", {{"HELP.NG", tiny}}, "help.ng", true},
+      {"capitals found for a mixed-case name", {{"HELP.NG", tiny}}, "Help.Ng", true},
+      {"the typed name wins", {{"help.ng", tiny}, {"HELP.NG", text}}, "help.ng", true},
+      {"capitals as typed", {{"help.ng", tiny}, {"HELP.NG", text}}, "HELP.NG", false},
+      {"the whole path is uppercased", {{"DB/HELP.NG", tiny}}, "db/help.ng", true},
+      {"no lowercase try for a capital name", {{"help.ng", tiny}}, "HELP.NG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = RunKivra({c.arg}, WithFiles(c.placed));
+    const std::string name = Upper(c.arg);
+    if (c.found) {
+      ExpectRun(r, 0, kDone, TinyConsole(name, "HELP"), Merge(c.placed, TinyOutputs(name, "HELP")));
+    } else if (c.placed.count(c.arg) != 0) {
+      ExpectRun(r, 5, kNotDatabase, "", Merge(c.placed, {{"HELP.RPT", ""}}));
+    } else {
+      ExpectRun(r, 4, kInputError, "", c.placed);
+    }
+  }
+}
+
+// A symbolic link to a regular file is a database.
+TEST(OpenDatabase, ThroughASymbolicLink) {
+  RunSetup o = WithFiles({{"store/guide.bin", TinyGuide()}});
+  o.prepare = [](const std::string& d) { ASSERT_EQ(::symlink("store/guide.bin", (d + "/HELP.NG").c_str()), 0); };
+  const RunResult r = RunKivra({"HELP.NG"}, o);
+  ExpectRun(r, 0, kDone, TinyConsole("HELP.NG", "HELP"),
+            Merge({{"store/guide.bin", TinyGuide()}}, TinyOutputs("HELP.NG", "HELP")));
+}
+
+// ---------------------------------------------------------------- the kinds of run
+
+TEST(Run, FullRunWritesEveryFile) {
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  ExpectRun(RunKivra({"HELP.NG"}, WithFiles(placed)), 0, kDone, TinyConsole("HELP.NG", "HELP"),
+            Merge(placed, TinyOutputs("HELP.NG", "HELP")));
+}
+
+TEST(Run, QuietRunShowsNoProgress) {
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"HELP.NG", "/Q"}, {"HELP.NG", "/q"}, {"HELP.NG", "x/Qy"}}) {
+    SCOPED_TRACE(args[1]);
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kDone, "", Merge(placed, TinyOutputs("HELP.NG", "HELP")));
+  }
+  // Quiet and report only.
+  ExpectRun(RunKivra({"HELP.NG", "/R/Q"}, WithFiles(placed)), 0, kDone, "",
+            Merge(placed, {{"HELP.RPT", TinyReport("HELP.NG", "HELP")}}));
+}
+
+// Report only: the same passes, the same report, and no other file; a valid /P beside /R is
+// dropped.
+TEST(Run, ReportOnlyWritesTheReportAlone) {
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  const Files want = Merge(placed, {{"HELP.RPT", TinyReport("HELP.NG", "HELP")}});
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"HELP.NG", "/R"}, {"HELP.NG", "/r"}, {"HELP.NG", "/R", "/P100"},
+                                             {"HELP.NG", "/P1B5/R"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kDone, TinyReportOnlyConsole("HELP.NG", "HELP"), want);
+  }
+}
+
+// Partial mode writes one source file, leaves earlier output alone and shows no warning.
+TEST(Run, PartialRunWritesOneSourceFile) {
+  const std::string tiny = TinyGuide();
+  const Files placed = {{"HELP.NG", tiny},
+                        {"HELP.RPT", "old report"},
+                        {"HELP.LCF", "old link file"},
+                        {"HELP.MAK", "old make file"},
+                        {"HELP112.ASC", "old partial source"},
+                        {"HELPDESK.TXT", "would warn"}};
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+    std::string source;
+  };
+  const std::vector<Case> cases = {
+      {{"HELP.NG", "/P1B5"}, "File : HELP112.ASC\r\nsl\r\n", TinySource()},
+      {{"HELP.NG", "/p1db"}, "File : HELP112.ASC\r\nl\r\n", "Hello world\r\n"},
+      {{"HELP.NG", "/P00001DB"}, "File : HELP112.ASC\r\nl\r\n", "Hello world\r\n"},
+      {{"HELP.NG", "/P1B5/Q"}, "", TinySource()},
+      // At the end of the file nothing is read: a short structure without entries.
+      {{"HELP.NG", "/P201"}, "File : HELP112.ASC\r\n\r\n", ""},
+      {{"HELP.NG", "/P7FFFFFFF"}, "File : HELP112.ASC\r\n\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Files want = placed;
+    want["HELP112.ASC"] = c.source;
+    ExpectRun(RunKivra(c.args, WithFiles(placed)), 0, kDone, c.console, want);
+  }
+}
+
+// '/' separates directories: a path full of "/Q", "/P" and "/R" is a plain full run, with its
+// output in the current directory.
+TEST(Run, PathsHoldNoSwitches) {
+  ScopedWorkDir side;
+  std::filesystem::create_directories(side.Path() + "/q/p/r");
+  side.Put("q/p/r/help.ng", TinyGuide());
+  const std::string path = side.Path() + "/q/p/r/help.ng";
+  ASSERT_LE(path.size(), 79u);
+  const std::string name = Upper(path);
+  ExpectRun(RunKivra({path}, {}), 0, kDone, TinyConsole(name, "HELP"), TinyOutputs(name, "HELP"));
+}
+
+// A long path: the summary shows the first 79 characters of its capitals, and the base name
+// comes from the file name at its end.
+TEST(Run, LongPathIsCutForTheSummaryOnly) {
+  const std::string path = std::string(91, 'd') + "/guide.ng";
+  ASSERT_EQ(path.size(), 100u);
+  const std::string name = std::string(79, 'D');
+  ExpectRun(RunKivra({path}, WithFiles({{path, TinyGuide()}})), 0, kDone, TinyConsole(name, "GUID"),
+            Merge({{path, TinyGuide()}}, TinyOutputs(name, "GUID")));
+}
+
+// ---------------------------------------------------------------- the overwrite warning
+
+// The database is a text file here: the run stops right after creating the (empty) report,
+// so the console holds exactly what the start-up wrote.
+TEST(OverwriteWarning, FirstMatchingEntryDecides) {
+  const std::string text = TextFile();
+  auto mk = [](const char* name, bool fifo = false) {
+    return [name, fifo](const std::string& d) {
+      const std::string p = d + "/" + name;
+      ASSERT_EQ(fifo ? ::mkfifo(p.c_str(), 0644) : ::mkdir(p.c_str(), 0755), 0);
+    };
+  };
+  auto link = [](const char* target, const char* name) {
+    return [target, name](const std::string& d) { ASSERT_EQ(::symlink(target, (d + "/" + name).c_str()), 0); };
+  };
+  struct Case {
+    const char* what;
+    std::string db;  // the database's path, also the parameter
+    Files others;    // besides the database
+    std::function<void(const std::string&)> prepare;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"a file of other output", "db/HELP.NG", {{"HELPDESK.TXT", "x"}}, nullptr, true},
+      {"the database sorts first", "HELP.NG", {{"HELP.RPT", "old"}, {"HELP001.ASC", "old"}}, nullptr, false},
+      {"a link control file sorts before the database", "HELP.NG", {{"HELP.RPT", "old"}, {"HELP.LCF", "old"}},
+       nullptr, true},
+      {"a name sorting before the database", "HELP.NG", {{"HELP.ABC", "x"}}, nullptr, true},
+      {"byte order: '-' before '.'", "HELP.NG", {{"HELP-X.TXT", "x"}}, nullptr, true},
+      {"byte order: '_' after '.'", "HELP.NG", {{"HELP_X.TXT", "x"}}, nullptr, false},
+      {"names compare in capitals", "HELP.NG", {{"help.abc", "x"}}, nullptr, true},
+      {"a lowercase file of other output", "db/HELP.NG", {{"help.txt", "x"}}, nullptr, true},
+      {"the lowercase database sorts first", "help.ng", {{"HELP.RPT", "old"}}, nullptr, false},
+      {"an object file sorts first", "db/HELP.NG", {{"HELP001.NGO", "x"}, {"HELP002.TXT", "x"}}, nullptr, false},
+      {"a name of four characters", "db/HELP.NG", {{"HELP", "x"}}, nullptr, true},
+      {"shorter names don't match", "db/HELP.NG", {{"HEL.TXT", "x"}, {"HEL", "x"}}, nullptr, false},
+      {"a directory does not count", "HELP.NG", {}, mk("HELP.ABC"), false},
+      {"only a directory matches", "db/HELP.NG", {}, mk("HELPDIR"), false},
+      {"a FIFO does not count", "HELP.NG", {}, mk("HELP.ABC", true), false},
+      {"a dot-file does not count", "db/HELP.NG", {{".HELP.TXT", "x"}}, nullptr, false},
+      {"a link to a file counts", "HELP.NG", {{"x/t", "x"}}, link("x/t", "HELP.ABC"), true},
+      {"a dangling link does not count", "HELP.NG", {}, link("nowhere", "HELP.ABC"), false},
+      {"no other entry", "db/HELP.NG", {}, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Files placed = Merge(c.others, {{c.db, text}});
+    RunSetup o = WithFiles(placed);
+    o.prepare = c.prepare;
+    ExpectRun(RunKivra({c.db}, o), 5, kNotDatabase, c.warns ? Warning("HELP") : "",
+              Merge(placed, {{"HELP.RPT", ""}}));
+  }
+}
+
+// The pattern is built from the base name, underscores included.
+TEST(OverwriteWarning, PatternIsTheBaseName) {
+  const Files placed = {{"db/A.NG", TextFile()}, {"A.TXT", "x"}, {"A___X.TXT", "x"}};
+  ExpectRun(RunKivra({"db/A.NG"}, WithFiles(placed)), 5, kNotDatabase, Warning("A___"),
+            Merge(placed, {{"A___.RPT", ""}}));
+}
+
+TEST(OverwriteWarning, QuietAndReportOnly) {
+  const Files placed = {{"db/HELP.NG", TextFile()}, {"HELPDESK.TXT", "x"}};
+  const Files want = Merge(placed, {{"HELP.RPT", ""}});
+  ExpectRun(RunKivra({"db/HELP.NG", "/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
+  ExpectRun(RunKivra({"db/HELP.NG", "/R"}, WithFiles(placed)), 5, kNotDatabase, Warning("HELP") + "Report only\r\n",
+            want);
+  ExpectRun(RunKivra({"db/HELP.NG", "/R/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
+}
+
+// The warning does not stop the run: a full run goes on and replaces the files.
+TEST(OverwriteWarning, RunGoesOn) {
+  const Files placed = {{"db/HELP.NG", TinyGuide()}, {"HELP.ASC", "x"}, {"HELP001.ASC", "old source"}};
+  ExpectRun(RunKivra({"db/HELP.NG"}, WithFiles(placed)), 0, kDone,
+            Warning("HELP") + TinyConsole("DB/HELP.NG", "HELP"), Merge(placed, TinyOutputs("DB/HELP.NG", "HELP")));
+}
+
+// ---------------------------------------------------------------- a closed standard error
+
+TEST(ClosedStandardError, NoConsoleOutsideQuiet) {
+  const std::string tiny = TinyGuide();
+  const Files placed = {{"HELP.NG", tiny}, {"HELPDESK.TXT", "x"}};
+  const std::string failed = "Runtime error 006 at open standard error (Bad file descriptor).\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    Files files;
+  };
+  const std::vector<Case> cases = {
+      {{"HELP.NG"}, 6, failed, placed},
+      {{"HELP.NG", "/R"}, 6, failed, placed},
+      {{"HELP.NG", "/P1B5"}, 6, failed, placed},
+      {{"HELP.NG", "/Q"}, 0, kDone, Merge(placed, TinyOutputs("HELP.NG", "HELP"))},
+      {{"HELP.NG", "/P1DB/Q"}, 0, kDone, Merge(placed, {{"HELP112.ASC", "Hello world\r\n"}})},
+      // These end before the console is opened.
+      {{"HELP.NG", "/?"}, 0, kHelp, placed},
+      {{"HELP.NG", "/P"}, 2, kUsage, placed},
+      {{"MISSING.NG"}, 4, kInputError, placed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunSetup o = WithFiles(placed);
+    o.closeStderr = true;
+    ExpectRun(RunKivra(c.args, o), c.status, c.out, "", c.files);
+  }
+}
+
+// ---------------------------------------------------------------- runs in one process
+
+// Two guides that differ in everything a run keeps: menus, files, titles, warnings.
+std::string OtherGuide() {
+  using namespace fixture;
+  NgBuilder b;
+  b.Title("Other").Credit(2, "Third line");
+  b.Menu("M1", "First menu").Item("One", Lbl("S1")).Item("Two", Lbl("L2"));
+  b.Menu("M2", "Second").Item("Three", Lbl("S3"));
+  b.Short("S1").Entry("Alpha", Lbl("A")).Entry("Beta", Lbl("S3")).Entry("None", NoTarget);
+  b.Long("A").Parent(Lbl("S1")).Line("alpha").SeeAlso("Two", Lbl("L2")).SeeAlso("Lost", Off(5));
+  b.Long("L2").Line("two").Line("");
+  b.Long("Orphan").Parent(Off(12345)).Line("orphan");
+  b.Short("S3").Entry("Gamma", Lbl("G"));
+  b.Long("G").Parent(Lbl("S3")).Line("gamma");
+  b.ZeroFill(12);
+  return b.Build();
+}
+
+struct InProcessRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  Files files;
+};
+
+// One whole run in a fresh directory of this process.
+InProcessRun RunHere(const std::vector<std::string>& args, const Files& placed) {
+  ScopedWorkDir dir;
+  for (const auto& [name, bytes] : placed) dir.Put(name, bytes);
+  InProcessRun r;
+  {
+    CaptureFd out(STDOUT_FILENO);
+    CaptureFd err(STDERR_FILENO);
+    r.status = KivraRun(args);
+    r.err = err.Take();
+    r.out = out.Take();
+  }
+  r.files = dir.Contents();
+  return r;
+}
+
+void ExpectSame(const InProcessRun& a, const RunResult& b) {
+  EXPECT_EQ(a.status, b.exitCode);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.err, b.err);
+  EXPECT_EQ(a.files, b.files);
+}
+
+TEST(RepeatedRuns, EachRunStartsFresh) {
+  const Files other = {{"OTHER.NG", OtherGuide()}};
+  const Files tiny = {{"HELP.NG", TinyGuide()}};
+  fixture::NgBuilder broken = TinyBuilder();
+  broken.Long("Z").Parent(fixture::Lbl("S")).Line("z").Id(7);
+  const Files damaged = {{"BAD.NG", broken.Build()}};
+
+  const RunResult otherAlone = RunKivra({"OTHER.NG"}, WithFiles(other));
+  ASSERT_EQ(otherAlone.exitCode, 0) << otherAlone.out;
+  const RunResult damagedAlone = RunKivra({"BAD.NG", "/R"}, WithFiles(damaged));
+  ASSERT_EQ(damagedAlone.exitCode, 12) << damagedAlone.out;
+
+  const InProcessRun first = RunHere({"OTHER.NG"}, other);
+  const InProcessRun second = RunHere({"BAD.NG", "/R"}, damaged);
+  const InProcessRun third = RunHere({"HELP.NG"}, tiny);
+  const InProcessRun fourth = RunHere({"OTHER.NG", "/Q"}, other);
+  const InProcessRun fifth = RunHere({"OTHER.NG"}, other);
+  const InProcessRun sixth = RunHere({"HELP.NG", "/P1B5"}, tiny);
+
+  {
+    SCOPED_TRACE("first");
+    ExpectSame(first, otherAlone);
+  }
+  {
+    SCOPED_TRACE("second");
+    ExpectSame(second, damagedAlone);
+  }
+  {
+    SCOPED_TRACE("third");
+    EXPECT_EQ(third.status, 0);
+    EXPECT_EQ(third.out, kDone);
+    EXPECT_EQ(third.err, TinyConsole("HELP.NG", "HELP"));
+    EXPECT_EQ(third.files, Merge(tiny, TinyOutputs("HELP.NG", "HELP")));
+  }
+  {
+    SCOPED_TRACE("fourth");
+    EXPECT_EQ(fourth.status, 0);
+    EXPECT_EQ(fourth.out, kDone);
+    EXPECT_EQ(fourth.err, "");
+    EXPECT_EQ(fourth.files, otherAlone.files);
+  }
+  {
+    SCOPED_TRACE("fifth");
+    ExpectSame(fifth, otherAlone);
+  }
+  {
+    SCOPED_TRACE("sixth");
+    EXPECT_EQ(sixth.status, 0);
+    EXPECT_EQ(sixth.out, kDone);
+    EXPECT_EQ(sixth.err, "File : HELP112.ASC\r\nsl\r\n");
+    EXPECT_EQ(sixth.files, Merge(tiny, {{"HELP112.ASC", TinySource()}}));
+  }
+}
+
+}  // namespace
+}  // namespace kivra::drivertest

@@ -23,17 +23,21 @@ extern std::uint16_t BodyLength;
 // (otherwise the position moves past it). The id goes into id (CurrentStrucId).
 void ReadStruc(std::uint16_t& id, bool readBody);
 
-inline std::uint8_t ByteAt(const StrucBuf& buf, std::uint32_t pos) {
+// Positions are widened before bytes are added to them, so that a number's bytes near the
+// top of the position range never wrap round to the start of the buffer.
+inline std::uint8_t ByteAt(const StrucBuf& buf, std::uint64_t pos) {
   return pos < StrucBufferSize ? buf[pos] : 0;
 }
 inline std::uint16_t WordAt(const StrucBuf& buf, std::uint32_t pos) {
-  return static_cast<std::uint16_t>(ByteAt(buf, pos) | ByteAt(buf, pos + 1) << 8);
+  const std::uint64_t p = pos;
+  return static_cast<std::uint16_t>(ByteAt(buf, p) | ByteAt(buf, p + 1) << 8);
 }
 inline std::int32_t LongAt(const StrucBuf& buf, std::uint32_t pos) {
-  const std::uint32_t v = static_cast<std::uint32_t>(ByteAt(buf, pos)) |
-                          static_cast<std::uint32_t>(ByteAt(buf, pos + 1)) << 8 |
-                          static_cast<std::uint32_t>(ByteAt(buf, pos + 2)) << 16 |
-                          static_cast<std::uint32_t>(ByteAt(buf, pos + 3)) << 24;
+  const std::uint64_t p = pos;
+  const std::uint32_t v = static_cast<std::uint32_t>(ByteAt(buf, p)) |
+                          static_cast<std::uint32_t>(ByteAt(buf, p + 1)) << 8 |
+                          static_cast<std::uint32_t>(ByteAt(buf, p + 2)) << 16 |
+                          static_cast<std::uint32_t>(ByteAt(buf, p + 3)) << 24;
   return static_cast<std::int32_t>(v);
 }
 

@@ -1,0 +1,628 @@
+// The source pass of full and report-only runs: the .ASC files, the progress letters on the
+// console, the titles that entries give to source files and the report lines for cross
+// references that lead nowhere. Every run goes through the kivra binary.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ngbuilder.h"
+#include "runner.h"
+
+namespace kivra::fixture {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- expected text, spelled out ----
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string Hex(std::uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+std::string Hex8(std::int32_t v) { return Hex(static_cast<std::uint32_t>(v), 8); }
+
+std::string Num3(unsigned v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03u", v);
+  return buf;
+}
+
+std::string Right(unsigned v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*u", width, v);
+  return buf;
+}
+
+std::string Summary(const std::string& db, const std::string& title, std::size_t size, unsigned menus,
+                    unsigned shorts, unsigned longs, unsigned files) {
+  return Lines({db, title, "", "File size: " + Hex(static_cast<std::uint32_t>(size), 8) + "  (" + std::to_string(size) + "d)",
+                Right(menus, 8) + " menus", Right(shorts, 8) + " short strucs", Right(longs, 8) + " long strucs",
+                " --> " + Right(files, 3) + " files.", ""});
+}
+
+const std::string kTableHead = "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
+
+std::string Row(unsigned id, std::int32_t off, std::int32_t first, std::int32_t last, unsigned number,
+                std::int32_t parent) {
+  return Hex(id, 4) + "  " + Hex8(off) + "  " + Hex8(first) + "  " + Hex8(last) + "  " + Num3(number) + "  " +
+         Hex8(parent) + "\r\n";
+}
+
+std::string FileTable(const std::string& rows) {
+  return "\r\nNumbers in hex, except target file #\r\n\r\n" + kTableHead + rows + "\r\n";
+}
+
+std::string SourceName(unsigned n) { return "HELP" + Num3(n) + ".ASC"; }
+
+const std::string kWarning =
+    "* WARNING *\r\nCurrent directory has files matching DEMO*.*\r\n"
+    "Press Break (Ctrl-C) NOW to avoid overwriting files.\r\n\r\n";
+
+// ---- picking the output apart ----
+
+// The console text of the source pass: from the end of the summary block to the report
+// pass's first line.
+std::string SourceProgress(const std::string& err) {
+  const std::string summaryEnd = " files.\r\n\r\n";
+  const std::size_t from = err.find(summaryEnd);
+  if (from == std::string::npos) return "<no summary block>";
+  const std::size_t start = from + summaryEnd.size();
+  const std::size_t end = err.find("Writing report file\r\n", start);
+  return err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The report lines before the summary block (warnings, unresolved see-also entries).
+std::string ReportHead(const std::string& report, const std::string& summaryStart) {
+  const std::size_t at = report.find(summaryStart);
+  return at == std::string::npos ? "<no summary block>" : report.substr(0, at);
+}
+
+// The title lines: everything after the file table.
+std::string TitleLines(const std::string& report) {
+  const std::size_t head = report.find(kTableHead);
+  if (head == std::string::npos) return "<no file table>";
+  const std::size_t end = report.find("\r\n\r\n", head + kTableHead.size() - 2);
+  return end == std::string::npos ? "<no end of file table>" : report.substr(end + 4);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::map<std::string, std::string> SourceFiles(const std::map<std::string, std::string>& files) {
+  std::map<std::string, std::string> asc;
+  for (const auto& [name, bytes] : files) {
+    if (EndsWith(name, ".ASC")) asc.emplace(name, bytes);
+  }
+  return asc;
+}
+
+std::string FileNames(const std::map<std::string, std::string>& files) {
+  std::string s;
+  for (const auto& [name, bytes] : files) s += name + " ";
+  return s;
+}
+
+std::size_t OutputBytes(const RunResult& r) {
+  std::size_t n = r.out.size() + r.err.size();
+  for (const auto& [name, bytes] : r.files) {
+    if (name != "HELP.NG") n += bytes.size();
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- the worked example
+
+// DEMO.NG: file 1 is S1 with its longs L1 and L2, file 2 is S2 with LC, file 3 is L3 without
+// parent. LX names a parent that is no structure. The menu leads to S1 only, so file 2 keeps
+// the title that S1's entry gives it.
+NgBuilder DemoGuide() {
+  NgBuilder b;
+  b.Title("Demo guide");
+  b.Menu("M", "Topics").Item("Start", Lbl("S1"));
+  b.Short("S1")
+      .Entry("Getting started", Lbl("L1"))
+      .Entry("Commands", Lbl("S2"))
+      .Entry("Notes", NoTarget)
+      .Entry("Limits", Lbl("L2"));
+  b.Long("L1").Parent(Lbl("S1")).Line("Welcome.").Line("").SeeAlso("Limits", Lbl("L2")).SeeAlso("Copy", Lbl("LC"));
+  b.Long("L2").Parent(Lbl("S1")).Line("At most ten menus.");
+  b.Short("S2").Entry("Copy", Lbl("LC"));
+  b.Long("LC").Parent(Lbl("S2")).Line("Copies a block.");
+  b.Long("L3").Line("Appendix").SeeAlso("Missing", Off(5));
+  b.Long("LX").Parent(Off(0x10)).Line("Old");
+  return b;
+}
+
+const std::string kDemo001 = Lines({"!Short:Getting started", "Welcome.", "",
+                                    "!Seealso:\"Limits\"  DEMO002.NGO:\"Copy\"  ", "!Short:Commands",
+                                    "!File:DEMO002.NGO", "!Short:Notes", "!Short:Limits", "At most ten menus."});
+const std::string kDemo002 = Lines({"!Short:Copy", "Copies a block."});
+const std::string kDemo003 = Lines({"Appendix", "!Seealso:DEMO999.NGO:\"Missing\"  "});
+
+std::string DemoSummary(const NgBuilder& b) { return Summary("DEMO.NG", "Demo guide", b.Size(), 1, 2, 5, 3); }
+
+std::string DemoConsole(const NgBuilder& b, bool warning, bool reportOnly) {
+  std::string s = warning ? kWarning : "";
+  if (reportOnly) s += "Report only\r\n";
+  // Seven structures: no dot; the data ends at the end of the file, so the line ends.
+  s += "Indexing\r\n\r\n" + DemoSummary(b);
+  s += "File : DEMO001.ASC\r\nslfl\r\nFile : DEMO002.ASC\r\nsl\r\nFile : DEMO003.ASC\r\nl\r\n";
+  s += "Writing report file\r\n";
+  if (!reportOnly) s += "Writing link and make files\r\n";
+  return s;
+}
+
+std::string DemoReport(const NgBuilder& b) {
+  const std::int32_t s1 = b.OffsetOf("S1"), l1 = b.OffsetOf("L1"), l2 = b.OffsetOf("L2");
+  const std::int32_t s2 = b.OffsetOf("S2"), lc = b.OffsetOf("LC"), l3 = b.OffsetOf("L3");
+  return "WARNING: Parent not found " + Hex8(b.OffsetOf("LX")) + "\r\n" + "Unresolved S/A (file: 003)\r\n" +
+         DemoSummary(b) +
+         FileTable(Row(0, s1, l1, l2, 1, -1) + Row(0, s2, lc, lc, 2, -1) + Row(1, l3, l3, l3, 3, -1)) +
+         Lines({"DEMO001.ASC: Topics: Start", "DEMO002.ASC: Commands", "DEMO003.ASC: "});
+}
+
+TEST(SourceFilesDemo, WorkedExampleByteForByte) {
+  const NgBuilder b = DemoGuide();
+  RunSetup o;
+  o.files["DEMO.NG"] = b.Build();
+  const RunResult r = RunKivra({"DEMO.NG"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.files.at("DEMO001.ASC"), kDemo001);
+  EXPECT_EQ(r.files.at("DEMO002.ASC"), kDemo002);
+  EXPECT_EQ(r.files.at("DEMO003.ASC"), kDemo003);
+  EXPECT_EQ(r.err, DemoConsole(b, false, false));
+  EXPECT_EQ(r.files.at("DEMO.RPT"), DemoReport(b));
+  EXPECT_EQ(FileNames(r.files), "DEMO.LCF DEMO.MAK DEMO.NG DEMO.RPT DEMO001.ASC DEMO002.ASC DEMO003.ASC ");
+}
+
+// A report-only run goes through the same source pass with every source file sent to the
+// null device: the same letters, titles and report lines, and only the report is written.
+TEST(SourceFilesDemo, ReportOnlyRunMatchesTheFullRun) {
+  const NgBuilder b = DemoGuide();
+  RunSetup o;
+  o.files["DEMO.NG"] = b.Build();
+  o.files["DEMO-OLD.TXT"] = "an older file that makes the warning show\n";
+  const RunResult full = RunKivra({"DEMO.NG"}, o);
+  const RunResult only = RunKivra({"DEMO.NG", "/R"}, o);
+
+  ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
+  EXPECT_EQ(full.err, DemoConsole(b, true, false));
+  ASSERT_EQ(only.exitCode, 0) << only.out;
+  EXPECT_EQ(only.out, "Done.\r\n");
+  EXPECT_EQ(only.err, DemoConsole(b, true, true));
+  EXPECT_EQ(FileNames(only.files), "DEMO-OLD.TXT DEMO.NG DEMO.RPT ");
+  EXPECT_EQ(only.files.at("DEMO.RPT"), DemoReport(b));
+  EXPECT_EQ(only.files.at("DEMO.RPT"), full.files.at("DEMO.RPT"));
+  EXPECT_EQ(only.files.at("DEMO-OLD.TXT"), o.files.at("DEMO-OLD.TXT"));
+}
+
+// ---------------------------------------------------------------- tables of full runs
+
+// Databases without menus: the index starts right after the header, and every title in the
+// report comes from the source pass.
+struct FileExpect {
+  std::string asc;      // the whole source file
+  std::string letters;  // its progress line, without the line end
+  std::string title;    // its title in the report
+};
+
+struct SourceCase {
+  const char* name;
+  std::function<void(NgBuilder&)> build;
+  std::vector<FileExpect> files;  // HELP001.ASC, HELP002.ASC, ...
+  std::string reportHead;         // report lines before the summary block
+};
+
+void CheckFullRun(const SourceCase& c) {
+  SCOPED_TRACE(c.name);
+  NgBuilder b;
+  b.Title("Edge guide");
+  c.build(b);
+  RunSetup o;
+  o.files["HELP.NG"] = b.Build();
+  const RunResult r = RunKivra({"HELP.NG"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Done.\r\n");
+
+  std::map<std::string, std::string> want;
+  std::string progress, titles;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    const std::string name = SourceName(static_cast<unsigned>(i + 1));
+    want[name] = c.files[i].asc;
+    progress += "File : " + name + "\r\n" + c.files[i].letters + "\r\n";
+    titles += name + ": " + c.files[i].title + "\r\n";
+  }
+  EXPECT_EQ(SourceFiles(r.files), want);
+  EXPECT_EQ(SourceProgress(r.err), progress);
+  ASSERT_EQ(r.files.count("HELP.RPT"), 1u);
+  const std::string& report = r.files.at("HELP.RPT");
+  EXPECT_EQ(ReportHead(report, "HELP.NG\r\nEdge guide\r\n"), c.reportHead);
+  EXPECT_EQ(TitleLines(report), titles);
+  // Damaged counts must not blow a small database up into a large output.
+  EXPECT_LT(OutputBytes(r), 8192u);
+}
+
+const std::string k140a(140, 'a');
+
+const SourceCase kEntryCases[] = {
+    {"an entry without target gives only its !Short: line; no s when entry 0 has none",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Gone", NoTarget).Entry("Here", Lbl("LA")).Entry("Also gone", NoTarget);
+       b.Long("LA").Parent(Lbl("S1")).Line("Text of here");
+     },
+     {{Lines({"!Short:Gone", "!Short:Here", "Text of here", "!Short:Also gone"}), "l", ""}},
+     ""},
+    {"no s when entry 0 leads to another file, even with later entries written in",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Other", Lbl("S2")).Entry("Mine", Lbl("LA")).Entry("More", Lbl("LB"));
+       b.Long("LA").Parent(Lbl("S1")).Line("A");
+       b.Long("LB").Parent(Lbl("S1")).Line("B");
+       b.Short("S2").Entry("Deep", Lbl("LC"));
+       b.Long("LC").Parent(Lbl("S2")).Line("C");
+     },
+     {{Lines({"!Short:Other", "!File:HELP002.NGO", "!Short:Mine", "A", "!Short:More", "B"}), "fll", ""},
+      {Lines({"!Short:Deep", "C"}), "sl", "Other"}},
+     ""},
+    {"an entry that leads to a long structure without parent gives a !File: line",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Appendix", Lbl("L2"));
+       b.Long("L2").Line("A");
+     },
+     {{Lines({"!Short:Appendix", "!File:HELP002.NGO"}), "f", ""}, {Lines({"A"}), "l", "Appendix"}},
+     ""},
+    {"the last entry that leads to a file gives its title, in one file and across files",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("One", Lbl("S3")).Entry("Two", Lbl("S4")).Entry("Three", Lbl("S3"));
+       b.Short("S2").Entry("Four", Lbl("S4"));
+       b.Short("S3").Entry("x", NoTarget);
+       b.Short("S4").Entry("y", NoTarget);
+     },
+     {{Lines({"!Short:One", "!File:HELP003.NGO", "!Short:Two", "!File:HELP004.NGO", "!Short:Three",
+              "!File:HELP003.NGO"}),
+       "fff", ""},
+      {Lines({"!Short:Four", "!File:HELP004.NGO"}), "f", ""},
+      {Lines({"!Short:x"}), "", "Three"},
+      {Lines({"!Short:y"}), "", "Four"}},
+     ""},
+    {"a 60-character entry text: the !Short: line keeps it, the title its first 55; 140 at most",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Topic" + Blanks(50) + "Tail.", Lbl("S2")).Entry(std::string(150, 'e'), NoTarget);
+       b.Short("S2").Entry("z", NoTarget);
+     },
+     {{Lines({"!Short:Topic" + std::string(50, ' ') + "Tail.", "!File:HELP002.NGO", "!Short:" + std::string(140, 'e')}),
+       "f", ""},
+      {Lines({"!Short:z"}), "", "Topic" + std::string(50, ' ')}},
+     ""},
+    {"a long structure that two files' entries lead to is written into both, resolved for each",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Shared", Lbl("LA")).Entry("Sibling", Lbl("LB"));
+       b.Long("LA").Parent(Lbl("S1")).Line("Shared text").SeeAlso("Sibling", Lbl("LB"));
+       b.Long("LB").Parent(Lbl("S1")).Line("B");
+       b.Short("S2").Entry("Borrowed", Lbl("LA"));
+     },
+     {{Lines({"!Short:Shared", "Shared text", "!Seealso:\"Sibling\"  ", "!Short:Sibling", "B"}), "sll", ""},
+      {Lines({"!Short:Borrowed", "Shared text", "!Seealso:HELP001.NGO:\"Sibling\"  "}), "sl", ""}},
+     ""},
+    {"an entry count of 0 writes nothing and shows an empty progress line",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Hidden", Lbl("LB")).Count(0);
+       b.Long("LB").Parent(Lbl("S1")).Line("never");
+     },
+     {{"", "", ""}},
+     ""},
+};
+
+TEST(SourceFilesTable, ShortEntries) {
+  for (const SourceCase& c : kEntryCases) CheckFullRun(c);
+}
+
+const SourceCase kLongCases[] = {
+    {"see-also position 0 and see-also count 0 give no !Seealso: line",
+     [](NgBuilder& b) {
+       b.Long("LA").Line("No refs").SeeAlso("Hidden", Lbl("LA")).SeeAlsoPos(0);
+       b.Long("LB").Line("None").SeeAlso("Hidden", Lbl("LB")).SeeAlsoCount(0);
+     },
+     {{Lines({"No refs"}), "l", ""}, {Lines({"None"}), "l", ""}},
+     ""},
+    {"see-also into this file, another file and no file; one report line per unresolved entry",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("Here", Lbl("LA")).Entry("Sib", Lbl("LB"));
+       b.Long("LA")
+           .Parent(Lbl("S1"))
+           .Line("Refs")
+           .SeeAlso("Same", Lbl("LB"))
+           .SeeAlso("Other", Lbl("LC"))
+           .SeeAlso("Gone", Off(7))
+           .SeeAlso("Self", Lbl("LA"))
+           .SeeAlso("Lost", Off(0x7FFFFFF0));
+       b.Long("LB").Parent(Lbl("S1")).Line("B");
+       b.Short("S2").Entry("c", Lbl("LC"));
+       b.Long("LC").Parent(Lbl("S2")).Line("C");
+       b.Long("L4").Line("Four").SeeAlso("Back", Lbl("LB")).SeeAlso("Away", Off(9));
+     },
+     {{Lines({"!Short:Here", "Refs",
+              "!Seealso:\"Same\"  HELP002.NGO:\"Other\"  HELP999.NGO:\"Gone\"  \"Self\"  HELP999.NGO:\"Lost\"  ",
+              "!Short:Sib", "B"}),
+       "sll", ""},
+      {Lines({"!Short:c", "C"}), "sl", ""},
+      {Lines({"Four", "!Seealso:HELP001.NGO:\"Back\"  HELP999.NGO:\"Away\"  "}), "l", ""}},
+     Lines({"Unresolved S/A (file: 001)", "Unresolved S/A (file: 001)", "Unresolved S/A (file: 003)"})},
+    {"a see-also target of -1 lies in the first file that holds no long structure",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("a", NoTarget);
+       b.Long("L2").Line("L").SeeAlso("Minus", Off(-1));
+     },
+     {{Lines({"!Short:a"}), "", ""}, {Lines({"L", "!Seealso:HELP001.NGO:\"Minus\"  "}), "l", ""}},
+     ""},
+    {"a line count of 0 writes no text lines, the see-also block still counts",
+     [](NgBuilder& b) { b.Long("LA").Line("ghost1").Line("ghost2").SeeAlso("Ref", Lbl("LA")).Count(0); },
+     {{Lines({"!Seealso:\"Ref\"  "}), "l", ""}},
+     ""},
+    {"texts over 140 characters are cut; the next text begins after the long one's NUL",
+     [](NgBuilder& b) {
+       b.Long("LA")
+           .Line(std::string(200, 'a'))
+           .Line("next")
+           .Line(std::string(130, 'b') + Blanks(20) + "AB")
+           .Line("after")
+           .SeeAlso(std::string(150, 's'), Lbl("LA"))
+           .SeeAlso("second", Lbl("LA"));
+     },
+     {{Lines({k140a, "next", std::string(130, 'b') + std::string(9, ' ') + "A", "after",
+              "!Seealso:\"" + std::string(140, 's') + "\"  \"second\"  "}),
+       "l", ""}},
+     ""},
+    {"blank runs, 0xFF before the NUL and high bytes in lines and entry texts",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry(Blanks(2) + "Key" + Blanks(5) + "\xB3" + "end\xFF", Lbl("LA"));
+       b.Long("LA")
+           .Parent(Lbl("S1"))
+           .Line("a" + Blanks(3) + "b")
+           .Line(Blanks(255) + "z")
+           .Line("x\xFF")
+           .Line("\xFF")
+           .Line("\xB3 box \xC4\xC4" + Blanks(1))
+           .Line(Blanks(1) + "end" + Blanks(2))
+           // 0xFF right before an inner NUL is the character 0xFF, and the NUL ends the line:
+           // the rest of the stored text is the next line, and the last stored line is not
+           // reached by the count.
+           .Line("c" + Blanks(0) + "d")
+           .Line("lost");
+     },
+     {{Lines({"!Short:  Key     \xB3" "end\xFF", "a   b", std::string(139, ' ') + "z", "x\xFF", "\xFF",
+              "\xB3 box \xC4\xC4 ", " end  ", "c\xFF", "d"}),
+       "sl", ""}},
+     ""},
+    {"empty lines and an empty entry text",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("", Lbl("LA"));
+       b.Long("LA").Parent(Lbl("S1")).Line("").Line("").Line("mid").Line("");
+     },
+     {{Lines({"!Short:", "", "", "mid", ""}), "sl", ""}},
+     ""},
+};
+
+TEST(SourceFilesTable, LongTexts) {
+  for (const SourceCase& c : kLongCases) CheckFullRun(c);
+}
+
+// Counts never reach past the body of the structure they count in.
+const SourceCase kDamagedCountCases[] = {
+    {"a line count of 60000 over a body of 2 lines writes those 2",
+     [](NgBuilder& b) { b.Long("LA").Line("one").Line("two").Count(60000); },
+     {{Lines({"one", "two"}), "l", ""}},
+     ""},
+    {"an entry count of 60000 over a 12-byte body writes 2 entries",
+     [](NgBuilder& b) {
+       Struc& s1 = b.Short("S1").RawBody(std::string(12, '\0')).Count(60000);
+       b.Long("LA").Parent(Lbl("S1")).Line("Long A");
+       b.Short("S2").Entry("two", NoTarget);
+       auto le = [](std::int32_t v) {
+         const auto u = static_cast<std::uint32_t>(v);
+         return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                            static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+       };
+       // Each text position points at the zero high byte of its own word: empty texts.
+       s1.RawBody("\x01\x00"s + le(b.OffsetOf("LA")) + "\x07\x00"s + le(b.OffsetOf("S2")));
+     },
+     {{Lines({"!Short:", "Long A", "!Short:", "!File:HELP002.NGO"}), "slf", ""}, {Lines({"!Short:two"}), "", ""}},
+     ""},
+    {"a see-also count of 60000 in a small block: only the entries whose targets fit",
+     [](NgBuilder& b) {
+       // Two targets and the two empty texts: room for 2 entries. Their texts are taken from
+       // far beyond the buffer, where everything reads as zero.
+       b.Long("LA").Line("Body").SeeAlso("", Lbl("LA")).SeeAlso("", Lbl("LZ")).SeeAlsoCount(60000);
+       b.Long("LZ").Line("Z");
+     },
+     {{Lines({"Body", "!Seealso:\"\"  HELP002.NGO:\"\"  "}), "l", ""}, {Lines({"Z"}), "l", ""}},
+     ""},
+    {"see-also texts begin after the announced count of targets, not after those that fit",
+     [](NgBuilder& b) {
+       // LSmall announces 3 entries in a 14-byte body with room for 2; its texts start at
+       // body position 16, past its body, where LBig (read just before) left "Alpha" and
+       // "Beta".
+       b.Short("S1").Entry("big", Lbl("LBig")).Entry("small", Lbl("LSmall"));
+       b.Long("LBig").Parent(Lbl("S1")).Line("0123456789abcde").Line("Alpha").Line("Beta");
+       b.Long("LSmall").Parent(Lbl("S1")).Line("S").SeeAlso("", Lbl("LBig")).SeeAlso("", Lbl("LZ")).SeeAlsoCount(3);
+       b.Long("LZ").Line("Z");
+     },
+     {{Lines({"!Short:big", "0123456789abcde", "Alpha", "Beta", "!Short:small", "S",
+              "!Seealso:\"Alpha\"  HELP002.NGO:\"Beta\"  "}),
+       "sll", ""},
+      {Lines({"Z"}), "l", ""}},
+     ""},
+    {"a see-also block whose count word does not fit the body gives no !Seealso: line",
+     [](NgBuilder& b) {
+       // LA's body "Only" NUL has 5 bytes; its count word at 4 would take its high byte from
+       // what LBig left behind it.
+       b.Short("S1").Entry("big", Lbl("LBig")).Entry("only", Lbl("LA"));
+       b.Long("LBig").Parent(Lbl("S1")).Line(std::string(60, 'x'));
+       b.Long("LA").Parent(Lbl("S1")).Line("Only").SeeAlsoPos(4);
+       b.Long("LB").Line("Far").SeeAlsoPos(60000);
+       b.Long("LC").Line("Tight").SeeAlsoPos(4);  // count word "t" NUL: 116 entries, room for none
+     },
+     {{Lines({"!Short:big", std::string(60, 'x'), "!Short:only", "Only"}), "sll", ""},
+      {Lines({"Far"}), "l", ""},
+      {Lines({"Tight"}), "l", ""}},
+     ""},
+};
+
+TEST(SourceFilesTable, CountsNeverReachPastTheBody) {
+  for (const SourceCase& c : kDamagedCountCases) CheckFullRun(c);
+}
+
+// ---------------------------------------------------------------- runs that stop
+
+struct StopCase {
+  const char* name;
+  std::function<void(NgBuilder&)> build;
+  std::size_t cut;  // bytes taken off the end of the database
+  int status;
+  std::string out;
+  std::vector<std::string> asc;  // what each source file holds when the run stops
+  std::string progress;          // console text of the source pass
+  std::string reportHead;        // report lines before the file table
+  std::function<std::string(const NgBuilder&)> rows;
+};
+
+const StopCase kStopCases[] = {
+    {"a long structure cut short in the middle of a source file",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("a", Lbl("L1"));
+       b.Long("L1").Parent(Lbl("S1")).Line("one").SeeAlso("x", Off(3));
+       b.Short("S2").Entry("b", Lbl("L2")).Entry("c", Lbl("L3"));
+       b.Long("L2").Parent(Lbl("S2")).Line("two");
+       b.Long("L3").Parent(Lbl("S2")).Line("three three three");
+     },
+     5, 8, "Unexpected Eof.\r\nAborted.\r\n",
+     {Lines({"!Short:a", "one", "!Seealso:HELP999.NGO:\"x\"  "}), Lines({"!Short:b", "two", "!Short:c"})},
+     "File : HELP001.ASC\r\nsl\r\nFile : HELP002.ASC\r\nsll", "Unresolved S/A (file: 001)\r\n",
+     [](const NgBuilder& b) {
+       return Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), 1, -1) +
+              Row(0, b.OffsetOf("S2"), b.OffsetOf("L2"), b.OffsetOf("L3"), 2, -1);
+     }},
+    {"the structure that opens a source file cut short",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("a", NoTarget);
+       b.Long("L2").Line("opening text");
+     },
+     3, 8, "Unexpected Eof.\r\nAborted.\r\n", {Lines({"!Short:a"}), ""},
+     "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", "",
+     [](const NgBuilder& b) {
+       return Row(0, b.OffsetOf("S1"), -1, -1, 1, -1) +
+              Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), 2, -1);
+     }},
+    {"the structure that opens a source file cut where only zero bytes were read: no more data",
+     [](NgBuilder& b) {
+       b.Short("S1").Entry("a", NoTarget);
+       b.Long("L2").Line("").Line("").Line("").Line("tail text");
+     },
+     10, 12, "Unknown structure ID (99).\r\nAborted.\r\n", {Lines({"!Short:a"}), ""},
+     "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", "",
+     [](const NgBuilder& b) {
+       return Row(0, b.OffsetOf("S1"), -1, -1, 1, -1) +
+              Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), 2, -1);
+     }},
+};
+
+// The index pass skips bodies and does not see the cut; the source pass reads it. The report
+// ends with the table of every file and has no summary block; the source file being written
+// keeps what was written before the stop.
+TEST(SourceFilesStop, DatabaseCutShortDuringTheSourcePass) {
+  for (const StopCase& c : kStopCases) {
+    SCOPED_TRACE(c.name);
+    NgBuilder b;
+    b.Title("Cut guide");
+    c.build(b);
+    RunSetup o;
+    o.files["HELP.NG"] = b.Truncated(b.Size() - c.cut);
+    const RunResult r = RunKivra({"HELP.NG"}, o);
+    EXPECT_EQ(r.exitCode, c.status);
+    EXPECT_EQ(r.out, c.out);
+    std::map<std::string, std::string> want;
+    for (std::size_t i = 0; i < c.asc.size(); ++i) want[SourceName(static_cast<unsigned>(i + 1))] = c.asc[i];
+    EXPECT_EQ(SourceFiles(r.files), want);
+    EXPECT_EQ(SourceProgress(r.err), c.progress);
+    ASSERT_EQ(r.files.count("HELP.RPT"), 1u);
+    EXPECT_EQ(r.files.at("HELP.RPT"), c.reportHead + FileTable(c.rows(b)));
+    EXPECT_EQ(r.files.count("HELP.LCF") + r.files.count("HELP.MAK"), 0u);
+  }
+}
+
+// A target below -1 is a move to a negative position, which the file system refuses: an
+// input/output failure. What was written before reaches its file.
+TEST(SourceFilesStop, NegativeTargetIsASeekFailure) {
+  NgBuilder b;
+  b.Short("S1").Entry("a", Lbl("L1")).Entry("bad", Off(-2)).Entry("never", Lbl("L1"));
+  b.Long("L1").Parent(Lbl("S1")).Line("one");
+  RunSetup o;
+  o.files["HELP.NG"] = b.Build();
+  const RunResult r = RunKivra({"HELP.NG"}, o);
+  EXPECT_EQ(r.exitCode, 162);
+  EXPECT_EQ(r.out, "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n");
+  EXPECT_EQ(SourceFiles(r.files), (std::map<std::string, std::string>{
+                                      {"HELP001.ASC", Lines({"!Short:a", "one", "!Short:bad"})}}));
+  EXPECT_TRUE(EndsWith(r.err, " files.\r\n\r\nFile : HELP001.ASC\r\nsll")) << r.err;
+  EXPECT_EQ(r.files.count("HELP.LCF") + r.files.count("HELP.MAK"), 0u);
+}
+
+// ---------------------------------------------------------------- many source files
+
+// With 1000 source files the 999th is an ordinary file: entries lead to it, see-also entries
+// into it resolve; a see-also entry into no file still shows 999. File 1000 gets four digits.
+TEST(SourceFilesMany, ThousandFiles) {
+  NgBuilder b;
+  b.Reserve(1010);
+  b.Short("S1").Entry("To999", Lbl("S999")).Entry("To1000", Lbl("S1000")).Entry("Doc", Lbl("L1"));
+  b.Long("L1")
+      .Parent(Lbl("S1"))
+      .Line("Doc")
+      .SeeAlso("In999", Lbl("L999"))
+      .SeeAlso("In1000", Lbl("L1000"))
+      .SeeAlso("Lost", Off(5))
+      .SeeAlso("Self", Lbl("L1"));
+  for (unsigned k = 2; k <= 998; ++k) b.Short("S" + std::to_string(k)).Entry("k", NoTarget);
+  b.Short("S999").Entry("Page", Lbl("L999"));
+  b.Long("L999").Parent(Lbl("S999")).Line("Nine nine nine");
+  b.Short("S1000").Entry("Page", Lbl("L1000"));
+  b.Long("L1000").Parent(Lbl("S1000")).Line("Thousand").SeeAlso("Back", Lbl("L999"));
+  RunSetup o;
+  o.files["HELP.NG"] = b.Build();
+  const RunResult r = RunKivra({"HELP.NG"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+  const auto asc = SourceFiles(r.files);
+  EXPECT_EQ(asc.size(), 1000u);
+  EXPECT_EQ(asc.count("HELP1001.ASC"), 0u);
+  EXPECT_EQ(asc.at("HELP001.ASC"),
+            Lines({"!Short:To999", "!File:HELP999.NGO", "!Short:To1000", "!File:HELP1000.NGO", "!Short:Doc", "Doc",
+                   "!Seealso:HELP999.NGO:\"In999\"  HELP1000.NGO:\"In1000\"  HELP999.NGO:\"Lost\"  \"Self\"  "}));
+  EXPECT_EQ(asc.at("HELP500.ASC"), Lines({"!Short:k"}));
+  EXPECT_EQ(asc.at("HELP999.ASC"), Lines({"!Short:Page", "Nine nine nine"}));
+  EXPECT_EQ(asc.at("HELP1000.ASC"), Lines({"!Short:Page", "Thousand", "!Seealso:HELP999.NGO:\"Back\"  "}));
+
+  const std::string progress = SourceProgress(r.err);
+  EXPECT_EQ(progress.substr(0, 30), "File : HELP001.ASC\r\nffl\r\nFile ");
+  EXPECT_TRUE(EndsWith(progress, "File : HELP999.ASC\r\nsl\r\nFile : HELP1000.ASC\r\nsl\r\n")) << progress.substr(0, 200);
+
+  const std::string& report = r.files.at("HELP.RPT");
+  EXPECT_EQ(ReportHead(report, "HELP.NG\r\n"), "Unresolved S/A (file: 001)\r\n");
+  EXPECT_TRUE(EndsWith(TitleLines(report), "HELP998.ASC: \r\nHELP999.ASC: To999\r\nHELP1000.ASC: To1000\r\n"));
+}
+
+}  // namespace
+}  // namespace kivra::fixture

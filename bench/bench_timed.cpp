@@ -1,0 +1,50 @@
+// Runs a command and measures it: wall time from the fork to the end of the child, and the
+// child's peak resident memory (getrusage through wait4).
+//
+// Usage: bench_timed RESULT COMMAND [ARGS...]
+// The child keeps the standard streams of bench_timed. RESULT receives one line:
+//   wall_ns maxrss_kb exit_status
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_timed RESULT COMMAND [ARGS...]\n");
+    return 2;
+  }
+  timespec start{};
+  timespec end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("fork");
+    return 2;
+  }
+  if (pid == 0) {
+    execv(argv[2], argv + 2);
+    std::perror(argv[2]);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) {
+      std::perror("wait4");
+      return 2;
+    }
+  }
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  const long long ns = (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::FILE* out = std::fopen(argv[1], "w");
+  if (out == nullptr) {
+    std::perror(argv[1]);
+    return 2;
+  }
+  std::fprintf(out, "%lld %ld %d\n", ns, usage.ru_maxrss, code);
+  return std::fclose(out) == 0 ? 0 : 2;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The benchmark: for each database size, a full run, a report-only run (/R) and the floor,
+# side by side, several times each and interleaved, every one in a fresh directory. Prints a
+# Markdown table of median wall times, ratios to the floor, time per MB and peak memory.
+#
+#   bash bench/run.sh
+#
+# Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
+#   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
+#   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
+#   KIVRA_BENCH_WORK   where the databases and the run directories go (default: in the build)
+#
+# How it measures:
+# - Full and report-only runs are timed by bench_timed: wall time from fork to exit, peak
+#   resident memory from wait4. Standard output goes to a file beside the run directory
+#   (checked for "Done."); standard error, the progress text, goes to /dev/null.
+# - The floor is bench_floor, a small C++ tool: it reads the database once with read() and
+#   writes the bytes that the full run wrote (loaded from a reference full run before its
+#   clock starts), under the same names, one write per file created anew, so into the same
+#   number of files. It times its own work, leaving out the start of a process, which the
+#   measured runs pay: the ratios err against kivra.
+# - One reference full run per size comes first (it also warms the page cache); every later
+#   full run must write the same bytes, or the script stops.
+# - All run directories lie on one file system, under KIVRA_BENCH_WORK, and each is removed
+#   right after its run, so no run finds another's files or waits on their write-back.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KIVRA_BENCH_BUILD:-$root/build-bench}
+sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
+reps=${KIVRA_BENCH_REPS:-5}
+work=${KIVRA_BENCH_WORK:-$build/bench-work}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed >/dev/null
+
+kivra=$build/kivra
+gen=$build/bench/make_bench_db
+floor=$build/bench/bench_floor
+timed=$build/bench/bench_timed
+
+rm -rf "$work"
+mkdir -p "$work/db"
+fstype=$(df -T "$work" | awk 'NR == 2 {print $2}')
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# One timed kivra run in a fresh directory: prints "wall_ns maxrss_kb".
+kivra_run() {
+  local name=$1 db=$2
+  shift 2
+  local dir=$work/$name
+  mkdir "$dir"
+  (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$db" "$@" >"$work/$name.out" 2>/dev/null)
+  read -r ns kb status <"$work/$name.time"
+  if [[ $status != 0 ]] || ! grep -q '^Done\.' "$work/$name.out"; then
+    echo "run $name failed with status $status" >&2
+    exit 1
+  fi
+  echo "$ns $kb"
+}
+
+rows=()
+for mb in $sizes; do
+  db=$work/db/BENCH$mb.NG
+  "$gen" "$mb" "$db" >/dev/null
+  bytes=$(stat -c %s "$db")
+  dbmb=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", b / 1048576}')
+
+  ref=$work/ref$mb
+  kivra_run "ref$mb" "$db" >/dev/null
+  files=$(find "$ref" -type f | wc -l)
+  written=$(find "$ref" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+
+  : >"$work/full.ns"; : >"$work/full.kb"
+  : >"$work/report.ns"; : >"$work/report.kb"
+  : >"$work/floor.ns"
+  for ((i = 1; i <= reps; i++)); do
+    read -r ns kb < <(kivra_run "full$mb-$i" "$db")
+    diff -r -q "$ref" "$work/full$mb-$i" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
+    rm -rf "$work/full$mb-$i"
+    echo "$ns" >>"$work/full.ns"; echo "$kb" >>"$work/full.kb"
+
+    read -r ns kb < <(kivra_run "report$mb-$i" "$db" /R)
+    rm -rf "$work/report$mb-$i"
+    echo "$ns" >>"$work/report.ns"; echo "$kb" >>"$work/report.kb"
+
+    mkdir "$work/floor$mb-$i"
+    read -r ns _ < <("$floor" "$db" "$ref" "$work/floor$mb-$i")
+    rm -rf "$work/floor$mb-$i"
+    echo "$ns" >>"$work/floor.ns"
+  done
+  rm -rf "$ref"
+
+  f_ns=$(median <"$work/floor.ns")
+  for kind in full report floor; do
+    ns=$(median <"$work/$kind.ns")
+    if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
+    case $kind in
+      full) label="full run" ;;
+      report) label="report only (/R)" ;;
+      floor) label="floor" ;;
+    esac
+    rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
+      -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
+        out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
+        rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
+        printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
+          ns / 1e6 / mb, rss
+      }')")
+  done
+done
+rm -rf "$work"
+
+model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
+echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
+  "file system $fstype; medians of $reps runs each."
+echo
+echo "| Database (MB) | Run | Files written | Wall (ms) | Ratio to floor | ms per MB | Peak RSS (MB) |"
+echo "|---:|---|---|---:|---:|---:|---:|"
+printf '%s\n' "${rows[@]}"

@@ -377,6 +377,17 @@ std::string OtherGuide() {
   return b.Build();
 }
 
+// A first menu without items: the index pass starts right after the menus.
+std::string NoItemsGuide() {
+  using namespace fixture;
+  NgBuilder b;
+  b.Title("No items");
+  b.Menu("M", "Empty");
+  b.Short("S").Entry("Only", Lbl("L"));
+  b.Long("L").Parent(Lbl("S")).Line("only");
+  return b.Build();
+}
+
 struct InProcessRun {
   int status = -1;
   std::string out;
@@ -418,6 +429,9 @@ TEST(RepeatedRuns, EachRunStartsFresh) {
   ASSERT_EQ(otherAlone.exitCode, 0) << otherAlone.out;
   const RunResult damagedAlone = RunKivra({"BAD.NG", "/R"}, WithFiles(damaged));
   ASSERT_EQ(damagedAlone.exitCode, 12) << damagedAlone.out;
+  const Files noItems = {{"EMPTY.NG", NoItemsGuide()}};
+  const RunResult noItemsAlone = RunKivra({"EMPTY.NG"}, WithFiles(noItems));
+  ASSERT_EQ(noItemsAlone.exitCode, 0) << noItemsAlone.out;
 
   const InProcessRun first = RunHere({"OTHER.NG"}, other);
   const InProcessRun second = RunHere({"BAD.NG", "/R"}, damaged);
@@ -425,6 +439,9 @@ TEST(RepeatedRuns, EachRunStartsFresh) {
   const InProcessRun fourth = RunHere({"OTHER.NG", "/Q"}, other);
   const InProcessRun fifth = RunHere({"OTHER.NG"}, other);
   const InProcessRun sixth = RunHere({"HELP.NG", "/P1B5"}, tiny);
+  const InProcessRun seventh = RunHere({"EMPTY.NG"}, noItems);
+  // Nothing is read at the end of the file: what the run before left in the buffers is gone.
+  const InProcessRun eighth = RunHere({"HELP.NG", "/P201"}, tiny);
 
   {
     SCOPED_TRACE("first");
@@ -458,6 +475,17 @@ TEST(RepeatedRuns, EachRunStartsFresh) {
     EXPECT_EQ(sixth.out, kDone);
     EXPECT_EQ(sixth.err, "File : HELP112.ASC\r\nsl\r\n");
     EXPECT_EQ(sixth.files, Merge(tiny, {{"HELP112.ASC", TinySource()}}));
+  }
+  {
+    SCOPED_TRACE("seventh");
+    ExpectSame(seventh, noItemsAlone);
+  }
+  {
+    SCOPED_TRACE("eighth");
+    EXPECT_EQ(eighth.status, 0);
+    EXPECT_EQ(eighth.out, kDone);
+    EXPECT_EQ(eighth.err, "File : HELP112.ASC\r\n\r\n");
+    EXPECT_EQ(eighth.files, Merge(tiny, {{"HELP112.ASC", ""}}));
   }
 }
 

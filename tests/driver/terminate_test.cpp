@@ -1,0 +1,547 @@
+// The ways a run ends: the exit codes with their messages, input/output failures with their
+// "Runtime error" line, and the user's interrupt.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/console.h"
+#include "driver/options.h"
+#include "driver/startup.h"
+#include "driver/terminate.h"
+#include "driver/text_out.h"
+#include "driver_kit.h"
+#include "ngdb/struc_reader.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIVRA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIVRA_TEST_ASAN 1
+#endif
+#endif
+
+namespace kivra::drivertest {
+namespace {
+
+using fixture::Lbl;
+using fixture::NgBuilder;
+using fixture::NoTarget;
+using fixture::Off;
+using fixture::RunKivra;
+using fixture::RunResult;
+using fixture::RunSetup;
+using fixture::Struc;
+
+// The file table of the tiny guide as it stands after the index pass met only its short
+// structure.
+const std::string kShortOnlyTable =
+    "\r\n"
+    "Numbers in hex, except target file #\r\n"
+    "\r\n"
+    "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n"
+    "0000  000001B5  FFFFFFFF  FFFFFFFF  001  FFFFFFFF\r\n"
+    "\r\n";
+
+// ---------------------------------------------------------------- exit codes
+
+// Each code raised by a small database, with what the run shows and leaves.
+TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
+  const std::string tiny = TinyGuide();
+
+  NgBuilder tooFewMenus = TinyBuilder();
+  tooFewMenus.MenuCount(2);
+
+  NgBuilder menuInIndex;
+  menuInIndex.MenuCount(1);
+  menuInIndex.Menu("M", "Topics").Item("Start", Lbl("L"));
+  menuInIndex.Long("L").Parent(Off(5)).Line("x");  // at 437, its parent is nowhere
+  menuInIndex.Menu("M2", "Late").Item("y", Lbl("L"));
+
+  NgBuilder unknownId = TinyBuilder();
+  unknownId.RawStruc("X", 7, "ab");  // at 513
+  NgBuilder largestId = TinyBuilder();
+  largestId.RawStruc("X", 65535, "ab");
+  NgBuilder zeroFilled = TinyBuilder();
+  zeroFilled.ZeroFill(40);  // from 513
+
+  NgBuilder negativeStart;
+  negativeStart.Menu("M", "Topics").Item("Start", Off(-2));
+  negativeStart.Short("S").Entry("Hello", NoTarget);
+
+  const std::string cut = tiny.substr(0, 485);  // ends inside the long structure's header
+
+  struct Case {
+    const char* what;
+    std::string db;
+    std::vector<std::string> switches;
+    int status;
+    std::string out;
+    std::string err;
+    Files made;  // besides the database
+  };
+  const std::vector<Case> cases = {
+      {"not a guide", TextFile(), {}, 5, kNotDatabase, "", {{"HELP.RPT", ""}}},
+      {"not a guide, report only", TextFile(), {"/R"}, 5, kNotDatabase, "Report only\r\n", {{"HELP.RPT", ""}}},
+      {"cut short in the index pass", cut, {}, 8, "Unexpected Eof.\r\n" + kAborted, "Indexing\r\n",
+       {{"HELP.RPT", kShortOnlyTable}}},
+      {"cut short in partial mode", cut, {"/P1DB"}, 8, "Unexpected Eof.\r\n" + kAborted, "File : HELP112.ASC\r\n",
+       {{"HELP112.ASC", ""}}},
+      {"fewer menus than the header says", tooFewMenus.Build(), {}, 9, "Bad menu structure.\r\n" + kAborted, "",
+       {{"HELP.RPT", ""}}},
+      // The report keeps the warning written before the stop, though nothing closes it.
+      {"a menu in the indexed area", menuInIndex.Build(), {}, 9, "Bad menu structure.\r\n" + kAborted,
+       "Indexing\r\n", {{"HELP.RPT", "WARNING: Parent not found 000001B5\r\n"}}},
+      {"an unknown structure id", unknownId.Build(), {}, 12, "Unknown structure ID (7).\r\n" + kAborted,
+       "Indexing\r\n", {{"HELP.RPT", TinyFileTable()}}},
+      {"the largest structure id", largestId.Build(), {}, 12, "Unknown structure ID (65535).\r\n" + kAborted,
+       "Indexing\r\n", {{"HELP.RPT", TinyFileTable()}}},
+      {"an unknown id in partial mode", unknownId.Build(), {"/P201"}, 12, "Unknown structure ID (7).\r\n" + kAborted,
+       "File : HELP112.ASC\r\n", {{"HELP112.ASC", ""}}},
+      {"the end of the data in partial mode", zeroFilled.Build(), {"/P201"}, 12,
+       "Unknown structure ID (99).\r\n" + kAborted, "File : HELP112.ASC\r\n", {{"HELP112.ASC", ""}}},
+      {"a first item before the start of the file", negativeStart.Build(), {}, 13, "Bad seek.\r\n" + kAborted, "",
+       {{"HELP.RPT", ""}}},
+      {"a quiet stop", unknownId.Build(), {"/Q"}, 12, "Unknown structure ID (7).\r\n" + kAborted, "",
+       {{"HELP.RPT", TinyFileTable()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"HELP.NG"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    const Files placed = {{"HELP.NG", c.db}};
+    ExpectRun(RunKivra(args, WithFiles(placed)), c.status, c.out, c.err, Merge(placed, c.made));
+  }
+}
+
+// Terminate alone, with nothing open: the message, "Aborted." only above code 2, the status.
+TEST(ExitCodes, TerminateWritesTheMessage) {
+  struct Case {
+    ExitCode code;
+    std::string out;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {CodeDone, kDone, 0},
+      {CodeHelp, kHelp, 0},
+      {CodeUsage, kUsage, 2},
+      {CodeInputError, kInputError, 4},
+      {CodeNotDatabase, kNotDatabase, 5},
+      {CodeUnexpectedEof, "Unexpected Eof.\r\n" + kAborted, 8},
+      {CodeBadMenu, "Bad menu structure.\r\n" + kAborted, 9},
+      {CodeUnknownId, "Unknown structure ID (300).\r\n" + kAborted, 12},
+      {CodeBadSeek, "Bad seek.\r\n" + kAborted, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    ResetRun();
+    CurrentStrucId = 300;
+    int status = -1;
+    std::string out;
+    {
+      CaptureFd capture(STDOUT_FILENO);
+      try {
+        Terminate(c.code);
+      } catch (const RunEnd& end) {
+        status = end.Status;
+      }
+      out = capture.Take();
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out, c.out);
+  }
+  ResetRun();
+}
+
+// ---------------------------------------------------------------- input/output failures
+
+// "Runtime error NNN at OP NAME (message).": the message is the system's and not pinned.
+void ExpectRuntimeError(const std::string& out, const std::string& number, const std::string& where) {
+  const std::string head = "Runtime error " + number + " at " + where + " (";
+  EXPECT_EQ(out.substr(0, head.size()), head) << out;
+  ASSERT_GE(out.size(), head.size() + 4) << out;
+  EXPECT_EQ(out.substr(out.size() - 4), ").\r\n") << out;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+}
+
+TEST(IoFailure, LineStatusAndTextAlreadyWritten) {
+  ScopedWorkDir dir;
+  ResetRun();
+  TextOut part;
+  OutCreate(part, "PART.ASC", 8192);
+  OutWrite(part, "kept in the buffer");
+  int status = -1;
+  std::string out;
+  {
+    CaptureFd capture(STDOUT_FILENO);
+    try {
+      IoFail(ENOSPC, "write", "HELP003.ASC");
+    } catch (const RunEnd& end) {
+      status = end.Status;
+    }
+    out = capture.Take();
+  }
+  DiscardOpenOuts();
+  ResetRun();
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(out, "Runtime error 101 at write HELP003.ASC (No space left on device).\r\n");
+  EXPECT_EQ(dir.Contents(), (Files{{"PART.ASC", "kept in the buffer"}}));
+}
+
+TEST(IoFailure, ErrorNumbers) {
+  struct Case {
+    int err;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},       {EEXIST, 5},  {ETXTBSY, 5}, {EBADF, 6},
+      {ENOSPC, 101}, {EFBIG, 101}, {EDQUOT, 101},   {EROFS, 150}, {ENOMEM, 203}, {EIO, 162},
+      {EINVAL, 162}, {ENXIO, 162}, {EPIPE, 162},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumber(c.err), c.number) << "errno " << c.err;
+}
+
+// A full disk: the write that fails gives 101; what reached the file stays there.
+TEST(IoFailure, FullDisk) {
+  const std::string tiny = TinyGuide();
+  const Files placed = {{"HELP.NG", tiny}};
+  const std::string indexed = "Indexing\r\n\r\n" + TinySummary("HELP.NG");
+  struct Case {
+    std::uint64_t limit;
+    std::string out;
+    std::string err;
+    Files made;
+  };
+  const std::vector<Case> cases = {
+      {10, "Runtime error 101 at write HELP001.ASC (File too large).\r\n", indexed + "File : HELP001.ASC\r\nsl\r\n",
+       {{"HELP.RPT", ""}, {"HELP001.ASC", TinySource().substr(0, 10)}}},
+      {30, "Runtime error 101 at write HELP.RPT (File too large).\r\n",
+       indexed + "File : HELP001.ASC\r\nsl\r\nWriting report file\r\n",
+       {{"HELP.RPT", TinyReport("HELP.NG", "HELP").substr(0, 30)}, {"HELP001.ASC", TinySource()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    RunSetup o = WithFiles(placed);
+    o.fileSizeLimit = c.limit;
+    ExpectRun(RunKivra({"HELP.NG"}, o), 101, c.out, c.err, Merge(placed, c.made));
+  }
+}
+
+// Output that can't be created. The tests run as root, whom a read-only directory does not
+// stop; a directory standing under the output name fails the creation for everyone (EISDIR).
+TEST(IoFailure, OutputCantBeCreated) {
+  const std::string tiny = TinyGuide();
+  const Files placed = {{"HELP.NG", tiny}};
+  const Files outputs = TinyOutputs("HELP.NG", "HELP");
+  const std::string indexed = "Indexing\r\n\r\n" + TinySummary("HELP.NG");
+  struct Case {
+    const char* blocked;
+    std::string err;
+    Files made;
+  };
+  const std::vector<Case> cases = {
+      {"HELP.RPT", "", {}},
+      {"HELP001.ASC", indexed, {{"HELP.RPT", ""}}},
+      {"HELP.LCF", TinyConsole("HELP.NG", "HELP"),
+       {{"HELP.RPT", outputs.at("HELP.RPT")}, {"HELP001.ASC", TinySource()}}},
+      {"HELP.MAK", TinyConsole("HELP.NG", "HELP"),
+       {{"HELP.RPT", outputs.at("HELP.RPT")}, {"HELP001.ASC", TinySource()}, {"HELP.LCF", outputs.at("HELP.LCF")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    RunSetup o = WithFiles(placed);
+    const std::string blocked = c.blocked;
+    o.prepare = [blocked](const std::string& d) { ASSERT_EQ(::mkdir((d + "/" + blocked).c_str(), 0755), 0); };
+    ExpectRun(RunKivra({"HELP.NG"}, o), 5, "Runtime error 005 at create " + blocked + " (Is a directory).\r\n", c.err,
+              Merge(placed, c.made));
+  }
+  // Partial mode: its one source file.
+  RunSetup o = WithFiles(placed);
+  o.prepare = [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/HELP112.ASC").c_str(), 0755), 0); };
+  ExpectRun(RunKivra({"HELP.NG", "/P1B5"}, o), 5, "Runtime error 005 at create HELP112.ASC (Is a directory).\r\n", "",
+            placed);
+}
+
+TEST(IoFailure, ReadOnlyDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+  RunSetup o = WithFiles({{"HELP.NG", TinyGuide()}});
+  o.prepare = [](const std::string& d) { ASSERT_EQ(::chmod(d.c_str(), 0555), 0); };
+  ExpectRun(RunKivra({"HELP.NG"}, o), 5, "Runtime error 005 at create HELP.RPT (Permission denied).\r\n", "",
+            {{"HELP.NG", TinyGuide()}});
+}
+
+// An output name that is the database itself is never created: the database stays as it was.
+TEST(IoFailure, OutputWouldBeTheDatabase) {
+  const std::string tiny = TinyGuide();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Files placed;
+    std::function<void(const std::string&)> prepare;
+    std::string where;
+    std::string err;
+    Files made;
+  };
+  const std::vector<Case> cases = {
+      {"the report", {"HELP.RPT"}, {{"HELP.RPT", tiny}}, nullptr, "create HELP.RPT", Warning("HELP"), {}},
+      {"the partial source", {"HELP112.ASC", "/P1B5"}, {{"HELP112.ASC", tiny}}, nullptr, "create HELP112.ASC", "",
+       {}},
+      {"the make file, written last", {"HELP.MAK"}, {{"HELP.MAK", tiny}}, nullptr, "create HELP.MAK",
+       Warning("HELP") + TinyConsole("HELP.MAK", "HELP"),
+       {{"HELP.RPT", TinyReport("HELP.MAK", "HELP")},
+        {"HELP001.ASC", TinySource()},
+        {"HELP.LCF", TinyLinkFile("HELP")}}},
+      // Same file under another name: a hard link in the current directory.
+      {"a source file linked to the database", {"NG/HELP.NG"}, {{"NG/HELP.NG", tiny}},
+       [](const std::string& d) { ASSERT_EQ(::link((d + "/NG/HELP.NG").c_str(), (d + "/HELP001.ASC").c_str()), 0); },
+       "create HELP001.ASC", Warning("HELP") + "Indexing\r\n\r\n" + TinySummary("NG/HELP.NG"),
+       {{"HELP001.ASC", tiny}, {"HELP.RPT", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles(c.placed);
+    o.prepare = c.prepare;
+    const RunResult r = RunKivra(c.args, o);
+    EXPECT_TRUE(r.Exited());
+    EXPECT_EQ(r.exitCode, 5);
+    ExpectRuntimeError(r.out, "005", c.where);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.files, Merge(c.placed, c.made));
+  }
+}
+
+// Standard output that can't be written: the final message fails like any other write.
+TEST(IoFailure, StandardOutputFull) {
+  const std::string tiny = TinyGuide();
+  const Files placed = {{"HELP.NG", tiny}};
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    Files files;
+  };
+  const std::vector<Case> cases = {
+      {{"HELP.NG"}, TinyConsole("HELP.NG", "HELP"), Merge(placed, TinyOutputs("HELP.NG", "HELP"))},
+      {{}, "", placed},
+      {{"/?"}, "", placed},
+      {{"MISSING.NG"}, "", placed},
+      {{"HELP.NG", "/P"}, "", placed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunSetup o = WithFiles(placed);
+    o.stdoutPath = "/dev/full";
+    ExpectRun(RunKivra(c.args, o), 101, "", c.err, c.files);
+  }
+}
+
+// Running out of memory is failure 203. A guide of a million one-byte short structures, each
+// opening a source file, under an address-space limit that can't hold their file list.
+TEST(IoFailure, OutOfMemory) {
+#ifdef KIVRA_TEST_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
+#else
+  std::string one = std::string(26, '\0') + std::string(1, '\0');
+  one[2] = 1;                               // body length 1
+  for (std::size_t i = 10; i < 14; ++i) one[i] = '\xFF';  // parent -1
+  std::string many;
+  const std::size_t count = 1000000;
+  many.reserve(one.size() * count);
+  for (std::size_t i = 0; i < count; ++i) many += one;
+  NgBuilder b;
+  b.Menu("M", "Many").Item("first", Lbl("S0"));
+  b.Mark("S0").Scrambled(many);
+
+  RunSetup o = WithFiles({{"MANY.NG", b.Build()}});
+  o.binary = "/bin/sh";
+  o.timeout = std::chrono::seconds(60);
+  const RunResult r =
+      RunKivra({"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", fixture::KivraBinary(), "MANY.NG", "/R"}, o);
+  EXPECT_TRUE(r.Exited());
+  EXPECT_EQ(r.exitCode, 203);
+  const std::string head = "Runtime error 203 at ";
+  EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+  const std::string start = "Report only\r\nIndexing\r\n";
+  EXPECT_EQ(r.err.substr(0, start.size()), start);
+  EXPECT_EQ(r.err.find_first_not_of(".\r\n", start.size()), std::string::npos);
+  EXPECT_EQ(r.files.size(), 2u);
+  EXPECT_EQ(r.files.count("MANY.RPT"), 1u);
+#endif
+}
+
+// ---------------------------------------------------------------- the interrupt
+
+int ForeignSignals = 0;
+void ForeignHandler(int) { ++ForeignSignals; }
+
+// Installs a harmless SIGINT action for the test's span, so a slip can't end the test program,
+// and gives back the one that was there before.
+class SigintGuard {
+ public:
+  SigintGuard() {
+    struct sigaction sa {};
+    sa.sa_handler = ForeignHandler;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &saved_);
+    ForeignSignals = 0;
+  }
+  ~SigintGuard() { ::sigaction(SIGINT, &saved_, nullptr); }
+  SigintGuard(const SigintGuard&) = delete;
+  SigintGuard& operator=(const SigintGuard&) = delete;
+
+  static void (*Current())(int) {
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    return now.sa_handler;
+  }
+
+ private:
+  struct sigaction saved_ {};
+};
+
+TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
+  ScopedWorkDir dir;
+  SigintGuard guard;
+  ResetRun();
+  int status = -1;
+  bool reportWriteWentOn = false;
+  std::string shown;
+  {
+    CaptureFd err(STDERR_FILENO);
+    InstallInterrupt(false);
+    OpenConsoleOut();
+    OutCreate(Report, "HELP.RPT", 16384);
+    ConsoleText("Indexing\r\n");
+    ConsoleText("....");  // may still be held by the console
+    OutWrite(Report, "WARNING: written before\r\n");
+    std::raise(SIGINT);
+    try {
+      OutWrite(Report, "written after\r\n");  // not a console write: the run goes on
+      reportWriteWentOn = true;
+      ConsoleText("never shown\r\n");
+    } catch (const RunEnd& end) {
+      status = end.Status;
+    }
+    RestoreInterrupt();
+    DiscardOpenOuts();
+    ResetRun();
+    shown = err.Take();
+  }
+  EXPECT_TRUE(reportWriteWentOn);
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(shown, "Indexing\r\n....");
+  EXPECT_EQ(dir.Contents(), (Files{{"HELP.RPT", "WARNING: written before\r\nwritten after\r\n"}}));
+  EXPECT_EQ(ForeignSignals, 0);
+  EXPECT_EQ(SigintGuard::Current(), &ForeignHandler);
+}
+
+TEST(Interrupt, ConsoleLineEndsTooBeforeItsText) {
+  ScopedWorkDir dir;
+  SigintGuard guard;
+  ResetRun();
+  int status = -1;
+  std::string shown;
+  {
+    CaptureFd err(STDERR_FILENO);
+    InstallInterrupt(false);
+    OpenConsoleOut();
+    std::raise(SIGINT);
+    try {
+      ConsoleLine("Writing report file");
+    } catch (const RunEnd& end) {
+      status = end.Status;
+    }
+    RestoreInterrupt();
+    DiscardOpenOuts();
+    ResetRun();
+    shown = err.Take();
+  }
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(ForeignSignals, 0);
+}
+
+TEST(Interrupt, IgnoredUnderQuiet) {
+  ScopedWorkDir dir;
+  SigintGuard guard;
+  ResetRun();
+  Options.Quiet = true;
+  InstallInterrupt(true);
+  EXPECT_EQ(SigintGuard::Current(), SIG_IGN);
+  OpenConsoleOut();
+  std::raise(SIGINT);
+  EXPECT_NO_THROW(ConsoleText("Indexing\r\n"));
+  EXPECT_NO_THROW(ConsoleLine("Writing report file"));
+  RestoreInterrupt();
+  DiscardOpenOuts();
+  ResetRun();
+  EXPECT_EQ(ForeignSignals, 0);
+  EXPECT_EQ(SigintGuard::Current(), &ForeignHandler);
+}
+
+// Through the binary: the source file is a FIFO that the shell opens for reading, kills the
+// run with SIGINT and only then drains. The source text is far larger than a pipe holds, so
+// the run can't get past its source file before the signal has come.
+TEST(Interrupt, BreakDuringARun) {
+  NgBuilder b = TinyBuilder();
+  Struc& s = b.Short("Big");
+  for (int i = 0; i < 20; ++i) s.Entry("Again", Lbl("Text"));
+  Struc& text = b.Long("Text").Parent(Lbl("Big"));
+  for (int i = 0; i < 1000; ++i) text.Line("x" + fixture::Blanks(139));
+  const Files placed = {{"HELP.NG", b.Build()}};
+  const std::string script =
+      "\"$0\" HELP.NG $1 & pid=$!; exec 3<HELP002.ASC; kill -INT $pid; cat <&3 >/dev/null; wait $pid";
+  auto run = [&](const std::string& switches) {
+    RunSetup o = WithFiles(placed);
+    o.binary = "/bin/sh";
+    o.timeout = std::chrono::seconds(30);
+    o.prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/HELP002.ASC").c_str(), 0644), 0); };
+    return RunKivra({"-c", script, fixture::KivraBinary(), switches}, o);
+  };
+
+  const RunResult broken = run("");
+  EXPECT_TRUE(broken.Exited());
+  EXPECT_EQ(broken.exitCode, 255);
+  EXPECT_EQ(broken.out, "");
+  EXPECT_EQ(broken.files.size(), 3u);  // the database, the report, the first source file
+  EXPECT_EQ(broken.files.count("HELP001.ASC"), 1u);
+  EXPECT_EQ(broken.err.rfind("Indexing\r\n", 0), 0u) << broken.err;
+  EXPECT_EQ(broken.err.find("Writing report file"), std::string::npos) << broken.err;
+
+  const RunResult quiet = run("/Q");
+  EXPECT_TRUE(quiet.Exited());
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.out, kDone);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.files.count("HELP.MAK"), 1u);
+}
+
+// A run gives back the action it found, however it ends.
+TEST(Interrupt, ActionRestoredAfterARun) {
+  ScopedWorkDir dir;
+  SigintGuard guard;
+  dir.Put("HELP.NG", TinyGuide());
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"MISSING.NG"}, {"HELP.NG", "/Q"}, {"HELP.NG", "/P1B5"}}) {
+    SCOPED_TRACE(args[0]);
+    int status = -1;
+    {
+      CaptureFd out(STDOUT_FILENO);
+      CaptureFd err(STDERR_FILENO);
+      status = KivraRun(args);
+    }
+    EXPECT_NE(status, -1);
+    EXPECT_EQ(SigintGuard::Current(), &ForeignHandler);
+  }
+}
+
+}  // namespace
+}  // namespace kivra::drivertest

@@ -1,0 +1,427 @@
+// The menu pass: over small databases opened in-process (the header read, then the menus),
+// what the MenuTable holds, where the pass stops and how it fails; then whole runs for the
+// link control file of many menus and for what the report keeps when the pass fails.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ngbuilder.h"
+#include "ngdb/database_file.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/menu_pass.h"
+#include "ngdb/struc_reader.h"
+#include "ngdb_kit.h"
+#include "runner.h"
+
+namespace kivra {
+namespace {
+
+using namespace std::string_literals;
+using fixture::Lbl;
+using fixture::NgBuilder;
+using fixture::Off;
+
+constexpr int kReturns = -1;
+
+struct ItemExpect {
+  std::string text;
+  std::int32_t target;
+};
+struct MenuExpect {
+  std::string title;
+  std::vector<ItemExpect> items;
+};
+
+struct MenuCase {
+  const char* name;
+  NgBuilder (*db)();
+  int status;
+  std::string out;
+  std::vector<MenuExpect> menus;  // the records filled, when the pass returns
+  std::string posLabel;           // where the position stands afterwards; empty: the end
+  std::uint16_t id;               // CurrentStrucId afterwards
+};
+
+std::string Chars(char first, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
+  return s;
+}
+
+// A menu structure with its layout written out: count word n, the body as given.
+NgBuilder RawMenu(std::uint16_t n, std::string body) {
+  NgBuilder b;
+  b.MenuCount(1);
+  b.Menu("M").Count(n).RawBody(std::move(body));
+  b.Short("S").Entry("e", fixture::NoTarget);
+  return b;
+}
+
+std::string Long4(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+          static_cast<char>((u >> 24) & 0xFF)};
+}
+std::string Word2(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+// Twelve menus; the first has nine items, the others one each. Targets are raw offsets.
+NgBuilder TwelveMenus() {
+  NgBuilder b;
+  for (int m = 0; m < 12; ++m) {
+    fixture::Struc& menu = b.Menu("M" + std::to_string(m), "Menu " + std::to_string(m + 1));
+    const int items = m == 0 ? 9 : 1;
+    for (int i = 0; i < items; ++i) {
+      menu.Item("Item " + std::to_string(m + 1) + "." + std::to_string(i + 1), Off(0x1000 * (m + 1) + i));
+    }
+  }
+  b.Short("S").Entry("e", fixture::NoTarget);
+  return b;
+}
+
+std::vector<MenuExpect> TwelveMenusTable() {
+  std::vector<MenuExpect> t;
+  for (int m = 0; m < 12; ++m) {
+    MenuExpect e{"Menu " + std::to_string(m + 1), {}};
+    const int items = m == 0 ? 9 : 1;
+    for (int i = 0; i < items; ++i) {
+      e.items.push_back({"Item " + std::to_string(m + 1) + "." + std::to_string(i + 1), 0x1000 * (m + 1) + i});
+    }
+    t.push_back(e);
+  }
+  return t;
+}
+
+const std::vector<MenuCase> kMenus = {
+    {"two menus, then a short structure that the pass does not read",
+     [] {
+       NgBuilder b;
+       b.Menu("M1", "First").Item("One", Off(0x1000)).Item("Two", Off(0x2000));
+       b.Menu("M2", "Second").Item("Three", Off(-1));
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     kReturns, "", {{"First", {{"One", 0x1000}, {"Two", 0x2000}}}, {"Second", {{"Three", -1}}}}, "S", MenuId},
+    {"menu count 1 and a second menu: not read",
+     [] {
+       NgBuilder b;
+       b.MenuCount(1);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       b.Menu("M2", "Second").Item("Two", Off(0x2000));
+       return b;
+     },
+     kReturns, "", {{"First", {{"One", 0x1000}}}}, "M2", MenuId},
+    {"menu count 2, one menu and then a long structure",
+     [] {
+       NgBuilder b;
+       b.MenuCount(2);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       b.Long("L").Line("x");
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"menu count 0, a short structure first: empty table",
+     [] {
+       NgBuilder b;
+       b.Short("S").Entry("e", fixture::NoTarget);
+       b.Mark("After");
+       b.Long("L").Line("x");
+       return b;
+     },
+     kReturns, "", {}, "After", ShortId},
+    {"menu count 0, a long structure first: empty table",
+     [] {
+       NgBuilder b;
+       b.Long("L").Line("x");
+       b.Mark("After");
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     kReturns, "", {}, "After", LongId},
+    {"menu count 0, 0x1A fill",
+     [] {
+       NgBuilder b;
+       b.ZeroFill(26);
+       return b;
+     },
+     12, ngdbtest::UnknownId(99), {}, "", 0},
+    {"menu count 0, an unknown id first",
+     [] {
+       NgBuilder b;
+       b.RawStruc("X", 7, "xyz");
+       return b;
+     },
+     12, ngdbtest::UnknownId(7), {}, "", 0},
+    {"menu count 0, a menu first",
+     [] {
+       NgBuilder b;
+       b.MenuCount(0);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"an unknown id amid the menus",
+     [] {
+       NgBuilder b;
+       b.MenuCount(3);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       b.RawStruc("X", 7, "xyz");
+       b.Menu("M2", "Second").Item("Two", Off(0x2000));
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"menu count 1, an unknown id first",
+     [] {
+       NgBuilder b;
+       b.MenuCount(1);
+       b.RawStruc("X", 3, "xyz");
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"0x1A fill before the last menu",
+     [] {
+       NgBuilder b;
+       b.MenuCount(2);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       b.ZeroFill(26);
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"end of the file before the last menu",
+     [] {
+       NgBuilder b;
+       b.MenuCount(2);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"menu count 1, the file ends after the header",
+     [] {
+       NgBuilder b;
+       b.MenuCount(1);
+       return b;
+     },
+     9, ngdbtest::kBadMenu, {}, "", 0},
+    {"menu body 3 bytes short",
+     [] {
+       NgBuilder b;
+       b.Menu("M1", "First").Item("Start", Off(0x1000));
+       // The body: a target, two records, "Second" and "Other" with their NULs: 33 bytes.
+       b.Menu("M2", "Second").Item("Other", Off(0x2000)).BodyLength(36);
+       return b;
+     },
+     8, ngdbtest::kUnexpectedEof, {}, "", 0},
+
+    // The count word against the body.
+    {"count word 0", [] { return RawMenu(0, std::string(40, '\0')); }, 9, ngdbtest::kBadMenu, {}, "", 0},
+    {"count word 65535 in a small body", [] { return RawMenu(65535, std::string(40, '\0')); }, 9,
+     ngdbtest::kBadMenu, {}, "", 0},
+    {"body of 12n-4 bytes: no room for the title", [] { return RawMenu(3, std::string(32, '\0')); }, 9,
+     ngdbtest::kBadMenu, {}, "", 0},
+    {"body of 12n-3 bytes: the title's NUL fits",
+     [] {
+       return RawMenu(3, Long4(0x111) + Long4(0x222) + Word2(32) + std::string(6, '\0') + Word2(32) +
+                             std::string(6, '\0') + std::string(8, '\0') + "\0"s);
+     },
+     kReturns, "", {{"", {{"", 0x111}, {"", 0x222}}}}, "S", MenuId},
+    {"count word 1: a title at 8 and no items",
+     [] {
+       NgBuilder b;
+       b.Menu("M", "Solo");
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     kReturns, "", {{"Solo", {}}}, "S", MenuId},
+
+    // Texts.
+    {"titles and item texts keep their first 40 characters",
+     [] {
+       NgBuilder b;
+       b.Menu("M", Chars('A', 45)).Item(Chars('a', 50), Off(1)).Item("x" + fixture::Blanks(60) + "y", Off(2));
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     kReturns, "", {{Chars('A', 40), {{Chars('a', 40), 1}, {"x" + std::string(39, ' '), 2}}}}, "S", MenuId},
+    {"coded texts: blank runs in the title and items",
+     [] {
+       NgBuilder b;
+       b.Menu("M", "T" + fixture::Blanks(3) + "op\xFF").Item(fixture::Blanks(2) + "In", Off(5));
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     kReturns, "", {{"T   op\xFF", {{"  In", 5}}}}, "S", MenuId},
+    {"count word 4: the title at 44, the fourth record and spare bytes ignored",
+     [] {
+       NgBuilder b;
+       b.Menu("M", "Fourth")
+           .Item("One", Off(0x10))
+           .Item("Two", Off(0x20))
+           .Item("Three", Off(0x30))
+           .Patch(14, "\xAA\xBB\xCC\xDD\xEE\xFF"s)
+           .Patch(22, "\x99\x98\x97\x96\x95\x94"s)
+           .Patch(36, "\x01\x02\x03\x04\x05\x06\x07\x08"s);
+       b.Short("S").Entry("e", fixture::NoTarget);
+       return b;
+     },
+     kReturns, "", {{"Fourth", {{"One", 0x10}, {"Two", 0x20}, {"Three", 0x30}}}}, "S", MenuId},
+    {"twelve menus, one of nine items", [] { return TwelveMenus(); }, kReturns, "", TwelveMenusTable(), "S", MenuId},
+    {"last menu body short by two at the end of the file: used",
+     [] {
+       NgBuilder b;
+       b.MenuCount(2);
+       b.Menu("M1", "First").Item("One", Off(0x1000));
+       // Announces 33 bytes: a target, two records, "Second" and "Start" with their NULs; the
+       // file ends two bytes earlier, inside the item text.
+       b.Menu("M2", "Second")
+           .Item("Start", Off(0x2000))
+           .RawBody(Long4(0x2000) + Word2(27) + std::string(14, '\0') + "Second\0Star"s)
+           .BodyLength(33);
+       return b;
+     },
+     kReturns, "", {{"First", {{"One", 0x1000}}}, {"Second", {{"Star", 0x2000}}}}, "", MenuId},
+};
+
+TEST(MenuPass, Outcomes) {
+  for (const MenuCase& c : kMenus) {
+    SCOPED_TRACE(c.name);
+    const NgBuilder b = c.db();
+    const std::string db = b.Build();
+    ngdbtest::OpenDatabase open(db);
+    const ngdbtest::Outcome o = ngdbtest::CatchRunEnd([] {
+      ReadGuideHeader();
+      ReadMenus();
+    });
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    if (c.status != kReturns) continue;
+    EXPECT_EQ(CurrentStrucId, c.id);
+    EXPECT_EQ(DatabasePos(), c.posLabel.empty() ? static_cast<std::int64_t>(db.size()) : b.OffsetOf(c.posLabel));
+    ASSERT_EQ(MenuIndex, c.menus.size());
+    ASSERT_GE(MenuTable.size(), c.menus.size());
+    for (std::size_t m = 0; m < c.menus.size(); ++m) {
+      SCOPED_TRACE(m);
+      const MenuRecord& got = MenuTable[m];
+      const MenuExpect& want = c.menus[m];
+      EXPECT_EQ(got.Title.View(), want.title);
+      ASSERT_EQ(got.ItemCount, want.items.size());
+      ASSERT_GE(got.Items.size(), want.items.size());
+      for (std::size_t i = 0; i < want.items.size(); ++i) {
+        EXPECT_EQ(got.Items[i].Text.View(), want.items[i].text) << "item " << i;
+        EXPECT_EQ(got.Items[i].Target, want.items[i].target) << "item " << i;
+      }
+    }
+  }
+}
+
+// ---- whole runs ----
+
+fixture::RunResult RunGuide(const std::string& db) {
+  fixture::RunSetup setup;
+  setup.files["HELP.NG"] = db;
+  return fixture::RunKivra({"HELP.NG"}, setup);
+}
+
+// Every menu and every item reaches the link control file, past ten menus and eight items.
+TEST(MenuPassRun, TwelveMenusAndNineItemsInTheLinkFile) {
+  NgBuilder b;
+  for (int m = 0; m < 12; ++m) {
+    fixture::Struc& menu = b.Menu("M" + std::to_string(m), "Menu " + std::to_string(m + 1));
+    for (int i = 0; i < (m == 0 ? 9 : 1); ++i) {
+      menu.Item("Item " + std::to_string(m + 1) + "." + std::to_string(i + 1), Lbl(i % 2 == 0 ? "S1" : "S2"));
+    }
+  }
+  b.Short("S1").Entry("One", fixture::NoTarget);
+  b.Short("S2").Entry("Two", fixture::NoTarget);
+  const fixture::RunResult r = RunGuide(b.Build());
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::string lcf = "\r\n!Name:      \r\n\r\n!Credits:\r\n\r\n";
+  for (int m = 0; m < 12; ++m) {
+    lcf += "!Menu:      Menu " + std::to_string(m + 1) + "\r\n";
+    for (int i = 0; i < (m == 0 ? 9 : 1); ++i) {
+      const std::string text = "Item " + std::to_string(m + 1) + "." + std::to_string(i + 1);
+      lcf += std::string(12, ' ') + text + std::string(41 - text.size(), ' ') + (i % 2 == 0 ? "HELP001" : "HELP002") +
+             ".NGO\r\n";
+    }
+    lcf += "\r\n";
+  }
+  EXPECT_EQ(r.files.at("HELP.LCF"), lcf);
+}
+
+// The structure after the last menu is never read by the menu pass: a damaged one there goes
+// unnoticed when the first item leads past it.
+TEST(MenuPassRun, StructureAfterTheLastMenuIsNotRead) {
+  NgBuilder b;
+  b.Menu("M1", "First").Item("One", Lbl("S"));
+  b.Menu("M2", "Second").Item("Two", Lbl("S"));
+  b.RawStruc("X", 7, "xyz");
+  b.Short("S").Entry("Hello", fixture::NoTarget);
+  const fixture::RunResult r = RunGuide(b.Build());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Done.\r\n");
+}
+
+// Codes 8 and 12 in the menu pass put the file table, with no rows yet, into the report;
+// code 9 leaves the report as it was: empty.
+TEST(MenuPassRun, WhatTheReportKeeps) {
+  struct Case {
+    const char* name;
+    NgBuilder (*db)();
+    int status;
+    std::string out;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"0x1A fill with menu count 0",
+       [] {
+         NgBuilder b;
+         b.ZeroFill(26);
+         return b;
+       },
+       12, ngdbtest::UnknownId(99), ngdbtest::kEmptyFileTable},
+      {"an unknown id with menu count 0",
+       [] {
+         NgBuilder b;
+         b.RawStruc("X", 300, "xyz");
+         return b;
+       },
+       12, ngdbtest::UnknownId(300), ngdbtest::kEmptyFileTable},
+      {"a menu body cut short",
+       [] {
+         NgBuilder b;
+         b.Menu("M", "First").Item("One", Off(0x1000)).BodyLength(100);
+         return b;
+       },
+       8, ngdbtest::kUnexpectedEof, ngdbtest::kEmptyFileTable},
+      {"a long structure where a menu should be",
+       [] {
+         NgBuilder b;
+         b.MenuCount(2);
+         b.Menu("M", "First").Item("One", Lbl("L"));
+         b.Long("L").Line("x");
+         return b;
+       },
+       9, ngdbtest::kBadMenu, ""},
+      {"a count word 0",
+       [] {
+         NgBuilder b;
+         b.Menu("M", "First").Item("One", Lbl("L")).Count(0);
+         b.Long("L").Line("x");
+         return b;
+       },
+       9, ngdbtest::kBadMenu, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fixture::RunResult r = RunGuide(c.db().Build());
+    EXPECT_EQ(r.exitCode, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.files.at("HELP.RPT"), c.report);
+    EXPECT_EQ(r.files.size(), 2u) << "only the database and the report";
+  }
+}
+
+}  // namespace
+}  // namespace kivra

@@ -299,6 +299,10 @@ TEST(IoFailure, OutputWouldBeTheDatabase) {
        {{"HELP.RPT", TinyReport("HELP.MAK", "HELP")},
         {"HELP001.ASC", TinySource()},
         {"HELP.LCF", TinyLinkFile("HELP")}}},
+      // The report name is a symbolic link to the database: creating it would truncate the database.
+      {"a report linked to the database", {"HELP.NG"}, {{"HELP.NG", tiny}},
+       [](const std::string& d) { ASSERT_EQ(::symlink("HELP.NG", (d + "/HELP.RPT").c_str()), 0); }, "create HELP.RPT",
+       "", {}},
       // Same file under another name: a hard link in the current directory.
       {"a source file linked to the database", {"NG/HELP.NG"}, {{"NG/HELP.NG", tiny}},
        [](const std::string& d) { ASSERT_EQ(::link((d + "/NG/HELP.NG").c_str(), (d + "/HELP001.ASC").c_str()), 0); },

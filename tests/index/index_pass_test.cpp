@@ -142,7 +142,7 @@ TEST(IndexProgress, CounterWrapsAtThe65536thStructure) {
 // ------------------------------------------------------------------ the file list
 
 // A row of the expected file table, by labels. Empty first/last: -1. Empty parent: rawParent.
-struct RowSpec {
+struct ExpectedRow {
   unsigned id;
   std::string at;
   std::string first;
@@ -156,7 +156,7 @@ struct ListCase {
   const char* name;
   std::function<void(NgBuilder&)> build;
   std::vector<std::string> warned;  // long structures whose parent is not found, in order
-  std::vector<RowSpec> rows;
+  std::vector<ExpectedRow> rows;
   Counts counts;
 };
 
@@ -167,7 +167,7 @@ std::string ExpectedReport(const NgBuilder& b, const ListCase& c, std::int64_t s
   std::vector<TableRow> rows;
   std::string titles;
   for (std::size_t k = 0; k < c.rows.size(); ++k) {
-    const RowSpec& r = c.rows[k];
+    const ExpectedRow& r = c.rows[k];
     rows.push_back({r.id, at(r.at), at(r.first), at(r.last), k + 1, r.parent.empty() ? r.rawParent : at(r.parent)});
     titles += "GUID" + N3(k + 1) + ".ASC: " + r.title + CrLf;
   }

@@ -1,0 +1,420 @@
+// Damaged databases through the binary: one row per kind of damage, each with the exact
+// standard output and exit status, and the files where they show the damage. Every run must
+// end by itself, without a signal, a timeout or a sanitizer report (in the sanitizer build
+// the binary has them). Then every database of the table goes through the other modes too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "hardening_kit.h"
+
+namespace kivra::hardening {
+namespace {
+
+using fixture::Blanks;
+using fixture::Lbl;
+using fixture::NgBuilder;
+using fixture::NoTarget;
+using fixture::Off;
+using fixture::RunKivra;
+using fixture::RunResult;
+using fixture::RunSetup;
+using fixture::Struc;
+
+struct Case {
+  std::string what;
+  std::string db;
+  std::vector<std::string> args;  // after the database name; /Q is added
+  int status;
+  std::string out;
+  Files files;         // files the run writes (besides the database), with their bytes
+  bool allFiles;       // true: exactly these files; false: at least these
+};
+
+std::string Guided(const std::function<void(NgBuilder&)>& change) {
+  NgBuilder b = Guide();
+  change(b);
+  return b.Build();
+}
+
+// Two bytes, little-endian.
+std::string W(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string L4(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+          static_cast<char>(u >> 24)};
+}
+
+std::string HexArg(std::uint32_t v) { return "/P" + Hex8(v); }
+
+const std::string kEmptyTable = FileTable({});
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const std::string guide = Guide().Build();
+  const NgBuilder g = Guide();
+
+  // ---- cut short ----
+  cases.push_back({"cut inside the guide header", g.Truncated(200), {}, 100,
+                   "Runtime error 100 at read HELP.NG (Read past end of file).\r\n", {{"HELP.RPT", ""}}, true});
+  cases.push_back({"cut right after the guide header", g.Truncated(378), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+  cases.push_back({"cut inside the menu's header", g.Truncated(390), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
+  cases.push_back({"cut inside the menu's body", g.Truncated(378 + 26 + 20), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
+  cases.push_back({"cut inside the short's header", g.Truncated(kShort + 10), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
+  cases.push_back({"the last body one byte short", g.Truncated(kSize - 1), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+  cases.push_back({"the last body two bytes short", g.Truncated(kSize - 2), {}, 0, kDone,
+                   {{"HELP001.ASC", "!Short:Hello\r\nHello worl\r\n"}}, false});
+  cases.push_back({"the last body three bytes short", g.Truncated(kSize - 3), {}, 8, kEof,
+                   {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
+  cases.push_back({"the file ends right after the last header", g.Truncated(kLong + 26), {}, 8, kEof,
+                   {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
+  cases.push_back({"zero fill shorter than a header ends the data", Guided([](NgBuilder& b) { b.ZeroFill(7); }), {}, 0,
+                   kDone, {{"HELP001.ASC", kGuideSource}}, false});
+
+  // ---- body length 0 ----
+  cases.push_back({"a short with body length 0 and its data after it",
+                   Guided([](NgBuilder& b) { b.Short("S2").Entry("x", NoTarget).BodyLength(0); }), {}, 8, kEof,
+                   {{"HELP.RPT", GuideTable()}}, true});
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S")).BodyLength(0);
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"a menu with body length 0", b.Build(), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
+  }
+
+  // ---- unknown ids, in each pass ----
+  for (const std::uint16_t id : std::initializer_list<std::uint16_t>{3, 99, 256, 65535}) {
+    const std::string n = std::to_string(id);
+    {
+      NgBuilder b;  // the menu pass, no menus announced: the first structure decides
+      b.MenuCount(0);
+      b.RawStruc("X", id, "body");
+      b.Long("L").Line("l");
+      cases.push_back({"id " + n + " first, no menus", b.Build(), {}, 12, UnknownId(id), {{"HELP.RPT", kEmptyTable}}, true});
+    }
+    {
+      NgBuilder b;  // the menu pass, one menu announced
+      b.MenuCount(1);
+      b.RawStruc("X", id, "body");
+      b.Long("L").Line("l");
+      cases.push_back({"id " + n + " in place of the menu", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+    }
+    const std::string indexed = Guided([id](NgBuilder& b) { b.RawStruc("X", id, "body"); });
+    if (id == 99) {
+      // The index pass takes the id 99 for the end of the data, as it reads it.
+      cases.push_back({"id 99 in the index pass ends the data", indexed, {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+    } else {
+      cases.push_back({"id " + n + " in the index pass", indexed, {}, 12, UnknownId(id), {{"HELP.RPT", GuideTable()}}, true});
+    }
+    cases.push_back({"id " + n + " at the offset of a partial run", indexed, {HexArg(kSize)}, 12, UnknownId(id),
+                     {{"HELP112.ASC", ""}}, true});
+    {
+      // Before the indexed area, so only the source pass reads it: an entry's target is
+      // written as a long structure whatever its id; this header counts no lines.
+      NgBuilder b;
+      b.Title("Hardening");
+      b.Menu("M", "Topics").Item("Start", Lbl("S"));
+      b.RawStruc("X", id, "body");
+      b.Short("S").Entry("Hello", Lbl("L")).Entry("Odd", Lbl("X"));
+      b.Long("L").Parent(Lbl("S")).Line("Hello world");
+      cases.push_back({"id " + n + " reached by an entry in the source pass", b.Build(), {}, 0, kDone,
+                       {{"HELP001.ASC", kGuideSource + "!Short:Odd\r\n"}}, false});
+    }
+  }
+  cases.push_back({"a menu among the shorts", Guided([](NgBuilder& b) {
+                     b.MenuCount(1);
+                     b.Menu("X", "Late").Item("j", Lbl("S"));
+                   }),
+                   {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+  cases.push_back({"signature in lower case", Guided([](NgBuilder& b) { b.Signature("ng"); }), {}, 5, kNotDatabase,
+                   {{"HELP.RPT", ""}}, true});
+
+  // ---- counts and positions beyond the body ----
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S")).Count(0);
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"a menu whose count word is 0", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S")).Count(200);
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"a menu counting more items than its body holds", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+  }
+  {
+    // The item's text position points far beyond the body: an empty text.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S")).Patch(4, W(0xFFF0));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    const std::string lcf = "\r\n!Name:      Hardening\r\n\r\n!Credits:\r\n\r\n!Menu:      Topics\r\n" + std::string(53, ' ') +
+                            "HELP001.NGO\r\n\r\n";
+    cases.push_back({"a menu item's text beyond the body", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource}, {"HELP.LCF", lcf}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world").Count(65535);
+    cases.push_back({"a long counting 65535 lines", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+  }
+  {
+    // Two entries fit the 12-byte body; the second is made of the first one's text bytes:
+    // text position 6548 hex (an empty text there) and target 006F6C6C, past the end of the
+    // file, where nothing is read, so the long read last is written again.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L")).Count(60000);
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"a short counting 60000 entries", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource + "!Short:\r\nHello world\r\n"}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L")).Patch(0, W(0xFFFF));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"an entry's text position beyond the buffer", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", "!Short:\r\nHello world\r\n"}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Self", Lbl("L")).SeeAlsoPos(60000);
+    cases.push_back({"a see-also block beyond the body", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+  }
+  {
+    // Count 40000 in a block of 11 bytes at 12: room for two targets, the second made of the
+    // text "Self" (666C6553, in no file); the texts would start far beyond the buffer.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Self", Lbl("L")).SeeAlsoCount(40000);
+    cases.push_back({"a see-also count beyond the body", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource + "!Seealso:\"\"  HELP999.NGO:\"\"  \r\n"}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlsoAt(12).SeeAlsoCount(5);
+    cases.push_back({"a see-also count at the very end of the body", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource}}, false});
+  }
+
+  // ---- texts without NUL ----
+  {
+    // The line runs to the end of the file; the buffer byte after it is the NUL that ended
+    // the short's text, read just before.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world").RawBody("Hello world");
+    cases.push_back({"a long line without NUL up to the end of the file", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hi", NoTarget).RawBody(W(6) + L4(-1) + "Hi");
+    cases.push_back({"an entry text without NUL up to the end of the file", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", "!Short:Hi\r\n"}}, false});
+  }
+  {
+    // 65,535 bytes without a NUL fill the buffer to its end: the first line is cut at 140
+    // characters, and no second line starts inside the body.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("x").RawBody(std::string(65535, 'x')).Count(2);
+    cases.push_back({"a body of 65,535 bytes without any NUL", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", "!Short:Hello\r\n" + std::string(140, 'x') + "\r\n"}}, false});
+  }
+
+  // ---- a body of 65,535 bytes ----
+  {
+    // 655 lines of 99 characters and one of 34: 65,500 + 35 bytes. A structure follows it,
+    // so the index pass must skip the whole body.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L")).Entry("Next", Lbl("L2"));
+    Struc& big = b.Long("L").Parent(Lbl("S"));
+    std::string text;
+    for (int i = 0; i < 655; ++i) {
+      const std::string line(99, static_cast<char>('a' + i % 26));
+      big.Line(line);
+      text += line + "\r\n";
+    }
+    big.Line(std::string(34, 'Z'));
+    text += std::string(34, 'Z') + "\r\n";
+    b.Long("L2").Parent(Lbl("S")).Line("after");
+    cases.push_back({"a body of 65,535 bytes", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", "!Short:Hello\r\n" + text + "!Short:Next\r\nafter\r\n"}}, false});
+  }
+
+  // ---- targets that lead nowhere ----
+  {
+    // Two bytes into L: the header read there has L's body length 12 as its id and L's
+    // see-also word (0) as its count, so nothing is written for it.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L", 2));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"an entry's target inside a structure", b.Build(), {}, 0, kDone, {{"HELP001.ASC", "!Short:Hello\r\n"}}, false});
+  }
+  cases.push_back({"a partial run two bytes into a structure", guide, {HexArg(kLong + 2)}, 12, UnknownId(12),
+                   {{"HELP112.ASC", ""}}, true});
+  {
+    // The guide header read as a structure: id 5D54 ("NG" descrambled), count 1A1A; the body
+    // is still the short's (12 bytes: 06 00, a zero target, "Hello"), read as lines.
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Off(0));
+    cases.push_back({"an entry's target at the guide header", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", "!Short:Hello\r\n\x06\r\n\r\n\r\n\r\n\r\nHello\r\n"}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Off(0));
+    b.Long("L").Line("l");
+    cases.push_back({"the first item's target at the guide header", b.Build(), {}, 12, UnknownId(0x5D54),
+                     {{"HELP.RPT", kEmptyTable}}, true});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L")).Entry("Past", Off(100000));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world");
+    cases.push_back({"an entry's target past the end", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource + "!Short:Past\r\nHello world\r\n"}}, false});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Off(100000));
+    b.Long("L").Line("l");
+    cases.push_back({"the first item's target past the end", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+  }
+  cases.push_back({"a partial run past the end", guide, {HexArg(100000)}, 0, kDone, {{"HELP112.ASC", ""}}, true});
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Off(-2));
+    cases.push_back({"an entry's target negative", b.Build(), {}, 162,
+                     "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n",
+                     {{"HELP.RPT", ""}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Off(-5));
+    b.Long("L").Line("l");
+    cases.push_back({"the first item's target negative", b.Build(), {}, 13, kBadSeek, {{"HELP.RPT", ""}}, true});
+  }
+  {
+    NgBuilder b;
+    b.Title("Hardening");
+    b.Menu("M", "Topics").Item("Start", Lbl("S"));
+    b.Short("S").Entry("Hello", Lbl("L"));
+    b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Neg", Off(-100));
+    cases.push_back({"a see-also target negative", b.Build(), {}, 0, kDone,
+                     {{"HELP001.ASC", kGuideSource + "!Seealso:HELP999.NGO:\"Neg\"  \r\n"}}, false});
+  }
+  return cases;
+}
+
+void ExpectNamesOfTheRun(const RunResult& r, const std::string& base) {
+  for (const auto& [name, bytes] : r.files) {
+    EXPECT_TRUE(name == "HELP.NG" || name.compare(0, base.size(), base) == 0) << name;
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+  }
+}
+
+TEST(DamagedDatabase, EachKindOfDamage) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = c.db;
+    o.timeout = std::chrono::seconds(30);
+    std::vector<std::string> args = {"HELP.NG"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("/Q");
+    const RunResult r = RunKivra(args, o);
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, c.status);
+    EXPECT_EQ(r.out, c.out);
+    ASSERT_EQ(r.files.count("HELP.NG"), 1u);
+    EXPECT_TRUE(r.files.at("HELP.NG") == c.db) << "the database changed";
+    const Files written = Written(r, o.files);
+    if (c.allFiles) {
+      EXPECT_EQ(written, c.files);
+    } else {
+      for (const auto& [name, bytes] : c.files) {
+        ASSERT_EQ(written.count(name), 1u) << name;
+        EXPECT_EQ(written.at(name), bytes) << name;
+      }
+    }
+    ExpectNamesOfTheRun(r, "HELP");
+  }
+}
+
+// Every database of the table in the modes its row does not use: the report-only run ends
+// like the full run, and partial runs at the offsets of the guide's short and long end with
+// one of the statuses a damaged database may give. None may crash, hang or trip a sanitizer.
+TEST(DamagedDatabase, EveryDatabaseInEveryMode) {
+  const std::set<int> partialStatuses = {0, 8, 12, 162};
+  for (const Case& c : Cases()) {
+    if (!c.args.empty()) continue;
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = c.db;
+    o.timeout = std::chrono::seconds(30);
+    const RunResult report = RunKivra({"HELP.NG", "/R", "/Q"}, o);
+    ExpectSane(report);
+    EXPECT_EQ(report.exitCode, c.status);
+    EXPECT_EQ(report.out, c.out);
+    for (const auto& [name, bytes] : Written(report, o.files)) EXPECT_EQ(name, "HELP.RPT");
+    for (const std::int32_t at : {kShort, kLong}) {
+      const RunResult partial = RunKivra({"HELP.NG", HexArg(static_cast<std::uint32_t>(at)), "/Q"}, o);
+      ExpectSane(partial);
+      EXPECT_EQ(partialStatuses.count(partial.exitCode), 1u) << "at " << at << ": " << partial.exitCode;
+      for (const auto& [name, bytes] : Written(partial, o.files)) EXPECT_EQ(name, "HELP112.ASC");
+      EXPECT_TRUE(partial.files.at("HELP.NG") == c.db);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kivra::hardening

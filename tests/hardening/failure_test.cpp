@@ -1,0 +1,364 @@
+// Failures around a run, through the binary: a full disk while each output file is written,
+// databases that can't be read, output names that are the database itself, and standard
+// output that can't take the final message. Each ends with its line and status, and what
+// was written before the failure reached its file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "hardening_kit.h"
+
+namespace kivra::hardening {
+namespace {
+
+using fixture::Lbl;
+using fixture::NgBuilder;
+using fixture::NoTarget;
+using fixture::Off;
+using fixture::RunKivra;
+using fixture::RunResult;
+using fixture::RunSetup;
+
+using Prepare = std::function<void(const std::string& dir)>;
+
+Prepare Symlink(const std::string& target, const std::string& name) {
+  return [target, name](const std::string& d) { ASSERT_EQ(::symlink(target.c_str(), (d + "/" + name).c_str()), 0) << name; };
+}
+
+std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+
+std::string NoSpace(const std::string& name) {
+  return "Runtime error 101 at write " + name + " (No space left on device).\r\n";
+}
+std::string TooLarge(const std::string& name) { return "Runtime error 101 at write " + name + " (File too large).\r\n"; }
+std::string ReplacesDatabase(const std::string& name) {
+  return "Runtime error 005 at create " + name + " (Output file would replace the database).\r\n";
+}
+
+// ---------------------------------------------------------------- a full disk
+
+// Each output file in turn is a link to /dev/full, where every write fails with ENOSPC: the
+// run stops with 101 naming that file, and every file written before it is complete.
+TEST(FullDisk, WhileWritingEachFile) {
+  const std::string guide = Guide().Build();
+  struct Case {
+    std::string full;      // the file on the full disk
+    std::vector<std::string> args;
+    Files before;          // what is there when the run stops
+  };
+  const std::vector<Case> cases = {
+      // The report is created first but holds nothing yet when the source file fails.
+      {"HELP001.ASC", {}, {{"HELP.RPT", ""}}},
+      {"HELP.RPT", {}, {{"HELP001.ASC", kGuideSource}}},
+      {"HELP.LCF", {}, {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}}},
+      {"HELP.MAK",
+       {},
+       {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}, {"HELP.LCF", kGuideLinkFile}}},
+      {"HELP.RPT", {"/R"}, {}},
+      {"HELP112.ASC", {"/P1B5"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full + " " + testing::PrintToString(c.args));
+    RunSetup o;
+    o.files["HELP.NG"] = guide;
+    o.prepare = Symlink("/dev/full", c.full);
+    std::vector<std::string> args = {"HELP.NG"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("/Q");
+    const RunResult r = RunKivra(args, o);
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out, NoSpace(c.full));
+    EXPECT_EQ(Written(r, o.files), c.before);
+    EXPECT_TRUE(r.files.at("HELP.NG") == guide);
+  }
+}
+
+// A file-size limit makes the wanted file the first one too large for the disk: the run
+// stops with 101 naming it, the part that fitted is in it, and everything written earlier
+// (the report's warning line included) reached its file.
+TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
+  // Source file 2 is the largest file: 20 lines of 60 characters. A long with a parent that
+  // is no structure puts a warning line into the report first.
+  NgBuilder sources;
+  sources.Title("T");
+  sources.Menu("M", "m").Item("i", Lbl("S1"));
+  sources.Short("S1").Entry("a", Lbl("L1"));
+  sources.Long("L1").Parent(Lbl("S1")).Line("one");
+  sources.Short("S2").Entry("b", Lbl("L2"));
+  fixture::Struc& big = sources.Long("L2").Parent(Lbl("S2"));
+  std::string bigText = "!Short:b\r\n";
+  for (int i = 0; i < 20; ++i) {
+    big.Line(std::string(60, static_cast<char>('A' + i)));
+    bigText += std::string(60, static_cast<char>('A' + i)) + "\r\n";
+  }
+  sources.Long("Lost").Parent(Off(12345)).Line("lost");
+  const std::string lost = "WARNING: Parent not found " + Hex8(static_cast<std::uint32_t>(sources.OffsetOf("Lost"))) + "\r\n";
+
+  // Twelve short structures: the report, with a table row and a title line for each, is the
+  // largest file.
+  NgBuilder reports;
+  reports.Title("T");
+  reports.Menu("M", "m").Item("i", Lbl("S1"));
+  for (int i = 1; i <= 12; ++i) reports.Short("S" + std::to_string(i)).Entry("e", NoTarget);
+  std::string report = Summary("HELP.NG", "T", reports.Size(), 1, 12, 0, 12);
+  std::string table = "\r\nNumbers in hex, except target file #\r\n\r\nID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
+  for (int i = 1; i <= 12; ++i) {
+    table += "0000  " + Hex8(static_cast<std::uint32_t>(reports.OffsetOf("S" + std::to_string(i)))) +
+             "  FFFFFFFF  FFFFFFFF  " + (i < 10 ? "00" : "0") + std::to_string(i) + "  FFFFFFFF\r\n";
+  }
+  report += table + "\r\n";
+  report += "HELP001.ASC: m: i\r\n";
+  for (int i = 2; i <= 12; ++i) report += "HELP0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ASC: \r\n";
+  Files reportSources;
+  for (int i = 1; i <= 12; ++i) {
+    reportSources["HELP0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ASC"] = "!Short:e\r\n";
+  }
+
+  // Thirty menu items: the link control file is the largest file.
+  NgBuilder links;
+  links.Title("T");
+  fixture::Struc& menu = links.Menu("M", "m");
+  std::string lcf = "\r\n!Name:      T\r\n\r\n!Credits:\r\n\r\n!Menu:      m\r\n";
+  for (int i = 0; i < 30; ++i) {
+    const std::string text = "i" + std::to_string(i);
+    menu.Item(text, Lbl("S"));
+    lcf += Spaces(12) + text + Spaces(41 - text.size()) + "HELP001.NGO\r\n";
+  }
+  lcf += "\r\n";
+  links.Short("S").Entry("e", NoTarget);
+  const std::string linksReport = Summary("HELP.NG", "T", links.Size(), 1, 1, 0, 1) +
+                                  FileTable({{0, links.OffsetOf("S"), -1, -1, "001", -1}}) + "HELP001.ASC: m: i29\r\n";
+
+  struct Case {
+    const char* what;
+    std::string db;
+    std::uint64_t limit;
+    std::string failing;
+    Files files;
+  };
+  const std::vector<Case> cases = {
+      {"a source file", sources.Build(), 600, "HELP002.ASC",
+       {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}, {"HELP002.ASC", bigText.substr(0, 600)}}},
+      {"the report", reports.Build(), 400, "HELP.RPT", [&] {
+         Files f = reportSources;
+         f["HELP.RPT"] = report.substr(0, 400);
+         return f;
+       }()},
+      {"the link control file", links.Build(), 1000, "HELP.LCF",
+       {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}, {"HELP.LCF", lcf.substr(0, 1000)}}},
+  };
+  ASSERT_GT(bigText.size(), 600u);
+  ASSERT_GT(report.size(), 400u);
+  ASSERT_GT(lcf.size(), 1000u);
+  ASSERT_LT(linksReport.size(), 1000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = c.db;
+    o.fileSizeLimit = c.limit;
+    const RunResult r = RunKivra({"HELP.NG", "/Q"}, o);
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out, TooLarge(c.failing));
+    EXPECT_EQ(Written(r, o.files), c.files);
+  }
+}
+
+// ---------------------------------------------------------------- databases that can't be read
+
+// Ways for a database to be unreadable that hold for root too: none is a regular file that
+// can be opened. Nothing is created and nothing goes to the console.
+TEST(UnreadableDatabase, ErrorOnInput) {
+  const std::string longName(PATH_MAX + 10, 'a');
+  const std::string longComponent = std::string(NAME_MAX + 1, 'b') + ".NG";
+  struct Case {
+    const char* what;
+    std::string arg;
+    Prepare prepare;
+  };
+  const std::vector<Case> cases = {
+      {"a socket", "SOCK.NG",
+       [](const std::string& d) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(s, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         const std::string path = d + "/SOCK.NG";
+         ASSERT_LT(path.size(), sizeof addr.sun_path);
+         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+         ::close(s);
+       }},
+      {"a symbolic link loop", "LOOP.NG",
+       [](const std::string& d) {
+         ASSERT_EQ(::symlink("LOOP2.NG", (d + "/LOOP.NG").c_str()), 0);
+         ASSERT_EQ(::symlink("LOOP.NG", (d + "/LOOP2.NG").c_str()), 0);
+       }},
+      {"a link to a directory", "DIR.NG",
+       [](const std::string& d) {
+         ASSERT_EQ(::mkdir((d + "/real").c_str(), 0755), 0);
+         ASSERT_EQ(::symlink("real", (d + "/DIR.NG").c_str()), 0);
+       }},
+      {"a link to a FIFO", "PIPE.NG",
+       [](const std::string& d) {
+         ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
+         ASSERT_EQ(::symlink("fifo", (d + "/PIPE.NG").c_str()), 0);
+       }},
+      {"a directory named with a trailing slash", "DB/",
+       [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DB").c_str(), 0755), 0); }},
+      {"a character device that never ends", "/dev/zero", nullptr},
+      {"a path longer than the system takes", longName, nullptr},
+      {"a name longer than a directory entry", longComponent, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = Guide().Build();
+    o.prepare = c.prepare;
+    o.timeout = std::chrono::seconds(10);
+    const RunResult r = RunKivra({c.arg}, o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, kInputError);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Written(r, o.files), Files{});
+  }
+}
+
+// ---------------------------------------------------------------- an output name that is the database
+
+// The output file that would be the database (the same file, by any name) is never created:
+// the run stops with 5 there, and the database keeps every byte.
+TEST(OutputIsTheDatabase, NeverReplaced) {
+  const std::string guide = Guide().Build();
+  struct Case {
+    const char* what;
+    std::string db;          // the database's name in the run directory
+    std::vector<std::string> args;
+    Prepare prepare;
+    std::string refused;
+    Files files;             // what the run writes
+  };
+  const auto hardlink = [](const std::string& name) -> Prepare {
+    return [name](const std::string& d) { ASSERT_EQ(::link((d + "/HELP.NG").c_str(), (d + "/" + name).c_str()), 0); };
+  };
+  const std::vector<Case> cases = {
+      {"the database named as the report", "HELP.RPT", {"HELP.RPT"}, nullptr, "HELP.RPT", {}},
+      {"the same under report only", "HELP.RPT", {"HELP.RPT", "/R"}, nullptr, "HELP.RPT", {}},
+      {"the database named as a source file", "HELP001.ASC", {"HELP001.ASC"}, nullptr, "HELP001.ASC", {{"HELP.RPT", ""}}},
+      {"the database named as the link control file", "HELP.LCF", {"HELP.LCF"}, nullptr, "HELP.LCF",
+       {{"HELP.RPT", GuideReport("HELP.LCF")}, {"HELP001.ASC", kGuideSource}}},
+      {"the database named as the make file", "HELP.MAK", {"HELP.MAK"}, nullptr, "HELP.MAK",
+       {{"HELP.RPT", GuideReport("HELP.MAK")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile}}},
+      {"the database named as the partial source file", "HELP112.ASC", {"HELP112.ASC", "/P1DB"}, nullptr, "HELP112.ASC", {}},
+      {"a symbolic link from the report to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP.RPT"),
+       "HELP.RPT", {}},
+      {"a symbolic link from a source file to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP001.ASC"),
+       "HELP001.ASC", {{"HELP.RPT", ""}}},
+      {"a hard link from the report to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.RPT"), "HELP.RPT",
+       {{"HELP.RPT", guide}}},
+      {"a hard link from the make file to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.MAK"), "HELP.MAK",
+       {{"HELP.RPT", GuideReport("HELP.NG")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile},
+        {"HELP.MAK", guide}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files[c.db] = guide;
+    o.prepare = c.prepare;
+    std::vector<std::string> args = c.args;
+    args.push_back("/Q");
+    const RunResult r = RunKivra(args, o);
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.out, ReplacesDatabase(c.refused));
+    EXPECT_TRUE(r.files.at(c.db) == guide) << "the database changed";
+    EXPECT_EQ(Written(r, o.files), c.files);
+  }
+}
+
+// ---------------------------------------------------------------- standard output
+
+// Standard output on a full device: the final message can't be written, and neither can the
+// "Runtime error" line about it; the status says 101. Everything before it is complete.
+TEST(StandardOutput, FullDevice) {
+  const std::string guide = Guide().Build();
+  const std::string console = "Indexing\r\n\r\n" + Summary("HELP.NG", "Hardening", kSize, 1, 1, 1, 1) +
+                              "File : HELP001.ASC\r\nsl\r\nWriting report file\r\nWriting link and make files\r\n";
+  struct Case {
+    const char* what;
+    std::string db;
+    std::vector<std::string> args;
+    std::string err;
+    Files files;
+  };
+  const std::vector<Case> cases = {
+      {"a full run", guide, {"HELP.NG"}, console,
+       {{"HELP.RPT", GuideReport("HELP.NG")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile},
+        {"HELP.MAK", kGuideMakeFile}}},
+      {"a run that stops on a database cut short", Guide().Truncated(kSize - 3), {"HELP.NG", "/Q"}, "",
+       {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
+      {"a partial run", guide, {"HELP.NG", "/P1DB", "/Q"}, "", {{"HELP112.ASC", "Hello world\r\n"}}},
+      {"a database that can't be opened", guide, {"MISSING.NG"}, "", {}},
+      {"the help text", guide, {"HELP.NG", "/?"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = c.db;
+    o.stdoutPath = "/dev/full";
+    const RunResult r = RunKivra(c.args, o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Written(r, o.files), c.files);
+  }
+}
+
+// A closed standard output takes no write either: EBADF, status 6, the files complete.
+TEST(StandardOutput, Closed) {
+  const std::string guide = Guide().Build();
+  RunSetup o;
+  o.files["HELP.NG"] = guide;
+  o.binary = "/bin/sh";
+  o.argv0 = "sh";
+  const std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >&-", fixture::KivraBinary(), "HELP.NG", "/Q"};
+  const RunResult r = RunKivra(args, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 6);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideReport("HELP.NG")},
+                                        {"HELP001.ASC", kGuideSource},
+                                        {"HELP.LCF", kGuideLinkFile},
+                                        {"HELP.MAK", kGuideMakeFile}}));
+}
+
+// Under /Q a closed standard error is never written: a damaged database still ends with its
+// message on standard output.
+TEST(StandardError, ClosedUnderQuietWithADamagedDatabase) {
+  RunSetup o;
+  o.files["HELP.NG"] = Guide().Truncated(kSize - 3);
+  o.closeStderr = true;
+  const RunResult r = RunKivra({"HELP.NG", "/Q"}, o);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 8);
+  EXPECT_EQ(r.out, kEof);
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
+}
+
+}  // namespace
+}  // namespace kivra::hardening

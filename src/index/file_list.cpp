@@ -135,11 +135,10 @@ bool AttachLong(std::int32_t parent, std::int32_t off) {
 }
 
 FileNode* NodeByNumber(std::uint32_t fileNumber) {
+  // FileList[k] is the node numbered k + 1: a number outside the list (NoFile) has no node,
+  // found without a walk, so many menu items that lead to no file cost no time per file.
   if (fileNumber >= 1 && fileNumber <= FileList.size() && FileList[fileNumber - 1].FileNumber == fileNumber) {
     return &FileList[fileNumber - 1];
-  }
-  for (FileNode& n : FileList) {
-    if (n.FileNumber == fileNumber) return &n;
   }
   return nullptr;
 }

@@ -1,0 +1,113 @@
+// The database file: what opens as a database, and reads and moves of the position that
+// give what reads and seeks on the file give, positions beyond the end included.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/startup.h"
+#include "ngdb/database_file.h"
+#include "runner.h"
+
+namespace kivra {
+namespace {
+
+class DatabaseFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kivra-dbfile-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ResetRun();
+  }
+  void TearDown() override {
+    ResetRun();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+std::string ReadAt(std::int64_t pos, std::size_t n) {
+  EXPECT_TRUE(DatabaseSeek(pos));
+  std::string got(n, '\0');
+  got.resize(DatabaseRead(reinterpret_cast<unsigned char*>(got.data()), n));
+  return got;
+}
+
+TEST_F(DatabaseFileTest, ReadsAndPositions) {
+  const std::string bytes = "0123456789";
+  fixture::WriteFileBytes(Path("G.NG"), bytes);
+  ASSERT_TRUE(DatabaseOpen(Path("G.NG"), Path("G.NG")));
+  EXPECT_EQ(DatabaseSize, 10);
+  EXPECT_EQ(DatabasePos(), 0);
+  struct Case {
+    std::int64_t pos;
+    std::size_t n;
+    std::string got;
+    std::int64_t after;
+  };
+  const Case cases[] = {
+      {0, 4, "0123", 4},  {6, 4, "6789", 10},   {8, 5, "89", 10}, {9, 1, "9", 10},
+      {10, 3, "", 10},    {50, 3, "", 50},      {3, 0, "", 3},    {0, 26, bytes, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    EXPECT_EQ(ReadAt(c.pos, c.n), c.got);
+    EXPECT_EQ(DatabasePos(), c.after);
+    EXPECT_EQ(DatabaseAtEnd(), c.after >= 10);
+  }
+  // A negative position is refused, as the file system refuses it; the position stays.
+  ASSERT_TRUE(DatabaseSeek(4));
+  EXPECT_FALSE(DatabaseSeek(-1));
+  EXPECT_FALSE(DatabaseSeek(-2147483647 - 1));
+  EXPECT_EQ(DatabasePos(), 4);
+  // Positions far beyond the end are legal.
+  EXPECT_TRUE(DatabaseSeek(std::int64_t{0xFFFFFFFF} + 26));
+  EXPECT_TRUE(DatabaseAtEnd());
+}
+
+TEST_F(DatabaseFileTest, EmptyFileIsAtItsEnd) {
+  fixture::WriteFileBytes(Path("E.NG"), "");
+  ASSERT_TRUE(DatabaseOpen(Path("E.NG"), Path("E.NG")));
+  EXPECT_EQ(DatabaseSize, 0);
+  EXPECT_TRUE(DatabaseAtEnd());
+  EXPECT_EQ(ReadAt(0, 26), "");
+}
+
+TEST_F(DatabaseFileTest, WhatOpensAsADatabase) {
+  fixture::WriteFileBytes(Path("HELP.NG"), "upper");
+  fixture::WriteFileBytes(Path("both.ng"), "lower");
+  fixture::WriteFileBytes(Path("BOTH.NG"), "upper");
+  ASSERT_EQ(::mkdir(Path("DIR.NG").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Path("FIFO.NG").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(Path("HELP.NG").c_str(), Path("LINK.NG").c_str()), 0);
+
+  // The name as typed first; the uppercased name only when no such file exists.
+  ASSERT_TRUE(DatabaseOpen(Path("help.ng"), Path("HELP.NG")));
+  EXPECT_EQ(DatabaseSize, 5);
+  EXPECT_EQ(DatabaseOpenedName(), Path("HELP.NG"));
+  ResetRun();
+  ASSERT_TRUE(DatabaseOpen(Path("both.ng"), Path("BOTH.NG")));
+  EXPECT_EQ(ReadAt(0, 5), "lower");
+  ResetRun();
+  EXPECT_TRUE(DatabaseOpen(Path("LINK.NG"), Path("LINK.NG")));
+  ResetRun();
+
+  for (const char* name : {"DIR.NG", "FIFO.NG", "MISSING.NG"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(DatabaseOpen(Path(name), Path(name)));
+    ResetRun();
+  }
+  EXPECT_FALSE(DatabaseOpen("", ""));
+}
+
+}  // namespace
+}  // namespace kivra

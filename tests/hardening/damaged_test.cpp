@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 #include "hardening_kit.h"
 
 namespace kivra::hardening {
 namespace {
 
-using fixture::Blanks;
 using fixture::Lbl;
 using fixture::NgBuilder;
 using fixture::NoTarget;

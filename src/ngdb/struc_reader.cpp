@@ -1,5 +1,6 @@
 #include "ngdb/struc_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "driver/terminate.h"
@@ -96,7 +97,7 @@ void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint
 }
 
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos) {
-  if (pos >= StrucBufferSize) return pos + 1;
+  if (pos >= StrucBufferSize) return pos == UINT32_MAX ? pos : pos + 1;
   const void* nul = std::memchr(buf + pos, 0, StrucBufferSize - pos);
   if (nul == nullptr) return static_cast<std::uint32_t>(StrucBufferSize) + 1;
   return static_cast<std::uint32_t>(static_cast<const unsigned char*>(nul) - buf) + 1;

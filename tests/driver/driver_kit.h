@@ -276,7 +276,8 @@ class CaptureFd {
     saved_ = -1;
     const off_t size = ::lseek(file_, 0, SEEK_END);
     text_.assign(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) (void)::pread(file_, text_.data(), text_.size(), 0);
+    const ssize_t got = size > 0 ? ::pread(file_, text_.data(), text_.size(), 0) : 0;
+    text_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     (void)::close(file_);
     return text_;
   }

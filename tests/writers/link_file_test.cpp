@@ -18,33 +18,13 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "runner.h"
+#include "scratch_dir.h"
 #include "writers/link_file.h"
 
 namespace kivra {
 namespace {
 
-// Runs the body inside a fresh temporary directory and gives the cwd back afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivra-lcf-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
+using fixture::ScratchDir;
 
 struct MenuSpec {
   std::string title;

@@ -16,6 +16,7 @@
 #include "index/file_list.h"
 #include "ngbuilder.h"
 #include "runner.h"
+#include "scratch_dir.h"
 #include "writers/make_file.h"
 
 namespace kivra {
@@ -24,28 +25,7 @@ namespace {
 using fixture::Lbl;
 using fixture::NgBuilder;
 
-// Runs the body inside a fresh temporary directory and gives the cwd back afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivra-mak-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
+using fixture::ScratchDir;
 
 // WriteMakeFile in-process for a base name and a number of source files.
 std::string MakeFileFor(const std::string& base, std::uint32_t files) {

@@ -90,12 +90,20 @@ std::int64_t DatabasePos() { return Pos; }
 bool DatabaseAtEnd() { return Pos >= DatabaseSize; }
 
 std::size_t DatabaseRead(unsigned char* dst, std::size_t n) {
-  if (Pos >= DatabaseSize) return 0;
-  const auto left = static_cast<std::size_t>(DatabaseSize - Pos);
-  const std::size_t got = n < left ? n : left;
-  std::memcpy(dst, Data + Pos, got);
-  Pos += static_cast<std::int64_t>(got);
+  std::size_t got = 0;
+  const unsigned char* src = DatabaseTake(n, got);
+  if (got != 0) std::memcpy(dst, src, got);
   return got;
+}
+
+const unsigned char* DatabaseTake(std::size_t n, std::size_t& got) {
+  got = 0;
+  if (Pos >= DatabaseSize) return nullptr;
+  const auto left = static_cast<std::size_t>(DatabaseSize - Pos);
+  got = n < left ? n : left;
+  const unsigned char* at = Data + Pos;
+  Pos += static_cast<std::int64_t>(got);
+  return at;
 }
 
 bool DatabaseSeek(std::int64_t pos) {

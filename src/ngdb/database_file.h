@@ -24,6 +24,9 @@ std::int64_t DatabasePos();
 bool DatabaseAtEnd();
 // Reads up to n bytes at the position and moves past them; returns how many were read.
 std::size_t DatabaseRead(unsigned char* dst, std::size_t n);
+// Moves past up to n bytes at the position and gives where they stand in the mapped file,
+// so that a reader can copy them once in its own way; got receives how many there are.
+const unsigned char* DatabaseTake(std::size_t n, std::size_t& got);
 // Moves the position; a negative position is refused (false), as the file system does.
 bool DatabaseSeek(std::int64_t pos);
 // The same, where a refusal is an input/output failure of the run.

@@ -17,8 +17,21 @@ std::uint16_t BodyLength = 0;
 
 namespace {
 
-void Descramble(unsigned char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) p[i] ^= ScrambleByte;
+// Takes up to n bytes at the database position into dst, undoing the scrambling as they are
+// copied: one pass over the bytes, 32 at a time. Returns how many were taken.
+std::size_t ReadDescrambled(unsigned char* dst, std::size_t n) {
+  constexpr std::uint64_t Key = ScrambleByte * 0x0101010101010101ull;
+  std::size_t got = 0;
+  const unsigned char* src = DatabaseTake(n, got);
+  std::size_t i = 0;
+  for (; i + 32 <= got; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, src + i, sizeof w);
+    for (std::uint64_t& x : w) x ^= Key;
+    std::memcpy(dst + i, w, sizeof w);
+  }
+  for (; i < got; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ ScrambleByte);
+  return got;
 }
 
 // True when StrucBuffer[start..limit] is all zero (an empty range counts as zero); it then
@@ -45,8 +58,7 @@ void ResetStrucReader() {
 void ReadStruc(std::uint16_t& id, bool readBody) {
   if (DatabaseAtEnd()) return;
   StrucOffset = static_cast<std::int32_t>(DatabasePos());
-  std::size_t got = DatabaseRead(StrucBuffer, StrucHeaderSize);
-  Descramble(StrucBuffer, got);
+  std::size_t got = ReadDescrambled(StrucBuffer, StrucHeaderSize);
   if (got < StrucHeaderSize || WordAt(StrucBuffer, BodyLengthField) == 0) {
     if (ZeroTail(0, got - 1)) {
       id = EndOfData;
@@ -61,8 +73,7 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
     (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
     return;
   }
-  got = DatabaseRead(StrucBuffer + StrucHeaderSize, BodyLength);
-  Descramble(StrucBuffer + StrucHeaderSize, got);
+  got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);
   if (got == BodyLength) return;
   // A body that delivers no byte at all has nothing to test for zero fill: it is cut short.
   if (got > 0 && ZeroTail(StrucHeaderSize, StrucHeaderSize + got - 1)) {

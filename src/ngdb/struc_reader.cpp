@@ -1,7 +1,11 @@
 #include "ngdb/struc_reader.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/terminate.h"
 #include "ngdb/database_file.h"
@@ -42,6 +46,39 @@ bool ZeroTail(std::size_t start, std::size_t limit) {
   }
   (void)DatabaseSeek(DatabaseSize);
   return true;
+}
+
+// The decoder looks at 64 coded bytes at once and needs 64 more readable behind them, for
+// the blocks it copies.
+constexpr std::uint32_t Window = 64;
+constexpr std::uint32_t WindowSlack = 64;
+
+// Bit i set when byte i of the 64 at p is a NUL or the blank-run byte 0xFF: the bytes at
+// which plain characters stop.
+std::uint64_t StopMask64(const unsigned char* p) {
+  static_assert(BlankRunByte == 0xFF);
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  const auto block = [p](int k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i nul = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    const __m128i run = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(nul, run)))) << k;
+  };
+  mask = block(0) | block(16) | block(32) | block(48);
+#else
+  // Eight bytes at a time: a byte's top bit marks it, and the multiply gathers the marks.
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t Highs = 0x8080808080808080ull;
+  for (std::uint32_t k = 0; k < Window; k += 8) {
+    std::uint64_t w = 0;
+    for (std::uint32_t i = 8; i-- > 0;) w = w << 8 | p[k + i];
+    const std::uint64_t nul = ~(((w & Low7) + Low7) | w) & Highs;
+    const std::uint64_t run = ~(((~w & Low7) + Low7) | ~w) & Highs;
+    mask |= (((nul | run) >> 7) * 0x0102040810204080ull) >> 56 << k;
+  }
+#endif
+  return mask;
 }
 
 }  // namespace
@@ -85,26 +122,72 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
 }
 
 void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint32_t& consumed) {
-  std::uint16_t len = 0;
+  char chars[TextCapacity + DecodeSlack];
+  text.Assign(std::string_view(chars, DecodeTextTo(buf, pos, chars, consumed)));
+}
+
+std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed) {
+  static constexpr char Blanks16[] = "                ";
+  static_assert(DecodeSlack >= Window);
+  std::uint32_t len = 0;
   std::uint32_t p = pos;
+  // Well inside the buffer the text goes by windows: the stops of 64 bytes are found at
+  // once, and the plain characters between them are copied as one block of 64, which may
+  // run into the slack behind the text.
+  while (p <= StrucBufferSize - Window - WindowSlack) {
+    const std::uint64_t stops = StopMask64(buf + p);
+    std::uint32_t at = 0;
+    while (at < Window) {
+      const auto ahead = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
+      const std::uint32_t plain = ahead < Window - at ? ahead : Window - at;
+      std::memcpy(chars + len, buf + p + at, Window);
+      if (plain >= TextCapacity - len) {
+        // The text is full.
+        consumed = p + at + static_cast<std::uint32_t>(TextCapacity) - len - pos;
+        return static_cast<std::uint32_t>(TextCapacity);
+      }
+      len += plain;
+      at += plain;
+      if (at == Window) break;
+      if (buf[p + at] == 0) {
+        consumed = p + at - pos;
+        return len;
+      }
+      const std::uint8_t n = buf[p + at + 1];
+      if (n == 0) {
+        // 0xFF right before the ending NUL is the character itself.
+        chars[len++] = static_cast<char>(BlankRunByte);
+        at += 1;
+        continue;
+      }
+      // A run of blanks never fills the last place of a text.
+      const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
+      const std::uint32_t take = n < room ? n : room;
+      std::memcpy(chars + len, Blanks16, 16);
+      if (take > 16) std::memset(chars + len, ' ', take);
+      len += take;
+      at += 2;
+    }
+    p += at;
+  }
+  // Near the end of the buffer, one byte at a time; a position outside it reads as NUL.
   for (;;) {
     const std::uint8_t c = ByteAt(buf, p);
     if (c == 0 || len == TextCapacity) break;
-    const std::uint8_t n = ByteAt(buf, p + 1);
+    const std::uint8_t n = ByteAt(buf, static_cast<std::uint64_t>(p) + 1);
     if (c == BlankRunByte && n != 0) {
-      // A run of blanks never fills the last place of a text.
-      const std::uint16_t room = static_cast<std::uint16_t>(TextCapacity - 1 - len);
-      const std::uint16_t take = n < room ? n : room;
-      std::memset(text.Chars + len, ' ', take);
-      len = static_cast<std::uint16_t>(len + take);
+      const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
+      const std::uint32_t take = n < room ? n : room;
+      std::memset(chars + len, ' ', take);
+      len += take;
       p += 2;
     } else {
-      text.Chars[len++] = static_cast<char>(c);
+      chars[len++] = static_cast<char>(c);
       p += 1;
     }
   }
-  text.Len = len;
   consumed = p - pos;
+  return len;
 }
 
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos) {

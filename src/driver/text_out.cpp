@@ -93,25 +93,15 @@ void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t buffer
   Prepare(out, fd, false, name, bufferSize);
 }
 
-void OutWrite(TextOut& out, std::string_view text) {
-  if (out.Used + text.size() <= out.Limit) {
-    if (!text.empty()) text.copy(out.Buf.data() + out.Used, text.size());
-    out.Used += text.size();
-    return;
-  }
+void OutWriteFull(TextOut& out, std::string_view text) {
   if (const int err = Drain(out)) IoFail(err, "write", out.Name);
   if (text.size() <= out.Limit) {
-    text.copy(out.Buf.data(), text.size());
+    if (!text.empty()) text.copy(out.Buf.data(), text.size());
     out.Used = text.size();
     return;
   }
   std::size_t done = 0;
   if (const int err = WriteAll(out.Fd, text.data(), text.size(), done)) IoFail(err, "write", out.Name);
-}
-
-void OutLine(TextOut& out, std::string_view text) {
-  OutWrite(out, text);
-  OutWrite(out, "\r\n");
 }
 
 void OutFlush(TextOut& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,34 @@ void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize);
 
-void OutWrite(TextOut& out, std::string_view text);
-void OutLine(TextOut& out, std::string_view text = {});  // text and CR LF
+// Text that does not fit the room left in the buffer: the held text goes out first.
+void OutWriteFull(TextOut& out, std::string_view text);
+
+inline void OutWrite(TextOut& out, std::string_view text) {
+  if (out.Used + text.size() > out.Limit) return OutWriteFull(out, text);
+  if (!text.empty()) std::memcpy(out.Buf.data() + out.Used, text.data(), text.size());
+  out.Used += text.size();
+}
+
+// Room for n bytes at the end of the held text, when the buffer has it (nullptr when not):
+// a writer may put text straight there and then count it with OutCommit.
+inline char* OutRoom(TextOut& out, std::size_t n) {
+  return out.Used + n <= out.Limit ? out.Buf.data() + out.Used : nullptr;
+}
+inline void OutCommit(TextOut& out, std::size_t n) { out.Used += n; }
+
+// text and CR LF
+inline void OutLine(TextOut& out, std::string_view text = {}) {
+  if (out.Used + text.size() + 2 > out.Limit) {
+    OutWrite(out, text);
+    return OutWrite(out, "\r\n");
+  }
+  char* at = out.Buf.data() + out.Used;
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\r';
+  at[text.size() + 1] = '\n';
+  out.Used += text.size() + 2;
+}
 void OutFlush(TextOut& out);
 void OutClose(TextOut& out);
 

@@ -53,10 +53,18 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
   std::uint32_t consumed = 0;
   std::uint32_t pos = Body;
   for (std::uint32_t i = 0; i < lines && pos - Body < length; ++i) {
-    DecodeText(StrucBuffer, pos, text, consumed);
-    OutLine(out, text.View());
+    // A line is decoded straight into the output buffer when the longest line would fit.
+    if (char* at = OutRoom(out, TextCapacity + DecodeSlack)) {
+      const std::uint32_t len = DecodeTextTo(StrucBuffer, pos, at, consumed);
+      at[len] = '\r';
+      at[len + 1] = '\n';
+      OutCommit(out, len + 2);
+    } else {
+      DecodeText(StrucBuffer, pos, text, consumed);
+      OutLine(out, text.View());
+    }
     // The next line starts after this one's NUL, also when a long one was cut at 140.
-    pos = NextTextPos(StrucBuffer, pos);
+    pos = NextTextPos(StrucBuffer, pos, consumed);
   }
   const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
   if (!withSeeAlso || p == 0 || p + 2 > length) return;
@@ -77,7 +85,7 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
     OutWrite(out, "\"");
     OutWrite(out, text.View());
     OutWrite(out, "\"  ");
-    pos = NextTextPos(StrucBuffer, pos);
+    pos = NextTextPos(StrucBuffer, pos, consumed);
   }
   OutLine(out);
 }

@@ -74,11 +74,16 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
 }  // namespace
 
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && DatabaseIsFile(st)) {
-    IoFailNumber(5, "create", name, "Output file would replace the database");
+  // A file that the open makes anew can't be the database: only a name that is taken
+  // already is looked at first, so a fresh directory costs one call per file.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && DatabaseIsFile(st)) {
+      IoFailNumber(5, "create", name, "Output file would replace the database");
+    }
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) IoFail(errno, "create", name);
   Prepare(out, fd, true, name, bufferSize);
 }

@@ -156,9 +156,18 @@ std::uint32_t FileContaining(std::int32_t offset) {
       OutOfMemory();
     }
   }
-  auto it = std::upper_bound(PieceStart.begin(), PieceStart.end(), static_cast<std::int64_t>(offset));
-  if (it == PieceStart.begin()) return NoFile;
-  const auto k = static_cast<std::size_t>(it - PieceStart.begin() - 1);
+  // The last piece that starts at or below offset. The halving takes no branch on the data,
+  // which a lookup per see-also entry would otherwise pay for in mispredictions.
+  const std::int64_t v = offset;
+  const std::int64_t* base = PieceStart.data();
+  std::size_t n = PieceStart.size();
+  if (n == 0 || base[0] > v) return NoFile;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = base[half] <= v ? base + half : base;
+    n -= half;
+  }
+  const auto k = static_cast<std::size_t>(base - PieceStart.data());
   if (k >= PieceOwner.size() || PieceOwner[k] == 0) return NoFile;
   return FileList[PieceOwner[k] - 1].FileNumber;
 }

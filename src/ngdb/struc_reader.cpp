@@ -22,19 +22,31 @@ std::uint16_t BodyLength = 0;
 namespace {
 
 // Takes up to n bytes at the database position into dst, undoing the scrambling as they are
-// copied: one pass over the bytes, 32 at a time. Returns how many were taken.
+// copied: one pass over the bytes, by words of 8. Returns how many were taken.
 std::size_t ReadDescrambled(unsigned char* dst, std::size_t n) {
   constexpr std::uint64_t Key = ScrambleByte * 0x0101010101010101ull;
   std::size_t got = 0;
   const unsigned char* src = DatabaseTake(n, got);
+  if (got < 8) {
+    for (std::size_t i = 0; i < got; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ ScrambleByte);
+    return got;
+  }
+  const auto word = [src, dst](std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    w ^= Key;
+    std::memcpy(dst + i, &w, 8);
+  };
   std::size_t i = 0;
   for (; i + 32 <= got; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, src + i, sizeof w);
-    for (std::uint64_t& x : w) x ^= Key;
-    std::memcpy(dst + i, w, sizeof w);
+    word(i);
+    word(i + 8);
+    word(i + 16);
+    word(i + 24);
   }
-  for (; i < got; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ ScrambleByte);
+  for (; i + 8 <= got; i += 8) word(i);
+  // The last eight bytes once more, overlapping some already done: they come out the same.
+  if (i < got) word(got - 8);
   return got;
 }
 
@@ -123,7 +135,9 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
 
 void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint32_t& consumed) {
   char chars[TextCapacity + DecodeSlack];
-  text.Assign(std::string_view(chars, DecodeTextTo(buf, pos, chars, consumed)));
+  const std::uint32_t len = DecodeTextTo(buf, pos, chars, consumed);
+  std::memcpy(text.Chars, chars, TextCapacity);
+  text.Len = static_cast<std::uint16_t>(len);
 }
 
 std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed) {
@@ -135,11 +149,12 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
   // once, and the plain characters between them are copied as one block of 64, which may
   // run into the slack behind the text.
   while (p <= StrucBufferSize - Window - WindowSlack) {
-    const std::uint64_t stops = StopMask64(buf + p);
+    // The last bit is always set: a window takes 63 bytes, and the 64th is looked at again as
+    // the first of the next.
+    const std::uint64_t stops = StopMask64(buf + p) | std::uint64_t{1} << (Window - 1);
     std::uint32_t at = 0;
-    while (at < Window) {
-      const auto ahead = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
-      const std::uint32_t plain = ahead < Window - at ? ahead : Window - at;
+    while (at < Window - 1) {
+      const auto plain = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
       std::memcpy(chars + len, buf + p + at, Window);
       if (plain >= TextCapacity - len) {
         // The text is full.
@@ -148,7 +163,7 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
       }
       len += plain;
       at += plain;
-      if (at == Window) break;
+      if (at == Window - 1) break;
       if (buf[p + at] == 0) {
         consumed = p + at - pos;
         return len;

@@ -36,11 +36,10 @@ inline void OutWrite(TextOut& out, std::string_view text) {
   out.Used += text.size();
 }
 
-// Room for n bytes at the end of the held text, when the buffer has it (nullptr when not):
-// a writer may put text straight there and then count it with OutCommit.
-inline char* OutRoom(TextOut& out, std::size_t n) {
-  return out.Used + n <= out.Limit ? out.Buf.data() + out.Used : nullptr;
-}
+// The free part of the buffer, behind the held text: a writer may put text straight there
+// and then count it with OutCommit.
+inline char* OutTail(TextOut& out) { return out.Buf.data() + out.Used; }
+inline std::size_t OutFree(const TextOut& out) { return out.Limit - out.Used; }
 inline void OutCommit(TextOut& out, std::size_t n) { out.Used += n; }
 
 // text and CR LF

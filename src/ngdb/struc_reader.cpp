@@ -67,7 +67,7 @@ constexpr std::uint32_t WindowSlack = 64;
 
 // Bit i set when byte i of the 64 at p is a NUL or the blank-run byte 0xFF: the bytes at
 // which plain characters stop.
-std::uint64_t StopMask64(const unsigned char* p) {
+[[gnu::always_inline]] inline std::uint64_t StopMask64(const unsigned char* p) {
   static_assert(BlankRunByte == 0xFF);
   std::uint64_t mask = 0;
 #if defined(__SSE2__)
@@ -93,54 +93,9 @@ std::uint64_t StopMask64(const unsigned char* p) {
   return mask;
 }
 
-}  // namespace
-
-void ResetStrucReader() {
-  std::memset(StrucBuffer, 0, sizeof StrucBuffer);
-  std::memset(ShortBuffer, 0, sizeof ShortBuffer);
-  ShortBodyLength = 0;
-  CurrentStrucId = 0;
-  StrucOffset = 0;
-  BodyLength = 0;
-}
-
-void ReadStruc(std::uint16_t& id, bool readBody) {
-  if (DatabaseAtEnd()) return;
-  StrucOffset = static_cast<std::int32_t>(DatabasePos());
-  std::size_t got = ReadDescrambled(StrucBuffer, StrucHeaderSize);
-  if (got < StrucHeaderSize || WordAt(StrucBuffer, BodyLengthField) == 0) {
-    if (ZeroTail(0, got - 1)) {
-      id = EndOfData;
-      return;
-    }
-    Terminate(CodeUnexpectedEof);
-  }
-  id = WordAt(StrucBuffer, IdField);
-  if (id > MenuId) return;
-  BodyLength = WordAt(StrucBuffer, BodyLengthField);
-  if (!readBody) {
-    (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
-    return;
-  }
-  got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);
-  if (got == BodyLength) return;
-  // A body that delivers no byte at all has nothing to test for zero fill: it is cut short.
-  if (got > 0 && ZeroTail(StrucHeaderSize, StrucHeaderSize + got - 1)) {
-    id = EndOfData;
-    return;
-  }
-  if (BodyLength - got > 2) Terminate(CodeUnexpectedEof);
-  StrucBuffer[StrucHeaderSize + got] = 0;
-}
-
-void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint32_t& consumed) {
-  char chars[TextCapacity + DecodeSlack];
-  const std::uint32_t len = DecodeTextTo(buf, pos, chars, consumed);
-  std::memcpy(text.Chars, chars, TextCapacity);
-  text.Len = static_cast<std::uint16_t>(len);
-}
-
-std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed) {
+// DecodeTextTo itself, made part of every loop that calls it.
+[[gnu::always_inline]] inline std::uint32_t DecodeInto(const StrucBuf& buf, std::uint32_t pos, char* chars,
+                                                       std::uint32_t& consumed) {
   static constexpr char Blanks16[] = "                ";
   static_assert(DecodeSlack >= Window);
   std::uint32_t len = 0;
@@ -203,6 +158,77 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
   }
   consumed = p - pos;
   return len;
+}
+
+}  // namespace
+
+void ResetStrucReader() {
+  std::memset(StrucBuffer, 0, sizeof StrucBuffer);
+  std::memset(ShortBuffer, 0, sizeof ShortBuffer);
+  ShortBodyLength = 0;
+  CurrentStrucId = 0;
+  StrucOffset = 0;
+  BodyLength = 0;
+}
+
+void ReadStruc(std::uint16_t& id, bool readBody) {
+  if (DatabaseAtEnd()) return;
+  StrucOffset = static_cast<std::int32_t>(DatabasePos());
+  std::size_t got = ReadDescrambled(StrucBuffer, StrucHeaderSize);
+  if (got < StrucHeaderSize || WordAt(StrucBuffer, BodyLengthField) == 0) {
+    if (ZeroTail(0, got - 1)) {
+      id = EndOfData;
+      return;
+    }
+    Terminate(CodeUnexpectedEof);
+  }
+  id = WordAt(StrucBuffer, IdField);
+  if (id > MenuId) return;
+  BodyLength = WordAt(StrucBuffer, BodyLengthField);
+  if (!readBody) {
+    (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
+    return;
+  }
+  got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);
+  if (got == BodyLength) return;
+  // A body that delivers no byte at all has nothing to test for zero fill: it is cut short.
+  if (got > 0 && ZeroTail(StrucHeaderSize, StrucHeaderSize + got - 1)) {
+    id = EndOfData;
+    return;
+  }
+  if (BodyLength - got > 2) Terminate(CodeUnexpectedEof);
+  StrucBuffer[StrucHeaderSize + got] = 0;
+}
+
+void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint32_t& consumed) {
+  char chars[TextCapacity + DecodeSlack];
+  const std::uint32_t len = DecodeTextTo(buf, pos, chars, consumed);
+  std::memcpy(text.Chars, chars, TextCapacity);
+  text.Len = static_cast<std::uint16_t>(len);
+}
+
+std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed) {
+  return DecodeInto(buf, pos, chars, consumed);
+}
+
+std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
+                          std::size_t room) {
+  std::size_t used = 0;
+  std::uint32_t p = pos;
+  std::uint32_t left = lines;
+  while (left > 0 && p - StrucHeaderSize < end && room - used >= TextCapacity + DecodeSlack) {
+    std::uint32_t consumed = 0;
+    const std::uint32_t len = DecodeInto(buf, p, out + used, consumed);
+    out[used + len] = '\r';
+    out[used + len + 1] = '\n';
+    used += len + 2;
+    // The next line starts after this one's NUL, also when a long one was cut at 140.
+    p = NextTextPos(buf, p, consumed);
+    --left;
+  }
+  pos = p;
+  lines = left;
+  return static_cast<std::uint32_t>(used);
 }
 
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos) {

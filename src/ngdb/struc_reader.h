@@ -48,6 +48,13 @@ void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint
 // characters; returns the number of characters. What stands behind them is of no use.
 constexpr std::size_t DecodeSlack = 64;
 std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed);
+// The lines of a long text as a source file holds them: from buffer position pos in the
+// body, the texts stored one after another, each decoded and followed by CR LF into out,
+// while lines is above 0, the next text starts below body position end, and out's room
+// still holds the longest. pos and lines are left at the first text not written. Returns
+// the number of bytes written.
+std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
+                          std::size_t room);
 // The buffer position right after the NUL that ends the text at pos: where the next of
 // several texts stored one after another begins, also after a text cut at 140 characters.
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos);

@@ -48,23 +48,19 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
   // Counts never reach past the body: a damaged count word can't make a small database
   // write gigabytes.
   const std::uint32_t length = BodyLength;
-  const std::uint32_t lines = WordAt(StrucBuffer, CountField);
+  std::uint32_t lines = WordAt(StrucBuffer, CountField);
   Text140 text;
   std::uint32_t consumed = 0;
   std::uint32_t pos = Body;
-  for (std::uint32_t i = 0; i < lines && pos - Body < length; ++i) {
-    // A line is decoded straight into the output buffer when the longest line would fit.
-    if (char* at = OutRoom(out, TextCapacity + DecodeSlack)) {
-      const std::uint32_t len = DecodeTextTo(StrucBuffer, pos, at, consumed);
-      at[len] = '\r';
-      at[len + 1] = '\n';
-      OutCommit(out, len + 2);
-    } else {
-      DecodeText(StrucBuffer, pos, text, consumed);
-      OutLine(out, text.View());
-    }
-    // The next line starts after this one's NUL, also when a long one was cut at 140.
+  while (lines > 0 && pos - Body < length) {
+    // Lines go straight into the buffer while the longest would fit there; the line that
+    // might not goes through OutLine, which sends the buffer out when it must.
+    OutCommit(out, DecodeLines(StrucBuffer, pos, lines, length, OutTail(out), OutFree(out)));
+    if (lines == 0 || pos - Body >= length) break;
+    DecodeText(StrucBuffer, pos, text, consumed);
+    OutLine(out, text.View());
     pos = NextTextPos(StrucBuffer, pos, consumed);
+    --lines;
   }
   const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
   if (!withSeeAlso || p == 0 || p + 2 > length) return;

@@ -8,7 +8,9 @@
 //   - the database is unchanged;
 //   - no descriptor is left open;
 //   - the source files are numbered 1..k without gaps, the make file names all of them after
-//     a successful run, and a report-only run ends like the full run with the same report.
+//     a successful run, and a report-only run ends like the full run with the same report;
+//   - the text decoder gives what its byte-by-byte rule gives, for the input's bytes taken as
+//     coded texts at many positions, up to the end of the buffer and beyond it.
 //
 // The runs happen in a private directory made at start (<tmp>/kivra-fuzz-XXXXXX/run), which
 // the process enters; its parent must hold nothing but "run". Progress goes to /dev/null
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "ngdb/struc_reader.h"
 
 namespace {
 
@@ -196,6 +199,69 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
   return out;
 }
 
+// The text decoder against its rule, byte by byte: L := 0, p := pos; stop at a NUL or at 140
+// characters; 0xFF followed by n (not NUL) adds min(n, 139 - L) blanks and takes 2 bytes;
+// any other byte is itself. A position outside the buffer reads as NUL. The next text of
+// several starts after the first NUL at or after pos.
+kivra::StrucBuf Coded;
+
+std::string RuleDecode(std::uint32_t pos, std::uint32_t& consumed) {
+  const auto at = [](std::uint64_t q) -> std::uint8_t { return q < kivra::StrucBufferSize ? Coded[q] : 0; };
+  std::string text;
+  text.reserve(140);
+  std::uint64_t p = pos;
+  for (;;) {
+    const std::uint8_t c = at(p);
+    if (c == 0 || text.size() == 140) break;
+    if (c == 0xFF && at(p + 1) != 0) {
+      const std::size_t room = 139 - text.size();
+      text.append(std::min<std::size_t>(at(p + 1), room), ' ');
+      p += 2;
+    } else {
+      text += static_cast<char>(c);
+      p += 1;
+    }
+  }
+  consumed = static_cast<std::uint32_t>(p - pos);
+  return text;
+}
+
+std::uint32_t RuleNext(std::uint32_t pos) {
+  if (pos >= kivra::StrucBufferSize) return pos == 0xFFFFFFFFu ? pos : pos + 1;  // the top stays the top
+  const void* nul = std::memchr(Coded + pos, 0, kivra::StrucBufferSize - pos);
+  const std::size_t end = nul == nullptr ? kivra::StrucBufferSize : static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - Coded);
+  return static_cast<std::uint32_t>(end + 1);
+}
+
+void CheckDecoderAt(std::uint32_t pos) {
+  kivra::Text140 text;
+  std::uint32_t consumed = 0;
+  kivra::DecodeText(Coded, pos, text, consumed);
+  std::uint32_t want = 0;
+  const std::string rule = RuleDecode(pos, want);
+  Check(text.View() == rule && consumed == want, "the text decoder departs from its rule");
+  Check(kivra::NextTextPos(Coded, pos) == RuleNext(pos), "the next text is not found after the first NUL");
+}
+
+// The input's bytes as coded texts: at the start of a body and ending at the buffer's end,
+// the rest of the buffer filled with a byte of the input; decoded from many positions.
+void CheckDecoder(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t Span = 160;  // more than two of the decoder's 64-byte windows
+  std::memset(Coded, size > 0 ? data[0] : 0, sizeof Coded);
+  const std::size_t head = std::min(size, sizeof Coded - kivra::StrucHeaderSize);
+  if (head > 0) std::memcpy(Coded + kivra::StrucHeaderSize, data, head);
+  const std::size_t tail = std::min(size, Span);
+  if (tail > 0) std::memcpy(Coded + sizeof Coded - tail, data + size - tail, tail);
+  for (std::uint32_t k = 0; k < std::min<std::size_t>(head, Span); ++k) {
+    CheckDecoderAt(static_cast<std::uint32_t>(kivra::StrucHeaderSize) + k);
+  }
+  for (std::uint32_t k = 1; k <= tail; ++k) CheckDecoderAt(static_cast<std::uint32_t>(sizeof Coded - k));
+  for (const std::uint32_t pos : {static_cast<std::uint32_t>(sizeof Coded), static_cast<std::uint32_t>(sizeof Coded + 1),
+                                  0xFFFFFFFFu}) {
+    CheckDecoderAt(pos);
+  }
+}
+
 // At the end of the process the private directory goes away with what is left in it.
 void RemovePrivateDir() {
   if (RunDir.empty() || ::chdir(ParentDir.c_str()) != 0) return;
@@ -238,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t tail = 0;
   for (std::size_t k = 0; k < 4 && k < size; ++k) tail |= static_cast<std::uint32_t>(data[size - 1 - k]) << (8 * (3 - k));
   const std::uint32_t offset = static_cast<std::uint32_t>(tail % (static_cast<std::uint64_t>(size) + 64));
+
+  CheckDecoder(data, size);
 
   const Outcome full = RunOnce(Mode::Full, {Database, "/Q"}, data, size);
   const Outcome report = RunOnce(Mode::ReportOnly, {Database, "/R", "/Q"}, data, size);

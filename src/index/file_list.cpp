@@ -27,6 +27,11 @@ std::vector<std::pair<std::int32_t, std::uint32_t>> OffsetIndex;  // offset, fir
 bool RangeIndexReady = false;
 std::vector<std::int64_t> PieceStart;  // sorted starts; piece k is [PieceStart[k], PieceStart[k+1])
 std::vector<std::uint32_t> PieceOwner; // list index + 1, or 0 for none
+// Buckets over the span of the starts, about two per piece: bucket b begins at
+// PieceStart[0] + (b << BucketShift), and BucketFirst[b] is the first start at or above
+// that, so a lookup searches only the few starts of its own bucket.
+std::vector<std::uint32_t> BucketFirst;
+int BucketShift = 0;
 
 void Invalidate() {
   OffsetIndexReady = false;
@@ -101,6 +106,20 @@ void BuildRangeIndex() {
       next[k] = k + 1;
     }
   }
+  BucketFirst.clear();
+  BucketShift = 0;
+  if (!PieceStart.empty()) {
+    const auto span = static_cast<std::uint64_t>(PieceStart.back() - PieceStart.front());
+    while ((span >> BucketShift) > 2 * PieceStart.size()) ++BucketShift;
+    const std::size_t buckets = static_cast<std::size_t>(span >> BucketShift) + 2;
+    BucketFirst.resize(buckets);
+    std::size_t i = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::int64_t begin = PieceStart.front() + static_cast<std::int64_t>(b << BucketShift);
+      while (i < PieceStart.size() && PieceStart[i] < begin) ++i;
+      BucketFirst[b] = static_cast<std::uint32_t>(i);
+    }
+  }
   RangeIndexReady = true;
 }
 
@@ -156,19 +175,22 @@ std::uint32_t FileContaining(std::int32_t offset) {
       OutOfMemory();
     }
   }
-  // The last piece that starts at or below offset. The halving takes no branch on the data,
-  // which a lookup per see-also entry would otherwise pay for in mispredictions.
+  // The last piece that starts at or below offset: among the starts of offset's bucket and
+  // the one before them. The halving takes no branch on the data, which a lookup per
+  // see-also entry would otherwise pay for in mispredictions.
   const std::int64_t v = offset;
-  const std::int64_t* base = PieceStart.data();
-  std::size_t n = PieceStart.size();
-  if (n == 0 || base[0] > v) return NoFile;
+  if (PieceStart.empty() || v < PieceStart.front() || v >= PieceStart.back()) return NoFile;
+  const auto b = static_cast<std::size_t>(static_cast<std::uint64_t>(v - PieceStart.front()) >> BucketShift);
+  const std::size_t lo = BucketFirst[b] == 0 ? 0 : BucketFirst[b] - 1;
+  const std::int64_t* base = PieceStart.data() + lo;
+  std::size_t n = BucketFirst[b + 1] - lo;
   while (n > 1) {
     const std::size_t half = n / 2;
     base = base[half] <= v ? base + half : base;
     n -= half;
   }
   const auto k = static_cast<std::size_t>(base - PieceStart.data());
-  if (k >= PieceOwner.size() || PieceOwner[k] == 0) return NoFile;
+  if (PieceOwner[k] == 0) return NoFile;
   return FileList[PieceOwner[k] - 1].FileNumber;
 }
 
@@ -181,6 +203,7 @@ void ReleaseFileNodes() {
   std::vector<std::pair<std::int32_t, std::uint32_t>>().swap(OffsetIndex);
   std::vector<std::int64_t>().swap(PieceStart);
   std::vector<std::uint32_t>().swap(PieceOwner);
+  std::vector<std::uint32_t>().swap(BucketFirst);
   OffsetsAscending = true;
   Invalidate();
 }

@@ -9,6 +9,7 @@
 #   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   where the databases and the run directories go (default: in the build)
+# Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
 # - Full and report-only runs are timed by bench_timed: wall time from fork to exit, peak
@@ -31,8 +32,14 @@ sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
 reps=${KIVRA_BENCH_REPS:-5}
 work=${KIVRA_BENCH_WORK:-$build/bench-work}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed >/dev/null
+mkdir -p "$build"
+log=$build/bench-build.log
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "bench/run.sh: the build failed" >&2
+  exit 1
+fi
 
 kivra=$build/kivra
 gen=$build/bench/make_bench_db

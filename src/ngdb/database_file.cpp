@@ -106,6 +106,12 @@ const unsigned char* DatabaseTake(std::size_t n, std::size_t& got) {
   return at;
 }
 
+void DatabasePrefetch(std::int64_t from, std::int64_t to) {
+  if (from < 0) from = 0;
+  if (to > DatabaseSize) to = DatabaseSize;
+  for (std::int64_t p = from & ~std::int64_t{63}; p < to; p += 64) __builtin_prefetch(Data + p);
+}
+
 bool DatabaseSeek(std::int64_t pos) {
   if (pos < 0) return false;
   Pos = pos;

@@ -27,6 +27,9 @@ std::size_t DatabaseRead(unsigned char* dst, std::size_t n);
 // Moves past up to n bytes at the position and gives where they stand in the mapped file,
 // so that a reader can copy them once in its own way; got receives how many there are.
 const unsigned char* DatabaseTake(std::size_t n, std::size_t& got);
+// Asks for the bytes from..to of the file to be fetched into the processor's caches, for a
+// reader that will come to them soon. Costs no read and no fault.
+void DatabasePrefetch(std::int64_t from, std::int64_t to);
 // Moves the position; a negative position is refused (false), as the file system does.
 bool DatabaseSeek(std::int64_t pos);
 // The same, where a refusal is an input/output failure of the run.

@@ -21,6 +21,8 @@ std::uint16_t BodyLength = 0;
 
 namespace {
 
+constexpr std::int64_t SkipAhead = 16384;
+
 // Takes up to n bytes at the database position into dst, undoing the scrambling as they are
 // copied: one pass over the bytes, by words of 8. Returns how many were taken.
 std::size_t ReadDescrambled(unsigned char* dst, std::size_t n) {
@@ -186,7 +188,11 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
   if (id > MenuId) return;
   BodyLength = WordAt(StrucBuffer, BodyLengthField);
   if (!readBody) {
-    (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
+    const std::int64_t next = static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength;
+    // A reader that skips bodies goes through the file in order and waits for each header it
+    // meets: the bytes 16 KB further on, as many as this structure takes, are fetched meanwhile.
+    DatabasePrefetch(StrucOffset + SkipAhead, next + SkipAhead);
+    (void)DatabaseSeek(next);
     return;
   }
   got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);

@@ -77,10 +77,19 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
       OutWrite(out, ":");
       if (f == NoFile) OutLine(Report, "Unresolved S/A (file: " + Num3(fileNumber) + ")");
     }
-    DecodeText(StrucBuffer, pos, text, consumed);
-    OutWrite(out, "\"");
-    OutWrite(out, text.View());
-    OutWrite(out, "\"  ");
+    if (OutFree(out) >= TextCapacity + DecodeSlack + 4) {
+      // Straight into the buffer, between its quotes, as long as the longest text would fit.
+      char* at = OutTail(out);
+      at[0] = '"';
+      const std::uint32_t len = DecodeTextTo(StrucBuffer, pos, at + 1, consumed);
+      std::memcpy(at + 1 + len, "\"  ", 3);
+      OutCommit(out, len + 4);
+    } else {
+      DecodeText(StrucBuffer, pos, text, consumed);
+      OutWrite(out, "\"");
+      OutWrite(out, text.View());
+      OutWrite(out, "\"  ");
+    }
     pos = NextTextPos(StrucBuffer, pos, consumed);
   }
   OutLine(out);

@@ -95,6 +95,34 @@ constexpr std::uint32_t WindowSlack = 64;
   return mask;
 }
 
+// The stops of the window at buffer position p, with the last bit always set: a window takes
+// 63 bytes, and the 64th is looked at again as the first of the next.
+[[gnu::always_inline]] inline std::uint64_t WindowStops(const StrucBuf& buf, std::uint32_t p) {
+  return StopMask64(buf + p) | std::uint64_t{1} << (Window - 1);
+}
+
+// The rest of a text from buffer position p, one byte at a time, where chars holds len
+// characters of it already: the decoder's way near the end of the buffer, where a position
+// outside it reads as NUL. Returns the position where the text stopped.
+std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std::uint32_t& len) {
+  for (;;) {
+    const std::uint8_t c = ByteAt(buf, p);
+    if (c == 0 || len == TextCapacity) return p;
+    const std::uint8_t n = ByteAt(buf, static_cast<std::uint64_t>(p) + 1);
+    if (c == BlankRunByte && n != 0) {
+      // A run of blanks never fills the last place of a text.
+      const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
+      const std::uint32_t take = n < room ? n : room;
+      std::memset(chars + len, ' ', take);
+      len += take;
+      p += 2;
+    } else {
+      chars[len++] = static_cast<char>(c);
+      p += 1;
+    }
+  }
+}
+
 // DecodeTextTo itself, made part of every loop that calls it.
 [[gnu::always_inline]] inline std::uint32_t DecodeInto(const StrucBuf& buf, std::uint32_t pos, char* chars,
                                                        std::uint32_t& consumed) {
@@ -106,9 +134,7 @@ constexpr std::uint32_t WindowSlack = 64;
   // once, and the plain characters between them are copied as one block of 64, which may
   // run into the slack behind the text.
   while (p <= StrucBufferSize - Window - WindowSlack) {
-    // The last bit is always set: a window takes 63 bytes, and the 64th is looked at again as
-    // the first of the next.
-    const std::uint64_t stops = StopMask64(buf + p) | std::uint64_t{1} << (Window - 1);
+    const std::uint64_t stops = WindowStops(buf, p);
     std::uint32_t at = 0;
     while (at < Window - 1) {
       const auto plain = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
@@ -142,23 +168,7 @@ constexpr std::uint32_t WindowSlack = 64;
     }
     p += at;
   }
-  // Near the end of the buffer, one byte at a time; a position outside it reads as NUL.
-  for (;;) {
-    const std::uint8_t c = ByteAt(buf, p);
-    if (c == 0 || len == TextCapacity) break;
-    const std::uint8_t n = ByteAt(buf, static_cast<std::uint64_t>(p) + 1);
-    if (c == BlankRunByte && n != 0) {
-      const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
-      const std::uint32_t take = n < room ? n : room;
-      std::memset(chars + len, ' ', take);
-      len += take;
-      p += 2;
-    } else {
-      chars[len++] = static_cast<char>(c);
-      p += 1;
-    }
-  }
-  consumed = p - pos;
+  consumed = DecodeBytes(buf, p, chars, len) - pos;
   return len;
 }
 
@@ -219,21 +229,92 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
 
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room) {
+  static constexpr char Blanks16[] = "                ";
+  constexpr std::uint32_t FastLimit = StrucBufferSize - Window - WindowSlack;
+  constexpr std::size_t Longest = TextCapacity + DecodeSlack;
   std::size_t used = 0;
-  std::uint32_t p = pos;
-  std::uint32_t left = lines;
-  while (left > 0 && p - StrucHeaderSize < end && room - used >= TextCapacity + DecodeSlack) {
-    std::uint32_t consumed = 0;
-    const std::uint32_t len = DecodeInto(buf, p, out + used, consumed);
-    out[used + len] = '\r';
-    out[used + len + 1] = '\n';
-    used += len + 2;
-    // The next line starts after this one's NUL, also when a long one was cut at 140.
-    p = NextTextPos(buf, p, consumed);
-    --left;
+  std::uint32_t start = pos;  // where the line being written begins
+  const auto more = [&]() { return lines > 0 && start - StrucHeaderSize < end && room - used >= Longest; };
+  while (more()) {
+    if (start > FastLimit) {
+      // Near the end of the buffer: the line as DecodeTextTo takes it.
+      std::uint32_t consumed = 0;
+      const std::uint32_t len = DecodeInto(buf, start, out + used, consumed);
+      out[used + len] = '\r';
+      out[used + len + 1] = '\n';
+      used += len + 2;
+      start = NextTextPos(buf, start, consumed);
+      --lines;
+      continue;
+    }
+    // The lines stream through the windows: a line that ends inside a window leaves the rest
+    // of its stops to the next line, so short lines share the search for them.
+    std::uint32_t p = start;
+    std::uint32_t at = 0;
+    std::uint64_t stops = WindowStops(buf, p);
+    std::uint32_t len = 0;
+    char* line = out + used;
+    for (;;) {
+      if (at >= Window - 1) {
+        p += at;
+        at = 0;
+        if (p > FastLimit) {
+          if (p != start) {
+            // A line that runs into the end of the buffer ends byte by byte.
+            const std::uint32_t stop = DecodeBytes(buf, p, line, len);
+            line[len] = '\r';
+            line[len + 1] = '\n';
+            used += len + 2;
+            start = NextTextPos(buf, start, stop - start);
+            --lines;
+          }
+          break;
+        }
+        stops = WindowStops(buf, p);
+      }
+      const auto plain = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
+      std::memcpy(line + len, buf + p + at, Window);
+      if (plain >= TextCapacity - len) {
+        // The line is full; the next begins after its NUL, further on.
+        line[TextCapacity] = '\r';
+        line[TextCapacity + 1] = '\n';
+        used += TextCapacity + 2;
+        start = NextTextPos(buf, start);
+        --lines;
+        break;
+      }
+      len += plain;
+      at += plain;
+      if (at == Window - 1) continue;
+      if (buf[p + at] == 0) {
+        line[len] = '\r';
+        line[len + 1] = '\n';
+        used += len + 2;
+        start = p + at + 1;
+        --lines;
+        if (!more()) break;
+        line = out + used;
+        len = 0;
+        at += 1;
+        continue;
+      }
+      const std::uint8_t n = buf[p + at + 1];
+      if (n == 0) {
+        // 0xFF right before the ending NUL is the character itself.
+        line[len++] = static_cast<char>(BlankRunByte);
+        at += 1;
+        continue;
+      }
+      // A run of blanks never fills the last place of a text.
+      const auto left = static_cast<std::uint32_t>(TextCapacity - 1 - len);
+      const std::uint32_t take = n < left ? n : left;
+      std::memcpy(line + len, Blanks16, 16);
+      if (take > 16) std::memset(line + len, ' ', take);
+      len += take;
+      at += 2;
+    }
   }
-  pos = p;
-  lines = left;
+  pos = start;
   return static_cast<std::uint32_t>(used);
 }
 

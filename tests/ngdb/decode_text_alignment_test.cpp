@@ -157,6 +157,70 @@ TEST(DecodeTextAlignment, RandomTextsOneAfterAnother) {
   }
 }
 
+// The lines of a long text as DecodeLines writes them into a source file's buffer: each text
+// by the rule and CR LF, text after text, for as many lines as asked, while a text starts
+// inside the body and the buffer still has room for the longest; and it leaves the place
+// and the count of the first line it did not write.
+TEST(DecodeTextAlignment, LinesOfALongText) {
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  const auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  constexpr std::size_t kLongest = TextCapacity + DecodeSlack;
+  for (int round = 0; round < 400; ++round) {
+    StrucBuf& buf = Buffer();
+    // Texts from a random place: mostly in the body, now and then running to the buffer's end;
+    // and long texts of letters that cross into the last blocks of the buffer.
+    const bool nearEnd = round % 4 == 3;
+    const bool across = round >= 300;
+    std::uint32_t start =
+        nearEnd ? kEnd - 1 - static_cast<std::uint32_t>(next() % 3000) : 26 + static_cast<std::uint32_t>(next() % 200);
+    if (across) start = kEnd - 128 - 160 + static_cast<std::uint32_t>(round - 300) * 2;
+    for (std::uint32_t i = start; i < kEnd; ++i) {
+      if (across) {
+        buf[i] = static_cast<unsigned char>(i - start < 150 ? 'A' + i % 26 : i - start == 150 ? 0 : 'x');
+        continue;
+      }
+      const std::uint64_t r = next() % 100;
+      unsigned char b = static_cast<unsigned char>('a' + r % 26);
+      if (r < 10) {
+        b = 0;
+      } else if (r < 22) {
+        b = 0xFF;
+      } else if (r < 26) {
+        b = static_cast<unsigned char>(next() % 256);
+      }
+      buf[i] = b;
+      if (i > start + 6000) break;
+    }
+    std::uint32_t lines = static_cast<std::uint32_t>(next() % 90);
+    const auto end = static_cast<std::uint32_t>(next() % 70000);
+    const std::size_t room = next() % 3 == 0 ? next() % 2000 : 100000;
+
+    // By the rule, line by line.
+    std::string expected;
+    std::uint32_t wantPos = start;
+    std::uint32_t wantLines = lines;
+    while (wantLines > 0 && wantPos - 26 < end && room - expected.size() >= kLongest) {
+      std::uint32_t consumed = 0;
+      expected += ByTheRule(buf, wantPos, consumed) + "\r\n";
+      wantPos = NextTextPos(buf, wantPos);
+      --wantLines;
+    }
+
+    std::vector<char> out(room + 64, '#');
+    std::uint32_t pos = start;
+    const std::uint32_t used = DecodeLines(buf, pos, lines, end, out.data(), room);
+    ASSERT_EQ(std::string(out.data(), used), expected) << "round " << round;
+    ASSERT_EQ(pos, wantPos) << "round " << round;
+    ASSERT_EQ(lines, wantLines) << "round " << round;
+    ASSERT_EQ(std::string(out.end() - 64, out.end()), std::string(64, '#')) << "round " << round;
+  }
+}
+
 // Decoding into a writer's own buffer writes nothing beyond the text's capacity and the
 // slack that the decoder is allowed behind it.
 TEST(DecodeTextAlignment, NothingWrittenBeyondTheSlack) {

@@ -8,7 +8,8 @@
 # Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
 #   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
-#   KIVRA_BENCH_WORK   where the databases and the run directories go (default: in the build)
+#   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
+#                      directories is made and removed at the end (default: the build)
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
@@ -30,7 +31,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVRA_BENCH_BUILD:-$root/build-bench}
 sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
 reps=${KIVRA_BENCH_REPS:-5}
-work=${KIVRA_BENCH_WORK:-$build/bench-work}
+parent=${KIVRA_BENCH_WORK:-$build}
 
 mkdir -p "$build"
 log=$build/bench-build.log
@@ -46,8 +47,10 @@ gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
 
-rm -rf "$work"
-mkdir -p "$work/db"
+mkdir -p "$parent"
+work=$(mktemp -d "$parent/bench-work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/db"
 fstype=$(df -T "$work" | awk 'NR == 2 {print $2}')
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -117,7 +120,6 @@ for mb in $sizes; do
       }')")
   done
 done
-rm -rf "$work"
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \

@@ -23,8 +23,9 @@
 #   measured runs pay: the ratios err against kivra.
 # - One reference full run per size comes first (it also warms the page cache); every later
 #   full run must write the same bytes, or the script stops.
-# - All run directories lie on one file system, under KIVRA_BENCH_WORK, and each is removed
-#   right after its run, so no run finds another's files or waits on their write-back.
+# - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
+#   after its run and the file system is synced before the next, so no run finds another's
+#   files or pays for their removal. The order of the three kinds turns from round to round.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,20 +86,30 @@ for mb in $sizes; do
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/floor.ns"
-  for ((i = 1; i <= reps; i++)); do
-    read -r ns kb < <(kivra_run "full$mb-$i" "$db")
-    diff -r -q "$ref" "$work/full$mb-$i" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
-    rm -rf "$work/full$mb-$i"
-    echo "$ns" >>"$work/full.ns"; echo "$kb" >>"$work/full.kb"
-
-    read -r ns kb < <(kivra_run "report$mb-$i" "$db" /R)
-    rm -rf "$work/report$mb-$i"
-    echo "$ns" >>"$work/report.ns"; echo "$kb" >>"$work/report.kb"
-
-    mkdir "$work/floor$mb-$i"
-    read -r ns _ < <("$floor" "$db" "$ref" "$work/floor$mb-$i")
-    rm -rf "$work/floor$mb-$i"
-    echo "$ns" >>"$work/floor.ns"
+  kinds=(full report floor)
+  for ((i = 0; i < reps; i++)); do
+    # The order turns from round to round, so that no kind always follows the same other.
+    for ((k = 0; k < 3; k++)); do
+      kind=${kinds[(i + k) % 3]}
+      name=$kind$mb-$i
+      # Whatever the last run left (removed files, the journal) is written out before the next.
+      sync
+      case $kind in
+        full)
+          read -r ns kb < <(kivra_run "$name" "$db")
+          diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
+          ;;
+        report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
+        floor)
+          mkdir "$work/$name"
+          read -r ns _ < <("$floor" "$db" "$ref" "$work/$name")
+          kb=""
+          ;;
+      esac
+      rm -rf "${work:?}/$name"
+      echo "$ns" >>"$work/$kind.ns"
+      if [[ -n $kb ]]; then echo "$kb" >>"$work/$kind.kb"; fi
+    done
   done
   rm -rf "$ref"
 

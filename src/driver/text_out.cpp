@@ -82,7 +82,17 @@ void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
     if (::stat(name.c_str(), &st) == 0 && DatabaseIsFile(st)) {
       IoFailNumber(5, "create", name, "Output file would replace the database");
     }
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK a FIFO under that name would hold the run until a reader came; with
+    // it, a FIFO without a reader is refused at once. Writes then block as usual.
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int err = errno;
+        (void)::close(fd);
+        IoFail(err, "create", name);
+      }
+    }
   }
   if (fd < 0) IoFail(errno, "create", name);
   Prepare(out, fd, true, name, bufferSize);

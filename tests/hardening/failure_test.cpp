@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -358,6 +359,27 @@ TEST(StandardError, ClosedUnderQuietWithADamagedDatabase) {
   EXPECT_EQ(r.exitCode, 8);
   EXPECT_EQ(r.out, kEof);
   EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
+}
+
+}  // namespace
+}  // namespace kivra::hardening
+
+namespace kivra::hardening {
+namespace {
+
+// A FIFO standing under an output name has no reader: the run is refused at once with the
+// device error instead of waiting for one, and what was written before reached its file.
+TEST(OutputIsAFifo, RefusedWithoutWaiting) {
+  const std::string guide = Guide().Build();
+  RunSetup o;
+  o.files["HELP.NG"] = guide;
+  o.prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/HELP.LCF").c_str(), 0644), 0); };
+  o.timeout = std::chrono::milliseconds(20000);
+  const RunResult r = RunKivra({"HELP.NG", "/Q"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 162);
+  EXPECT_EQ(r.out, "Runtime error 162 at create HELP.LCF (No such device or address).\r\n");
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}}));
 }
 
 }  // namespace

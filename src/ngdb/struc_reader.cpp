@@ -123,10 +123,26 @@ std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std
   }
 }
 
+// The 0xFF at a stop of a window, followed by the byte n: right before the ending NUL it is
+// the character itself, otherwise a run of n blanks, which never fills the last place of a
+// text. Appends to chars at len and gives the number of coded bytes taken.
+[[gnu::always_inline]] inline std::uint32_t TakeRunByte(std::uint8_t n, char* chars, std::uint32_t& len) {
+  static constexpr char Blanks16[] = "                ";
+  if (n == 0) {
+    chars[len++] = static_cast<char>(BlankRunByte);
+    return 1;
+  }
+  const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
+  const std::uint32_t take = n < room ? n : room;
+  std::memcpy(chars + len, Blanks16, 16);
+  if (take > 16) std::memset(chars + len, ' ', take);
+  len += take;
+  return 2;
+}
+
 // DecodeTextTo itself, made part of every loop that calls it.
 [[gnu::always_inline]] inline std::uint32_t DecodeInto(const StrucBuf& buf, std::uint32_t pos, char* chars,
                                                        std::uint32_t& consumed) {
-  static constexpr char Blanks16[] = "                ";
   static_assert(DecodeSlack >= Window);
   std::uint32_t len = 0;
   std::uint32_t p = pos;
@@ -151,20 +167,7 @@ std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std
         consumed = p + at - pos;
         return len;
       }
-      const std::uint8_t n = buf[p + at + 1];
-      if (n == 0) {
-        // 0xFF right before the ending NUL is the character itself.
-        chars[len++] = static_cast<char>(BlankRunByte);
-        at += 1;
-        continue;
-      }
-      // A run of blanks never fills the last place of a text.
-      const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
-      const std::uint32_t take = n < room ? n : room;
-      std::memcpy(chars + len, Blanks16, 16);
-      if (take > 16) std::memset(chars + len, ' ', take);
-      len += take;
-      at += 2;
+      at += TakeRunByte(buf[p + at + 1], chars, len);
     }
     p += at;
   }
@@ -229,7 +232,6 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
 
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room) {
-  static constexpr char Blanks16[] = "                ";
   constexpr std::uint32_t FastLimit = StrucBufferSize - Window - WindowSlack;
   constexpr std::size_t Longest = TextCapacity + DecodeSlack;
   std::size_t used = 0;
@@ -298,20 +300,7 @@ std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t
         at += 1;
         continue;
       }
-      const std::uint8_t n = buf[p + at + 1];
-      if (n == 0) {
-        // 0xFF right before the ending NUL is the character itself.
-        line[len++] = static_cast<char>(BlankRunByte);
-        at += 1;
-        continue;
-      }
-      // A run of blanks never fills the last place of a text.
-      const auto left = static_cast<std::uint32_t>(TextCapacity - 1 - len);
-      const std::uint32_t take = n < left ? n : left;
-      std::memcpy(line + len, Blanks16, 16);
-      if (take > 16) std::memset(line + len, ' ', take);
-      len += take;
-      at += 2;
+      at += TakeRunByte(buf[p + at + 1], line, len);
     }
   }
   pos = start;

@@ -35,6 +35,7 @@
 
 #include "driver/startup.h"
 #include "ngdb/struc_reader.h"
+#include "ngdb/text_decoder.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "driver/options.h"
 
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/text.h"
+
 namespace kivra {
 
 RunOptions Options;
 std::string DatabasePath;
-std::string DatabaseName;
-std::string BaseName;
 
 namespace {
 // The whole first parameter uppercased: the base name is derived from it, not from the cut name.
@@ -15,21 +17,9 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 }  // namespace
 
-std::string UpperAll(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-std::string UpperAscii(std::string_view text) { return UpperAll(text.substr(0, UpperCapacity)); }
-
 void ResetOptions() {
   Options = RunOptions{};
   DatabasePath.clear();
-  DatabaseName.clear();
-  BaseName.clear();
   FullUpperName.clear();
 }
 

@@ -6,12 +6,16 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "driver/console.h"
 #include "driver/options.h"
-#include "driver/terminate.h"
+#include "driver/run_end.h"
 #include "index/file_list.h"
 #include "index/index_pass.h"
 #include "index/summary.h"
+#include "io/console.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/stop.h"
+#include "io/text_out.h"
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
@@ -23,18 +27,16 @@
 
 namespace kivra {
 
-TextOut Report;
-
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
 }
 
 void ResetRun() {
   DiscardOpenOuts();
+  OutUnprotect();
   ResetOptions();
+  ResetOutputs();
   ResetConsole();
-  Report.IsOpen = false;
-  Report.Used = 0;
   ResetDatabase();
   ResetStrucReader();
   ResetGuideHeader();
@@ -68,17 +70,22 @@ void OverwriteWarning() {
 
 namespace {
 
-[[noreturn]] void Run(const std::vector<std::string>& params) {
+// The run order. Returns the code the run ends with; a stop on the way is thrown.
+ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
-  if (Options.Help) Terminate(CodeHelp);
-  if (Options.BadArguments) Terminate(CodeUsage);
+  if (Options.Help) return CodeHelp;
+  if (Options.BadArguments) return CodeUsage;
   if (Options.ReportOnly) Options.Partial = false;
   InstallInterrupt(Options.Quiet);
 
-  if (!DatabaseOpen(DatabasePath, UpperAll(DatabasePath))) Terminate(CodeInputError);
+  if (!DatabaseOpen(DatabasePath, UpperAll(DatabasePath))) return CodeInputError;
+  OutProtect(DatabaseIdentity());
   DeriveBaseName();
-  OpenConsoleOut();
-  if (Options.Partial) WritePartialSource();
+  OpenConsoleOut(Options.Quiet);
+  if (Options.Partial) {
+    WritePartialSource(Options.PartialOffset);
+    return CodeDone;
+  }
 
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
@@ -88,12 +95,12 @@ namespace {
   ReadMenus();
   BuildIndex();
   WriteSummary(ConsoleOut);
-  WriteAllSources();
+  WriteAllSources(Options.ReportOnly);
   ResolveMenuItems();
   WriteReport();
   if (!Options.ReportOnly) WriteLinkAndMake();
   ReleaseFileNodes();
-  Terminate(CodeDone);
+  return CodeDone;
 }
 
 }  // namespace
@@ -102,15 +109,11 @@ int KivraRun(const std::vector<std::string>& params) {
   int status = 0;
   ResetRun();
   try {
-    Run(params);
-  } catch (const RunEnd& end) {
-    status = end.Status;
+    status = FinishRun(Run(params));
+  } catch (const RunStop& stop) {
+    status = FinishStopped(stop);
   } catch (const std::bad_alloc&) {
-    try {
-      IoFail(ENOMEM, "allocate", "memory");
-    } catch (const RunEnd& end) {
-      status = end.Status;
-    }
+    status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
   RestoreInterrupt();
   DiscardOpenOuts();

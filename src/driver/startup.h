@@ -1,20 +1,16 @@
-// The entry of a run: settles the command line, opens the database and the streams, and
-// calls the passes in their order.
+// The entry of a run: settles the command line, opens the database and the streams, calls the
+// passes in their order, and finishes the run however it ended.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "driver/text_out.h"
-
 namespace kivra {
-
-// The report, BaseName + ".RPT": open from its creation until the report pass closes it.
-extern TextOut Report;
 
 // One whole run over params (the parameters after the program name); returns the exit
 // status. Every table starts from its start values, so a run can follow another.
 int KivraRun(const std::vector<std::string>& params);
+// Puts every table of every layer back to its start values.
 void ResetRun();
 
 // The four lines shown when the current directory holds files that the run may replace.

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <new>
 
-#include "driver/terminate.h"
+#include "io/stop.h"
 
 namespace kivra {
 
@@ -160,6 +160,13 @@ FileNode* NodeByNumber(std::uint32_t fileNumber) {
     return &FileList[fileNumber - 1];
   }
   return nullptr;
+}
+
+void TitleFile(std::uint32_t fileNumber, TitleFrom from, std::string_view title) {
+  FileNode* node = NodeByNumber(fileNumber);
+  if (node == nullptr || (from == TitleFrom::Entry && node->TitledByMenu)) return;
+  node->Title.Assign(title);
+  if (from == TitleFrom::Menu) node->TitledByMenu = true;
 }
 
 std::uint32_t FileAtOffset(std::int32_t offset) {

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
-#include "driver/text.h"
+#include "io/text.h"
 
 namespace kivra {
 
@@ -16,8 +17,13 @@ struct FileNode {
   std::int32_t FirstLong = -1;   // range of the long structures of this file; -1 while none
   std::int32_t LastLong = -1;
   std::uint32_t FileNumber = 0;  // 1 for the first node found, and so on
-  FixedText<55> Title;
+  FixedText<FileTitleCapacity> Title;
+  bool TitledByMenu = false;     // the title came from a menu item
 };
+
+// Who gives a source file its title: a short entry that leads to it (the source pass), or a
+// menu item (the report pass).
+enum class TitleFrom : std::uint8_t { Entry, Menu };
 
 // No FileNode has this number; text shows it as 999.
 constexpr std::uint32_t NoFile = 0xFFFFFFFFu;
@@ -36,6 +42,9 @@ void AppendFileNode(const FileNode& node);
 bool AttachLong(std::int32_t parent, std::int32_t off);
 // The node with that number, or none.
 FileNode* NodeByNumber(std::uint32_t fileNumber);
+// Titles the source file with that number (nothing happens for NoFile). A menu item's title
+// wins over every entry's, whenever each is given; among titles of one kind the last wins.
+void TitleFile(std::uint32_t fileNumber, TitleFrom from, std::string_view title);
 
 // The FileNumber of the first node whose Offset is offset; NoFile when none.
 std::uint32_t FileAtOffset(std::int32_t offset);

@@ -1,10 +1,10 @@
 #include "index/index_pass.h"
 
-#include "driver/console.h"
-#include "driver/format.h"
-#include "driver/startup.h"
-#include "driver/terminate.h"
 #include "index/file_list.h"
+#include "io/console.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/stop.h"
 #include "ngdb/database_file.h"
 #include "ngdb/layout.h"
 #include "ngdb/menu_pass.h"
@@ -23,10 +23,10 @@ std::int64_t IndexStart() {
 
 void BuildIndex() {
   FileList.reserve(FirstNodes);
-  if (!DatabaseSeek(IndexStart())) Terminate(CodeBadSeek);
+  if (!DatabaseSeek(IndexStart())) Stop(CodeBadSeek);
   ConsoleLine("Indexing");
   std::uint16_t progress = 0;
-  if (DatabaseAtEnd()) Terminate(CodeBadMenu);
+  if (DatabaseAtEnd()) Stop(CodeBadMenu);
   for (;;) {
     ReadStruc(CurrentStrucId, false);
     const std::uint16_t id = CurrentStrucId;
@@ -34,8 +34,8 @@ void BuildIndex() {
     if (id == ShortId) ++ShortCount;
     if (id == LongId) ++LongCount;
     if (id == EndOfData) return;
-    if (id == MenuId) Terminate(CodeBadMenu);
-    if (id != ShortId && id != LongId) Terminate(CodeUnknownId);
+    if (id == MenuId) Stop(CodeBadMenu);
+    if (id != ShortId && id != LongId) Stop(CodeUnknownId);
     const std::int32_t parent = LongAt(StrucBuffer, ParentField);
     if (id == ShortId || parent == NoOffset) {
       ++FileCount;

@@ -1,9 +1,9 @@
 #include "index/summary.h"
 
-#include "driver/console.h"
-#include "driver/format.h"
-#include "driver/options.h"
 #include "index/file_list.h"
+#include "io/console.h"
+#include "io/format.h"
+#include "io/outputs.h"
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 

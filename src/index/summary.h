@@ -1,7 +1,7 @@
 // The summary block: database name, title, size and the counts of the index pass.
 #pragma once
 
-#include "driver/text_out.h"
+#include "io/text_out.h"
 
 namespace kivra {
 

@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "driver/terminate.h"
+#include "io/stop.h"
 
 namespace kivra {
 
@@ -17,9 +17,7 @@ namespace {
 int Fd = -1;
 const unsigned char* Data = nullptr;
 std::int64_t Pos = 0;
-dev_t Dev = 0;
-ino_t Ino = 0;
-bool HaveIdentity = false;
+struct stat Identity {};
 std::string OpenedName;
 
 void Unmap() {
@@ -34,7 +32,6 @@ void ResetDatabase() {
   Fd = -1;
   Pos = 0;
   DatabaseSize = 0;
-  HaveIdentity = false;
   OpenedName.clear();
 }
 
@@ -59,9 +56,7 @@ bool DatabaseOpen(const std::string& path, const std::string& upperPath) {
     return false;
   }
   Fd = fd;
-  Dev = st.st_dev;
-  Ino = st.st_ino;
-  HaveIdentity = true;
+  Identity = st;
   DatabaseSize = static_cast<std::int32_t>(st.st_size);
   Pos = 0;
   if (DatabaseSize > 0) {
@@ -81,9 +76,7 @@ void DatabaseClose() {
   }
 }
 
-bool DatabaseIsFile(const struct stat& st) {
-  return HaveIdentity && st.st_dev == Dev && st.st_ino == Ino;
-}
+const struct stat& DatabaseIdentity() { return Identity; }
 
 std::int64_t DatabasePos() { return Pos; }
 

@@ -16,8 +16,9 @@ extern std::int32_t DatabaseSize;
 // file of at most 2,147,483,647 bytes is a database; false when it can't be had.
 bool DatabaseOpen(const std::string& path, const std::string& upperPath);
 void DatabaseClose();
-// True when st names the open database (same device and inode).
-bool DatabaseIsFile(const struct stat& st);
+// What the system said of the open database when it was opened: its device and inode name
+// it by any of its names.
+const struct stat& DatabaseIdentity();
 
 std::int64_t DatabasePos();
 // At or beyond the end of the file.

@@ -1,18 +1,14 @@
 #include "ngdb/guide_header.h"
 
-#include "driver/terminate.h"
+#include "io/stop.h"
 #include "ngdb/database_file.h"
 #include "ngdb/struc_reader.h"
 
 namespace kivra {
 
 std::uint16_t MenuCount = 0;
-FixedText<40> GuideTitle;
-FixedText<65> GuideCredits[CreditCount];
-
-namespace {
-constexpr std::size_t HeaderTextCapacity = 65;
-}
+FixedText<TitleCapacity> GuideTitle;
+FixedText<HeaderTextCapacity> GuideCredits[CreditCount];
 
 void ResetGuideHeader() {
   MenuCount = 0;
@@ -33,7 +29,7 @@ void ReadGuideHeader() {
     IoFailNumber(100, "read", DatabaseOpenedName(), "Read past end of file");
   }
   if (StrucBuffer[SignatureOffset] != 'N' || StrucBuffer[SignatureOffset + 1] != 'G') {
-    Terminate(CodeNotDatabase);
+    Stop(CodeNotDatabase);
   }
   MenuCount = WordAt(StrucBuffer, MenuCountOffset);
   GuideTitle.Assign(HeaderText(TitleOffset));

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/text.h"
+#include "io/text.h"
 #include "ngdb/layout.h"
 
 namespace kivra {
 
 extern std::uint16_t MenuCount;
-extern FixedText<40> GuideTitle;
-extern FixedText<65> GuideCredits[CreditCount];
+extern FixedText<TitleCapacity> GuideTitle;
+extern FixedText<HeaderTextCapacity> GuideCredits[CreditCount];
 
 // Reads the 378 header bytes at offset 0 into StrucBuffer and takes its fields; a file that
 // is not an NG database ends the run with code 5, one shorter than the header with error 100.

@@ -1,18 +1,27 @@
-// The layout of an NG database, described once.
+// The layout of an NG database, described once. Positions in a body count from its first
+// byte, which is byte 26 of the structure; every byte of a structure is stored XOR 0x1A.
 //
-// File:      0   378 bytes  GuideHeader, plain
-//            378 ...        structures, one directly after another
-// GuideHeader: 0 "NG" | 2 ignored (4) | 6 menu count (word) | 8 title (40, NUL-ended)
-//              48 + 66i: credit line i (66, NUL-ended), i = 0..4
-// StrucHeader (26 bytes, every byte XOR 0x1A, like the body after it):
-//              0 id (word) | 2 body length (word) | 4 count (word) | 6 see-also position (word)
-//              8 ignored | 10 parent (signed long) | 14 ignored (12)
-// Menu body, count n: n-1 targets (long) | n records of 8 bytes, a text position first |
-//              title at 12n-4 | item texts at their positions
-// Short body, count n: entry i at 6i: text position (word), target (long) | texts
-// Long body, count n: n texts one after another | at the see-also position p (when not 0):
-//              count c (word), c targets (long), c texts one after another
-// Coded text: bytes to a NUL; 0xFF n (n = 1..255) is n blanks; 0xFF before the NUL is 0xFF.
+// File:         0    378 bytes  GuideHeader, plain
+//               378  ...        structures, one directly after another
+// GuideHeader:  0 "NG" | 2 ignored (4) | 6 menu count (word) | 8 title (40, NUL-ended)
+//               48 + 66i: credit line i (66, NUL-ended), i = 0..4
+// StrucHeader:  0 id (word) | 2 body length (word) | 4 count (word) | 6 see-also position
+//               (word) | 8 ignored (2) | 10 parent (signed long) | 14 ignored (12)
+// Menu body, count n (n - 1 items):
+//               4i           target of item i (long), i = 0..n-2
+//               4(n-1) + 8i  record i (8 bytes), i = 0..n-1: the text position of item i
+//                            (word) first; the rest, and all of the last record, ignored
+//               12n - 4      the menu title (coded text)
+//               count 3: targets at 0 and 4, records at 8 and 16 (and 24), title at 32
+// Short body, count n:
+//               6i           text position of entry i (word)
+//               6i + 2       target of entry i (long), -1 for none
+// Long body, count n, see-also position p:
+//               0            n coded texts, one directly after another
+//               p            (when p is not 0) see-also count c (word)
+//               p + 2 + 4k   target of see-also entry k (long), k = 0..c-1
+//               p + 2 + 4c   c coded texts, one directly after another, in entry order
+// Coded text:   bytes to a NUL; 0xFF n (n = 1..255) is n blanks; 0xFF before the NUL is 0xFF.
 #pragma once
 
 #include <cstddef>
@@ -43,14 +52,40 @@ constexpr std::size_t StrucBufferSize = StrucHeaderSize + MaxBodyLength;
 
 using StrucId = std::uint16_t;
 constexpr StrucId ShortId = 0;
-constexpr std::uint16_t LongId = 1;
+constexpr StrucId LongId = 1;
 constexpr StrucId MenuId = 2;
 constexpr StrucId EndOfData = 99;
 
-constexpr std::size_t ShortEntrySize = 6;
 constexpr std::uint8_t BlankRunByte = 0xFF;
-constexpr std::size_t TextCapacity = 140;
-
 constexpr std::int32_t NoOffset = -1;
+
+// Body positions. Counts come from a word, so a position fits 32 bits.
+
+// The buffer position of body position p.
+constexpr std::uint32_t BufferPos(std::uint32_t p) { return static_cast<std::uint32_t>(StrucHeaderSize) + p; }
+
+// Menu, count n: item i's target, item i's text position word, the title.
+constexpr std::uint32_t MenuTargetPos(std::uint32_t i) { return 4 * i; }
+constexpr std::uint32_t MenuRecordPos(std::uint32_t n, std::uint32_t i) { return 4 * (n - 1) + 8 * i; }
+constexpr std::uint32_t MenuTitlePos(std::uint32_t n) { return 12 * n - 4; }
+
+// Short: entry i's text position word and target.
+constexpr std::size_t ShortEntrySize = 6;
+constexpr std::uint32_t ShortTextPosPos(std::uint32_t i) { return 6 * i; }
+constexpr std::uint32_t ShortTargetPos(std::uint32_t i) { return 6 * i + 2; }
+
+// Long, see-also block at p holding c entries: the count, entry k's target, the first text.
+constexpr std::uint32_t SeeAlsoCountPos(std::uint32_t p) { return p; }
+constexpr std::uint32_t SeeAlsoTargetPos(std::uint32_t p, std::uint32_t k) { return p + 2 + 4 * k; }
+constexpr std::uint32_t SeeAlsoTextPos(std::uint32_t p, std::uint32_t c) { return p + 2 + 4 * c; }
+
+// The comment's own examples.
+static_assert(MenuTargetPos(0) == 0 && MenuTargetPos(1) == 4);
+static_assert(MenuRecordPos(3, 0) == 8 && MenuRecordPos(3, 1) == 16 && MenuRecordPos(3, 2) == 24);
+static_assert(MenuTitlePos(3) == 32 && MenuTitlePos(3) == MenuRecordPos(3, 3));
+static_assert(MenuTitlePos(4) == 44 && MenuTitlePos(1) == 8);
+static_assert(BufferPos(MenuTitlePos(2)) == 12 * 2 + 22);
+static_assert(ShortTextPosPos(1) == ShortEntrySize && ShortTargetPos(0) == 2);
+static_assert(SeeAlsoTargetPos(100, 0) == 102 && SeeAlsoTextPos(100, 2) == SeeAlsoTargetPos(100, 2));
 
 }  // namespace kivra

@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/text.h"
+#include "io/text.h"
 
 namespace kivra {
 
 struct MenuItem {
-  FixedText<40> Text;
+  FixedText<TitleCapacity> Text;
   std::int32_t Target = 0;
   std::uint32_t FileNumber = 0;  // set by the menu resolution of the report pass
 };
 
 struct MenuRecord {
-  FixedText<40> Title;
+  FixedText<TitleCapacity> Title;
   std::uint16_t ItemCount = 0;
   std::vector<MenuItem> Items;
 };

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "driver/format.h"
-#include "driver/options.h"
-#include "driver/text_out.h"
 #include "index/file_list.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/text_out.h"
 
 namespace kivra {
 

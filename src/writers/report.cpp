@@ -1,11 +1,10 @@
 #include "writers/report.h"
 
-#include "driver/console.h"
-#include "driver/format.h"
-#include "driver/options.h"
-#include "driver/startup.h"
 #include "index/file_list.h"
 #include "index/summary.h"
+#include "io/console.h"
+#include "io/format.h"
+#include "io/outputs.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 
@@ -21,12 +20,10 @@ void ResolveMenuItems() {
     for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
       MenuItem& item = menu.Items[j];
       item.FileNumber = FileAtOffset(item.Target);
-      if (FileNode* node = NodeByNumber(item.FileNumber)) {
-        std::string title(menu.Title.View().substr(0, MenuPrefix));
-        title += ": ";
-        title += item.Text.View();
-        node->Title.Assign(title);
-      }
+      std::string title(menu.Title.View().substr(0, MenuPrefix));
+      title += ": ";
+      title += item.Text.View();
+      TitleFile(item.FileNumber, TitleFrom::Menu, title);
     }
   }
 }

@@ -2,7 +2,7 @@
 // table and the title lines of the report.
 #pragma once
 
-#include "driver/text_out.h"
+#include "io/text_out.h"
 
 namespace kivra {
 

@@ -3,24 +3,25 @@
 #include <cstring>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/format.h"
-#include "driver/options.h"
-#include "driver/startup.h"
-#include "driver/terminate.h"
 #include "index/file_list.h"
+#include "io/console.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/stop.h"
 #include "ngdb/database_file.h"
 #include "ngdb/layout.h"
 #include "ngdb/struc_reader.h"
+#include "ngdb/text_decoder.h"
 
 namespace kivra {
 
 TextOut SourceOut;
+StrucBuf ShortBuffer;
+std::uint16_t ShortBodyLength = 0;
 
 namespace {
 
 constexpr std::size_t SourceBuffer = 64 * 1024;
-constexpr std::uint32_t Body = StrucHeaderSize;  // buffer position of body position 0
 
 std::string SourceName(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber) + ".ASC"; }
 
@@ -42,36 +43,46 @@ void ReadStrucAt(std::int32_t offset) {
 void ResetSourceWriter() {
   SourceOut.IsOpen = false;
   SourceOut.Used = 0;
+  std::memset(ShortBuffer, 0, sizeof ShortBuffer);
+  ShortBodyLength = 0;
 }
 
-void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
+void WriteLongLines(TextOut& out) {
   // Counts never reach past the body: a damaged count word can't make a small database
   // write gigabytes.
   const std::uint32_t length = BodyLength;
   std::uint32_t lines = WordAt(StrucBuffer, CountField);
   Text140 text;
   std::uint32_t consumed = 0;
-  std::uint32_t pos = Body;
-  while (lines > 0 && pos - Body < length) {
+  std::uint32_t pos = BufferPos(0);
+  while (lines > 0 && pos - BufferPos(0) < length) {
     // Lines go straight into the buffer while the longest would fit there; the line that
     // might not goes through OutLine, which sends the buffer out when it must.
     OutCommit(out, DecodeLines(StrucBuffer, pos, lines, length, OutTail(out), OutFree(out)));
-    if (lines == 0 || pos - Body >= length) break;
+    if (lines == 0 || pos - BufferPos(0) >= length) break;
     DecodeText(StrucBuffer, pos, text, consumed);
     OutLine(out, text.View());
     pos = NextTextPos(StrucBuffer, pos, consumed);
     --lines;
   }
+}
+
+void WriteSeeAlso(TextOut& out, std::uint32_t fileNumber) {
+  // The entries are the ones whose targets lie inside the body; their texts still start
+  // after all the targets that the count word announces.
+  const std::uint32_t length = BodyLength;
   const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
-  if (!withSeeAlso || p == 0 || p + 2 > length) return;
-  const std::uint32_t n = WordAt(StrucBuffer, Body + p);
+  if (p == 0 || p + 2 > length) return;
+  const std::uint32_t n = WordAt(StrucBuffer, BufferPos(SeeAlsoCountPos(p)));
   const std::uint32_t room = (length - p - 2) / 4;
   const std::uint32_t entries = n < room ? n : room;
   if (entries == 0) return;
   OutWrite(out, "!Seealso:");
-  pos = Body + p + 2 + 4 * n;
+  Text140 text;
+  std::uint32_t consumed = 0;
+  std::uint32_t pos = BufferPos(SeeAlsoTextPos(p, n));
   for (std::uint32_t k = 0; k < entries; ++k) {
-    const std::uint32_t f = FileContaining(LongAt(StrucBuffer, Body + p + 2 + 4 * k));
+    const std::uint32_t f = FileContaining(LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(p, k))));
     if (f != fileNumber) {
       WriteObjectName(out, f);
       OutWrite(out, ":");
@@ -95,10 +106,15 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
   OutLine(out);
 }
 
+void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
+  WriteLongLines(out);
+  if (withSeeAlso) WriteSeeAlso(out, fileNumber);
+}
+
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   ConsoleLine("File : " + SourceName(fileNumber));
   ReadStrucAt(offset);
-  if (CurrentStrucId > MenuId) Terminate(CodeUnknownId);
+  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
   if (CurrentStrucId == LongId) {
     ConsoleLine("l");
     WriteLongText(out, fileNumber, withSeeAlso);
@@ -114,9 +130,8 @@ void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber
   Text140 text;
   std::uint32_t consumed = 0;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    const std::uint32_t entry = Body + static_cast<std::uint32_t>(ShortEntrySize) * i;
-    DecodeText(ShortBuffer, Body + WordAt(ShortBuffer, entry), text, consumed);
-    const std::int32_t target = LongAt(ShortBuffer, entry + 2);
+    DecodeText(ShortBuffer, BufferPos(WordAt(ShortBuffer, BufferPos(ShortTextPosPos(i)))), text, consumed);
+    const std::int32_t target = LongAt(ShortBuffer, BufferPos(ShortTargetPos(i)));
     OutWrite(out, "!Short:");
     OutLine(out, text.View());
     if (target == NoOffset) continue;
@@ -126,7 +141,7 @@ void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber
       ReadStrucAt(target);
       WriteLongText(out, fileNumber, withSeeAlso);
     } else {
-      if (FileNode* node = NodeByNumber(fn)) node->Title.Assign(text.View());
+      TitleFile(fn, TitleFrom::Entry, text.View());
       ConsoleText("f");
       OutWrite(out, "!File:");
       WriteObjectName(out, fn);
@@ -136,11 +151,11 @@ void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber
   ConsoleLine();
 }
 
-void WriteAllSources() {
+void WriteAllSources(bool reportOnly) {
   for (std::size_t k = 0; k < FileList.size(); ++k) {
     const std::uint32_t number = FileList[k].FileNumber;
     const std::int32_t offset = FileList[k].Offset;
-    if (Options.ReportOnly) {
+    if (reportOnly) {
       OutOpenNull(SourceOut, "NUL", SourceBuffer);
     } else {
       OutCreate(SourceOut, SourceName(number), SourceBuffer);
@@ -150,11 +165,10 @@ void WriteAllSources() {
   }
 }
 
-void WritePartialSource() {
+void WritePartialSource(std::int32_t offset) {
   OutCreate(SourceOut, SourceName(PartialFileNumber), SourceBuffer);
-  WriteSourceFile(SourceOut, Options.PartialOffset, PartialFileNumber, false);
+  WriteSourceFile(SourceOut, offset, PartialFileNumber, false);
   OutClose(SourceOut);
-  Terminate(CodeDone);
 }
 
 }  // namespace kivra

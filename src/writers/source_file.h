@@ -4,19 +4,31 @@
 
 #include <cstdint>
 
-#include "driver/text_out.h"
+#include "io/text_out.h"
+#include "ngdb/struc_buffer.h"
 
 namespace kivra {
 
 constexpr std::uint32_t PartialFileNumber = 112;
 
 extern TextOut SourceOut;
+// The short structure whose entries are being written: reading a target replaces
+// StrucBuffer, so the short structure is copied here first.
+extern StrucBuf ShortBuffer;
+// Body length of the short structure copied into ShortBuffer.
+extern std::uint16_t ShortBodyLength;
 
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso);
-// Writes the long structure that StrucBuffer holds.
+// Writes the long structure that StrucBuffer holds: its lines, then (withSeeAlso) its
+// see-also line.
 void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso);
-void WriteAllSources();
-[[noreturn]] void WritePartialSource();
+void WriteLongLines(TextOut& out);
+void WriteSeeAlso(TextOut& out, std::uint32_t fileNumber);
+// The source pass: one source file per FileNode; under report only each goes to the null
+// device, so that titles, console lines and report lines are still made.
+void WriteAllSources(bool reportOnly);
+// Partial mode: BaseName + "112.ASC" for the structure at offset, with an empty FileList.
+void WritePartialSource(std::int32_t offset);
 
 void ResetSourceWriter();
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/format.h"
+#include "io/format.h"
 
 namespace kivra {
 namespace {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "io/format.h"
+#include "io/outputs.h"
 
 namespace kivra {
 namespace {

@@ -12,12 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/console.h"
 #include "driver/options.h"
+#include "driver/run_end.h"
 #include "driver/startup.h"
-#include "driver/terminate.h"
-#include "driver/text_out.h"
 #include "driver_kit.h"
+#include "io/console.h"
+#include "io/outputs.h"
+#include "io/stop.h"
+#include "io/text_out.h"
 #include "ngdb/struc_reader.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -121,8 +123,8 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
   }
 }
 
-// Terminate alone, with nothing open: the message, "Aborted." only above code 2, the status.
-TEST(ExitCodes, TerminateWritesTheMessage) {
+// The end of a run alone, with nothing open: the message, "Aborted." only above code 2, the status.
+TEST(ExitCodes, FinishWritesTheMessage) {
   struct Case {
     ExitCode code;
     std::string out;
@@ -147,11 +149,7 @@ TEST(ExitCodes, TerminateWritesTheMessage) {
     std::string out;
     {
       CaptureFd capture(STDOUT_FILENO);
-      try {
-        Terminate(c.code);
-      } catch (const RunEnd& end) {
-        status = end.Status;
-      }
+      status = FinishRun(c.code);
       out = capture.Take();
     }
     EXPECT_EQ(status, c.status);
@@ -183,8 +181,8 @@ TEST(IoFailure, LineStatusAndTextAlreadyWritten) {
     CaptureFd capture(STDOUT_FILENO);
     try {
       IoFail(ENOSPC, "write", "HELP003.ASC");
-    } catch (const RunEnd& end) {
-      status = end.Status;
+    } catch (const RunStop& stop) {
+      status = FinishStopped(stop);
     }
     out = capture.Take();
   }
@@ -421,7 +419,7 @@ TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
   {
     CaptureFd err(STDERR_FILENO);
     InstallInterrupt(false);
-    OpenConsoleOut();
+    OpenConsoleOut(false);
     OutCreate(Report, "HELP.RPT", 16384);
     ConsoleText("Indexing\r\n");
     ConsoleText("....");  // may still be held by the console
@@ -431,8 +429,8 @@ TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
       OutWrite(Report, "written after\r\n");  // not a console write: the run goes on
       reportWriteWentOn = true;
       ConsoleText("never shown\r\n");
-    } catch (const RunEnd& end) {
-      status = end.Status;
+    } catch (const RunStop& stop) {
+      status = FinishStopped(stop);
     }
     RestoreInterrupt();
     DiscardOpenOuts();
@@ -456,12 +454,12 @@ TEST(Interrupt, ConsoleLineEndsTooBeforeItsText) {
   {
     CaptureFd err(STDERR_FILENO);
     InstallInterrupt(false);
-    OpenConsoleOut();
+    OpenConsoleOut(false);
     std::raise(SIGINT);
     try {
       ConsoleLine("Writing report file");
-    } catch (const RunEnd& end) {
-      status = end.Status;
+    } catch (const RunStop& stop) {
+      status = FinishStopped(stop);
     }
     RestoreInterrupt();
     DiscardOpenOuts();
@@ -480,7 +478,7 @@ TEST(Interrupt, IgnoredUnderQuiet) {
   Options.Quiet = true;
   InstallInterrupt(true);
   EXPECT_EQ(SigintGuard::Current(), SIG_IGN);
-  OpenConsoleOut();
+  OpenConsoleOut(true);
   std::raise(SIGINT);
   EXPECT_NO_THROW(ConsoleText("Indexing\r\n"));
   EXPECT_NO_THROW(ConsoleLine("Writing report file"));

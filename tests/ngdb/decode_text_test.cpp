@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ngdb/struc_reader.h"
+#include "ngdb/text_decoder.h"
 
 namespace kivra {
 namespace {

@@ -14,8 +14,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "driver/run_end.h"
 #include "driver/startup.h"
-#include "driver/terminate.h"
+#include "io/stop.h"
 #include "ngdb/database_file.h"
 #include "runner.h"
 
@@ -96,8 +97,8 @@ inline Outcome CatchRunEnd(const std::function<void()>& fn) {
     } redirect(fd);
     try {
       fn();
-    } catch (const RunEnd& end) {
-      o.status = end.Status;
+    } catch (const RunStop& stop) {
+      o.status = FinishStopped(stop);
     }
   }
   (void)::close(fd);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "driver/options.h"
+#include "io/outputs.h"
 #include "driver/startup.h"
 #include "index/file_list.h"
 #include "ngdb/guide_header.h"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "driver/options.h"
+#include "io/outputs.h"
 #include "driver/startup.h"
 #include "index/file_list.h"
 #include "ngbuilder.h"

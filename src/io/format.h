@@ -19,4 +19,9 @@ std::string PadRight(std::string_view text, std::size_t width);
 // A decimal number right-aligned in a field of the given width; a wider number is written whole.
 std::string RightAligned(std::int64_t v, std::size_t width);
 
+// a..z become capitals, every other byte stays; the work text keeps its first 140 characters.
+std::string UpperAscii(std::string_view text);
+// The same over the whole text, without the 140-character work text.
+std::string UpperAll(std::string_view text);
+
 }  // namespace kivra

@@ -1,12 +1,11 @@
-#include "driver/text_out.h"
+#include "io/text_out.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/terminate.h"
-#include "ngdb/database_file.h"
+#include "io/stop.h"
 
 namespace kivra {
 
@@ -14,6 +13,15 @@ namespace {
 
 constexpr std::size_t MaxOpenOuts = 8;
 TextOut* OpenOuts[MaxOpenOuts] = {};
+
+// The file that no output may replace: the database.
+bool HaveProtected = false;
+dev_t ProtectedDev = 0;
+ino_t ProtectedIno = 0;
+
+bool IsProtected(const struct stat& st) {
+  return HaveProtected && st.st_dev == ProtectedDev && st.st_ino == ProtectedIno;
+}
 
 void Register(TextOut& out) {
   for (TextOut*& slot : OpenOuts) {
@@ -79,7 +87,7 @@ void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && DatabaseIsFile(st)) {
+    if (::stat(name.c_str(), &st) == 0 && IsProtected(st)) {
       IoFailNumber(5, "create", name, "Output file would replace the database");
     }
     // Without O_NONBLOCK a FIFO under that name would hold the run until a reader came; with
@@ -97,6 +105,14 @@ void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
   if (fd < 0) IoFail(errno, "create", name);
   Prepare(out, fd, true, name, bufferSize);
 }
+
+void OutProtect(const struct stat& st) {
+  HaveProtected = true;
+  ProtectedDev = st.st_dev;
+  ProtectedIno = st.st_ino;
+}
+
+void OutUnprotect() { HaveProtected = false; }
 
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

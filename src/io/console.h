@@ -3,14 +3,15 @@
 
 #include <string_view>
 
-#include "driver/text_out.h"
+#include "io/text_out.h"
 
 namespace kivra {
 
 extern TextOut ConsoleOut;
 
-// Fails with "Runtime error 006" when standard error is closed, before any file is made.
-void OpenConsoleOut();
+// Standard error, or the null device when quiet. Fails with "Runtime error 006" when standard
+// error is closed, before any file is made.
+void OpenConsoleOut(bool quiet);
 void CloseConsoleOut();
 // Progress text. A pending interrupt ends the run here, before the text is written.
 void ConsoleText(std::string_view text);

@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "io/console.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,8 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "driver/options.h"
-#include "driver/terminate.h"
+#include "io/stop.h"
 
 namespace kivra {
 
@@ -53,8 +52,8 @@ void RestoreInterrupt() {
   InterruptInstalled = false;
 }
 
-void OpenConsoleOut() {
-  if (Options.Quiet) {
+void OpenConsoleOut(bool quiet) {
+  if (quiet) {
     OutOpenNull(ConsoleOut, "NUL", ConsoleBuffer);
   } else {
     // A closed standard error is held by a read-only descriptor (see main), which can't be
@@ -70,10 +69,7 @@ void OpenConsoleOut() {
 void CloseConsoleOut() { OutClose(ConsoleOut); }
 
 void ConsoleText(std::string_view text) {
-  if (InterruptSeen) {
-    FlushOpenOutsQuietly();
-    throw RunEnd{InterruptStatus};
-  }
+  if (InterruptSeen) StopInterrupted();
   OutWrite(ConsoleOut, text);
   std::timespec now{};
   (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);

@@ -1,10 +1,11 @@
-#include "driver/format.h"
+#include "io/format.h"
+
+#include "io/text.h"
 
 namespace kivra {
 
 namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
-constexpr std::size_t PadCapacity = 140;  // the work text of PadRight
 }  // namespace
 
 std::string Hex2(std::uint8_t v) {
@@ -29,7 +30,7 @@ std::string Num3(std::uint32_t v) {
 }
 
 std::string PadRight(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, PadCapacity));
+  std::string s(text.substr(0, TextCapacity));
   if (s.size() < width) s.append(width - s.size(), ' ');
   return s;
 }
@@ -39,5 +40,15 @@ std::string RightAligned(std::int64_t v, std::size_t width) {
   if (s.size() < width) s.insert(0, width - s.size(), ' ');
   return s;
 }
+
+std::string UpperAll(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+std::string UpperAscii(std::string_view text) { return UpperAll(text.substr(0, TextCapacity)); }
 
 }  // namespace kivra

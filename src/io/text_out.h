@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kivra {
@@ -20,9 +21,12 @@ struct TextOut {
   std::size_t Limit = 0; // bytes held before a write goes out; 0 writes at once
 };
 
-// Creates (or replaces) the file name in the current directory. A name that is the database
-// itself is refused, so the database is never truncated.
+// Creates (or replaces) the file name in the current directory. A name that is the protected
+// file (the database) is refused, so the database is never truncated.
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
+// The file that st names is never created or truncated by OutCreate, until OutUnprotect.
+void OutProtect(const struct stat& st);
+void OutUnprotect();
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize);

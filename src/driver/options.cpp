@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <string_view>
+
 #include "io/format.h"
 #include "io/outputs.h"
 #include "io/text.h"
@@ -13,6 +15,11 @@ namespace {
 // The whole first parameter uppercased: the base name is derived from it, not from the cut name.
 std::string FullUpperName;
 
+// A character that no DOS file name can hold: a control character, a blank, or one of these.
+bool IsBadNameChar(char c) {
+  return static_cast<unsigned char>(c) < 0x21 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
+}
+
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 }  // namespace
@@ -25,6 +32,10 @@ void ResetOptions() {
 
 void ParseCommandLine(const std::vector<std::string>& params) {
   const std::string first = params.empty() ? std::string() : params[0];
+  if (first == "--version") {
+    Options.Version = true;
+    return;
+  }
   DatabasePath = first;
   FullUpperName = UpperAll(first);
   DatabaseName = UpperAscii(first).substr(0, DatabaseNameCapacity);
@@ -78,7 +89,7 @@ void DeriveBaseName() {
   std::size_t from = sep == std::string::npos ? 0 : sep + 1;
   for (std::size_t k = 0; k < 4 && from < FullUpperName.size(); ++k, ++from) {
     if (FullUpperName[from] == '.') break;
-    BaseName[k] = FullUpperName[from];
+    BaseName[k] = IsBadNameChar(FullUpperName[from]) ? '_' : FullUpperName[from];
   }
 }
 

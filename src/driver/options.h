@@ -8,6 +8,7 @@
 namespace kivra {
 
 struct RunOptions {
+  bool Version = false;  // the first parameter is --version
   bool Help = false;
   bool Quiet = false;
   bool ReportOnly = false;
@@ -24,7 +25,8 @@ extern std::string DatabasePath;
 // DatabaseName. Never fails.
 void ParseCommandLine(const std::vector<std::string>& params);
 // BaseName from the whole uppercased first parameter: after the last ':', '\' or '/',
-// up to four characters before the first '.', the rest '_'.
+// up to four characters before the first '.', the rest '_'. A character that no DOS file
+// name can hold becomes '_' too, so every output name is one word of plain characters.
 void DeriveBaseName();
 void ResetOptions();
 

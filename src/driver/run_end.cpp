@@ -17,6 +17,8 @@ namespace kivra {
 
 const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
+const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
+
 const char HelpText[] =
     "KIVRA 1.0 \xFE Disassemble NG database files\r\n"
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n"
@@ -50,6 +52,7 @@ std::string Message(ExitCode code) {
     case CodeDone: return "Done.\r\n";
     case CodeHelp: return HelpText;
     case CodeUsage: return UsageLine;
+    case CodeVersion: return VersionLine;
     case CodeInputError: return "Error on input.\r\n";
     case CodeNotDatabase: return "Not a valid NG database file.\r\n";
     case CodeUnexpectedEof: return "Unexpected Eof.\r\n";
@@ -79,8 +82,8 @@ int FinishRun(ExitCode code) {
     OutClose(Report);
   }
   WriteStdOut(Message(code));
-  if (code > CodeUsage) WriteStdOut("Aborted.\r\n");
-  return code == CodeHelp ? 0 : code;
+  if (code >= CodeInputError) WriteStdOut("Aborted.\r\n");
+  return code == CodeHelp || code == CodeVersion ? 0 : code;
 }
 
 int FinishStopped(const RunStop& stop) {

@@ -10,6 +10,7 @@ namespace kivra {
 
 extern const char HelpText[];
 extern const char UsageLine[];
+extern const char VersionLine[];
 
 // Finishes a run that ended with code (the end of the run order, or a fault that a pass
 // found): the database and the console closed, the file table saved into the report on a

@@ -73,12 +73,13 @@ namespace {
 // The run order. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
+  if (Options.Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   if (Options.ReportOnly) Options.Partial = false;
   InstallInterrupt(Options.Quiet);
 
-  if (!DatabaseOpen(DatabasePath, UpperAll(DatabasePath))) return CodeInputError;
+  if (!DatabaseOpen(DatabasePath)) return CodeInputError;
   OutProtect(DatabaseIdentity());
   DeriveBaseName();
   OpenConsoleOut(Options.Quiet);

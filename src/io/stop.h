@@ -13,6 +13,7 @@ using ExitCode = std::uint8_t;
 constexpr ExitCode CodeDone = 0;
 constexpr ExitCode CodeHelp = 1;
 constexpr ExitCode CodeUsage = 2;
+constexpr ExitCode CodeVersion = 3;  // --version: the version line, status 0
 constexpr ExitCode CodeInputError = 4;
 constexpr ExitCode CodeNotDatabase = 5;
 constexpr ExitCode CodeUnexpectedEof = 8;

@@ -79,31 +79,63 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   Register(out);
 }
 
+// Closes fd and fails with err, for a file made or opened before the failure.
+[[noreturn]] void CloseAndFail(int fd, int err, const std::string& shown) {
+  (void)::close(fd);
+  IoFail(err, "create", shown);
+}
+
+// Makes name in dir a regular file of this run that holds nothing, and opens it for writing.
+// A name taken already is never followed: a symbolic link (dangling or not), a file with
+// other names, a FIFO, a socket or a device is removed and the file made anew; a regular file
+// with one name is emptied in place. The database, by any of its names, and a directory are
+// refused. A name that changes between the look and the open is looked at again, once.
+int CreateFile(int dir, const std::string& name, const std::string& shown) {
+  for (int attempt = 0;; ++attempt) {
+    // A file that the open makes anew can't be the database: only a name that is taken
+    // already is looked at first, so a fresh directory costs one call per file.
+    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 2) IoFail(errno, "create", shown);
+    struct stat lst {};
+    if (::fstatat(dir, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      IoFail(errno, "create", shown);
+    }
+    struct stat st {};
+    if (IsProtected(lst) || (::fstatat(dir, name.c_str(), &st, 0) == 0 && IsProtected(st))) {
+      IoFailNumber(5, "create", shown, "Output file would replace the database");
+    }
+    if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", shown);
+    if (S_ISREG(lst.st_mode) && lst.st_nlink == 1) {
+      // Opened without following and without waiting, then checked to be that same kind of
+      // file before it is emptied.
+      fd = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
+        IoFail(errno, "create", shown);
+      }
+      struct stat fst {};
+      if (::fstat(fd, &fst) != 0) CloseAndFail(fd, errno, shown);
+      if (S_ISREG(fst.st_mode) && fst.st_nlink == 1 && !IsProtected(fst)) {
+        if (::ftruncate(fd, 0) != 0) CloseAndFail(fd, errno, shown);
+        return fd;
+      }
+      (void)::close(fd);
+      continue;
+    }
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) IoFail(errno, "create", shown);
+  }
+}
+
 }  // namespace
 
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
-  // A file that the open makes anew can't be the database: only a name that is taken
-  // already is looked at first, so a fresh directory costs one call per file.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && IsProtected(st)) {
-      IoFailNumber(5, "create", name, "Output file would replace the database");
-    }
-    // Without O_NONBLOCK a FIFO under that name would hold the run until a reader came; with
-    // it, a FIFO without a reader is refused at once. Writes then block as usual.
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd >= 0) {
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        const int err = errno;
-        (void)::close(fd);
-        IoFail(err, "create", name);
-      }
-    }
-  }
-  if (fd < 0) IoFail(errno, "create", name);
-  Prepare(out, fd, true, name, bufferSize);
+  OutCreateAt(out, AT_FDCWD, name, name, bufferSize);
+}
+
+void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize) {
+  Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
 }
 
 void OutProtect(const struct stat& st) {

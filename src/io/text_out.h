@@ -21,9 +21,13 @@ struct TextOut {
   std::size_t Limit = 0; // bytes held before a write goes out; 0 writes at once
 };
 
-// Creates (or replaces) the file name in the current directory. A name that is the protected
-// file (the database) is refused, so the database is never truncated.
+// Creates the file name in the current directory, anew or in place of what the name held:
+// the name ends up as a regular file that holds what the stream writes, and nothing outside
+// it changes (a link under the name is removed, never followed). A name that is the
+// protected file (the database, by any link) or a directory is refused.
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
+// The same for name in the directory open as dir; failures show the name as shown.
+void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize);
 // The file that st names is never created or truncated by OutCreate, until OutUnprotect.
 void OutProtect(const struct stat& st);
 void OutUnprotect();

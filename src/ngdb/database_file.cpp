@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
+#include "io/format.h"
 #include "io/stop.h"
 
 namespace kivra {
@@ -14,35 +16,100 @@ namespace kivra {
 std::int32_t DatabaseSize = 0;
 
 namespace {
+
 int Fd = -1;
-const unsigned char* Data = nullptr;
 std::int64_t Pos = 0;
+// Where the file ends as far as the run knows: its size when opened, lowered when a read
+// finds it ending sooner.
+std::int64_t End = 0;
 struct stat Identity {};
 std::string OpenedName;
 
-void Unmap() {
-  if (Data != nullptr) (void)::munmap(const_cast<unsigned char*>(Data), static_cast<std::size_t>(DatabaseSize));
-  Data = nullptr;
+// The read window: the bytes of the file from WindowStart, as read when it was filled.
+std::vector<unsigned char> Window;
+std::int64_t WindowStart = 0;
+std::size_t WindowLength = 0;
+
+void DropWindow() {
+  WindowStart = 0;
+  WindowLength = 0;
 }
+
+// Fills the window from pos with at least want bytes (fewer where the file ends).
+void FillWindow(std::int64_t pos, std::size_t want) {
+  if (Window.size() < DatabaseReadAhead) Window.resize(DatabaseReadAhead);
+  const auto left = static_cast<std::size_t>(End - pos);
+  std::size_t ask = want > DatabaseReadAhead ? want : DatabaseReadAhead;
+  if (ask > left) ask = left;
+  if (ask > Window.size()) ask = Window.size();
+  std::size_t got = 0;
+  while (got < ask) {
+    const ssize_t r = ::pread(Fd, Window.data() + got, ask - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      DropWindow();
+      IoFail(errno, "read", OpenedName);
+    }
+    if (r == 0) {
+      // The file ends here now: it shrank while the run read it.
+      End = pos + static_cast<std::int64_t>(got);
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  WindowStart = pos;
+  WindowLength = got;
+}
+
+int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+// The last name of path looked for in its directory without regard to case; empty when there
+// is no single such entry.
+std::string FindWithoutCase(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.empty()) return {};
+  const std::string upper = UpperAll(last);
+  struct stat st {};
+  if (upper != last && ::stat((dir + upper).c_str(), &st) == 0) return dir + upper;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  int matches = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (UpperAll(e->d_name) == upper) {
+      found = e->d_name;
+      ++matches;
+    }
+  }
+  (void)::closedir(d);
+  return matches == 1 ? dir + found : std::string();
+}
+
 }  // namespace
 
 void ResetDatabase() {
-  Unmap();
   if (Fd >= 0) (void)::close(Fd);
   Fd = -1;
   Pos = 0;
+  End = 0;
   DatabaseSize = 0;
+  Identity = {};
   OpenedName.clear();
+  DropWindow();
+  std::vector<unsigned char>().swap(Window);
 }
 
-bool DatabaseOpen(const std::string& path, const std::string& upperPath) {
+bool DatabaseOpen(const std::string& path) {
   if (path.empty()) return false;
   // O_NONBLOCK keeps a FIFO from holding the run; it is refused below anyway.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   OpenedName = path;
-  if (fd < 0 && errno == ENOENT && upperPath != path) {
-    fd = ::open(upperPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    OpenedName = upperPath;
+  int fd = OpenReadOnly(path);
+  if (fd < 0 && errno == ENOENT) {
+    OpenedName = FindWithoutCase(path);
+    if (OpenedName.empty()) return false;
+    fd = OpenReadOnly(OpenedName);
   }
   if (fd < 0) return false;
   struct stat st {};
@@ -58,17 +125,14 @@ bool DatabaseOpen(const std::string& path, const std::string& upperPath) {
   Fd = fd;
   Identity = st;
   DatabaseSize = static_cast<std::int32_t>(st.st_size);
+  End = DatabaseSize;
   Pos = 0;
-  if (DatabaseSize > 0) {
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(DatabaseSize), PROT_READ, MAP_PRIVATE, Fd, 0);
-    if (map == MAP_FAILED) IoFail(errno, "read", OpenedName);
-    Data = static_cast<const unsigned char*>(map);
-  }
+  DropWindow();
   return true;
 }
 
 void DatabaseClose() {
-  Unmap();
+  DropWindow();
   if (Fd >= 0) {
     const int fd = Fd;
     Fd = -1;
@@ -80,33 +144,41 @@ const struct stat& DatabaseIdentity() { return Identity; }
 
 std::int64_t DatabasePos() { return Pos; }
 
-bool DatabaseAtEnd() { return Pos >= DatabaseSize; }
+bool DatabaseAtEnd() { return Pos >= End; }
 
 std::size_t DatabaseRead(unsigned char* dst, std::size_t n) {
-  std::size_t got = 0;
-  const unsigned char* src = DatabaseTake(n, got);
-  if (got != 0) std::memcpy(dst, src, got);
-  return got;
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t got = 0;
+    const unsigned char* src = DatabaseTake(n - done > DatabaseReadAhead ? DatabaseReadAhead : n - done, got);
+    if (got == 0) break;
+    std::memcpy(dst + done, src, got);
+    done += got;
+  }
+  return done;
 }
 
 const unsigned char* DatabaseTake(std::size_t n, std::size_t& got) {
   got = 0;
-  if (Pos >= DatabaseSize) return nullptr;
-  const auto left = static_cast<std::size_t>(DatabaseSize - Pos);
-  got = n < left ? n : left;
-  const unsigned char* at = Data + Pos;
+  if (Pos >= End || n == 0) return nullptr;
+  if (n > DatabaseReadAhead) n = DatabaseReadAhead;
+  const auto left = static_cast<std::size_t>(End - Pos);
+  const std::size_t want = n < left ? n : left;
+  if (Pos < WindowStart || Pos + static_cast<std::int64_t>(want) > WindowStart + static_cast<std::int64_t>(WindowLength)) {
+    FillWindow(Pos, want);
+  }
+  const std::int64_t held = WindowStart + static_cast<std::int64_t>(WindowLength) - Pos;
+  if (held <= 0) return nullptr;
+  got = want < static_cast<std::size_t>(held) ? want : static_cast<std::size_t>(held);
+  const unsigned char* at = Window.data() + (Pos - WindowStart);
   Pos += static_cast<std::int64_t>(got);
   return at;
 }
 
-void DatabasePrefetch(std::int64_t from, std::int64_t to) {
-  if (from < 0) from = 0;
-  if (to > DatabaseSize) to = DatabaseSize;
-  for (std::int64_t p = from & ~std::int64_t{63}; p < to; p += 64) __builtin_prefetch(Data + p);
-}
-
 bool DatabaseSeek(std::int64_t pos) {
   if (pos < 0) return false;
+  // A reader that goes back reads the file again, so it sees the file as it is now.
+  if (pos < Pos) DropWindow();
   Pos = pos;
   return true;
 }

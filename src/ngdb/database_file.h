@@ -1,6 +1,7 @@
 // DatabaseFile: the database, open read-only for the whole run, with a position that may
-// stand beyond the end of the file. The file is mapped, so a skipped body costs nothing and
-// a read is a copy out of the mapping.
+// stand beyond the end of the file. The file is read with pread through a window, never
+// mapped: a file that shrinks or changes while a run reads it gives what a file ending there
+// (or holding those bytes) gives, never a signal.
 #pragma once
 
 #include <cstddef>
@@ -10,31 +11,37 @@
 
 namespace kivra {
 
+// The size of the file when it was opened, as the summary block shows it.
 extern std::int32_t DatabaseSize;
 
-// Opens path read-only (then its uppercased form, when path does not exist). Only a regular
-// file of at most 2,147,483,647 bytes is a database; false when it can't be had.
-bool DatabaseOpen(const std::string& path, const std::string& upperPath);
+// Bytes read ahead of a request: what a read delivers may come from the file as it was when
+// the window was filled, up to this many bytes before. A move backwards starts afresh.
+constexpr std::size_t DatabaseReadAhead = 256 * 1024;
+
+// Opens path read-only. When no such file exists, the directory part stays as typed and the
+// last name is looked for there without regard to case: its uppercased form first, else the
+// one entry that equals it when both are uppercased. Only a regular file of at most
+// 2,147,483,647 bytes is a database; false when none can be had.
+bool DatabaseOpen(const std::string& path);
 void DatabaseClose();
 // What the system said of the open database when it was opened: its device and inode name
 // it by any of its names.
 const struct stat& DatabaseIdentity();
 
 std::int64_t DatabasePos();
-// At or beyond the end of the file.
+// At or beyond the end of the file: its size when opened, or where a read found it ending.
 bool DatabaseAtEnd();
 // Reads up to n bytes at the position and moves past them; returns how many were read.
 std::size_t DatabaseRead(unsigned char* dst, std::size_t n);
-// Moves past up to n bytes at the position and gives where they stand in the mapped file,
-// so that a reader can copy them once in its own way; got receives how many there are.
+// Moves past up to n bytes (at most DatabaseReadAhead) at the position and gives where they
+// stand in the read window, valid until the next read, so that a reader can copy them once
+// in its own way; got receives how many there are.
 const unsigned char* DatabaseTake(std::size_t n, std::size_t& got);
-// Asks for the bytes from..to of the file to be fetched into the processor's caches, for a
-// reader that will come to them soon. Costs no read and no fault.
-void DatabasePrefetch(std::int64_t from, std::int64_t to);
 // Moves the position; a negative position is refused (false), as the file system does.
 bool DatabaseSeek(std::int64_t pos);
 // The same, where a refusal is an input/output failure of the run.
 void DatabaseSeekOrFail(std::int64_t pos);
+// The name under which the database was opened.
 const std::string& DatabaseOpenedName();
 
 void ResetDatabase();

@@ -15,8 +15,6 @@ std::uint16_t BodyLength = 0;
 
 namespace {
 
-constexpr std::int64_t SkipAhead = 16384;
-
 // Takes up to n bytes at the database position into dst, undoing the scrambling as they are
 // copied: one pass over the bytes, by words of 8. Returns how many were taken.
 std::size_t ReadDescrambled(unsigned char* dst, std::size_t n) {
@@ -67,8 +65,11 @@ void ResetStrucReader() {
 
 void ReadStruc(std::uint16_t& id, bool readBody) {
   if (DatabaseAtEnd()) return;
-  StrucOffset = static_cast<std::int32_t>(DatabasePos());
+  const auto at = static_cast<std::int32_t>(DatabasePos());
   std::size_t got = ReadDescrambled(StrucBuffer, StrucHeaderSize);
+  // A file that has shrunk since it was opened may end right here: then nothing is read.
+  if (got == 0) return;
+  StrucOffset = at;
   if (got < StrucHeaderSize || WordAt(StrucBuffer, BodyLengthField) == 0) {
     if (ZeroTail(0, got - 1)) {
       id = EndOfData;
@@ -80,11 +81,7 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
   if (id > MenuId) return;
   BodyLength = WordAt(StrucBuffer, BodyLengthField);
   if (!readBody) {
-    const std::int64_t next = static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength;
-    // A reader that skips bodies goes through the file in order and waits for each header it
-    // meets: the bytes 16 KB further on, as many as this structure takes, are fetched meanwhile.
-    DatabasePrefetch(StrucOffset + SkipAhead, next + SkipAhead);
-    (void)DatabaseSeek(next);
+    (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
     return;
   }
   got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);

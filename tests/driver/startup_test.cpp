@@ -123,7 +123,7 @@ TEST(OpenDatabase, SizeLimit) {
 }
 
 // The name as typed is tried first; only when no such file exists, its capitals.
-TEST(OpenDatabase, AsTypedThenUppercased) {
+TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
   const std::string tiny = TinyGuide();
   const std::string text = TextFile();
   struct Case {
@@ -138,8 +138,11 @@ TEST(OpenDatabase, AsTypedThenUppercased) {
       {"capitals found for a mixed-case name", {{"HELP.NG", tiny}}, "Help.Ng", true},
       {"the typed name wins", {{"help.ng", tiny}, {"HELP.NG", text}}, "help.ng", true},
       {"capitals as typed", {{"help.ng", tiny}, {"HELP.NG", text}}, "HELP.NG", false},
-      {"the whole path is uppercased", {{"DB/HELP.NG", tiny}}, "db/help.ng", true},
-      {"no lowercase try for a capital name", {{"help.ng", tiny}}, "HELP.NG", false},
+      {"the directory stays as typed", {{"DB/HELP.NG", tiny}}, "db/help.ng", false},
+      {"capitals found in a lowercase directory", {{"db/HELP.NG", tiny}}, "db/help.ng", true},
+      {"a capital name finds the one lowercase file", {{"help.ng", tiny}}, "HELP.NG", true},
+      {"a mixed-case file for a lowercase name", {{"Help.Ng", tiny}}, "help.ng", true},
+      {"two names that differ only in case", {{"Help.ng", tiny}, {"help.NG", text}}, "HELP.ng", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -489,23 +489,24 @@ TEST(Interrupt, IgnoredUnderQuiet) {
   EXPECT_EQ(SigintGuard::Current(), &ForeignHandler);
 }
 
-// Through the binary: the source file is a FIFO that the shell opens for reading, kills the
-// run with SIGINT and only then drains. The source text is far larger than a pipe holds, so
-// the run can't get past its source file before the signal has come.
+// Through the binary: standard error is a pipe that the shell reads only the first line of
+// ("Indexing", so the run has set its handler by then) before it sends SIGINT, and drains
+// only after. The progress text is far larger than a pipe holds, so the run is held at a
+// console write when the signal comes and can't get past the next one. Under /Q, where the
+// signal is ignored, the shell waits for the report instead and the run ends as usual.
 TEST(Interrupt, BreakDuringARun) {
+  constexpr int kFiles = 8000;  // some 180 KB of progress text
   NgBuilder b = TinyBuilder();
-  Struc& s = b.Short("Big");
-  for (int i = 0; i < 20; ++i) s.Entry("Again", Lbl("Text"));
-  Struc& text = b.Long("Text").Parent(Lbl("Big"));
-  for (int i = 0; i < 1000; ++i) text.Line("x" + fixture::Blanks(139));
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
   const Files placed = {{"HELP.NG", b.Build()}};
   const std::string script =
-      "\"$0\" HELP.NG $1 & pid=$!; exec 3<HELP002.ASC; kill -INT $pid; cat <&3 >/dev/null; wait $pid";
+      "mkfifo console; \"$0\" HELP.NG $1 2>console & pid=$!; exec 3<console; "
+      "if [ -z \"$1\" ]; then { dd bs=1 count=10 <&3 2>/dev/null; kill -INT $pid; cat <&3; } >console.txt; "
+      "else until [ -e HELP.RPT ]; do :; done; kill -INT $pid 2>/dev/null; cat <&3 >console.txt; fi; wait $pid";
   auto run = [&](const std::string& switches) {
     RunSetup o = WithFiles(placed);
     o.binary = "/bin/sh";
-    o.timeout = std::chrono::seconds(30);
-    o.prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/HELP002.ASC").c_str(), 0644), 0); };
+    o.timeout = std::chrono::seconds(60);
     return RunKivra({"-c", script, fixture::KivraBinary(), switches}, o);
   };
 
@@ -513,16 +514,35 @@ TEST(Interrupt, BreakDuringARun) {
   EXPECT_TRUE(broken.Exited());
   EXPECT_EQ(broken.exitCode, 255);
   EXPECT_EQ(broken.out, "");
-  EXPECT_EQ(broken.files.size(), 3u);  // the database, the report, the first source file
-  EXPECT_EQ(broken.files.count("HELP001.ASC"), 1u);
-  EXPECT_EQ(broken.err.rfind("Indexing\r\n", 0), 0u) << broken.err;
-  EXPECT_EQ(broken.err.find("Writing report file"), std::string::npos) << broken.err;
+  const std::string shown = broken.files.count("console.txt") ? broken.files.at("console.txt") : "";
+  EXPECT_EQ(shown.rfind("Indexing\r\n", 0), 0u) << shown.substr(0, 100);
+  EXPECT_EQ(shown.find("Writing report file"), std::string::npos);
+  // The report and the source files begun before the signal (none, when it came during the
+  // index pass), numbered from 1 without gaps, each complete; no link control or make file.
+  EXPECT_EQ(broken.files.count("HELP.RPT"), 1u);
+  EXPECT_EQ(broken.files.count("HELP.LCF"), 0u);
+  EXPECT_EQ(broken.files.count("HELP.MAK"), 0u);
+  std::size_t sources = 0;
+  for (const auto& [name, bytes] : broken.files) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ASC") == 0) ++sources;
+  }
+  EXPECT_LT(sources, static_cast<std::size_t>(kFiles));
+  if (sources > 1) {
+    EXPECT_EQ(broken.files.at("HELP001.ASC"), TinySource());
+  }
+  for (std::size_t n = 2; n <= sources; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, n < 1000 ? "HELP%03zu.ASC" : "HELP%zu.ASC", n);
+    ASSERT_EQ(broken.files.count(name), 1u) << name;
+    EXPECT_EQ(broken.files.at(name), n == sources ? broken.files.at(name) : "!Short:e\r\n") << name;
+  }
 
   const RunResult quiet = run("/Q");
   EXPECT_TRUE(quiet.Exited());
   EXPECT_EQ(quiet.exitCode, 0);
   EXPECT_EQ(quiet.out, kDone);
   EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.files.at("console.txt"), "");
   EXPECT_EQ(quiet.files.count("HELP.MAK"), 1u);
 }
 

@@ -38,9 +38,6 @@ Prepare Symlink(const std::string& target, const std::string& name) {
 
 std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
-std::string NoSpace(const std::string& name) {
-  return "Runtime error 101 at write " + name + " (No space left on device).\r\n";
-}
 std::string TooLarge(const std::string& name) { return "Runtime error 101 at write " + name + " (File too large).\r\n"; }
 std::string ReplacesDatabase(const std::string& name) {
   return "Runtime error 005 at create " + name + " (Output file would replace the database).\r\n";
@@ -48,39 +45,41 @@ std::string ReplacesDatabase(const std::string& name) {
 
 // ---------------------------------------------------------------- a full disk
 
-// Each output file in turn is a link to /dev/full, where every write fails with ENOSPC: the
-// run stops with 101 naming that file, and every file written before it is complete.
+// A file-size limit below the size of each output file in turn: the run stops with 101
+// naming that file, the part that fitted is in it, and every file written before it is
+// complete. (The link control and make files are never the first to outgrow a limit with
+// this guide, since the report is larger and comes first; the test below gives them guides
+// of their own.)
 TEST(FullDisk, WhileWritingEachFile) {
   const std::string guide = Guide().Build();
   struct Case {
-    std::string full;      // the file on the full disk
+    std::string full;  // the file that outgrows the limit
     std::vector<std::string> args;
-    Files before;          // what is there when the run stops
+    std::uint64_t limit;
+    Files files;       // what is there when the run stops
   };
+  const std::string report = GuideReport("HELP.NG");
+  ASSERT_GT(report.size(), 100u);
   const std::vector<Case> cases = {
       // The report is created first but holds nothing yet when the source file fails.
-      {"HELP001.ASC", {}, {{"HELP.RPT", ""}}},
-      {"HELP.RPT", {}, {{"HELP001.ASC", kGuideSource}}},
-      {"HELP.LCF", {}, {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}}},
-      {"HELP.MAK",
-       {},
-       {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}, {"HELP.LCF", kGuideLinkFile}}},
-      {"HELP.RPT", {"/R"}, {}},
-      {"HELP112.ASC", {"/P1B5"}, {}},
+      {.full = "HELP001.ASC", .args = {}, .limit = 10, .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kGuideSource.substr(0, 10)}}},
+      {.full = "HELP.RPT", .args = {}, .limit = 100, .files = {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", report.substr(0, 100)}}},
+      {.full = "HELP.RPT", .args = {"/R"}, .limit = 100, .files = {{"HELP.RPT", report.substr(0, 100)}}},
+      {.full = "HELP112.ASC", .args = {"/P1B5"}, .limit = 10, .files = {{"HELP112.ASC", kGuideSource.substr(0, 10)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full + " " + testing::PrintToString(c.args));
     RunSetup o;
     o.files["HELP.NG"] = guide;
-    o.prepare = Symlink("/dev/full", c.full);
+    o.fileSizeLimit = c.limit;
     std::vector<std::string> args = {"HELP.NG"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("/Q");
     const RunResult r = RunKivra(args, o);
     ExpectSane(r);
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_EQ(r.out, NoSpace(c.full));
-    EXPECT_EQ(Written(r, o.files), c.before);
+    EXPECT_EQ(r.out, TooLarge(c.full));
+    EXPECT_EQ(Written(r, o.files), c.files);
     EXPECT_TRUE(r.files.at("HELP.NG") == guide);
   }
 }
@@ -359,27 +358,6 @@ TEST(StandardError, ClosedUnderQuietWithADamagedDatabase) {
   EXPECT_EQ(r.exitCode, 8);
   EXPECT_EQ(r.out, kEof);
   EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
-}
-
-}  // namespace
-}  // namespace kivra::hardening
-
-namespace kivra::hardening {
-namespace {
-
-// A FIFO standing under an output name has no reader: the run is refused at once with the
-// device error instead of waiting for one, and what was written before reached its file.
-TEST(OutputIsAFifo, RefusedWithoutWaiting) {
-  const std::string guide = Guide().Build();
-  RunSetup o;
-  o.files["HELP.NG"] = guide;
-  o.prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/HELP.LCF").c_str(), 0644), 0); };
-  o.timeout = std::chrono::milliseconds(20000);
-  const RunResult r = RunKivra({"HELP.NG", "/Q"}, o);
-  ExpectSane(r);
-  EXPECT_EQ(r.exitCode, 162);
-  EXPECT_EQ(r.out, "Runtime error 162 at create HELP.LCF (No such device or address).\r\n");
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}}));
 }
 
 }  // namespace

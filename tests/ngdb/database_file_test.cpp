@@ -45,7 +45,7 @@ std::string ReadAt(std::int64_t pos, std::size_t n) {
 TEST_F(DatabaseFileTest, ReadsAndPositions) {
   const std::string bytes = "0123456789";
   fixture::WriteFileBytes(Path("G.NG"), bytes);
-  ASSERT_TRUE(DatabaseOpen(Path("G.NG"), Path("G.NG")));
+  ASSERT_TRUE(DatabaseOpen(Path("G.NG")));
   EXPECT_EQ(DatabaseSize, 10);
   EXPECT_EQ(DatabasePos(), 0);
   struct Case {
@@ -76,7 +76,7 @@ TEST_F(DatabaseFileTest, ReadsAndPositions) {
 
 TEST_F(DatabaseFileTest, EmptyFileIsAtItsEnd) {
   fixture::WriteFileBytes(Path("E.NG"), "");
-  ASSERT_TRUE(DatabaseOpen(Path("E.NG"), Path("E.NG")));
+  ASSERT_TRUE(DatabaseOpen(Path("E.NG")));
   EXPECT_EQ(DatabaseSize, 0);
   EXPECT_TRUE(DatabaseAtEnd());
   EXPECT_EQ(ReadAt(0, 26), "");
@@ -90,23 +90,77 @@ TEST_F(DatabaseFileTest, WhatOpensAsADatabase) {
   ASSERT_EQ(::mkfifo(Path("FIFO.NG").c_str(), 0644), 0);
   ASSERT_EQ(::symlink(Path("HELP.NG").c_str(), Path("LINK.NG").c_str()), 0);
 
-  // The name as typed first; the uppercased name only when no such file exists.
-  ASSERT_TRUE(DatabaseOpen(Path("help.ng"), Path("HELP.NG")));
+  // The name as typed first; the uppercased last name only when no such file exists. The
+  // directory part (this test's temporary directory, in lower case) stays as typed.
+  ASSERT_TRUE(DatabaseOpen(Path("help.ng")));
   EXPECT_EQ(DatabaseSize, 5);
   EXPECT_EQ(DatabaseOpenedName(), Path("HELP.NG"));
   ResetRun();
-  ASSERT_TRUE(DatabaseOpen(Path("both.ng"), Path("BOTH.NG")));
+  ASSERT_TRUE(DatabaseOpen(Path("both.ng")));
   EXPECT_EQ(ReadAt(0, 5), "lower");
   ResetRun();
-  EXPECT_TRUE(DatabaseOpen(Path("LINK.NG"), Path("LINK.NG")));
+  EXPECT_TRUE(DatabaseOpen(Path("LINK.NG")));
   ResetRun();
 
   for (const char* name : {"DIR.NG", "FIFO.NG", "MISSING.NG"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(DatabaseOpen(Path(name), Path(name)));
+    EXPECT_FALSE(DatabaseOpen(Path(name)));
     ResetRun();
   }
-  EXPECT_FALSE(DatabaseOpen("", ""));
+  EXPECT_FALSE(DatabaseOpen(""));
+}
+
+// A name typed in another case than the file's: the directory as typed, the last name found
+// without regard to case, its uppercased form first, and never a guess between two names.
+TEST_F(DatabaseFileTest, LastNameWithoutRegardToCase) {
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(Path("Two").c_str(), 0755), 0);
+  fixture::WriteFileBytes(Path("sub/Mixed.Ng"), "mixed");
+  fixture::WriteFileBytes(Path("sub/twice.ng"), "lower");
+  fixture::WriteFileBytes(Path("sub/Twice.NG"), "mixed");
+  fixture::WriteFileBytes(Path("sub/both.ng"), "lower");
+  fixture::WriteFileBytes(Path("sub/Both.ng"), "mixed");
+  fixture::WriteFileBytes(Path("sub/BOTH.NG"), "upper");
+  fixture::WriteFileBytes(Path("Two/IN.NG"), "in two");
+  struct Case {
+    const char* typed;
+    const char* opened;  // empty: no database
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {.typed = "sub/mixed.ng", .opened = "sub/Mixed.Ng", .bytes = "mixed"},
+      {.typed = "sub/MIXED.NG", .opened = "sub/Mixed.Ng", .bytes = "mixed"},
+      {.typed = "sub/Mixed.Ng", .opened = "sub/Mixed.Ng", .bytes = "mixed"},
+      // Two names that differ only in case, and neither is the uppercased form.
+      {.typed = "sub/TWICE.ng", .opened = "", .bytes = ""},
+      {.typed = "sub/twice.ng", .opened = "sub/twice.ng", .bytes = "lower"},
+      // Several, one of them the uppercased form: that one.
+      {.typed = "sub/bOTH.ng", .opened = "sub/BOTH.NG", .bytes = "upper"},
+      // The directory is never looked for in another case.
+      {.typed = "SUB/mixed.ng", .opened = "", .bytes = ""},
+      {.typed = "two/in.ng", .opened = "", .bytes = ""},
+      {.typed = "Two/in.ng", .opened = "Two/IN.NG", .bytes = "in two"},
+      {.typed = "sub/", .opened = "", .bytes = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ResetRun();
+    const bool opened = DatabaseOpen(Path(c.typed));
+    EXPECT_EQ(opened, *c.opened != '\0');
+    if (opened) {
+      EXPECT_EQ(DatabaseOpenedName(), Path(c.opened));
+      EXPECT_EQ(ReadAt(0, 16), c.bytes);
+    }
+  }
+  // A name without a directory is looked for in the current one.
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(Path("sub"));
+  ResetRun();
+  EXPECT_TRUE(DatabaseOpen("mixed.NG"));
+  EXPECT_EQ(DatabaseOpenedName(), "Mixed.Ng");
+  ResetRun();
+  EXPECT_FALSE(DatabaseOpen("TWICE.ng"));
+  std::filesystem::current_path(old);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class OpenDatabase {
     path_ = dir_ + "/GUIDE.NG";
     fixture::WriteFileBytes(path_, bytes);
     ResetRun();
-    if (!DatabaseOpen(path_, path_)) throw std::runtime_error("the test database does not open");
+    if (!DatabaseOpen(path_)) throw std::runtime_error("the test database does not open");
   }
   ~OpenDatabase() {
     ResetRun();

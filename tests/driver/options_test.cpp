@@ -183,6 +183,16 @@ TEST(DeriveBaseName, FromTheWholeName) {
       {"dir/", "____"},
       {"ab", "AB__"},
       {"h\xE9lp.ng", "H\xE9LP"},
+      // Characters that no DOS file name can hold become '_'; others stay as they are.
+      {"my guide.ng", "MY_G"},
+      {"a b.ng", "A_B_"},
+      {"tab\there.ng", "TAB_"},
+      {"x\"*+.ng", "X___"},
+      {",;<=.ng", "____"},
+      {">[]|.ng", "____"},
+      {"a\x01\x1F\x20.ng", "A___"},
+      {"a\x7F\xFF!.ng", "A\x7F\xFF!"},
+      {"#%&'.ng", "#%&'"},
       // Longer than the 79 characters of DatabaseName: the file name stands beyond the cut.
       {std::string(90, 'd') + "/guide.ng", "GUID"},
       {std::string(78, 'd') + "\\xy.ng", "XY__"},

@@ -68,6 +68,19 @@ TEST(Help, NineLinesAndNothingElse) {
   }
 }
 
+// --version as the first parameter prints the version line alone, whatever follows; the
+// same word anywhere else, or in another case, is no option.
+TEST(Version, OneLineAndNothingElse) {
+  const Files placed = {{"HELP.NG", TinyGuide()}};
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--version", "HELP.NG"}, {"--version", "/?"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, "KIVRA 1.0.0\r\n", "", placed);
+  }
+  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, "", placed);
+  ExpectRun(RunKivra({"HELP.NG", "--version", "/Q"}, WithFiles(placed)), 0, kDone, "",
+            Merge(placed, TinyOutputs("HELP.NG", "HELP")));
+}
+
 // ---------------------------------------------------------------- opening the database
 
 TEST(OpenDatabase, RefusedWithErrorOnInput) {

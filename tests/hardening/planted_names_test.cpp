@@ -1,0 +1,179 @@
+// Names planted under the outputs of a run: whatever stands under an output name (a link
+// to a file elsewhere, a dangling link, a second name of a file elsewhere, a FIFO, a socket),
+// the run ends with the name a regular file holding exactly what a clean run writes, and
+// nothing outside the run directory changes or appears. A name that is the database (by a
+// symbolic or a hard link) or a directory is refused, and the database keeps every byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "hardening_kit.h"
+
+namespace kivra::hardening {
+namespace {
+
+using fixture::RunKivra;
+using fixture::RunResult;
+using fixture::RunSetup;
+
+// A directory outside the run directory, on the same file system (so a hard link can reach
+// it), holding one file that a planted name points at.
+class Outside {
+ public:
+  Outside() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kivra-outside-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    fixture::WriteFileBytes(Victim(), kVictimBytes);
+    inode_ = Inode(Victim());
+  }
+  ~Outside() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  Outside(const Outside&) = delete;
+  Outside& operator=(const Outside&) = delete;
+
+  std::string Victim() const { return dir_ + "/victim.txt"; }
+  std::string Missing() const { return dir_ + "/new.txt"; }
+
+  // The directory holds the victim alone, with its bytes, its inode and one name.
+  void ExpectUntouched() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"victim.txt"}) << "something was made outside";
+    EXPECT_EQ(fixture::ReadFileBytes(Victim()), kVictimBytes) << "the file outside changed";
+    struct stat st {};
+    ASSERT_EQ(::lstat(Victim().c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode_);
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+
+  static constexpr const char* kVictimBytes = "a file of someone else's\n";
+
+ private:
+  static ino_t Inode(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat failed");
+    return st.st_ino;
+  }
+  std::string dir_;
+  ino_t inode_ = 0;
+};
+
+using Plant = std::function<void(const std::string& path, const Outside& outside)>;
+
+void MakeSocket(const std::string& path) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ::close(s);
+}
+
+struct Thing {
+  const char* what;
+  Plant plant;
+  // Refused: the run stops with 5 at this name, with this system message (empty: the run
+  // writes everything).
+  const char* refusal;
+};
+
+struct Kind {
+  const char* name;
+  std::vector<std::string> args;
+  Files clean;    // everything a clean run writes
+  Files before;   // what a run refused at this name has written
+};
+
+TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
+  const std::string guide = Guide().Build();
+  const std::string report = GuideReport("HELP.NG");
+  const Files full = {{"HELP.RPT", report},
+                      {"HELP001.ASC", kGuideSource},
+                      {"HELP.LCF", kGuideLinkFile},
+                      {"HELP.MAK", kGuideMakeFile}};
+  const std::vector<Kind> kinds = {
+      {.name = "HELP001.ASC", .args = {"HELP.NG", "/Q"}, .clean = full, .before = {{"HELP.RPT", ""}}},
+      {.name = "HELP.RPT", .args = {"HELP.NG", "/Q"}, .clean = full, .before = {}},
+      {.name = "HELP.LCF",
+       .args = {"HELP.NG", "/Q"},
+       .clean = full,
+       .before = {{"HELP.RPT", report}, {"HELP001.ASC", kGuideSource}}},
+      {.name = "HELP.MAK",
+       .args = {"HELP.NG", "/Q"},
+       .clean = full,
+       .before = {{"HELP.RPT", report}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile}}},
+      {.name = "HELP112.ASC", .args = {"HELP.NG", "/P1B5", "/Q"}, .clean = {{"HELP112.ASC", kGuideSource}}, .before = {}},
+  };
+  const std::vector<Thing> things = {
+      {.what = "a symbolic link to a file outside",
+       .plant = [](const std::string& p, const Outside& o) { ASSERT_EQ(::symlink(o.Victim().c_str(), p.c_str()), 0); },
+       .refusal = ""},
+      {.what = "a dangling link pointing outside",
+       .plant = [](const std::string& p, const Outside& o) { ASSERT_EQ(::symlink(o.Missing().c_str(), p.c_str()), 0); },
+       .refusal = ""},
+      {.what = "a hard link to a file outside",
+       .plant = [](const std::string& p, const Outside& o) { ASSERT_EQ(::link(o.Victim().c_str(), p.c_str()), 0); },
+       .refusal = ""},
+      {.what = "a FIFO",
+       .plant = [](const std::string& p, const Outside&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       .refusal = ""},
+      {.what = "a socket", .plant = [](const std::string& p, const Outside&) { MakeSocket(p); }, .refusal = ""},
+      {.what = "a symbolic link to the database",
+       .plant = [](const std::string& p, const Outside&) { ASSERT_EQ(::symlink("HELP.NG", p.c_str()), 0); },
+       .refusal = "Output file would replace the database"},
+      {.what = "a hard link to the database",
+       .plant =
+           [](const std::string& p, const Outside&) {
+             const std::string db = p.substr(0, p.rfind('/') + 1) + "HELP.NG";
+             ASSERT_EQ(::link(db.c_str(), p.c_str()), 0);
+           },
+       .refusal = "Output file would replace the database"},
+      {.what = "a directory",
+       .plant = [](const std::string& p, const Outside&) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); },
+       .refusal = "Is a directory"},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Thing& thing : things) {
+      SCOPED_TRACE(std::string(thing.what) + " under " + kind.name);
+      const Outside outside;
+      RunSetup o;
+      o.files["HELP.NG"] = guide;
+      o.prepare = [&](const std::string& d) { thing.plant(d + "/" + kind.name, outside); };
+      const RunResult r = RunKivra(kind.args, o);
+      ExpectSane(r);
+      outside.ExpectUntouched();
+      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      if (*thing.refusal == '\0') {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kDone);
+        EXPECT_EQ(Written(r, o.files), kind.clean);
+      } else {
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.out, "Runtime error 005 at create " + std::string(kind.name) + " (" + thing.refusal + ").\r\n");
+        Files left = kind.before;
+        // A second name of the database is a regular file of its own and stays as it was.
+        if (std::strstr(thing.what, "hard link to the database") != nullptr) left[kind.name] = guide;
+        EXPECT_EQ(Written(r, o.files), left);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kivra::hardening

@@ -1,0 +1,72 @@
+// The make file on a full disk. Through the binary the report, which comes first and is
+// always larger, outgrows any file-size limit before the make file can; in-process the
+// limit is set right before the make file is written.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "driver/run_end.h"
+#include "driver/startup.h"
+#include "index/file_list.h"
+#include "io/outputs.h"
+#include "io/stop.h"
+#include "runner.h"
+#include "scratch_dir.h"
+#include "writers/make_file.h"
+
+namespace kivra {
+namespace {
+
+// A file-size limit for this process while the object lives; SIGXFSZ is ignored meanwhile,
+// so a write beyond the limit fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = SIG_DFL;
+};
+
+TEST(MakeFileWriter, FullDiskStopsTheRunNamingTheMakeFile) {
+  fixture::ScratchDir scratch;
+  ResetRun();
+  BaseName = "HELP";
+  FileCount = 5;
+  RunStop stop;
+  bool stopped = false;
+  {
+    const FileSizeLimit limit(50);
+    try {
+      WriteMakeFile();
+    } catch (const RunStop& s) {
+      stop = s;
+      stopped = true;
+    }
+  }
+  DiscardOpenOuts();
+  ResetRun();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stop.What, RunStop::IoFailure);
+  EXPECT_EQ(stop.Number, 101);
+  EXPECT_EQ(stop.Location, "write HELP.MAK (File too large)");
+  EXPECT_EQ(fixture::ReadFileBytes("HELP.MAK"), std::string("# Type:  MAKE -fHELP.MAK\r\n\r\n.ASC.NGO:\r\n            NGC $<").substr(0, 50));
+}
+
+}  // namespace
+}  // namespace kivra

@@ -10,7 +10,7 @@ rm -rf out/demo
 mkdir -p out/demo
 cp build/sample/SAMPLE.NG out/demo/
 cd out/demo
-echo "\$ kivra SAMPLE.NG" >&2
+echo "\$ cd out/demo && ../../build/kivra SAMPLE.NG" >&2
 status=0
 ../../build/kivra SAMPLE.NG || status=$?
 echo "exit status $status; out/demo now holds:" >&2

@@ -1,0 +1,134 @@
+#include "writers/html_style.h"
+
+namespace kivra {
+
+// Every text is shown in a monospace font, as on the screen it was written for. Box drawing
+// joins only where a line is no taller than the glyphs: those of DejaVu Sans Mono (and Menlo,
+// drawn from it) reach 1.19em, those of Liberation Mono 1.13em, so lines are 1.125em apart in
+// every text, and a fixed height also keeps a glyph from a fallback font from opening a line.
+// A <pre> never wraps; a text wider than the window scrolls on its own.
+const char KivraCss[] = R"css(:root {
+  color-scheme: light dark;
+  --text: #1a1a1a;
+  --back: #fdfdf8;
+  --muted: #6b6b6b;
+  --rule: #d4d4cc;
+  --link: #0b4fb3;
+  --visited: #6a3d9a;
+  --focus: #c25400;
+  --warn: #9c2f00;
+  --mark: #fff2b3;
+  --mono: "DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --text: #e4e4e0;
+    --back: #16181a;
+    --muted: #9a9a96;
+    --rule: #3a3d40;
+    --link: #8cb8ff;
+    --visited: #c9a2ff;
+    --focus: #ffb26b;
+    --warn: #ff9a70;
+    --mark: #3d3520;
+  }
+}
+html {
+  -webkit-text-size-adjust: 100%;
+  text-size-adjust: 100%;
+}
+body {
+  margin: 0;
+  padding: 0.75rem 1.25rem 2rem;
+  color: var(--text);
+  background: var(--back);
+  font-family: var(--mono);
+  font-size: 1rem;
+  line-height: 1.4;
+  font-kerning: none;
+  font-variant-ligatures: none;
+  letter-spacing: 0;
+}
+pre, ul.entries li, ul.menu li {
+  white-space: pre;
+}
+h1, h2 {
+  white-space: pre-wrap;
+  overflow-wrap: anywhere;
+}
+pre {
+  margin: 0 0 1rem;
+  font-family: inherit;
+  font-size: 1em;
+  line-height: 1.125;
+  overflow-x: auto;
+}
+nav {
+  display: flex;
+  flex-wrap: wrap;
+  gap: 0.25rem 1.5rem;
+  padding-bottom: 0.5rem;
+  border-bottom: 1px solid var(--rule);
+}
+h1 {
+  margin: 1rem 0;
+  font-size: 1.4rem;
+  line-height: 1.2;
+}
+h2 {
+  margin: 0 0 0.5rem;
+  font-size: 1.1rem;
+  line-height: 1.2;
+}
+section {
+  padding: 0.75rem 0 0.25rem;
+  border-top: 1px solid var(--rule);
+}
+section:target > h2 {
+  background: var(--mark);
+}
+a {
+  color: var(--link);
+  text-decoration: underline;
+  text-underline-offset: 0.15em;
+}
+a:visited {
+  color: var(--visited);
+}
+a:hover {
+  text-decoration-thickness: 2px;
+}
+a:focus-visible {
+  outline: 2px solid var(--focus);
+  outline-offset: 1px;
+  border-radius: 2px;
+}
+.nowhere {
+  color: var(--muted);
+}
+ul.entries, ul.menu {
+  margin: 0 0 1rem;
+  padding: 0;
+  list-style: none;
+  overflow-x: auto;
+}
+p.seealso {
+  margin: 0 0 1rem;
+}
+p.incomplete {
+  margin: 1rem 0;
+  padding-left: 0.5rem;
+  border-left: 3px solid var(--warn);
+  color: var(--warn);
+}
+.credits {
+  color: var(--muted);
+}
+@media print {
+  nav {
+    display: none;
+  }
+}
+)css";
+
+}  // namespace kivra

@@ -1,0 +1,215 @@
+#include "writers/html_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace kivra {
+
+namespace {
+
+// The character that shows each byte of code page 437: the graphic characters for the control
+// bytes 01..1F and 7F, ASCII for 20..7E, letters, symbols and box drawing for 80..FE, a no-break
+// space for FF, and a blank for 00 (which no decoded text holds).
+constexpr char16_t Cp437[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00  _ ☺ ☻ ♥ ♦ ♣ ♠ •
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08  ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10  ► ◄ ↕ ‼ ¶ § ▬ ↨
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18  ↑ ↓ → ← ∟ ↔ ▲ ▼
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20  _ ! " # $ % & '
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28  ( ) * + , - . /
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30  0 1 2 3 4 5 6 7
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38  8 9 : ; < = > ?
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40  @ A B C D E F G
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48  H I J K L M N O
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50  P Q R S T U V W
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58  X Y Z [ \ ] ^ _
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60  ` a b c d e f g
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68  h i j k l m n o
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70  p q r s t u v w
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78  x y z { | } ~ ⌂
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80  Ç ü é â ä à å ç
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88  ê ë è ï î ì Ä Å
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90  É æ Æ ô ö ò û ù
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98  ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0  á í ó ú ñ Ñ ª º
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8  ¿ ⌐ ¬ ½ ¼ ¡ « »
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0  ░ ▒ ▓ │ ┤ ╡ ╢ ╖
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8  ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0  └ ┴ ┬ ├ ─ ┼ ╞ ╟
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8  ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0  ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8  ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0  α ß Γ π Σ σ µ τ
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8  Φ Θ Ω δ ∞ φ ε ∩
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0  ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8  ° ∙ · √ ⁿ ² ■ _
+};
+
+// One byte of text as the pages write it: its UTF-8 bytes, or its escape, and their count.
+// Eight bytes in all, so that the loop can copy an entry whole.
+struct HtmlChar {
+  char Bytes[7];
+  std::uint8_t Len;
+};
+static_assert(sizeof(HtmlChar) == 8);
+
+constexpr HtmlChar Utf8Char(char16_t c) {
+  HtmlChar h{};
+  if (c < 0x80) {
+    h.Bytes[0] = static_cast<char>(c);
+    h.Len = 1;
+  } else if (c < 0x800) {
+    h.Bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    h.Bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    h.Len = 2;
+  } else {
+    h.Bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    h.Bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    h.Bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    h.Len = 3;
+  }
+  return h;
+}
+
+constexpr HtmlChar EscapeChar(std::string_view escape) {
+  HtmlChar h{};
+  for (std::size_t i = 0; i < escape.size(); ++i) h.Bytes[i] = escape[i];
+  h.Len = static_cast<std::uint8_t>(escape.size());
+  return h;
+}
+
+// The escape of an ASCII byte that HTML gives a meaning to, or empty.
+constexpr std::string_view HtmlEscape(unsigned char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return {};
+  }
+}
+
+constexpr std::array<HtmlChar, 256> MakeHtmlChars() {
+  std::array<HtmlChar, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    const std::string_view escape = HtmlEscape(static_cast<unsigned char>(b));
+    table[b] = escape.empty() ? Utf8Char(Cp437[b]) : EscapeChar(escape);
+  }
+  return table;
+}
+
+constexpr std::array<HtmlChar, 256> HtmlChars = MakeHtmlChars();
+
+static_assert(HtmlChars['"'].Len == HtmlBytesPerChar);
+static_assert(HtmlChars[0xC4].Len == 3 && HtmlChars[0xC4].Bytes[0] == '\xE2' &&
+              HtmlChars[0xC4].Bytes[1] == '\x94' && HtmlChars[0xC4].Bytes[2] == '\x80');
+static_assert(HtmlChars[0xFF].Len == 2 && HtmlChars[0xFF].Bytes[0] == '\xC2' &&
+              HtmlChars[0xFF].Bytes[1] == '\xA0');
+
+constexpr bool LongestIsQuot() {
+  for (const HtmlChar& h : HtmlChars) {
+    if (h.Len == 0 || h.Len > HtmlBytesPerChar) return false;
+  }
+  return true;
+}
+static_assert(LongestIsQuot());
+
+// The length of the valid UTF-8 sequence that begins s[0..n), or 0 when none does: no overlong
+// forms, no surrogates, nothing above U+10FFFF, nothing cut off.
+std::size_t Utf8SequenceAt(const unsigned char* s, std::size_t n) {
+  const unsigned char c = s[0];
+  if (c < 0x80) return 1;
+  std::size_t len = 0;
+  unsigned char lo = 0x80;  // the range of the second byte
+  unsigned char hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n < len || s[1] < lo || s[1] > hi) return 0;
+  for (std::size_t i = 2; i < len; ++i) {
+    if (s[i] < 0x80 || s[i] > 0xBF) return 0;
+  }
+  return len;
+}
+
+constexpr std::string_view ReplacementChar = "\xEF\xBF\xBD";
+
+bool UrlSafe(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+}  // namespace
+
+std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) {
+  if (n == 0) return 0;
+  char* p = dst;
+  // Before byte i at most 6 * i bytes are written, so at least 6 * (n - i) are free: room for
+  // a whole entry at every byte but the last, which copies only the bytes an entry can hold.
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const HtmlChar& h = HtmlChars[static_cast<unsigned char>(src[i])];
+    std::memcpy(p, &h, sizeof h);
+    p += h.Len;
+  }
+  const HtmlChar& last = HtmlChars[static_cast<unsigned char>(src[n - 1])];
+  std::memcpy(p, last.Bytes, HtmlBytesPerChar);
+  p += last.Len;
+  return static_cast<std::size_t>(p - dst);
+}
+
+void AppendHtmlText(std::string& out, std::string_view text) {
+  // Through a buffer on the stack, a piece at a time: growing out by the worst case and
+  // cutting it back would fill six bytes per byte with zeros first.
+  constexpr std::size_t Piece = 256;
+  char buf[HtmlBytesPerChar * Piece];
+  for (std::size_t at = 0; at < text.size(); at += Piece) {
+    const std::size_t n = text.size() - at < Piece ? text.size() - at : Piece;
+    out.append(buf, HtmlTextTo(buf, text.data() + at, n));
+  }
+}
+
+void AppendHtmlName(std::string& out, std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t len = Utf8SequenceAt(s + i, n - i);
+    if (len == 0) {
+      out += ReplacementChar;
+      ++i;
+    } else if (len == 1 && !HtmlEscape(s[i]).empty()) {
+      out += HtmlEscape(s[i]);
+      ++i;
+    } else {
+      out.append(bytes.data() + i, len);
+      i += len;
+    }
+  }
+}
+
+void AppendUrlPath(std::string& out, std::string_view bytes) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (UrlSafe(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += Hex[c >> 4];
+      out += Hex[c & 0x0F];
+    }
+  }
+}
+
+}  // namespace kivra

@@ -1,0 +1,29 @@
+// Text for the HTML pages: the database's code page 437 texts in UTF-8 with the HTML escapes,
+// file-system names shown as text, and relative file names for an href.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kivra {
+
+// The most bytes that one byte of text becomes: '"' is written "&quot;".
+constexpr std::size_t HtmlBytesPerChar = 6;
+
+// Writes the n bytes of code page 437 text at src as UTF-8, with & < > " escaped as &amp; &lt;
+// &gt; &quot; (fit for text and for a double-quoted attribute value), and returns the number of
+// bytes written. dst must have room for HtmlBytesPerChar * n bytes; the bytes past the returned
+// length, up to that room, may be overwritten.
+std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n);
+// The same, appended to out.
+void AppendHtmlText(std::string& out, std::string_view text);
+
+// A file-system name shown as text: valid UTF-8 is kept, every byte of an invalid or cut-off
+// sequence becomes U+FFFD, and & < > " are escaped as in HtmlTextTo.
+void AppendHtmlName(std::string& out, std::string_view bytes);
+// A relative file name for an href: every byte but A-Z a-z 0-9 - . _ ~ is written %XX, with
+// capital hex digits ("A#B_001.html" gives "A%23B_001.html").
+void AppendUrlPath(std::string& out, std::string_view bytes);
+
+}  // namespace kivra

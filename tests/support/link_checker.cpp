@@ -1,0 +1,459 @@
+#include "link_checker.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "runner.h"
+
+namespace kivra::fixture {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// The offset of the first byte that is not valid UTF-8 (overlong forms, surrogates and code
+// points above U+10FFFF are not), or npos.
+std::size_t FirstBadUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned c = p[i];
+    std::size_t len = 0;
+    unsigned lo = 0x80;
+    unsigned hi = 0xBF;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      lo = c == 0xE0 ? 0xA0 : 0x80;
+      hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      lo = c == 0xF0 ? 0x90 : 0x80;
+      hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return i;
+    }
+    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return i;
+    for (std::size_t k = 2; k < len; ++k) {
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return i;
+    }
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Reads the character reference at s[i] == '&': appends what it stands for to out and returns
+// its length, or 0 when it is none that the pages write.
+std::size_t ReadReference(std::string_view s, std::size_t i, std::string& out) {
+  static const std::pair<std::string_view, char> named[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+  };
+  for (const auto& [name, c] : named) {
+    if (s.substr(i, name.size()) == name) {
+      out += c;
+      return name.size();
+    }
+  }
+  if (s.substr(i, 2) != "&#") return 0;
+  std::size_t k = i + 2;
+  const bool hex = k < s.size() && (s[k] == 'x' || s[k] == 'X');
+  if (hex) ++k;
+  std::uint32_t cp = 0;
+  const std::size_t first = k;
+  while (k < s.size() && (hex ? IsHexDigit(s[k]) : IsDigit(s[k])) && k - first < 8) {
+    cp = cp * (hex ? 16u : 10u) + static_cast<std::uint32_t>(HexValue(s[k]));
+    ++k;
+  }
+  if (k == first || k >= s.size() || s[k] != ';') return 0;
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  AppendUtf8(out, cp);
+  return k + 1 - i;
+}
+
+// Reads one page: a cursor over its bytes that knows the line it is on.
+struct PageReader {
+  std::string_view Bytes;
+  std::size_t Pos = 0;
+  std::vector<std::size_t> LineStarts;
+  PageScan Scan;
+
+  explicit PageReader(std::string_view bytes) : Bytes(bytes) {
+    LineStarts.push_back(0);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') LineStarts.push_back(i + 1);
+    }
+  }
+
+  std::size_t LineAt(std::size_t offset) const {
+    return static_cast<std::size_t>(
+        std::upper_bound(LineStarts.begin(), LineStarts.end(), offset) - LineStarts.begin());
+  }
+  void Problem(std::size_t offset, const std::string& what) {
+    Scan.Problems.push_back(std::to_string(LineAt(offset)) + ": " + what);
+  }
+  bool AtEnd() const { return Pos >= Bytes.size(); }
+  char Peek(std::size_t ahead = 0) const {
+    return Pos + ahead < Bytes.size() ? Bytes[Pos + ahead] : '\0';
+  }
+
+  // Decodes the character references of text that starts at offset, reporting those that the
+  // pages never write.
+  std::string Decode(std::string_view text, std::size_t offset) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      if (text[i] != '&') {
+        out += text[i++];
+        continue;
+      }
+      const std::size_t len = ReadReference(text, i, out);
+      if (len == 0) {
+        const std::size_t end = std::min(text.size(), i + 10);
+        Problem(offset + i, "an & that begins no character reference: \"" +
+                                std::string(text.substr(i, end - i)) + "\"");
+        out += text[i++];
+      } else {
+        i += len;
+      }
+    }
+    return out;
+  }
+
+  void ReadText() {
+    const std::size_t start = Pos;
+    while (!AtEnd() && Peek() != '<') ++Pos;
+    Decode(Bytes.substr(start, Pos - start), start);
+  }
+
+  // Skips to just after the text end, or reports an unterminated what and ends the page.
+  void SkipPast(std::string_view end, std::size_t start, const std::string& what) {
+    const std::size_t at = Bytes.find(end, Pos);
+    if (at == std::string_view::npos) {
+      Problem(start, "unterminated " + what);
+      Pos = Bytes.size();
+    } else {
+      Pos = at + end.size();
+    }
+  }
+
+  void ReadMarkup() {
+    const std::size_t start = Pos;
+    if (Bytes.substr(Pos, 4) == "<!--") {
+      Pos += 4;
+      return SkipPast("-->", start, "comment");
+    }
+    if (Peek(1) == '!' || Peek(1) == '/') {
+      Pos += 2;
+      return SkipPast(">", start, "tag");
+    }
+    if (!IsAsciiLetter(Peek(1))) {
+      Problem(start, "a < that begins no tag");
+      ++Pos;
+      return;
+    }
+    ReadTag();
+  }
+
+  void ReadTag() {
+    const std::size_t start = Pos;
+    ++Pos;
+    std::string name;
+    while (!AtEnd() && (IsAsciiLetter(Peek()) || IsDigit(Peek()))) name += Lower(Bytes[Pos++]);
+    const std::string tag = "<" + name + ">";
+    std::set<std::string> seen;
+    for (;;) {
+      while (!AtEnd() && IsBlank(Peek())) ++Pos;
+      if (AtEnd() || Peek() == '<') {
+        Problem(start, "unterminated tag " + tag);
+        return;
+      }
+      if (Peek() == '>') {
+        ++Pos;
+        break;
+      }
+      if (Peek() == '/' && Peek(1) == '>') {
+        Pos += 2;
+        break;
+      }
+      const std::size_t attrStart = Pos;
+      std::string attr;
+      while (!AtEnd() && !IsBlank(Peek()) && Peek() != '>' && Peek() != '<' && Peek() != '=' &&
+             Peek() != '"' && Peek() != '\'' && !(Peek() == '/' && Peek(1) == '>')) {
+        attr += Lower(Bytes[Pos++]);
+      }
+      if (attr.empty()) {
+        Problem(Pos, "a stray '" + std::string(1, Peek()) + "' in the tag " + tag);
+        ++Pos;
+        continue;
+      }
+      if (!seen.insert(attr).second) Problem(attrStart, "the attribute " + attr + " twice in " + tag);
+      while (!AtEnd() && IsBlank(Peek())) ++Pos;
+      if (Peek() != '=') continue;  // an attribute without a value
+      ++Pos;
+      while (!AtEnd() && IsBlank(Peek())) ++Pos;
+      std::string value;
+      if (Peek() == '"') {
+        const std::size_t close = Bytes.find('"', Pos + 1);
+        if (close == std::string_view::npos) {
+          Problem(attrStart, "unterminated value of " + attr + " in " + tag);
+          Pos = Bytes.size();
+          return;
+        }
+        value = Decode(Bytes.substr(Pos + 1, close - Pos - 1), Pos + 1);
+        Pos = close + 1;
+      } else {
+        Problem(attrStart, "the value of " + attr + " in " + tag + " is not in double quotes");
+        const char quote = Peek();
+        if (quote == '\'') {
+          const std::size_t close = Bytes.find('\'', Pos + 1);
+          if (close == std::string_view::npos) {
+            Problem(attrStart, "unterminated value of " + attr + " in " + tag);
+            Pos = Bytes.size();
+            return;
+          }
+          value = Decode(Bytes.substr(Pos + 1, close - Pos - 1), Pos + 1);
+          Pos = close + 1;
+        } else {
+          const std::size_t from = Pos;
+          while (!AtEnd() && !IsBlank(Peek()) && Peek() != '>') ++Pos;
+          value = Decode(Bytes.substr(from, Pos - from), from);
+        }
+      }
+      if (attr == "id") {
+        if (value.empty()) {
+          Problem(attrStart, "an empty id in " + tag);
+        } else if (!Scan.Ids.insert(value).second) {
+          Problem(attrStart, "the id \"" + value + "\" twice");
+        }
+      } else if (attr == "href") {
+        Scan.Hrefs.emplace_back(LineAt(attrStart), value);
+      }
+    }
+    // The text of these elements is not markup; the pages use neither, but a page that did
+    // would otherwise be misread.
+    if (name == "script" || name == "style") {
+      const std::string end = "</" + name;
+      SkipPast(end, start, tag);
+    }
+  }
+};
+
+// Percent-decodes text; false when an escape is not % and two hex digits.
+bool PercentDecode(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2])) {
+      return false;
+    }
+    out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    i += 2;
+  }
+  return true;
+}
+
+bool UrlByteAllowed(char c) {
+  return IsAsciiLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+         c == '/' || c == '#' || c == '%';
+}
+
+bool HasScheme(std::string_view href) {
+  if (href.empty() || !IsAsciiLetter(href[0])) return false;
+  for (const char c : href) {
+    if (c == ':') return true;
+    if (!(IsAsciiLetter(c) || IsDigit(c) || c == '+' || c == '-' || c == '.')) return false;
+  }
+  return false;
+}
+
+struct Target {
+  std::string Page;      // the file's name relative to the site; empty when the href is bad
+  std::string Fragment;  // decoded; empty without one
+  bool HasFragment = false;
+};
+
+// Checks one href of the page `from` and says where it leads.
+Target Resolve(const std::string& from, const std::string& href, std::string& problem) {
+  const std::string shown = "href \"" + href + "\"";
+  const auto fail = [&problem](const std::string& what) {
+    problem = what;
+    return Target{};
+  };
+  if (href.empty()) return fail("an empty href");
+  if (HasScheme(href)) return fail(shown + " has a scheme");
+  if (href.find('?') != std::string::npos) return fail(shown + " has a query");
+  if (href[0] == '/') return fail(shown + " leaves the site");
+  for (const char c : href) {
+    if (!UrlByteAllowed(c)) return fail(shown + " has a byte that is not encoded");
+  }
+  Target t;
+  const std::size_t hash = href.find('#');
+  const std::string path = href.substr(0, hash);
+  if (hash != std::string::npos) {
+    t.HasFragment = true;
+    if (href.find('#', hash + 1) != std::string::npos) {
+      return fail(shown + " has two #");
+    }
+    if (!PercentDecode(std::string_view(href).substr(hash + 1), t.Fragment)) {
+      return fail(shown + " has a bad %-escape");
+    }
+    if (t.Fragment.empty()) return fail(shown + " has an empty fragment");
+  }
+  if (path.empty()) {
+    t.Page = from;
+    return t;
+  }
+  std::vector<std::string> parts;
+  const std::size_t slash = from.rfind('/');
+  if (slash != std::string::npos) parts.push_back(from.substr(0, slash));
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = path.find('/', begin);
+    const std::string seg = path.substr(begin, end == std::string::npos ? end : end - begin);
+    std::string decoded;
+    if (seg == "..") return fail(shown + " leaves the site");
+    if (!PercentDecode(seg, decoded)) return fail(shown + " has a bad %-escape");
+    if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos ||
+        (seg != "." && (decoded == "." || decoded == ".."))) {
+      return fail(shown + " encodes a name no file can have");
+    }
+    if (seg != "." && !seg.empty()) parts.push_back(decoded);
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  for (const std::string& p : parts) t.Page += (t.Page.empty() ? "" : "/") + p;
+  return t;
+}
+
+}  // namespace
+
+PageScan ScanPage(std::string_view bytes) {
+  PageReader r(bytes);
+  const std::size_t bad = FirstBadUtf8(bytes);
+  if (bad != std::string_view::npos) {
+    r.Problem(bad, "not valid UTF-8 at byte " + std::to_string(bad));
+  }
+  while (!r.AtEnd()) {
+    if (r.Peek() == '<') {
+      r.ReadMarkup();
+    } else {
+      r.ReadText();
+    }
+  }
+  return std::move(r.Scan);
+}
+
+std::vector<std::string> CheckSite(const std::string& dir) {
+  std::vector<std::string> problems;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return {dir + ": not a directory"};
+
+  // Every regular file of the site by its relative name; the pages are read and scanned.
+  std::set<std::string> files;
+  std::map<std::string, PageScan> pages;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    const std::string name = fs::relative(it->path(), dir, ec).generic_string();
+    files.insert(name);
+    if (EndsWith(name, ".html")) pages[name] = ScanPage(ReadFileBytes(it->path().string()));
+  }
+  if (ec) return {dir + ": cannot be read: " + ec.message()};
+
+  std::map<std::string, std::vector<std::string>> links;  // page -> the pages it leads to
+  for (const auto& [name, scan] : pages) {
+    for (const std::string& p : scan.Problems) problems.push_back(name + ":" + p);
+    for (const auto& [line, href] : scan.Hrefs) {
+      const std::string at = name + ":" + std::to_string(line) + ": ";
+      std::string problem;
+      const Target t = Resolve(name, href, problem);
+      if (!problem.empty()) {
+        problems.push_back(at + problem);
+        continue;
+      }
+      if (files.count(t.Page) == 0) {
+        problems.push_back(at + "href \"" + href + "\" names no file");
+        continue;
+      }
+      const auto page = pages.find(t.Page);
+      if (page == pages.end()) {
+        if (t.HasFragment) {
+          problems.push_back(at + "href \"" + href + "\" has a fragment, but " + t.Page +
+                             " is no page");
+        }
+        continue;
+      }
+      links[name].push_back(t.Page);
+      if (t.HasFragment && page->second.Ids.count(t.Fragment) == 0) {
+        problems.push_back(at + "href \"" + href + "\": " + t.Page + " has no id \"" +
+                           t.Fragment + "\"");
+      }
+    }
+  }
+
+  if (pages.count("index.html") == 0) {
+    problems.push_back("index.html: missing");
+    return problems;
+  }
+  std::set<std::string> reached{"index.html"};
+  std::deque<std::string> todo{"index.html"};
+  while (!todo.empty()) {
+    const std::string page = todo.front();
+    todo.pop_front();
+    for (const std::string& next : links[page]) {
+      if (reached.insert(next).second) todo.push_back(next);
+    }
+  }
+  for (const auto& [name, scan] : pages) {
+    if (reached.count(name) == 0) problems.push_back(name + ": not reachable from index.html");
+  }
+  return problems;
+}
+
+}  // namespace kivra::fixture

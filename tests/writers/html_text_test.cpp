@@ -1,0 +1,212 @@
+// Text for the HTML pages: the code page 437 table against the system's own converter, the
+// fixed graphic characters, the escapes, the caller's buffer, names shown as text and names
+// in an href.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "writers/html_text.h"
+
+namespace kivra {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Html(const std::string& text) {
+  std::string out;
+  AppendHtmlText(out, text);
+  return out;
+}
+
+std::string Byte(unsigned b) { return std::string(1, static_cast<char>(b)); }
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!s.empty()) s += ' ';
+    s += digits[c >> 4];
+    s += digits[c & 0x0F];
+  }
+  return s;
+}
+
+// Splits UTF-8 text into its characters by their lead bytes.
+std::vector<std::string> Utf8Chars(const std::string& text) {
+  std::vector<std::string> chars;
+  for (const char ch : text) {
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80 || chars.empty()) chars.emplace_back();
+    chars.back() += ch;
+  }
+  return chars;
+}
+
+TEST(HtmlText, UpperHalfIsWhatTheSystemConverterGives) {
+  std::string upper;
+  for (unsigned b = 0x80; b <= 0xFE; ++b) upper += Byte(b);
+  fixture::RunSetup o;
+  o.binary = "iconv";
+  o.files["UPPER"] = upper;
+  const fixture::RunResult r = fixture::RunKivra({"-f", "CP437", "-t", "UTF-8", "UPPER"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> expected = Utf8Chars(r.out);
+  ASSERT_EQ(expected.size(), upper.size()) << r.out;
+  for (unsigned b = 0x80; b <= 0xFE; ++b) {
+    const std::string& want = expected[b - 0x80];
+    EXPECT_EQ(Hex(Html(Byte(b))), Hex(want)) << "byte " << Hex(Byte(b)) << " " << want;
+  }
+}
+
+TEST(HtmlText, ControlBytesShowTheGraphicCharacters) {
+  const char* const graphics[] = {
+      "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼", "►",
+      "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+  };
+  static_assert(std::size(graphics) == 0x1F);
+  for (unsigned b = 0x01; b <= 0x1F; ++b) {
+    EXPECT_EQ(Html(Byte(b)), graphics[b - 1]) << "byte " << Hex(Byte(b));
+  }
+  EXPECT_EQ(Html("\x7F"), "⌂");
+  EXPECT_EQ(Html("\x7F"), "\xE2\x8C\x82");
+}
+
+TEST(HtmlText, AsciiStaysAndTheEdgesOfTheTable) {
+  for (unsigned b = 0x20; b <= 0x7E; ++b) {
+    if (b == '&' || b == '<' || b == '>' || b == '"') continue;
+    EXPECT_EQ(Html(Byte(b)), Byte(b)) << "byte " << Hex(Byte(b));
+  }
+  EXPECT_EQ(Html("\xFF"), "\xC2\xA0");  // a no-break space
+  EXPECT_EQ(Html("\0"s), " ");
+}
+
+TEST(HtmlText, Escapes) {
+  struct Case {
+    std::string text;
+    std::string html;
+  };
+  const Case cases[] = {
+      {.text = "&", .html = "&amp;"},
+      {.text = "<", .html = "&lt;"},
+      {.text = ">", .html = "&gt;"},
+      {.text = "\"", .html = "&quot;"},
+      {.text = "'", .html = "'"},
+      {.text = "a < b && c > \"d\"", .html = "a &lt; b &amp;&amp; c &gt; &quot;d&quot;"},
+      {.text = "&amp;", .html = "&amp;amp;"},
+      {.text = "\xDA\xC4\xBF <x> \x10", .html = "┌─┐ &lt;x&gt; ►"},
+      {.text = "", .html = ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Html(c.text), c.html) << c.text;
+}
+
+// A text of every byte, several times over and longer than any piece the appending goes by.
+TEST(HtmlText, LongTextInOneCallIsEachByteInTurn) {
+  std::string all;
+  std::string each;
+  for (unsigned i = 0; i < 5 * 256 + 3; ++i) {
+    const unsigned b = (i * 7) % 256;
+    all += Byte(b);
+    each += Html(Byte(b));
+  }
+  EXPECT_EQ(Html(all), each);
+  std::vector<char> buf(HtmlBytesPerChar * all.size());
+  EXPECT_EQ(std::string(buf.data(), HtmlTextTo(buf.data(), all.data(), all.size())), each);
+}
+
+TEST(HtmlText, AppendKeepsWhatIsThere) {
+  std::string out = "<p>";
+  AppendHtmlText(out, "1 < 2");
+  AppendHtmlText(out, "");
+  AppendHtmlText(out, "\xB3");
+  EXPECT_EQ(out, "<p>1 &lt; 2│");
+}
+
+// HtmlTextTo stays inside 6 bytes per input byte, also when every byte takes all six, and
+// returns the length it wrote.
+TEST(HtmlText, CallersBufferHoldsTheWorstCase) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string html;
+  };
+  const Case cases[] = {
+      {.name = "empty", .text = "", .html = ""},
+      {.name = "one quote", .text = "\"", .html = "&quot;"},
+      {.name = "quotes", .text = "\"\"\"", .html = "&quot;&quot;&quot;"},
+      {.name = "one letter", .text = "a", .html = "a"},
+      {.name = "letters", .text = "abcdefghij", .html = "abcdefghij"},
+      {.name = "box", .text = "\xC9\xCD\xBB", .html = "╔═╗"},
+      {.name = "letter then quote", .text = "a\"", .html = "a&quot;"},
+  };
+  constexpr char Guard = '\x5A';
+  for (const Case& c : cases) {
+    const std::size_t room = HtmlBytesPerChar * c.text.size();
+    std::vector<char> buf(room + 16, Guard);
+    const std::size_t len = HtmlTextTo(buf.data(), c.text.data(), c.text.size());
+    EXPECT_EQ(std::string(buf.data(), len), c.html) << c.name;
+    for (std::size_t i = room; i < buf.size(); ++i) {
+      EXPECT_EQ(buf[i], Guard) << c.name << ": byte " << i << " past the room was written";
+    }
+  }
+}
+
+TEST(HtmlText, NamesShownAsText) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string html;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {.name = "ascii", .bytes = "HELP001.html", .html = "HELP001.html"},
+      {.name = "two-byte", .bytes = "h\xC3\xA9lp", .html = "h\xC3\xA9lp"},
+      {.name = "three-byte", .bytes = "\xE2\x94\x80", .html = "\xE2\x94\x80"},
+      {.name = "four-byte", .bytes = "\xF0\x9F\x98\x80!", .html = "\xF0\x9F\x98\x80!"},
+      {.name = "highest", .bytes = "\xF4\x8F\xBF\xBF", .html = "\xF4\x8F\xBF\xBF"},
+      {.name = "cut off at the end", .bytes = "ab\xE2\x94", .html = "ab" + fffd + fffd},
+      {.name = "cut off before ascii", .bytes = "\xE2\x94" "A", .html = fffd + fffd + "A"},
+      {.name = "lone high byte", .bytes = "H\xFFLP", .html = "H" + fffd + "LP"},
+      {.name = "lone continuation", .bytes = "\x80", .html = fffd},
+      {.name = "overlong", .bytes = "\xC0\xAF", .html = fffd + fffd},
+      {.name = "overlong three", .bytes = "\xE0\x80\xAF", .html = fffd + fffd + fffd},
+      {.name = "surrogate", .bytes = "\xED\xA0\x80", .html = fffd + fffd + fffd},
+      {.name = "above the last", .bytes = "\xF4\x90\x80\x80", .html = fffd + fffd + fffd + fffd},
+      {.name = "escapes", .bytes = "a&b<c>\"d'", .html = "a&amp;b&lt;c&gt;&quot;d'"},
+      {.name = "latin-1 e acute", .bytes = "\xE9t\xE9", .html = fffd + "t" + fffd},
+  };
+  for (const Case& c : cases) {
+    std::string out = "[";
+    AppendHtmlName(out, c.bytes);
+    EXPECT_EQ(Hex(out), Hex("[" + c.html)) << c.name;
+  }
+}
+
+TEST(HtmlText, NamesInAnHref) {
+  struct Case {
+    std::string bytes;
+    std::string url;
+  };
+  const Case cases[] = {
+      {.bytes = "HELP001.html", .url = "HELP001.html"},
+      {.bytes = "A#B_001.html", .url = "A%23B_001.html"},
+      {.bytes = "az-AZ_09.~", .url = "az-AZ_09.~"},
+      {.bytes = "a b%c?d&e\"f", .url = "a%20b%25c%3Fd%26e%22f"},
+      {.bytes = "x/y\\z:w", .url = "x%2Fy%5Cz%3Aw"},
+      {.bytes = "h\xC3\xA9lp", .url = "h%C3%A9lp"},
+      {.bytes = "\xFF\x7F\x01", .url = "%FF%7F%01"},
+      {.bytes = "\0"s, .url = "%00"},
+      {.bytes = "", .url = ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "./";
+    AppendUrlPath(out, c.bytes);
+    EXPECT_EQ(out, "./" + c.url) << Hex(c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace kivra

@@ -32,13 +32,26 @@ void WriteObjectName(TextOut& out, std::uint32_t fileNumber) {
   OutWrite(out, ".NGO");
 }
 
-// Moves the database to a structure and reads it with its body.
+}  // namespace
+
 void ReadStrucAt(std::int32_t offset) {
   DatabaseSeekOrFail(offset);
   ReadStruc(CurrentStrucId, true);
 }
 
-}  // namespace
+std::uint32_t TakeShort() {
+  const std::uint32_t count = WordAt(StrucBuffer, CountField);
+  std::memcpy(ShortBuffer, StrucBuffer, StrucHeaderSize + BodyLength);
+  ShortBodyLength = BodyLength;
+  const std::uint32_t room = ShortBodyLength / static_cast<std::uint32_t>(ShortEntrySize);
+  return count < room ? count : room;
+}
+
+void ShortEntry(std::uint32_t i, Text140& text, std::int32_t& target) {
+  std::uint32_t consumed = 0;
+  DecodeText(ShortBuffer, BufferPos(WordAt(ShortBuffer, BufferPos(ShortTextPosPos(i)))), text, consumed);
+  target = LongAt(ShortBuffer, BufferPos(ShortTargetPos(i)));
+}
 
 void ResetSourceWriter() {
   SourceOut.IsOpen = false;
@@ -122,16 +135,11 @@ void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber
   }
   // A short structure (a menu takes the same path): its entries are taken from ShortBuffer,
   // since reading a target replaces StrucBuffer.
-  const std::uint32_t count = WordAt(StrucBuffer, CountField);
-  std::memcpy(ShortBuffer, StrucBuffer, StrucHeaderSize + BodyLength);
-  ShortBodyLength = BodyLength;
-  const std::uint32_t room = ShortBodyLength / static_cast<std::uint32_t>(ShortEntrySize);
-  const std::uint32_t entries = count < room ? count : room;
+  const std::uint32_t entries = TakeShort();
   Text140 text;
-  std::uint32_t consumed = 0;
+  std::int32_t target = NoOffset;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    DecodeText(ShortBuffer, BufferPos(WordAt(ShortBuffer, BufferPos(ShortTextPosPos(i)))), text, consumed);
-    const std::int32_t target = LongAt(ShortBuffer, BufferPos(ShortTargetPos(i)));
+    ShortEntry(i, text, target);
     OutWrite(out, "!Short:");
     OutLine(out, text.View());
     if (target == NoOffset) continue;

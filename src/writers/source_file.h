@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "io/text.h"
 #include "io/text_out.h"
 #include "ngdb/struc_buffer.h"
 
@@ -17,6 +18,14 @@ extern TextOut SourceOut;
 extern StrucBuf ShortBuffer;
 // Body length of the short structure copied into ShortBuffer.
 extern std::uint16_t ShortBodyLength;
+
+// Moves the database to a structure and reads it with its body.
+void ReadStrucAt(std::int32_t offset);
+// Copies the short structure (or a menu, which takes the same path) that StrucBuffer holds
+// into ShortBuffer, and gives the number of its entries: no more than its body holds.
+std::uint32_t TakeShort();
+// Entry i of the short structure in ShortBuffer: its text and its target.
+void ShortEntry(std::uint32_t i, Text140& text, std::int32_t& target);
 
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso);
 // Writes the long structure that StrucBuffer holds: its lines, then (withSeeAlso) its

@@ -1,0 +1,122 @@
+#include "writers/html_plan.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "index/file_list.h"
+#include "ngdb/layout.h"
+#include "ngdb/struc_reader.h"
+#include "writers/source_file.h"
+
+namespace kivra {
+
+std::vector<SiteEntry> SiteEntries;
+std::uint32_t PagesPlanned = 0;
+bool PlanStopped = false;
+RunStop PlanStop;
+
+namespace {
+
+// The id of the structure read last when the walk stopped, which the message of an unknown
+// id shows.
+std::uint16_t PlanStopId = 0;
+
+// The long texts written on each page: (offset, page), sorted once the walk is done.
+std::vector<std::pair<std::int32_t, std::uint32_t>> Sections;
+// Per short entry of SiteEntries, the page that holds it and its target, until the walk is
+// done and each entry's destination is known.
+std::vector<std::pair<std::uint32_t, std::int32_t>> EntryTargets;
+
+// Walks one source file as WriteSourceFile reads it.
+void PlanFile(const FileNode& node) {
+  const std::uint32_t page = node.FileNumber;
+  ReadStrucAt(node.Offset);
+  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
+  if (CurrentStrucId == LongId) {
+    Sections.emplace_back(node.Offset, page);
+    return;
+  }
+  const std::uint32_t entries = TakeShort();
+  Text140 text;
+  std::int32_t target = NoOffset;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    ShortEntry(i, text, target);
+    SiteEntries.push_back(SiteEntry{std::string(text.View()), page, NoOffset});
+    EntryTargets.emplace_back(page, target);
+    if (target == NoOffset) continue;
+    const std::uint32_t fn = FileAtOffset(target);
+    if (fn == NoFile) {
+      // Written into this page, read as the source pass reads it.
+      Sections.emplace_back(target, page);
+      ReadStrucAt(target);
+    } else {
+      TitleFile(fn, TitleFrom::Entry, text.View());
+    }
+  }
+}
+
+}  // namespace
+
+void ResetSitePlan() {
+  std::vector<SiteEntry>().swap(SiteEntries);
+  std::vector<std::pair<std::int32_t, std::uint32_t>>().swap(Sections);
+  std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(EntryTargets);
+  PagesPlanned = 0;
+  PlanStopped = false;
+  PlanStop = RunStop{};
+  PlanStopId = 0;
+}
+
+void StopAsPlanned() {
+  CurrentStrucId = PlanStopId;
+  throw PlanStop;
+}
+
+void PlanSite() {
+  PagesPlanned = static_cast<std::uint32_t>(FileList.size());
+  for (const FileNode& node : FileList) {
+    const std::size_t entriesBefore = SiteEntries.size();
+    const std::size_t sectionsBefore = Sections.size();
+    try {
+      PlanFile(node);
+    } catch (const RunStop& stop) {
+      if (stop.What == RunStop::Interrupt) throw;
+      // The source pass stops in this file: its page and those after it are not written.
+      PlanStopped = true;
+      PlanStop = stop;
+      PlanStopId = CurrentStrucId;
+      PagesPlanned = node.FileNumber - 1;
+      SiteEntries.resize(entriesBefore);
+      EntryTargets.resize(entriesBefore);
+      Sections.resize(sectionsBefore);
+      break;
+    }
+  }
+  std::sort(Sections.begin(), Sections.end());
+  for (std::size_t k = 0; k < SiteEntries.size(); ++k) {
+    SiteEntry& e = SiteEntries[k];
+    const auto [page, target] = EntryTargets[k];
+    if (target == NoOffset) {
+      e.Page = NoFile;
+      continue;
+    }
+    const std::uint32_t fn = FileAtOffset(target);
+    e.Page = fn == NoFile ? page : PlannedPage(fn);
+    e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, target);
+  }
+  std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(EntryTargets);
+}
+
+std::uint32_t PlannedPage(std::uint32_t fileNumber) {
+  return fileNumber >= 1 && fileNumber <= PagesPlanned ? fileNumber : NoFile;
+}
+
+bool PageHoldsSection(std::uint32_t page, std::int32_t offset) {
+  return std::binary_search(Sections.begin(), Sections.end(), std::make_pair(offset, page));
+}
+
+std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target) {
+  return PageHoldsSection(page, target) ? target : NoOffset;
+}
+
+}  // namespace kivra

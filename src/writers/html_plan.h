@@ -1,0 +1,46 @@
+// The site plan: before any page is written, a walk over the source files exactly as the
+// source pass reads them, writing nothing. It titles the source files that short entries
+// lead to, notes every short entry and the long texts each page will hold, and finds where
+// the source pass would stop on a damaged database, so that no page links to one that
+// won't exist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/stop.h"
+
+namespace kivra {
+
+// A short entry, for the index of all entries.
+struct SiteEntry {
+  std::string Text;               // as decoded, in code page 437
+  std::uint32_t Page = 0;         // the page it leads to, or NoFile
+  std::int32_t Section = -1;      // the section of that page it leads to, or NoOffset
+};
+
+// The short entries of the pages that will be written, in guide order.
+extern std::vector<SiteEntry> SiteEntries;
+// The file pages that will be written: 1 to PagesPlanned.
+extern std::uint32_t PagesPlanned;
+// The walk met what stops the source pass: the run stops with PlanStop once the pages
+// before it and the index pages are written.
+extern bool PlanStopped;
+extern RunStop PlanStop;
+
+void PlanSite();
+// Ends the run with the stop the walk met, as the source pass would have met it.
+[[noreturn]] void StopAsPlanned();
+
+// The page of a source file, when it will be written; NoFile otherwise.
+std::uint32_t PlannedPage(std::uint32_t fileNumber);
+// True when the page holds the section of the long text at offset.
+bool PageHoldsSection(std::uint32_t page, std::int32_t offset);
+// Where something that leads to the structure at target goes: the page of file fileNumber,
+// with the section when that page holds it.
+std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target);
+
+void ResetSitePlan();
+
+}  // namespace kivra

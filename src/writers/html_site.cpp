@@ -1,0 +1,138 @@
+#include "writers/html_site.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "index/file_list.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/stop.h"
+#include "ngdb/guide_header.h"
+#include "writers/html_style.h"
+#include "writers/html_text.h"
+
+namespace kivra {
+
+int SiteDir = -1;
+std::string SiteDirName;
+
+namespace {
+
+constexpr std::size_t StyleBuffer = 8192;
+TextOut StyleOut;
+
+// mkdir for one directory of the path; one that is there already must be a directory.
+void MakeDir(const std::string& dir, const std::string& shown) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return;
+  const int err = errno;
+  struct stat st {};
+  if (err == EEXIST && ::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    IoFail(ENOTDIR, "create", shown);
+  }
+  IoFail(err, "create", shown);
+}
+
+}  // namespace
+
+void ResetSite() {
+  CloseSiteDir();
+  SiteDirName.clear();
+  StyleOut.IsOpen = false;
+  StyleOut.Used = 0;
+}
+
+void OpenSiteDir(const std::string& path) {
+  SiteDirName = path;
+  // The parents first, each made when missing, then the directory itself.
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (path[slash - 1] != '/') MakeDir(path.substr(0, slash), path);
+  }
+  MakeDir(path, path);
+  SiteDir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (SiteDir < 0) IoFail(errno, "create", path);
+}
+
+void CloseSiteDir() {
+  if (SiteDir >= 0) (void)::close(SiteDir);
+  SiteDir = -1;
+}
+
+std::string PageName(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber) + ".html"; }
+
+void CreateSiteFile(TextOut& out, const std::string& name) {
+  std::string shown = SiteDirName;
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  shown += name;
+  OutCreateAt(out, SiteDir, name, shown, 64 * 1024);
+}
+
+std::string GuideNameHtml() {
+  std::string html;
+  if (!GuideTitle.Empty()) {
+    AppendHtmlText(html, GuideTitle.View());
+    return html;
+  }
+  const std::size_t slash = DatabaseName.find_last_of(":\\/");
+  AppendHtmlName(html, slash == std::string::npos ? DatabaseName : DatabaseName.substr(slash + 1));
+  return html;
+}
+
+void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
+  AppendUrlPath(out, PageName(fileNumber));
+  if (section != NoOffset) {
+    out += '#';
+    out += SectionId(section);
+  }
+}
+
+std::string SectionId(std::int32_t offset) { return "s" + Hex8(offset); }
+
+void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
+                    std::uint32_t next) {
+  std::string s =
+      "<!DOCTYPE html>\n"
+      "<html>\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>";
+  s += titleHtml;
+  s +=
+      "</title>\n"
+      "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
+      "</head>\n"
+      "<body>\n";
+  if (!noteHtml.empty()) {
+    s += "<p class=\"incomplete\">";
+    s += noteHtml;
+    s += "</p>\n";
+  }
+  s += "<nav><a href=\"index.html\">";
+  s += GuideNameHtml();
+  s += "</a> <a href=\"entries.html\">All entries</a>";
+  if (previous != NoFile) {
+    s += " <a href=\"";
+    AppendPageHref(s, previous, NoOffset);
+    s += "\" rel=\"prev\">Previous</a>";
+  }
+  if (next != NoFile) {
+    s += " <a href=\"";
+    AppendPageHref(s, next, NoOffset);
+    s += "\" rel=\"next\">Next</a>";
+  }
+  s += "</nav>\n<main>\n";
+  OutWrite(out, s);
+}
+
+void WritePageEnd(TextOut& out) { OutWrite(out, "</main>\n</body>\n</html>\n"); }
+
+void WriteStyleSheet() {
+  CreateSiteFile(StyleOut, "kivra.css");
+  OutWrite(StyleOut, KivraCss);
+  OutClose(StyleOut);
+}
+
+}  // namespace kivra

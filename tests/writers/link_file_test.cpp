@@ -19,13 +19,13 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "runner.h"
-#include "scratch_dir.h"
+#include "test_kit.h"
 #include "writers/link_file.h"
 
 namespace kivra {
 namespace {
 
-using fixture::ScratchDir;
+using namespace testkit;
 
 struct MenuSpec {
   std::string title;

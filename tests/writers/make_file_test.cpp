@@ -17,7 +17,7 @@
 #include "index/file_list.h"
 #include "ngbuilder.h"
 #include "runner.h"
-#include "scratch_dir.h"
+#include "test_kit.h"
 #include "writers/make_file.h"
 
 namespace kivra {
@@ -26,7 +26,7 @@ namespace {
 using fixture::Lbl;
 using fixture::NgBuilder;
 
-using fixture::ScratchDir;
+using namespace testkit;
 
 // WriteMakeFile in-process for a base name and a number of source files.
 std::string MakeFileFor(const std::string& base, std::uint32_t files) {

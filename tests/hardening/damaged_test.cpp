@@ -12,10 +12,12 @@
 #include <vector>
 
 
-#include "hardening_kit.h"
+#include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
+
+using namespace testkit;
 
 using fixture::Lbl;
 using fixture::NgBuilder;
@@ -37,56 +39,48 @@ struct Case {
 };
 
 std::string Guided(const std::function<void(NgBuilder&)>& change) {
-  NgBuilder b = Guide();
+  NgBuilder b = kHardeningGuide.Builder();
   change(b);
   return b.Build();
 }
 
-// Two bytes, little-endian.
-std::string W(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string L4(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>(u >> 24)};
-}
-
-std::string HexArg(std::uint32_t v) { return "/P" + Hex8(v); }
+std::string HexArg(std::uint32_t v) { return "/P" + H8(v); }
 
 const std::string kEmptyTable = FileTable({});
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  const std::string guide = Guide().Build();
-  const NgBuilder g = Guide();
+  const std::string guide = kHardeningGuide.Bytes();
+  const NgBuilder g = kHardeningGuide.Builder();
 
   // ---- cut short ----
   cases.push_back({"cut inside the guide header", g.Truncated(200), {}, 100,
                    "Runtime error 100 at read HELP.NG (Read past end of file).\r\n", {{"HELP.RPT", ""}}, true});
   cases.push_back({"cut right after the guide header", g.Truncated(378), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
-  cases.push_back({"cut inside the menu's header", g.Truncated(390), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
-  cases.push_back({"cut inside the menu's body", g.Truncated(378 + 26 + 20), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
-  cases.push_back({"cut inside the short's header", g.Truncated(kShort + 10), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
-  cases.push_back({"the last body one byte short", g.Truncated(kSize - 1), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
-  cases.push_back({"the last body two bytes short", g.Truncated(kSize - 2), {}, 0, kDone,
+  cases.push_back({"cut inside the menu's header", g.Truncated(390), {}, 8, kUnexpectedEof, {{"HELP.RPT", kEmptyTable}}, true});
+  cases.push_back({"cut inside the menu's body", g.Truncated(378 + 26 + 20), {}, 8, kUnexpectedEof, {{"HELP.RPT", kEmptyTable}}, true});
+  cases.push_back({"cut inside the short's header", g.Truncated(kTinyShort + 10), {}, 8, kUnexpectedEof, {{"HELP.RPT", kEmptyTable}}, true});
+  cases.push_back({"the last body one byte short", g.Truncated(kTinySize - 1), {}, 0, kDone, {{"HELP001.ASC", kTinySource}}, false});
+  cases.push_back({"the last body two bytes short", g.Truncated(kTinySize - 2), {}, 0, kDone,
                    {{"HELP001.ASC", "!Short:Hello\r\nHello worl\r\n"}}, false});
-  cases.push_back({"the last body three bytes short", g.Truncated(kSize - 3), {}, 8, kEof,
-                   {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
-  cases.push_back({"the file ends right after the last header", g.Truncated(kLong + 26), {}, 8, kEof,
-                   {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
+  cases.push_back({"the last body three bytes short", g.Truncated(kTinySize - 3), {}, 8, kUnexpectedEof,
+                   {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
+  cases.push_back({"the file ends right after the last header", g.Truncated(kTinyLong + 26), {}, 8, kUnexpectedEof,
+                   {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
   cases.push_back({"zero fill shorter than a header ends the data", Guided([](NgBuilder& b) { b.ZeroFill(7); }), {}, 0,
-                   kDone, {{"HELP001.ASC", kGuideSource}}, false});
+                   kDone, {{"HELP001.ASC", kTinySource}}, false});
 
   // ---- body length 0 ----
   cases.push_back({"a short with body length 0 and its data after it",
-                   Guided([](NgBuilder& b) { b.Short("S2").Entry("x", NoTarget).BodyLength(0); }), {}, 8, kEof,
-                   {{"HELP.RPT", GuideTable()}}, true});
+                   Guided([](NgBuilder& b) { b.Short("S2").Entry("x", NoTarget).BodyLength(0); }), {}, 8, kUnexpectedEof,
+                   {{"HELP.RPT", TinyFileTable()}}, true});
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S")).BodyLength(0);
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"a menu with body length 0", b.Build(), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
+    cases.push_back({"a menu with body length 0", b.Build(), {}, 8, kUnexpectedEof, {{"HELP.RPT", kEmptyTable}}, true});
   }
 
   // ---- unknown ids, in each pass ----
@@ -109,11 +103,11 @@ std::vector<Case> Cases() {
     const std::string indexed = Guided([id](NgBuilder& b) { b.RawStruc("X", id, "body"); });
     if (id == 99) {
       // The index pass takes the id 99 for the end of the data, as it reads it.
-      cases.push_back({"id 99 in the index pass ends the data", indexed, {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+      cases.push_back({"id 99 in the index pass ends the data", indexed, {}, 0, kDone, {{"HELP001.ASC", kTinySource}}, false});
     } else {
-      cases.push_back({"id " + n + " in the index pass", indexed, {}, 12, UnknownId(id), {{"HELP.RPT", GuideTable()}}, true});
+      cases.push_back({"id " + n + " in the index pass", indexed, {}, 12, UnknownId(id), {{"HELP.RPT", TinyFileTable()}}, true});
     }
-    cases.push_back({"id " + n + " at the offset of a partial run", indexed, {HexArg(kSize)}, 12, UnknownId(id),
+    cases.push_back({"id " + n + " at the offset of a partial run", indexed, {HexArg(kTinySize)}, 12, UnknownId(id),
                      {{"HELP112.ASC", ""}}, true});
     {
       // Before the indexed area, so only the source pass reads it: an entry's target is
@@ -125,7 +119,7 @@ std::vector<Case> Cases() {
       b.Short("S").Entry("Hello", Lbl("L")).Entry("Odd", Lbl("X"));
       b.Long("L").Parent(Lbl("S")).Line("Hello world");
       cases.push_back({"id " + n + " reached by an entry in the source pass", b.Build(), {}, 0, kDone,
-                       {{"HELP001.ASC", kGuideSource + "!Short:Odd\r\n"}}, false});
+                       {{"HELP001.ASC", kTinySource + "!Short:Odd\r\n"}}, false});
     }
   }
   cases.push_back({"a menu among the shorts", Guided([](NgBuilder& b) {
@@ -157,13 +151,13 @@ std::vector<Case> Cases() {
     // The item's text position points far beyond the body: an empty text.
     NgBuilder b;
     b.Title("Hardening");
-    b.Menu("M", "Topics").Item("Start", Lbl("S")).Patch(4, W(0xFFF0));
+    b.Menu("M", "Topics").Item("Start", Lbl("S")).Patch(4, Le16(0xFFF0));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
     const std::string lcf = "\r\n!Name:      Hardening\r\n\r\n!Credits:\r\n\r\n!Menu:      Topics\r\n" + std::string(53, ' ') +
                             "HELP001.NGO\r\n\r\n";
     cases.push_back({"a menu item's text beyond the body", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource}, {"HELP.LCF", lcf}}, false});
+                     {{"HELP001.ASC", kTinySource}, {"HELP.LCF", lcf}}, false});
   }
   {
     NgBuilder b;
@@ -171,7 +165,7 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").Count(65535);
-    cases.push_back({"a long counting 65535 lines", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+    cases.push_back({"a long counting 65535 lines", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kTinySource}}, false});
   }
   {
     // Two entries fit the 12-byte body; the second is made of the first one's text bytes:
@@ -183,13 +177,13 @@ std::vector<Case> Cases() {
     b.Short("S").Entry("Hello", Lbl("L")).Count(60000);
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
     cases.push_back({"a short counting 60000 entries", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Short:\r\nHello world\r\n"}}, false});
+                     {{"HELP001.ASC", kTinySource + "!Short:\r\nHello world\r\n"}}, false});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
-    b.Short("S").Entry("Hello", Lbl("L")).Patch(0, W(0xFFFF));
+    b.Short("S").Entry("Hello", Lbl("L")).Patch(0, Le16(0xFFFF));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
     cases.push_back({"an entry's text position beyond the buffer", b.Build(), {}, 0, kDone,
                      {{"HELP001.ASC", "!Short:\r\nHello world\r\n"}}, false});
@@ -200,7 +194,7 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Self", Lbl("L")).SeeAlsoPos(60000);
-    cases.push_back({"a see-also block beyond the body", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+    cases.push_back({"a see-also block beyond the body", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kTinySource}}, false});
   }
   {
     // Count 40000 in a block of 11 bytes at 12: room for two targets, the second made of the
@@ -211,7 +205,7 @@ std::vector<Case> Cases() {
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Self", Lbl("L")).SeeAlsoCount(40000);
     cases.push_back({"a see-also count beyond the body", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Seealso:\"\"  HELP999.NGO:\"\"  \r\n"}}, false});
+                     {{"HELP001.ASC", kTinySource + "!Seealso:\"\"  HELP999.NGO:\"\"  \r\n"}}, false});
   }
   {
     NgBuilder b;
@@ -220,7 +214,7 @@ std::vector<Case> Cases() {
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlsoAt(12).SeeAlsoCount(5);
     cases.push_back({"a see-also count at the very end of the body", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource}}, false});
+                     {{"HELP001.ASC", kTinySource}}, false});
   }
 
   // ---- texts without NUL ----
@@ -233,13 +227,13 @@ std::vector<Case> Cases() {
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").RawBody("Hello world");
     cases.push_back({"a long line without NUL up to the end of the file", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource}}, false});
+                     {{"HELP001.ASC", kTinySource}}, false});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
-    b.Short("S").Entry("Hi", NoTarget).RawBody(W(6) + L4(-1) + "Hi");
+    b.Short("S").Entry("Hi", NoTarget).RawBody(Le16(6) + Le32(-1) + "Hi");
     cases.push_back({"an entry text without NUL up to the end of the file", b.Build(), {}, 0, kDone,
                      {{"HELP001.ASC", "!Short:Hi\r\n"}}, false});
   }
@@ -288,7 +282,7 @@ std::vector<Case> Cases() {
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
     cases.push_back({"an entry's target inside a structure", b.Build(), {}, 0, kDone, {{"HELP001.ASC", "!Short:Hello\r\n"}}, false});
   }
-  cases.push_back({"a partial run two bytes into a structure", guide, {HexArg(kLong + 2)}, 12, UnknownId(12),
+  cases.push_back({"a partial run two bytes into a structure", guide, {HexArg(kTinyLong + 2)}, 12, UnknownId(12),
                    {{"HELP112.ASC", ""}}, true});
   {
     // The guide header read as a structure: id 5D54 ("NG" descrambled), count 1A1A; the body
@@ -315,7 +309,7 @@ std::vector<Case> Cases() {
     b.Short("S").Entry("Hello", Lbl("L")).Entry("Past", Off(100000));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
     cases.push_back({"an entry's target past the end", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Short:Past\r\nHello world\r\n"}}, false});
+                     {{"HELP001.ASC", kTinySource + "!Short:Past\r\nHello world\r\n"}}, false});
   }
   {
     NgBuilder b;
@@ -348,7 +342,7 @@ std::vector<Case> Cases() {
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Neg", Off(-100));
     cases.push_back({"a see-also target negative", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Seealso:HELP999.NGO:\"Neg\"  \r\n"}}, false});
+                     {{"HELP001.ASC", kTinySource + "!Seealso:HELP999.NGO:\"Neg\"  \r\n"}}, false});
   }
   return cases;
 }
@@ -404,7 +398,7 @@ TEST(DamagedDatabase, EveryDatabaseInEveryMode) {
     EXPECT_EQ(report.exitCode, c.status);
     EXPECT_EQ(report.out, c.out);
     for (const auto& [name, bytes] : Written(report, o.files)) EXPECT_EQ(name, "HELP.RPT");
-    for (const std::int32_t at : {kShort, kLong}) {
+    for (const std::int32_t at : {kTinyShort, kTinyLong}) {
       const RunResult partial = RunKivra({"HELP.NG", HexArg(static_cast<std::uint32_t>(at)), "/Q"}, o);
       ExpectSane(partial);
       EXPECT_EQ(partialStatuses.count(partial.exitCode), 1u) << "at " << at << ": " << partial.exitCode;

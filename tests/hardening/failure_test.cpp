@@ -17,10 +17,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "hardening_kit.h"
+#include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
+
+using namespace testkit;
 
 using fixture::Lbl;
 using fixture::NgBuilder;
@@ -36,8 +38,6 @@ Prepare Symlink(const std::string& target, const std::string& name) {
   return [target, name](const std::string& d) { ASSERT_EQ(::symlink(target.c_str(), (d + "/" + name).c_str()), 0) << name; };
 }
 
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
-
 std::string NoSpace(const std::string& name) {
   return "Runtime error 101 at write " + name + " (No space left on device).\r\n";
 }
@@ -51,7 +51,7 @@ std::string ReplacesDatabase(const std::string& name) {
 // Each output file in turn is a link to /dev/full, where every write fails with ENOSPC: the
 // run stops with 101 naming that file, and every file written before it is complete.
 TEST(FullDisk, WhileWritingEachFile) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   struct Case {
     std::string full;      // the file on the full disk
     std::vector<std::string> args;
@@ -60,11 +60,11 @@ TEST(FullDisk, WhileWritingEachFile) {
   const std::vector<Case> cases = {
       // The report is created first but holds nothing yet when the source file fails.
       {"HELP001.ASC", {}, {{"HELP.RPT", ""}}},
-      {"HELP.RPT", {}, {{"HELP001.ASC", kGuideSource}}},
-      {"HELP.LCF", {}, {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}}},
+      {"HELP.RPT", {}, {{"HELP001.ASC", kTinySource}}},
+      {"HELP.LCF", {}, {{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}}},
       {"HELP.MAK",
        {},
-       {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}, {"HELP.LCF", kGuideLinkFile}}},
+       {{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
       {"HELP.RPT", {"/R"}, {}},
       {"HELP112.ASC", {"/P1B5"}, {}},
   };
@@ -104,7 +104,7 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
     bigText += std::string(60, static_cast<char>('A' + i)) + "\r\n";
   }
   sources.Long("Lost").Parent(Off(12345)).Line("lost");
-  const std::string lost = "WARNING: Parent not found " + Hex8(static_cast<std::uint32_t>(sources.OffsetOf("Lost"))) + "\r\n";
+  const std::string lost = ParentNotFound(sources.OffsetOf("Lost"));
 
   // Twelve short structures: the report, with a table row and a title line for each, is the
   // largest file.
@@ -112,19 +112,16 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   reports.Title("T");
   reports.Menu("M", "m").Item("i", Lbl("S1"));
   for (int i = 1; i <= 12; ++i) reports.Short("S" + std::to_string(i)).Entry("e", NoTarget);
-  std::string report = Summary("HELP.NG", "T", reports.Size(), 1, 12, 0, 12);
-  std::string table = "\r\nNumbers in hex, except target file #\r\n\r\nID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
-  for (int i = 1; i <= 12; ++i) {
-    table += "0000  " + Hex8(static_cast<std::uint32_t>(reports.OffsetOf("S" + std::to_string(i)))) +
-             "  FFFFFFFF  FFFFFFFF  " + (i < 10 ? "00" : "0") + std::to_string(i) + "  FFFFFFFF\r\n";
+  std::string report = SummaryBlock("HELP.NG", "T", reports.Size(), {.menus = 1, .shorts = 12, .longs = 0, .files = 12});
+  std::vector<TableRow> rows;
+  for (unsigned i = 1; i <= 12; ++i) {
+    rows.push_back({.id = 0, .offset = reports.OffsetOf("S" + std::to_string(i)), .number = i});
   }
-  report += table + "\r\n";
+  report += FileTable(rows);
   report += "HELP001.ASC: m: i\r\n";
-  for (int i = 2; i <= 12; ++i) report += "HELP0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ASC: \r\n";
+  for (unsigned i = 2; i <= 12; ++i) report += "HELP" + N3(i) + ".ASC: \r\n";
   Files reportSources;
-  for (int i = 1; i <= 12; ++i) {
-    reportSources["HELP0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ASC"] = "!Short:e\r\n";
-  }
+  for (unsigned i = 1; i <= 12; ++i) reportSources["HELP" + N3(i) + ".ASC"] = "!Short:e\r\n";
 
   // Thirty menu items: the link control file is the largest file.
   NgBuilder links;
@@ -138,8 +135,8 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   }
   lcf += "\r\n";
   links.Short("S").Entry("e", NoTarget);
-  const std::string linksReport = Summary("HELP.NG", "T", links.Size(), 1, 1, 0, 1) +
-                                  FileTable({{0, links.OffsetOf("S"), -1, -1, "001", -1}}) + "HELP001.ASC: m: i29\r\n";
+  const std::string linksReport = SummaryBlock("HELP.NG", "T", links.Size(), {.menus = 1, .shorts = 1, .longs = 0, .files = 1}) +
+                                  FileTable({{.id = 0, .offset = links.OffsetOf("S"), .number = 1}}) + "HELP001.ASC: m: i29\r\n";
 
   struct Case {
     const char* what;
@@ -225,7 +222,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunSetup o;
-    o.files["HELP.NG"] = Guide().Build();
+    o.files["HELP.NG"] = kHardeningGuide.Bytes();
     o.prepare = c.prepare;
     o.timeout = std::chrono::seconds(10);
     const RunResult r = RunKivra({c.arg}, o);
@@ -243,7 +240,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
 // The output file that would be the database (the same file, by any name) is never created:
 // the run stops with 5 there, and the database keeps every byte.
 TEST(OutputIsTheDatabase, NeverReplaced) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   struct Case {
     const char* what;
     std::string db;          // the database's name in the run directory
@@ -260,9 +257,9 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
       {"the same under report only", "HELP.RPT", {"HELP.RPT", "/R"}, nullptr, "HELP.RPT", {}},
       {"the database named as a source file", "HELP001.ASC", {"HELP001.ASC"}, nullptr, "HELP001.ASC", {{"HELP.RPT", ""}}},
       {"the database named as the link control file", "HELP.LCF", {"HELP.LCF"}, nullptr, "HELP.LCF",
-       {{"HELP.RPT", GuideReport("HELP.LCF")}, {"HELP001.ASC", kGuideSource}}},
+       {{"HELP.RPT", kHardeningGuide.Report("HELP.LCF", "HELP")}, {"HELP001.ASC", kTinySource}}},
       {"the database named as the make file", "HELP.MAK", {"HELP.MAK"}, nullptr, "HELP.MAK",
-       {{"HELP.RPT", GuideReport("HELP.MAK")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile}}},
+       {{"HELP.RPT", kHardeningGuide.Report("HELP.MAK", "HELP")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
       {"the database named as the partial source file", "HELP112.ASC", {"HELP112.ASC", "/P1DB"}, nullptr, "HELP112.ASC", {}},
       {"a symbolic link from the report to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP.RPT"),
        "HELP.RPT", {}},
@@ -271,7 +268,7 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
       {"a hard link from the report to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.RPT"), "HELP.RPT",
        {{"HELP.RPT", guide}}},
       {"a hard link from the make file to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.MAK"), "HELP.MAK",
-       {{"HELP.RPT", GuideReport("HELP.NG")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile},
+       {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")},
         {"HELP.MAK", guide}}},
   };
   for (const Case& c : cases) {
@@ -295,9 +292,8 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
 // Standard output on a full device: the final message can't be written, and neither can the
 // "Runtime error" line about it; the status says 101. Everything before it is complete.
 TEST(StandardOutput, FullDevice) {
-  const std::string guide = Guide().Build();
-  const std::string console = "Indexing\r\n\r\n" + Summary("HELP.NG", "Hardening", kSize, 1, 1, 1, 1) +
-                              "File : HELP001.ASC\r\nsl\r\nWriting report file\r\nWriting link and make files\r\n";
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::string console = kHardeningGuide.Console("HELP.NG", "HELP");
   struct Case {
     const char* what;
     std::string db;
@@ -307,10 +303,10 @@ TEST(StandardOutput, FullDevice) {
   };
   const std::vector<Case> cases = {
       {"a full run", guide, {"HELP.NG"}, console,
-       {{"HELP.RPT", GuideReport("HELP.NG")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile},
-        {"HELP.MAK", kGuideMakeFile}}},
-      {"a run that stops on a database cut short", Guide().Truncated(kSize - 3), {"HELP.NG", "/Q"}, "",
-       {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
+       {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")},
+        {"HELP.MAK", TinyMakeFile("HELP")}}},
+      {"a run that stops on a database cut short", kHardeningGuide.Builder().Truncated(kTinySize - 3), {"HELP.NG", "/Q"}, "",
+       {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
       {"a partial run", guide, {"HELP.NG", "/P1DB", "/Q"}, "", {{"HELP112.ASC", "Hello world\r\n"}}},
       {"a database that can't be opened", guide, {"MISSING.NG"}, "", {}},
       {"the help text", guide, {"HELP.NG", "/?"}, "", {}},
@@ -331,7 +327,7 @@ TEST(StandardOutput, FullDevice) {
 
 // A closed standard output takes no write either: EBADF, status 6, the files complete.
 TEST(StandardOutput, Closed) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   RunSetup o;
   o.files["HELP.NG"] = guide;
   o.binary = "/bin/sh";
@@ -341,24 +337,24 @@ TEST(StandardOutput, Closed) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 6);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideReport("HELP.NG")},
-                                        {"HELP001.ASC", kGuideSource},
-                                        {"HELP.LCF", kGuideLinkFile},
-                                        {"HELP.MAK", kGuideMakeFile}}));
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")},
+                                        {"HELP001.ASC", kTinySource},
+                                        {"HELP.LCF", kHardeningGuide.LinkFile("HELP")},
+                                        {"HELP.MAK", TinyMakeFile("HELP")}}));
 }
 
 // Under /Q a closed standard error is never written: a damaged database still ends with its
 // message on standard output.
 TEST(StandardError, ClosedUnderQuietWithADamagedDatabase) {
   RunSetup o;
-  o.files["HELP.NG"] = Guide().Truncated(kSize - 3);
+  o.files["HELP.NG"] = kHardeningGuide.Builder().Truncated(kTinySize - 3);
   o.closeStderr = true;
   const RunResult r = RunKivra({"HELP.NG", "/Q"}, o);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 8);
-  EXPECT_EQ(r.out, kEof);
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
+  EXPECT_EQ(r.out, kUnexpectedEof);
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
 }
 
 }  // namespace
@@ -367,10 +363,12 @@ TEST(StandardError, ClosedUnderQuietWithADamagedDatabase) {
 namespace kivra::hardening {
 namespace {
 
+using namespace testkit;
+
 // A FIFO standing under an output name has no reader: the run is refused at once with the
 // device error instead of waiting for one, and what was written before reached its file.
 TEST(OutputIsAFifo, RefusedWithoutWaiting) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   RunSetup o;
   o.files["HELP.NG"] = guide;
   o.prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/HELP.LCF").c_str(), 0644), 0); };
@@ -379,7 +377,7 @@ TEST(OutputIsAFifo, RefusedWithoutWaiting) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 162);
   EXPECT_EQ(r.out, "Runtime error 162 at create HELP.LCF (No such device or address).\r\n");
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP001.ASC", kGuideSource}, {"HELP.RPT", GuideReport("HELP.NG")}}));
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}}));
 }
 
 }  // namespace

@@ -9,21 +9,16 @@
 
 #include <sys/stat.h>
 
-#include "hardening_kit.h"
+#include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
 
+using namespace testkit;
+
 using fixture::RunKivra;
 using fixture::RunResult;
 using fixture::RunSetup;
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
   struct Case {
@@ -45,7 +40,7 @@ TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
       {"db/HELP.NG:", "db/HELP.NG:", "____", {}},
       {"db/readme", "db/readme", "READ", {}},
   };
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     RunSetup o;
@@ -76,7 +71,7 @@ TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
     EXPECT_TRUE(r.files.at(c.placed) == guide);
     const auto source = r.files.find(c.base + "001.ASC");
     if (source != r.files.end()) {
-      EXPECT_EQ(source->second, kGuideSource);
+      EXPECT_EQ(source->second, kTinySource);
     }
     const auto report = r.files.find(c.base + ".RPT");
     if (report != r.files.end()) {
@@ -87,13 +82,13 @@ TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
 
 // Report-only and partial runs of a database in a subdirectory write their one file here.
 TEST(DatabasePath, OtherModesWriteHereToo) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   RunSetup o;
   o.files["db/sub/HELP.NG"] = guide;
   const RunResult report = RunKivra({"db/sub/../sub/HELP.NG", "/R", "/Q"}, o);
   ExpectSane(report);
   EXPECT_EQ(report.exitCode, 0);
-  EXPECT_EQ(Written(report, o.files), (Files{{"HELP.RPT", GuideReport("DB/SUB/../SUB/HELP.NG")}}));
+  EXPECT_EQ(Written(report, o.files), (Files{{"HELP.RPT", kHardeningGuide.Report("DB/SUB/../SUB/HELP.NG", "HELP")}}));
   const RunResult partial = RunKivra({"db/sub/HELP.NG", "/P1DB", "/Q"}, o);
   ExpectSane(partial);
   EXPECT_EQ(partial.exitCode, 0);

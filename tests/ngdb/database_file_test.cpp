@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,18 @@
 #include "driver/startup.h"
 #include "ngdb/database_file.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 class DatabaseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivra-dbfile-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ResetRun();
-  }
-  void TearDown() override {
-    ResetRun();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void SetUp() override { ResetRun(); }
+  void TearDown() override { ResetRun(); }
+  std::string Path(const std::string& name) const { return dir_.PathOf(name); }
 
-  std::string dir_;
+  testkit::ScratchDir dir_;
 };
 
 std::string ReadAt(std::int64_t pos, std::size_t n) {

@@ -9,23 +9,18 @@
 
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
+using testkit::Letters;
+using testkit::Spaces;
 
 constexpr auto kEnd = static_cast<std::uint32_t>(StrucBufferSize);
 // Where the in-body cases put their coded text: body position 7.
 constexpr std::uint32_t kAt = 26 + 7;
-
-std::string Letters(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
-  return s;
-}
-
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 std::string Decoded(const Text140& t) { return std::string(t.View()); }
 

@@ -13,13 +13,14 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_reader.h"
-#include "ngdb_kit.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
+using namespace testkit;
 using fixture::Lbl;
 using fixture::NgBuilder;
 using fixture::Off;
@@ -45,12 +46,6 @@ struct MenuCase {
   std::uint16_t id;               // CurrentStrucId afterwards
 };
 
-std::string Chars(char first, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
-
 // A menu structure with its layout written out: count word n, the body as given.
 NgBuilder RawMenu(std::uint16_t n, std::string body) {
   NgBuilder b;
@@ -59,13 +54,6 @@ NgBuilder RawMenu(std::uint16_t n, std::string body) {
   b.Short("S").Entry("e", fixture::NoTarget);
   return b;
 }
-
-std::string Long4(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>((u >> 24) & 0xFF)};
-}
-std::string Word2(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 // Twelve menus; the first has nine items, the others one each. Targets are raw offsets.
 NgBuilder TwelveMenus() {
@@ -121,7 +109,7 @@ const std::vector<MenuCase> kMenus = {
        b.Long("L").Line("x");
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"menu count 0, a short structure first: empty table",
      [] {
        NgBuilder b;
@@ -146,14 +134,14 @@ const std::vector<MenuCase> kMenus = {
        b.ZeroFill(26);
        return b;
      },
-     12, ngdbtest::UnknownId(99), {}, "", 0},
+     12, UnknownId(99), {}, "", 0},
     {"menu count 0, an unknown id first",
      [] {
        NgBuilder b;
        b.RawStruc("X", 7, "xyz");
        return b;
      },
-     12, ngdbtest::UnknownId(7), {}, "", 0},
+     12, UnknownId(7), {}, "", 0},
     {"menu count 0, a menu first",
      [] {
        NgBuilder b;
@@ -162,7 +150,7 @@ const std::vector<MenuCase> kMenus = {
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"an unknown id amid the menus",
      [] {
        NgBuilder b;
@@ -172,7 +160,7 @@ const std::vector<MenuCase> kMenus = {
        b.Menu("M2", "Second").Item("Two", Off(0x2000));
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"menu count 1, an unknown id first",
      [] {
        NgBuilder b;
@@ -180,7 +168,7 @@ const std::vector<MenuCase> kMenus = {
        b.RawStruc("X", 3, "xyz");
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"0x1A fill before the last menu",
      [] {
        NgBuilder b;
@@ -189,7 +177,7 @@ const std::vector<MenuCase> kMenus = {
        b.ZeroFill(26);
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"end of the file before the last menu",
      [] {
        NgBuilder b;
@@ -197,14 +185,14 @@ const std::vector<MenuCase> kMenus = {
        b.Menu("M1", "First").Item("One", Off(0x1000));
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"menu count 1, the file ends after the header",
      [] {
        NgBuilder b;
        b.MenuCount(1);
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
+     9, kBadMenu, {}, "", 0},
     {"menu body 3 bytes short",
      [] {
        NgBuilder b;
@@ -213,17 +201,17 @@ const std::vector<MenuCase> kMenus = {
        b.Menu("M2", "Second").Item("Other", Off(0x2000)).BodyLength(36);
        return b;
      },
-     8, ngdbtest::kUnexpectedEof, {}, "", 0},
+     8, kUnexpectedEof, {}, "", 0},
 
     // The count word against the body.
-    {"count word 0", [] { return RawMenu(0, std::string(40, '\0')); }, 9, ngdbtest::kBadMenu, {}, "", 0},
+    {"count word 0", [] { return RawMenu(0, std::string(40, '\0')); }, 9, kBadMenu, {}, "", 0},
     {"count word 65535 in a small body", [] { return RawMenu(65535, std::string(40, '\0')); }, 9,
-     ngdbtest::kBadMenu, {}, "", 0},
+     kBadMenu, {}, "", 0},
     {"body of 12n-4 bytes: no room for the title", [] { return RawMenu(3, std::string(32, '\0')); }, 9,
-     ngdbtest::kBadMenu, {}, "", 0},
+     kBadMenu, {}, "", 0},
     {"body of 12n-3 bytes: the title's NUL fits",
      [] {
-       return RawMenu(3, Long4(0x111) + Long4(0x222) + Word2(32) + std::string(6, '\0') + Word2(32) +
+       return RawMenu(3, Le32(0x111) + Le32(0x222) + Le16(32) + std::string(6, '\0') + Le16(32) +
                              std::string(6, '\0') + std::string(8, '\0') + "\0"s);
      },
      kReturns, "", {{"", {{"", 0x111}, {"", 0x222}}}}, "S", MenuId},
@@ -240,11 +228,11 @@ const std::vector<MenuCase> kMenus = {
     {"titles and item texts keep their first 40 characters",
      [] {
        NgBuilder b;
-       b.Menu("M", Chars('A', 45)).Item(Chars('a', 50), Off(1)).Item("x" + fixture::Blanks(60) + "y", Off(2));
+       b.Menu("M", Letters(45, 'A')).Item(Letters(50, 'a'), Off(1)).Item("x" + fixture::Blanks(60) + "y", Off(2));
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {{Chars('A', 40), {{Chars('a', 40), 1}, {"x" + std::string(39, ' '), 2}}}}, "S", MenuId},
+     kReturns, "", {{Letters(40, 'A'), {{Letters(40, 'a'), 1}, {"x" + std::string(39, ' '), 2}}}}, "S", MenuId},
     {"coded texts: blank runs in the title and items",
      [] {
        NgBuilder b;
@@ -277,7 +265,7 @@ const std::vector<MenuCase> kMenus = {
        // file ends two bytes earlier, inside the item text.
        b.Menu("M2", "Second")
            .Item("Start", Off(0x2000))
-           .RawBody(Long4(0x2000) + Word2(27) + std::string(14, '\0') + "Second\0Star"s)
+           .RawBody(Le32(0x2000) + Le16(27) + std::string(14, '\0') + "Second\0Star"s)
            .BodyLength(33);
        return b;
      },
@@ -289,8 +277,8 @@ TEST(MenuPass, Outcomes) {
     SCOPED_TRACE(c.name);
     const NgBuilder b = c.db();
     const std::string db = b.Build();
-    ngdbtest::OpenDatabase open(db);
-    const ngdbtest::Outcome o = ngdbtest::CatchRunEnd([] {
+    OpenDatabase open(db);
+    const Outcome o = CatchRunEnd([] {
       ReadGuideHeader();
       ReadMenus();
     });
@@ -360,7 +348,7 @@ TEST(MenuPassRun, StructureAfterTheLastMenuIsNotRead) {
   b.Short("S").Entry("Hello", fixture::NoTarget);
   const fixture::RunResult r = RunGuide(b.Build());
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
 }
 
 // Codes 8 and 12 in the menu pass put the file table, with no rows yet, into the report;
@@ -380,21 +368,21 @@ TEST(MenuPassRun, WhatTheReportKeeps) {
          b.ZeroFill(26);
          return b;
        },
-       12, ngdbtest::UnknownId(99), ngdbtest::kEmptyFileTable},
+       12, UnknownId(99), FileTable({})},
       {"an unknown id with menu count 0",
        [] {
          NgBuilder b;
          b.RawStruc("X", 300, "xyz");
          return b;
        },
-       12, ngdbtest::UnknownId(300), ngdbtest::kEmptyFileTable},
+       12, UnknownId(300), FileTable({})},
       {"a menu body cut short",
        [] {
          NgBuilder b;
          b.Menu("M", "First").Item("One", Off(0x1000)).BodyLength(100);
          return b;
        },
-       8, ngdbtest::kUnexpectedEof, ngdbtest::kEmptyFileTable},
+       8, kUnexpectedEof, FileTable({})},
       {"a long structure where a menu should be",
        [] {
          NgBuilder b;
@@ -403,7 +391,7 @@ TEST(MenuPassRun, WhatTheReportKeeps) {
          b.Long("L").Line("x");
          return b;
        },
-       9, ngdbtest::kBadMenu, ""},
+       9, kBadMenu, ""},
       {"a count word 0",
        [] {
          NgBuilder b;
@@ -411,7 +399,7 @@ TEST(MenuPassRun, WhatTheReportKeeps) {
          b.Long("L").Line("x");
          return b;
        },
-       9, ngdbtest::kBadMenu, ""},
+       9, kBadMenu, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,17 +11,16 @@
 #include "ngbuilder.h"
 #include "ngdb/database_file.h"
 #include "ngdb/struc_reader.h"
-#include "ngdb_kit.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
+using namespace testkit;
 using fixture::Lbl;
 using fixture::NgBuilder;
-using ngdbtest::CatchRunEnd;
-using ngdbtest::OpenDatabase;
 
 constexpr std::int64_t kFirst = 378;  // the first structure, right after the guide header
 constexpr std::int64_t kFileEnd = -1;  // the file's size
@@ -35,11 +34,6 @@ constexpr unsigned char kFillBefore = 0xEE;
 constexpr int kNoCheck = -1;
 
 constexpr int kReturns = -1;
-
-std::string Xor(std::string s) {
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) ^ 0x1Au);
-  return s;
-}
 
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');
@@ -110,17 +104,17 @@ const std::vector<ReadCase> kReads = {
      "", 1, 378, 7, kFileEnd, "abcdef\0"s, kFillBefore},
     {"short by two: NUL after the last byte read", [] { return CutBody(1, "abcdef", 8); }, kFirst, true, kReturns,
      "", 1, 378, 8, kFileEnd, "abcdef\0"s, kFillBefore},
-    {"short by three with data", [] { return CutBody(1, "abcdef", 9); }, kFirst, true, 8, ngdbtest::kUnexpectedEof,
+    {"short by three with data", [] { return CutBody(1, "abcdef", 9); }, kFirst, true, 8, kUnexpectedEof,
      0, 0, 0, 0, "", kNoCheck},
     {"short by many with data", [] { return CutBody(0, "abcdef", 60000); }, kFirst, true, 8,
-     ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
+     kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
     {"short with one byte of data among zeros", [] { return CutBody(1, "\0\0\0x\0"s, 10); }, kFirst, true, 8,
-     ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
+     kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
     {"short, all zero after descrambling", [] { return CutBody(1, std::string(5, '\0'), 100); }, kFirst, true,
      kReturns, "", EndOfData, 378, 100, kFileEnd, std::string(5, '\0'), kFillBefore},
     {"short by one, all zero: end of data, not accepted", [] { return CutBody(1, "\0\0"s, 3); }, kFirst, true,
      kReturns, "", EndOfData, 378, 3, kFileEnd, "\0\0"s, kFillBefore},
-    {"no body byte, length 3", [] { return CutBody(1, "", 3); }, kFirst, true, 8, ngdbtest::kUnexpectedEof, 0, 0, 0,
+    {"no body byte, length 3", [] { return CutBody(1, "", 3); }, kFirst, true, 8, kUnexpectedEof, 0, 0, 0,
      0, "", kNoCheck},
     {"no body byte, length 1: accepted", [] { return CutBody(1, "", 1); }, kFirst, true, kReturns, "", 1, 378, 1,
      kFileEnd, "", 0},
@@ -140,31 +134,31 @@ const std::vector<ReadCase> kReads = {
      kLengthBefore, 404, "", kFillBefore},
 
     // Headers: body length 0, cut short, 0x1A fill.
-    {"body length 0 with an id", [] { return CutBody(1, "abc", 0); }, kFirst, true, 8, ngdbtest::kUnexpectedEof, 0,
+    {"body length 0 with an id", [] { return CutBody(1, "abc", 0); }, kFirst, true, 8, kUnexpectedEof, 0,
      0, 0, 0, "", kNoCheck},
     {"body length 0 with an unknown id", [] { return CutBody(7, "abc", 0); }, kFirst, false, 8,
-     ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
+     kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
     {"body length 0, only the last ignored byte set",
      [] {
        NgBuilder b;
        b.Scrambled(std::string(25, '\0') + "\x01"s + "more");
        return b.Build();
      },
-     kFirst, false, 8, ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
+     kFirst, false, 8, kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
     {"header cut short with data",
      [] {
        NgBuilder b;
        b.Scrambled("\x01\x00\x05"s);
        return b.Build();
      },
-     kFirst, true, 8, ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
+     kFirst, true, 8, kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
     {"header of 25 bytes with data in the last",
      [] {
        NgBuilder b;
        b.Scrambled(std::string(24, '\0') + "\x01"s);
        return b.Build();
      },
-     kFirst, false, 8, ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
+     kFirst, false, 8, kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
     {"0x1A fill of 26 bytes, then anything",
      [] {
        NgBuilder b;
@@ -213,7 +207,7 @@ TEST(ReadStruc, OutcomesAndPositions) {
     const std::int64_t start = resolve(c.start);
     ASSERT_TRUE(DatabaseSeek(start));
     PresetReader();
-    const ngdbtest::Outcome o = CatchRunEnd([&] { ReadStruc(CurrentStrucId, c.readBody); });
+    const Outcome o = CatchRunEnd([&] { ReadStruc(CurrentStrucId, c.readBody); });
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     if (c.status != kReturns) continue;
@@ -235,10 +229,7 @@ TEST(ReadStruc, OutcomesAndPositions) {
 
 // A database read structure by structure, as the passes do, up to its end and once more.
 TEST(ReadStruc, WalksToTheEndAndThenChangesNothing) {
-  NgBuilder b;
-  b.Menu("M", "Topics").Item("Start", Lbl("S"));
-  b.Short("S").Entry("Hello", Lbl("L"));
-  b.Long("L").Parent(Lbl("S")).Line("Hello world");
+  const NgBuilder b = kBareTinyGuide.Builder();
   const std::string db = b.Build();
   OpenDatabase open(db);
   ASSERT_TRUE(DatabaseSeek(kFirst));
@@ -296,8 +287,8 @@ TEST(ReadStrucRun, BodyCutShortInTheMenuPassLeavesAnEmptyFileTable) {
   setup.files["HELP.NG"] = b.Truncated(static_cast<std::size_t>(b.OffsetOf("S")) - 3);
   const fixture::RunResult r = fixture::RunKivra({"HELP.NG"}, setup);
   EXPECT_EQ(r.exitCode, 8);
-  EXPECT_EQ(r.out, ngdbtest::kUnexpectedEof);
-  EXPECT_EQ(r.files.at("HELP.RPT"), ngdbtest::kEmptyFileTable);
+  EXPECT_EQ(r.out, kUnexpectedEof);
+  EXPECT_EQ(r.files.at("HELP.RPT"), FileTable({}));
 }
 
 TEST(ReadStrucRun, HeaderCutShortInTheIndexPassLeavesTheFilesFoundSoFar) {
@@ -308,16 +299,10 @@ TEST(ReadStrucRun, HeaderCutShortInTheIndexPassLeavesTheFilesFoundSoFar) {
   fixture::RunSetup setup;
   setup.files["HELP.NG"] = b.Build();
   const fixture::RunResult r = fixture::RunKivra({"HELP.NG"}, setup);
-  const std::string l = ngdbtest::HexDigits(static_cast<std::uint32_t>(b.OffsetOf("L")), 8);
+  const std::int32_t l = b.OffsetOf("L");
   EXPECT_EQ(r.exitCode, 8);
-  EXPECT_EQ(r.out, ngdbtest::kUnexpectedEof);
-  EXPECT_EQ(r.files.at("HELP.RPT"),
-            "\r\n"
-            "Numbers in hex, except target file #\r\n"
-            "\r\n"
-            "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n"
-            "0001  " + l + "  " + l + "  " + l + "  001  FFFFFFFF\r\n"
-            "\r\n");
+  EXPECT_EQ(r.out, kUnexpectedEof);
+  EXPECT_EQ(r.files.at("HELP.RPT"), FileTable({{.id = 1, .offset = l, .firstLong = l, .lastLong = l, .number = 1}}));
   EXPECT_EQ(r.files.count("HELP001.ASC"), 0u);
 }
 

@@ -129,10 +129,11 @@ struct TinyGuide {
   }
 };
 
-// The tiny guide of the driver tests, and the one the damage tests harm: titled
-// "Hardening", without credit lines.
+// The tiny guide of the driver tests; the one the damage tests harm, titled "Hardening" and
+// without credit lines; and one with neither title nor credit lines.
 inline const TinyGuide kTinyGuide{};
 inline const TinyGuide kHardeningGuide{.title = "Hardening", .credit = ""};
+inline const TinyGuide kBareTinyGuide{.title = "", .credit = ""};
 
 // 400 bytes of plain text: long enough for a header, but not an NG database.
 inline std::string TextFile() {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "index_expect.h"
+#include "test_kit.h"
 #include "ngbuilder.h"
 #include "runner.h"
 
 namespace kivra::indextest {
 namespace {
+
+using namespace testkit;
 
 using fixture::Lbl;
 using fixture::NgBuilder;
@@ -39,12 +41,6 @@ RunResult RunGuide(const std::string& db, std::vector<std::string> args = {"GUID
   RunSetup o;
   o.files["GUIDE.NG"] = db;
   return RunKivra(args, o);
-}
-
-std::set<std::string> Names(const RunResult& r) {
-  std::set<std::string> s;
-  for (const auto& [name, bytes] : r.files) s.insert(name);
-  return s;
 }
 
 // ------------------------------------------------------------------ progress on the console
@@ -91,9 +87,9 @@ TEST(IndexProgress, DotsAndLineEnds) {
     const std::string db = c.end == Ending::BodyPastEnd ? b.Truncated(b.Size() - 1) : b.Build();
     const RunResult r = RunGuide(db);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, "Done.\r\n");
+    EXPECT_EQ(r.out, kDone);
     const std::string summary =
-        Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()),
+        SummaryBlock("GUIDE.NG", Title, db.size(),
                 {1, 1, static_cast<std::int64_t>(c.strucs) - 1, 1});
     EXPECT_EQ(r.err, "Indexing\r\n" + c.progress + summary +
                          "File : GUID001.ASC\r\n\r\nWriting report file\r\nWriting link and make files\r\n");
@@ -111,8 +107,8 @@ TEST(IndexProgress, FirstItemLeadsToZeroFill) {
   const std::string db = b.Build();
   const RunResult r = RunGuide(db);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
-  const std::string summary = Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()), {1, 0, 0, 0});
+  EXPECT_EQ(r.out, kDone);
+  const std::string summary = SummaryBlock("GUIDE.NG", Title, db.size(), {1, 0, 0, 0});
   EXPECT_EQ(r.err, "Indexing\r\n" + summary + "Writing report file\r\nWriting link and make files\r\n");
   EXPECT_EQ(r.files.at("GUID.RPT"), summary + FileTable({}));
   EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT", "GUID.LCF", "GUID.MAK"}));
@@ -133,7 +129,7 @@ TEST(IndexProgress, CounterWrapsAtThe65536thStructure) {
   // 131 full lines take 65500 structures; 65510, 65520, 65530 and the wrap at 65536 give four
   // dots and the line end; the 4465 structures after the wrap give 8 lines and 46 dots.
   const std::string progress = DotLines(131) + Dots(4) + CrLf + DotLines(8) + Dots(46) + CrLf;
-  const std::string summary = Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()), {1, 1, 70000, 1});
+  const std::string summary = SummaryBlock("GUIDE.NG", Title, db.size(), {1, 1, 70000, 1});
   EXPECT_EQ(r.err, "Indexing\r\n" + progress + summary +
                        "File : GUID001.ASC\r\n\r\nWriting report file\r\nWriting link and make files\r\n");
   EXPECT_EQ(r.files.at("GUID.RPT").substr(0, summary.size()), summary);
@@ -160,10 +156,10 @@ struct ListCase {
   Counts counts;
 };
 
-std::string ExpectedReport(const NgBuilder& b, const ListCase& c, std::int64_t size) {
+std::string ExpectedReport(const NgBuilder& b, const ListCase& c, std::size_t size) {
   auto at = [&b](const std::string& label) -> std::int64_t { return label.empty() ? -1 : b.OffsetOf(label); };
   std::string report;
-  for (const std::string& w : c.warned) report += Warning(b.OffsetOf(w));
+  for (const std::string& w : c.warned) report += ParentNotFound(b.OffsetOf(w));
   std::vector<TableRow> rows;
   std::string titles;
   for (std::size_t k = 0; k < c.rows.size(); ++k) {
@@ -171,7 +167,7 @@ std::string ExpectedReport(const NgBuilder& b, const ListCase& c, std::int64_t s
     rows.push_back({r.id, at(r.at), at(r.first), at(r.last), k + 1, r.parent.empty() ? r.rawParent : at(r.parent)});
     titles += "GUID" + N3(k + 1) + ".ASC: " + r.title + CrLf;
   }
-  return report + Summary("GUIDE.NG", Title, size, c.counts) + FileTable(rows) + titles;
+  return report + SummaryBlock("GUIDE.NG", Title, size, c.counts) + FileTable(rows) + titles;
 }
 
 TEST(IndexFileList, TableAndWarningsInTheReport) {
@@ -317,8 +313,8 @@ TEST(IndexFileList, TableAndWarningsInTheReport) {
     const std::string db = b.Build();
     const RunResult r = RunGuide(db);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, "Done.\r\n");
-    EXPECT_EQ(r.files.at("GUID.RPT"), ExpectedReport(b, c, static_cast<std::int64_t>(db.size())));
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.files.at("GUID.RPT"), ExpectedReport(b, c, db.size()));
   }
 }
 
@@ -382,11 +378,11 @@ TEST(IndexStops, BadMenuStructure) {
     c.build(b);
     const RunResult r = RunGuide(b.Build());
     EXPECT_EQ(r.exitCode, 9);
-    EXPECT_EQ(r.out, "Bad menu structure.\r\nAborted.\r\n");
+    EXPECT_EQ(r.out, kBadMenu);
     EXPECT_EQ(r.err, "Indexing\r\n");
     // The warnings written before the stop reach the report; nothing else is added.
     std::string report;
-    for (const std::string& w : c.warned) report += Warning(b.OffsetOf(w));
+    for (const std::string& w : c.warned) report += ParentNotFound(b.OffsetOf(w));
     EXPECT_EQ(r.files.at("GUID.RPT"), report);
     EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
   }
@@ -406,12 +402,12 @@ TEST(IndexStops, UnknownStructureIdWithTheFileTableSoFar) {
     EmptyShort(b, "S2");
     const RunResult r = RunGuide(b.Build());
     EXPECT_EQ(r.exitCode, 12);
-    EXPECT_EQ(r.out, "Unknown structure ID (" + std::to_string(id) + ").\r\nAborted.\r\n");
+    EXPECT_EQ(r.out, UnknownId(id));
     // 23 structures before the stop: two dots.
     EXPECT_EQ(r.err, "Indexing\r\n..");
     const std::int64_t s1 = b.OffsetOf("S1"), o = b.OffsetOf("O");
     const std::int64_t last = b.OffsetOf("O") - 27;  // the 20th child stands right before O
-    EXPECT_EQ(r.files.at("GUID.RPT"), Warning(b.OffsetOf("L2")) + FileTable({{0, s1, b.OffsetOf("L1"), last, 1, -1},
+    EXPECT_EQ(r.files.at("GUID.RPT"), ParentNotFound(b.OffsetOf("L2")) + FileTable({{0, s1, b.OffsetOf("L1"), last, 1, -1},
                                                                             {1, o, o, o, 2, -1}}));
     EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
   }
@@ -426,7 +422,7 @@ TEST(IndexStops, NegativeFirstTargetIsABadSeek) {
     EmptyShort(b, "S");
     const RunResult r = RunGuide(b.Build());
     EXPECT_EQ(r.exitCode, 13);
-    EXPECT_EQ(r.out, "Bad seek.\r\nAborted.\r\n");
+    EXPECT_EQ(r.out, kBadSeek);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.files.at("GUID.RPT"), "");
     EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
@@ -458,7 +454,7 @@ TEST(IndexLargeDatabase, ManyFilesAndStructures) {
   o.files["GUIDE.NG"] = db;
   const RunResult r = RunKivra({"GUIDE.NG", "/R"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   std::vector<TableRow> rows;
   std::string titles;
   for (int f = 1; f <= kFiles; ++f) {
@@ -469,7 +465,7 @@ TEST(IndexLargeDatabase, ManyFilesAndStructures) {
   }
   const Counts counts{1, kFiles, kFiles * kChildren, kFiles};
   EXPECT_EQ(r.files.at("GUID.RPT"),
-            Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()), counts) + FileTable(rows) + titles);
+            SummaryBlock("GUIDE.NG", Title, db.size(), counts) + FileTable(rows) + titles);
   EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
 }
 

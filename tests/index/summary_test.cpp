@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "index_expect.h"
+#include "test_kit.h"
 #include "ngbuilder.h"
 #include "runner.h"
 
 namespace kivra::indextest {
 namespace {
+
+using namespace testkit;
 
 using fixture::Lbl;
 using fixture::NgBuilder;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -108,8 +107,8 @@ TEST(MakeFileWriter, BaseNameWithUnderscores) {
             "         NGML A___.LCF\r\n");
 }
 
-// Splits at CR LF; a text that does not end with CR LF gives an empty last piece.
-std::vector<std::string> Lines(const std::string& text) {
+// Splits at CR LF; a text that ends with CR LF gives an empty last piece.
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
@@ -125,7 +124,7 @@ TEST(MakeFileWriter, EveryNameInItsColumn) {
   for (std::uint32_t files = 0; files <= 41; ++files) {
     SCOPED_TRACE("files " + std::to_string(files));
     const std::string text = MakeFileFor("DEMO", files);
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     ASSERT_EQ(lines.back(), "");  // the file ends with CR LF
     ASSERT_EQ(lines.size() - 1, 9 + files / 4);
     std::uint32_t next = 1;
@@ -135,9 +134,7 @@ TEST(MakeFileWriter, EveryNameInItsColumn) {
       EXPECT_EQ(line.substr(0, 9), k == 5 ? "OBJECTS= " : "         ");
       std::size_t col = 9;
       while (col < line.size() && line[col] != '\\') {
-        char want[16];
-        std::snprintf(want, sizeof want, "DEMO%03u.NGO   ", static_cast<unsigned>(next));
-        EXPECT_EQ(line.substr(col, 14), want);
+        EXPECT_EQ(line.substr(col, 14), "DEMO" + N3(next) + ".NGO   ");
         ++next;
         col += 14;
       }
@@ -161,7 +158,7 @@ TEST(MakeFileWriter, EveryNameInItsColumn) {
 // Past 999 the names grow a digit; padding to 14 still keeps the four columns.
 TEST(MakeFileWriter, FourDigitNumbersKeepTheColumns) {
   const std::string text = MakeFileFor("HELP", 1001);
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = SplitLines(text);
   ASSERT_EQ(lines.size() - 1, 9u + 250u);
   EXPECT_EQ(lines[5], "OBJECTS= HELP001.NGO   HELP002.NGO   HELP003.NGO   HELP004.NGO   \\");
   EXPECT_EQ(lines[5 + 249], "         HELP997.NGO   HELP998.NGO   HELP999.NGO   HELP1000.NGO  \\");
@@ -193,7 +190,7 @@ TEST(MakeFileWriter, FiveFilesThroughARun) {
   setup.files["DEMO.NG"] = b.Build();
   const fixture::RunResult r = fixture::RunKivra({"DEMO.NG"}, setup);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   ASSERT_EQ(r.files.count("DEMO.MAK"), 1u);
   EXPECT_EQ(r.files.at("DEMO.MAK"),
             "# Type:  MAKE -fDEMO.MAK\r\n"

@@ -11,17 +11,13 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
 
 using namespace std::string_literals;
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using namespace testkit;
 
 std::string HexSwitch(std::int64_t offset) {
   char buf[32];
@@ -29,13 +25,6 @@ std::string HexSwitch(std::int64_t offset) {
   return buf;
 }
 
-std::string Le32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>(u >> 24)};
-}
-
-const std::string kDone = "Done.\r\n";
 const std::string kFileLine = "File : HELP112.ASC\r\n";
 
 struct PartialCase {
@@ -130,14 +119,14 @@ const PartialCase kCases[] = {
        b.RawStruc("X", 7, "abc");
        return b.OffsetOf("X");
      },
-     12, "Unknown structure ID (7).\r\nAborted.\r\n", "", kFileLine},
+     12, UnknownId(7), "", kFileLine},
     {"zero fill at the offset: no further structure",
      [](NgBuilder& b) {
        Guide(b);
        b.Mark("Z").ZeroFill(40);
        return b.OffsetOf("Z");
      },
-     12, "Unknown structure ID (99).\r\nAborted.\r\n", "", kFileLine},
+     12, UnknownId(99), "", kFileLine},
     {"the signature is not checked",
      [](NgBuilder& b) {
        b.Signature("XX");
@@ -152,7 +141,7 @@ const PartialCase kCases[] = {
        b.Long("L2").Parent(Lbl("S")).Line("two two two");
        return b.OffsetOf("S");
      },
-     8, "Unexpected Eof.\r\nAborted.\r\n", Lines({"!Short:a", "one", "!Short:b"}), kFileLine + "sll", 5},
+     8, kUnexpectedEof, Lines({"!Short:a", "one", "!Short:b"}), kFileLine + "sll", 5},
     {"a target below -1 is a seek the file system refuses",
      [](NgBuilder& b) {
        b.Short("S").Entry("a", Lbl("L1")).Entry("bad", Off(-2)).Entry("never", Lbl("L1"));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,63 +11,17 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
 
 using namespace std::string_literals;
+using namespace testkit;
 
 // ---- expected text, spelled out ----
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-
-std::string Hex(std::uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-std::string Hex8(std::int32_t v) { return Hex(static_cast<std::uint32_t>(v), 8); }
-
-std::string Num3(unsigned v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%03u", v);
-  return buf;
-}
-
-std::string Right(unsigned v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*u", width, v);
-  return buf;
-}
-
-std::string Summary(const std::string& db, const std::string& title, std::size_t size, unsigned menus,
-                    unsigned shorts, unsigned longs, unsigned files) {
-  return Lines({db, title, "", "File size: " + Hex(static_cast<std::uint32_t>(size), 8) + "  (" + std::to_string(size) + "d)",
-                Right(menus, 8) + " menus", Right(shorts, 8) + " short strucs", Right(longs, 8) + " long strucs",
-                " --> " + Right(files, 3) + " files.", ""});
-}
-
-const std::string kTableHead = "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
-
-std::string Row(unsigned id, std::int32_t off, std::int32_t first, std::int32_t last, unsigned number,
-                std::int32_t parent) {
-  return Hex(id, 4) + "  " + Hex8(off) + "  " + Hex8(first) + "  " + Hex8(last) + "  " + Num3(number) + "  " +
-         Hex8(parent) + "\r\n";
-}
-
-std::string FileTable(const std::string& rows) {
-  return "\r\nNumbers in hex, except target file #\r\n\r\n" + kTableHead + rows + "\r\n";
-}
-
-std::string SourceName(unsigned n) { return "HELP" + Num3(n) + ".ASC"; }
-
-const std::string kWarning =
-    "* WARNING *\r\nCurrent directory has files matching DEMO*.*\r\n"
-    "Press Break (Ctrl-C) NOW to avoid overwriting files.\r\n\r\n";
+std::string SourceName(unsigned n) { return "HELP" + N3(n) + ".ASC"; }
 
 // ---- picking the output apart ----
 
@@ -91,9 +44,9 @@ std::string ReportHead(const std::string& report, const std::string& summaryStar
 
 // The title lines: everything after the file table.
 std::string TitleLines(const std::string& report) {
-  const std::size_t head = report.find(kTableHead);
+  const std::size_t head = report.find(kFileTableHeading);
   if (head == std::string::npos) return "<no file table>";
-  const std::size_t end = report.find("\r\n\r\n", head + kTableHead.size() - 2);
+  const std::size_t end = report.find("\r\n\r\n", head + kFileTableHeading.size() - 2);
   return end == std::string::npos ? "<no end of file table>" : report.substr(end + 4);
 }
 
@@ -152,10 +105,12 @@ const std::string kDemo001 = Lines({"!Short:Getting started", "Welcome.", "",
 const std::string kDemo002 = Lines({"!Short:Copy", "Copies a block."});
 const std::string kDemo003 = Lines({"Appendix", "!Seealso:DEMO999.NGO:\"Missing\"  "});
 
-std::string DemoSummary(const NgBuilder& b) { return Summary("DEMO.NG", "Demo guide", b.Size(), 1, 2, 5, 3); }
+std::string DemoSummary(const NgBuilder& b) {
+  return SummaryBlock("DEMO.NG", "Demo guide", b.Size(), {.menus = 1, .shorts = 2, .longs = 5, .files = 3});
+}
 
 std::string DemoConsole(const NgBuilder& b, bool warning, bool reportOnly) {
-  std::string s = warning ? kWarning : "";
+  std::string s = warning ? MatchingFilesWarning("DEMO") : "";
   if (reportOnly) s += "Report only\r\n";
   // Seven structures: no dot; the data ends at the end of the file, so the line ends.
   s += "Indexing\r\n\r\n" + DemoSummary(b);
@@ -168,9 +123,10 @@ std::string DemoConsole(const NgBuilder& b, bool warning, bool reportOnly) {
 std::string DemoReport(const NgBuilder& b) {
   const std::int32_t s1 = b.OffsetOf("S1"), l1 = b.OffsetOf("L1"), l2 = b.OffsetOf("L2");
   const std::int32_t s2 = b.OffsetOf("S2"), lc = b.OffsetOf("LC"), l3 = b.OffsetOf("L3");
-  return "WARNING: Parent not found " + Hex8(b.OffsetOf("LX")) + "\r\n" + "Unresolved S/A (file: 003)\r\n" +
-         DemoSummary(b) +
-         FileTable(Row(0, s1, l1, l2, 1, -1) + Row(0, s2, lc, lc, 2, -1) + Row(1, l3, l3, l3, 3, -1)) +
+  return ParentNotFound(b.OffsetOf("LX")) + "Unresolved S/A (file: 003)\r\n" + DemoSummary(b) +
+         FileTable({{.id = 0, .offset = s1, .firstLong = l1, .lastLong = l2, .number = 1},
+                    {.id = 0, .offset = s2, .firstLong = lc, .lastLong = lc, .number = 2},
+                    {.id = 1, .offset = l3, .firstLong = l3, .lastLong = l3, .number = 3}}) +
          Lines({"DEMO001.ASC: Topics: Start", "DEMO002.ASC: Commands", "DEMO003.ASC: "});
 }
 
@@ -180,7 +136,7 @@ TEST(SourceFilesDemo, WorkedExampleByteForByte) {
   o.files["DEMO.NG"] = b.Build();
   const RunResult r = RunKivra({"DEMO.NG"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   EXPECT_EQ(r.files.at("DEMO001.ASC"), kDemo001);
   EXPECT_EQ(r.files.at("DEMO002.ASC"), kDemo002);
   EXPECT_EQ(r.files.at("DEMO003.ASC"), kDemo003);
@@ -202,7 +158,7 @@ TEST(SourceFilesDemo, ReportOnlyRunMatchesTheFullRun) {
   ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
   EXPECT_EQ(full.err, DemoConsole(b, true, false));
   ASSERT_EQ(only.exitCode, 0) << only.out;
-  EXPECT_EQ(only.out, "Done.\r\n");
+  EXPECT_EQ(only.out, kDone);
   EXPECT_EQ(only.err, DemoConsole(b, true, true));
   EXPECT_EQ(FileNames(only.files), "DEMO-OLD.TXT DEMO.NG DEMO.RPT ");
   EXPECT_EQ(only.files.at("DEMO.RPT"), DemoReport(b));
@@ -236,7 +192,7 @@ void CheckFullRun(const SourceCase& c) {
   o.files["HELP.NG"] = b.Build();
   const RunResult r = RunKivra({"HELP.NG"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
 
   std::map<std::string, std::string> want;
   std::string progress, titles;
@@ -431,13 +387,8 @@ const SourceCase kDamagedCountCases[] = {
        Struc& s1 = b.Short("S1").RawBody(std::string(12, '\0')).Count(60000);
        b.Long("LA").Parent(Lbl("S1")).Line("Long A");
        b.Short("S2").Entry("two", NoTarget);
-       auto le = [](std::int32_t v) {
-         const auto u = static_cast<std::uint32_t>(v);
-         return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                            static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
-       };
        // Each text position points at the zero high byte of its own word: empty texts.
-       s1.RawBody("\x01\x00"s + le(b.OffsetOf("LA")) + "\x07\x00"s + le(b.OffsetOf("S2")));
+       s1.RawBody("\x01\x00"s + Le32(b.OffsetOf("LA")) + "\x07\x00"s + Le32(b.OffsetOf("S2")));
      },
      {{Lines({"!Short:", "Long A", "!Short:", "!File:HELP002.NGO"}), "slf", ""}, {Lines({"!Short:two"}), "", ""}},
      ""},
@@ -496,7 +447,7 @@ struct StopCase {
   std::vector<std::string> asc;  // what each source file holds when the run stops
   std::string progress;          // console text of the source pass
   std::string reportHead;        // report lines before the file table
-  std::function<std::string(const NgBuilder&)> rows;
+  std::function<std::vector<TableRow>(const NgBuilder&)> rows;
 };
 
 const StopCase kStopCases[] = {
@@ -508,34 +459,37 @@ const StopCase kStopCases[] = {
        b.Long("L2").Parent(Lbl("S2")).Line("two");
        b.Long("L3").Parent(Lbl("S2")).Line("three three three");
      },
-     5, 8, "Unexpected Eof.\r\nAborted.\r\n",
+     5, 8, kUnexpectedEof,
      {Lines({"!Short:a", "one", "!Seealso:HELP999.NGO:\"x\"  "}), Lines({"!Short:b", "two", "!Short:c"})},
      "File : HELP001.ASC\r\nsl\r\nFile : HELP002.ASC\r\nsll", "Unresolved S/A (file: 001)\r\n",
      [](const NgBuilder& b) {
-       return Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), 1, -1) +
-              Row(0, b.OffsetOf("S2"), b.OffsetOf("L2"), b.OffsetOf("L3"), 2, -1);
+       return std::vector<TableRow>{
+           {.id = 0, .offset = b.OffsetOf("S1"), .firstLong = b.OffsetOf("L1"), .lastLong = b.OffsetOf("L1"), .number = 1},
+           {.id = 0, .offset = b.OffsetOf("S2"), .firstLong = b.OffsetOf("L2"), .lastLong = b.OffsetOf("L3"), .number = 2}};
      }},
     {"the structure that opens a source file cut short",
      [](NgBuilder& b) {
        b.Short("S1").Entry("a", NoTarget);
        b.Long("L2").Line("opening text");
      },
-     3, 8, "Unexpected Eof.\r\nAborted.\r\n", {Lines({"!Short:a"}), ""},
+     3, 8, kUnexpectedEof, {Lines({"!Short:a"}), ""},
      "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", "",
      [](const NgBuilder& b) {
-       return Row(0, b.OffsetOf("S1"), -1, -1, 1, -1) +
-              Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), 2, -1);
+       return std::vector<TableRow>{
+           {.id = 0, .offset = b.OffsetOf("S1"), .number = 1},
+           {.id = 1, .offset = b.OffsetOf("L2"), .firstLong = b.OffsetOf("L2"), .lastLong = b.OffsetOf("L2"), .number = 2}};
      }},
     {"the structure that opens a source file cut where only zero bytes were read: no more data",
      [](NgBuilder& b) {
        b.Short("S1").Entry("a", NoTarget);
        b.Long("L2").Line("").Line("").Line("").Line("tail text");
      },
-     10, 12, "Unknown structure ID (99).\r\nAborted.\r\n", {Lines({"!Short:a"}), ""},
+     10, 12, UnknownId(99), {Lines({"!Short:a"}), ""},
      "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", "",
      [](const NgBuilder& b) {
-       return Row(0, b.OffsetOf("S1"), -1, -1, 1, -1) +
-              Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), 2, -1);
+       return std::vector<TableRow>{
+           {.id = 0, .offset = b.OffsetOf("S1"), .number = 1},
+           {.id = 1, .offset = b.OffsetOf("L2"), .firstLong = b.OffsetOf("L2"), .lastLong = b.OffsetOf("L2"), .number = 2}};
      }},
 };
 

@@ -20,9 +20,6 @@ namespace kivra::drivertest {
 namespace {
 
 using namespace testkit;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
 
 // ---------------------------------------------------------------- usage and help
 

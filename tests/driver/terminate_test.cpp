@@ -34,14 +34,6 @@ namespace kivra::drivertest {
 namespace {
 
 using namespace testkit;
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-using fixture::Struc;
 
 // The file table of the tiny guide as it stands after the index pass met only its short
 // structure.

@@ -11,22 +11,12 @@
 #include <string>
 #include <vector>
 
-
 #include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
 
 using namespace testkit;
-
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-using fixture::Struc;
 
 struct Case {
   std::string what;

@@ -24,14 +24,6 @@ namespace {
 
 using namespace testkit;
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-
 using Prepare = std::function<void(const std::string& dir)>;
 
 Prepare Symlink(const std::string& target, const std::string& name) {

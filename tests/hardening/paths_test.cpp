@@ -16,10 +16,6 @@ namespace {
 
 using namespace testkit;
 
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-
 TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
   struct Case {
     std::string arg;     // as typed

@@ -17,15 +17,6 @@ namespace {
 
 using namespace testkit;
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-using fixture::Struc;
-
 const std::string Title = "Index Test";
 
 // A short structure with no entries and a one-byte body: opens a source file, writes nothing.

@@ -13,12 +13,6 @@ namespace {
 
 using namespace testkit;
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-
 TEST(IndexSummary, SmallDatabaseByteForByte) {
   NgBuilder b;
   b.Title("Small \xB0 Guide\xFF");

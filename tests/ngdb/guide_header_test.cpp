@@ -17,11 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 using namespace testkit;
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
 
 // The tiny guide without title or credit lines: a run of it makes HELP001.ASC.
 NgBuilder Guide() { return kBareTinyGuide.Builder(); }

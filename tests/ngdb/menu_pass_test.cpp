@@ -21,9 +21,6 @@ namespace {
 
 using namespace std::string_literals;
 using namespace testkit;
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::Off;
 
 constexpr int kReturns = -1;
 

@@ -19,8 +19,6 @@ namespace {
 
 using namespace std::string_literals;
 using namespace testkit;
-using fixture::Lbl;
-using fixture::NgBuilder;
 
 constexpr std::int64_t kFirst = 378;  // the first structure, right after the guide header
 constexpr std::int64_t kFileEnd = -1;  // the file's size

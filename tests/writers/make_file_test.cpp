@@ -22,9 +22,6 @@
 namespace kivra {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-
 using namespace testkit;
 
 // WriteMakeFile in-process for a base name and a number of source files.
@@ -50,19 +47,20 @@ const std::string kTail =
     "NEWNG.NG:   $(OBJECTS)\r\n"
     "         NGML DEMO.LCF\r\n";
 
-TEST(MakeFileWriter, FiveFilesIsTheTenLineExample) {
-  EXPECT_EQ(MakeFileFor("DEMO", 5),
-            "# Type:  MAKE -fDEMO.MAK\r\n"
-            "\r\n"
-            ".ASC.NGO:\r\n"
-            "            NGC $<\r\n"
-            "\r\n"
-            "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   DEMO004.NGO   \\\r\n"
-            "         DEMO005.NGO   \r\n"
-            "\r\n"
-            "NEWNG.NG:   $(OBJECTS)\r\n"
-            "         NGML DEMO.LCF\r\n");
-}
+// The make file of five source files, line by line.
+const std::string kTenLineExample =
+    "# Type:  MAKE -fDEMO.MAK\r\n"
+    "\r\n"
+    ".ASC.NGO:\r\n"
+    "            NGC $<\r\n"
+    "\r\n"
+    "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   DEMO004.NGO   \\\r\n"
+    "         DEMO005.NGO   \r\n"
+    "\r\n"
+    "NEWNG.NG:   $(OBJECTS)\r\n"
+    "         NGML DEMO.LCF\r\n";
+
+TEST(MakeFileWriter, FiveFilesIsTheTenLineExample) { EXPECT_EQ(MakeFileFor("DEMO", 5), kTenLineExample); }
 
 TEST(MakeFileWriter, ObjectListForSmallCounts) {
   struct Case {
@@ -192,17 +190,7 @@ TEST(MakeFileWriter, FiveFilesThroughARun) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.out, kDone);
   ASSERT_EQ(r.files.count("DEMO.MAK"), 1u);
-  EXPECT_EQ(r.files.at("DEMO.MAK"),
-            "# Type:  MAKE -fDEMO.MAK\r\n"
-            "\r\n"
-            ".ASC.NGO:\r\n"
-            "            NGC $<\r\n"
-            "\r\n"
-            "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   DEMO004.NGO   \\\r\n"
-            "         DEMO005.NGO   \r\n"
-            "\r\n"
-            "NEWNG.NG:   $(OBJECTS)\r\n"
-            "         NGML DEMO.LCF\r\n");
+  EXPECT_EQ(r.files.at("DEMO.MAK"), kTenLineExample);
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ TEST_F(DatabaseFileTest, ReadsAndPositions) {
     std::int64_t after;
   };
   const Case cases[] = {
-      {0, 4, "0123", 4},  {6, 4, "6789", 10},   {8, 5, "89", 10}, {9, 1, "9", 10},
-      {10, 3, "", 10},    {50, 3, "", 50},      {3, 0, "", 3},    {0, 26, bytes, 10},
+      {.pos = 0, .n = 4, .got = "0123", .after = 4},   {.pos = 6, .n = 4, .got = "6789", .after = 10},
+      {.pos = 8, .n = 5, .got = "89", .after = 10},    {.pos = 9, .n = 1, .got = "9", .after = 10},
+      {.pos = 10, .n = 3, .got = "", .after = 10},     {.pos = 50, .n = 3, .got = "", .after = 50},
+      {.pos = 3, .n = 0, .got = "", .after = 3},       {.pos = 0, .n = 26, .got = bytes, .after = 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);

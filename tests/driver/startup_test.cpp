@@ -131,13 +131,14 @@ TEST(OpenDatabase, AsTypedThenUppercased) {
     bool found;  // the tiny guide is read (else: the text file, or nothing)
   };
   const std::vector<Case> cases = {
-      {"lowercase file as typed", {{"help.ng", tiny}}, "help.ng", true},
-      {"capitals found for a lowercase name", {{"HELP.NG", tiny}}, "help.ng", true},
-      {"capitals found for a mixed-case name", {{"HELP.NG", tiny}}, "Help.Ng", true},
-      {"the typed name wins", {{"help.ng", tiny}, {"HELP.NG", text}}, "help.ng", true},
-      {"capitals as typed", {{"help.ng", tiny}, {"HELP.NG", text}}, "HELP.NG", false},
-      {"the whole path is uppercased", {{"DB/HELP.NG", tiny}}, "db/help.ng", true},
-      {"no lowercase try for a capital name", {{"help.ng", tiny}}, "HELP.NG", false},
+      {.what = "lowercase file as typed", .placed = {{"help.ng", tiny}}, .arg = "help.ng", .found = true},
+      {.what = "capitals found for a lowercase name", .placed = {{"HELP.NG", tiny}}, .arg = "help.ng", .found = true},
+      {.what = "capitals found for a mixed-case name", .placed = {{"HELP.NG", tiny}}, .arg = "Help.Ng", .found = true},
+      {.what = "the typed name wins", .placed = {{"help.ng", tiny}, {"HELP.NG", text}}, .arg = "help.ng",
+       .found = true},
+      {.what = "capitals as typed", .placed = {{"help.ng", tiny}, {"HELP.NG", text}}, .arg = "HELP.NG", .found = false},
+      {.what = "the whole path is uppercased", .placed = {{"DB/HELP.NG", tiny}}, .arg = "db/help.ng", .found = true},
+      {.what = "no lowercase try for a capital name", .placed = {{"help.ng", tiny}}, .arg = "HELP.NG", .found = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,32 +266,37 @@ TEST(OverwriteWarning, FirstMatchingEntryDecides) {
   };
   struct Case {
     const char* what;
-    std::string db;  // the database's path, also the parameter
-    Files others;    // besides the database
-    std::function<void(const std::string&)> prepare;
+    std::string db;       // the database's path, also the parameter
+    Files others = {};    // besides the database
+    std::function<void(const std::string&)> prepare = nullptr;
     bool warns;
   };
   const std::vector<Case> cases = {
-      {"a file of other output", "db/HELP.NG", {{"HELPDESK.TXT", "x"}}, nullptr, true},
-      {"the database sorts first", "HELP.NG", {{"HELP.RPT", "old"}, {"HELP001.ASC", "old"}}, nullptr, false},
-      {"a link control file sorts before the database", "HELP.NG", {{"HELP.RPT", "old"}, {"HELP.LCF", "old"}},
-       nullptr, true},
-      {"a name sorting before the database", "HELP.NG", {{"HELP.ABC", "x"}}, nullptr, true},
-      {"byte order: '-' before '.'", "HELP.NG", {{"HELP-X.TXT", "x"}}, nullptr, true},
-      {"byte order: '_' after '.'", "HELP.NG", {{"HELP_X.TXT", "x"}}, nullptr, false},
-      {"names compare in capitals", "HELP.NG", {{"help.abc", "x"}}, nullptr, true},
-      {"a lowercase file of other output", "db/HELP.NG", {{"help.txt", "x"}}, nullptr, true},
-      {"the lowercase database sorts first", "help.ng", {{"HELP.RPT", "old"}}, nullptr, false},
-      {"an object file sorts first", "db/HELP.NG", {{"HELP001.NGO", "x"}, {"HELP002.TXT", "x"}}, nullptr, false},
-      {"a name of four characters", "db/HELP.NG", {{"HELP", "x"}}, nullptr, true},
-      {"shorter names don't match", "db/HELP.NG", {{"HEL.TXT", "x"}, {"HEL", "x"}}, nullptr, false},
-      {"a directory does not count", "HELP.NG", {}, mk("HELP.ABC"), false},
-      {"only a directory matches", "db/HELP.NG", {}, mk("HELPDIR"), false},
-      {"a FIFO does not count", "HELP.NG", {}, mk("HELP.ABC", true), false},
-      {"a dot-file does not count", "db/HELP.NG", {{".HELP.TXT", "x"}}, nullptr, false},
-      {"a link to a file counts", "HELP.NG", {{"x/t", "x"}}, link("x/t", "HELP.ABC"), true},
-      {"a dangling link does not count", "HELP.NG", {}, link("nowhere", "HELP.ABC"), false},
-      {"no other entry", "db/HELP.NG", {}, nullptr, false},
+      {.what = "a file of other output", .db = "db/HELP.NG", .others = {{"HELPDESK.TXT", "x"}}, .warns = true},
+      {.what = "the database sorts first", .db = "HELP.NG", .others = {{"HELP.RPT", "old"}, {"HELP001.ASC", "old"}},
+       .warns = false},
+      {.what = "a link control file sorts before the database", .db = "HELP.NG",
+       .others = {{"HELP.RPT", "old"}, {"HELP.LCF", "old"}}, .warns = true},
+      {.what = "a name sorting before the database", .db = "HELP.NG", .others = {{"HELP.ABC", "x"}}, .warns = true},
+      {.what = "byte order: '-' before '.'", .db = "HELP.NG", .others = {{"HELP-X.TXT", "x"}}, .warns = true},
+      {.what = "byte order: '_' after '.'", .db = "HELP.NG", .others = {{"HELP_X.TXT", "x"}}, .warns = false},
+      {.what = "names compare in capitals", .db = "HELP.NG", .others = {{"help.abc", "x"}}, .warns = true},
+      {.what = "a lowercase file of other output", .db = "db/HELP.NG", .others = {{"help.txt", "x"}}, .warns = true},
+      {.what = "the lowercase database sorts first", .db = "help.ng", .others = {{"HELP.RPT", "old"}}, .warns = false},
+      {.what = "an object file sorts first", .db = "db/HELP.NG", .others = {{"HELP001.NGO", "x"}, {"HELP002.TXT", "x"}},
+       .warns = false},
+      {.what = "a name of four characters", .db = "db/HELP.NG", .others = {{"HELP", "x"}}, .warns = true},
+      {.what = "shorter names don't match", .db = "db/HELP.NG", .others = {{"HEL.TXT", "x"}, {"HEL", "x"}},
+       .warns = false},
+      {.what = "a directory does not count", .db = "HELP.NG", .prepare = mk("HELP.ABC"), .warns = false},
+      {.what = "only a directory matches", .db = "db/HELP.NG", .prepare = mk("HELPDIR"), .warns = false},
+      {.what = "a FIFO does not count", .db = "HELP.NG", .prepare = mk("HELP.ABC", true), .warns = false},
+      {.what = "a dot-file does not count", .db = "db/HELP.NG", .others = {{".HELP.TXT", "x"}}, .warns = false},
+      {.what = "a link to a file counts", .db = "HELP.NG", .others = {{"x/t", "x"}}, .prepare = link("x/t", "HELP.ABC"),
+       .warns = true},
+      {.what = "a dangling link does not count", .db = "HELP.NG", .prepare = link("nowhere", "HELP.ABC"),
+       .warns = false},
+      {.what = "no other entry", .db = "db/HELP.NG", .warns = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -313,8 +319,8 @@ TEST(OverwriteWarning, QuietAndReportOnly) {
   const Files placed = {{"db/HELP.NG", TextFile()}, {"HELPDESK.TXT", "x"}};
   const Files want = Merge(placed, {{"HELP.RPT", ""}});
   ExpectRun(RunKivra({"db/HELP.NG", "/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
-  ExpectRun(RunKivra({"db/HELP.NG", "/R"}, WithFiles(placed)), 5, kNotDatabase, MatchingFilesWarning("HELP") + "Report only\r\n",
-            want);
+  ExpectRun(RunKivra({"db/HELP.NG", "/R"}, WithFiles(placed)), 5, kNotDatabase,
+            MatchingFilesWarning("HELP") + "Report only\r\n", want);
   ExpectRun(RunKivra({"db/HELP.NG", "/R/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
 }
 
@@ -322,7 +328,8 @@ TEST(OverwriteWarning, QuietAndReportOnly) {
 TEST(OverwriteWarning, RunGoesOn) {
   const Files placed = {{"db/HELP.NG", kTinyGuide.Bytes()}, {"HELP.ASC", "x"}, {"HELP001.ASC", "old source"}};
   ExpectRun(RunKivra({"db/HELP.NG"}, WithFiles(placed)), 0, kDone,
-            MatchingFilesWarning("HELP") + kTinyGuide.Console("DB/HELP.NG", "HELP"), Merge(placed, kTinyGuide.Outputs("DB/HELP.NG", "HELP")));
+            MatchingFilesWarning("HELP") + kTinyGuide.Console("DB/HELP.NG", "HELP"),
+            Merge(placed, kTinyGuide.Outputs("DB/HELP.NG", "HELP")));
 }
 
 // ---------------------------------------------------------------- a closed standard error
@@ -338,15 +345,17 @@ TEST(ClosedStandardError, NoConsoleOutsideQuiet) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {{"HELP.NG"}, 6, failed, placed},
-      {{"HELP.NG", "/R"}, 6, failed, placed},
-      {{"HELP.NG", "/P1B5"}, 6, failed, placed},
-      {{"HELP.NG", "/Q"}, 0, kDone, Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP"))},
-      {{"HELP.NG", "/P1DB/Q"}, 0, kDone, Merge(placed, {{"HELP112.ASC", "Hello world\r\n"}})},
+      {.args = {"HELP.NG"}, .status = 6, .out = failed, .files = placed},
+      {.args = {"HELP.NG", "/R"}, .status = 6, .out = failed, .files = placed},
+      {.args = {"HELP.NG", "/P1B5"}, .status = 6, .out = failed, .files = placed},
+      {.args = {"HELP.NG", "/Q"}, .status = 0, .out = kDone,
+       .files = Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP"))},
+      {.args = {"HELP.NG", "/P1DB/Q"}, .status = 0, .out = kDone,
+       .files = Merge(placed, {{"HELP112.ASC", "Hello world\r\n"}})},
       // These end before the console is opened.
-      {{"HELP.NG", "/?"}, 0, kHelp, placed},
-      {{"HELP.NG", "/P"}, 2, kUsage, placed},
-      {{"MISSING.NG"}, 4, kInputError, placed},
+      {.args = {"HELP.NG", "/?"}, .status = 0, .out = kHelp, .files = placed},
+      {.args = {"HELP.NG", "/P"}, .status = 2, .out = kUsage, .files = placed},
+      {.args = {"MISSING.NG"}, .status = 4, .out = kInputError, .files = placed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

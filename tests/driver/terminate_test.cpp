@@ -70,36 +70,38 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
   struct Case {
     const char* what;
     std::string db;
-    std::vector<std::string> switches;
+    std::vector<std::string> switches = {};
     int status;
     std::string out;
     std::string err;
     Files made;  // besides the database
   };
   const std::vector<Case> cases = {
-      {"not a guide", TextFile(), {}, 5, kNotDatabase, "", {{"HELP.RPT", ""}}},
-      {"not a guide, report only", TextFile(), {"/R"}, 5, kNotDatabase, "Report only\r\n", {{"HELP.RPT", ""}}},
-      {"cut short in the index pass", cut, {}, 8, kUnexpectedEof, "Indexing\r\n",
-       {{"HELP.RPT", kShortOnlyTable}}},
-      {"cut short in partial mode", cut, {"/P1DB"}, 8, kUnexpectedEof, "File : HELP112.ASC\r\n",
-       {{"HELP112.ASC", ""}}},
-      {"fewer menus than the header says", tooFewMenus.Build(), {}, 9, kBadMenu, "",
-       {{"HELP.RPT", ""}}},
+      {.what = "not a guide", .db = TextFile(), .status = 5, .out = kNotDatabase, .err = "",
+       .made = {{"HELP.RPT", ""}}},
+      {.what = "not a guide, report only", .db = TextFile(), .switches = {"/R"}, .status = 5, .out = kNotDatabase,
+       .err = "Report only\r\n", .made = {{"HELP.RPT", ""}}},
+      {.what = "cut short in the index pass", .db = cut, .status = 8, .out = kUnexpectedEof, .err = "Indexing\r\n",
+       .made = {{"HELP.RPT", kShortOnlyTable}}},
+      {.what = "cut short in partial mode", .db = cut, .switches = {"/P1DB"}, .status = 8, .out = kUnexpectedEof,
+       .err = "File : HELP112.ASC\r\n", .made = {{"HELP112.ASC", ""}}},
+      {.what = "fewer menus than the header says", .db = tooFewMenus.Build(), .status = 9, .out = kBadMenu, .err = "",
+       .made = {{"HELP.RPT", ""}}},
       // The report keeps the warning written before the stop, though nothing closes it.
-      {"a menu in the indexed area", menuInIndex.Build(), {}, 9, kBadMenu,
-       "Indexing\r\n", {{"HELP.RPT", ParentNotFound(kTinyShort)}}},
-      {"an unknown structure id", unknownId.Build(), {}, 12, UnknownId(7),
-       "Indexing\r\n", {{"HELP.RPT", TinyFileTable()}}},
-      {"the largest structure id", largestId.Build(), {}, 12, UnknownId(65535),
-       "Indexing\r\n", {{"HELP.RPT", TinyFileTable()}}},
-      {"an unknown id in partial mode", unknownId.Build(), {"/P201"}, 12, UnknownId(7),
-       "File : HELP112.ASC\r\n", {{"HELP112.ASC", ""}}},
-      {"the end of the data in partial mode", zeroFilled.Build(), {"/P201"}, 12,
-       UnknownId(99), "File : HELP112.ASC\r\n", {{"HELP112.ASC", ""}}},
-      {"a first item before the start of the file", negativeStart.Build(), {}, 13, kBadSeek, "",
-       {{"HELP.RPT", ""}}},
-      {"a quiet stop", unknownId.Build(), {"/Q"}, 12, UnknownId(7), "",
-       {{"HELP.RPT", TinyFileTable()}}},
+      {.what = "a menu in the indexed area", .db = menuInIndex.Build(), .status = 9, .out = kBadMenu,
+       .err = "Indexing\r\n", .made = {{"HELP.RPT", ParentNotFound(kTinyShort)}}},
+      {.what = "an unknown structure id", .db = unknownId.Build(), .status = 12, .out = UnknownId(7),
+       .err = "Indexing\r\n", .made = {{"HELP.RPT", TinyFileTable()}}},
+      {.what = "the largest structure id", .db = largestId.Build(), .status = 12, .out = UnknownId(65535),
+       .err = "Indexing\r\n", .made = {{"HELP.RPT", TinyFileTable()}}},
+      {.what = "an unknown id in partial mode", .db = unknownId.Build(), .switches = {"/P201"}, .status = 12,
+       .out = UnknownId(7), .err = "File : HELP112.ASC\r\n", .made = {{"HELP112.ASC", ""}}},
+      {.what = "the end of the data in partial mode", .db = zeroFilled.Build(), .switches = {"/P201"}, .status = 12,
+       .out = UnknownId(99), .err = "File : HELP112.ASC\r\n", .made = {{"HELP112.ASC", ""}}},
+      {.what = "a first item before the start of the file", .db = negativeStart.Build(), .status = 13, .out = kBadSeek,
+       .err = "", .made = {{"HELP.RPT", ""}}},
+      {.what = "a quiet stop", .db = unknownId.Build(), .switches = {"/Q"}, .status = 12, .out = UnknownId(7),
+       .err = "", .made = {{"HELP.RPT", TinyFileTable()}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,11 +198,12 @@ TEST(IoFailure, FullDisk) {
     Files made;
   };
   const std::vector<Case> cases = {
-      {10, "Runtime error 101 at write HELP001.ASC (File too large).\r\n", indexed + "File : HELP001.ASC\r\nsl\r\n",
-       {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
-      {30, "Runtime error 101 at write HELP.RPT (File too large).\r\n",
-       indexed + "File : HELP001.ASC\r\nsl\r\nWriting report file\r\n",
-       {{"HELP.RPT", kTinyGuide.Report("HELP.NG", "HELP").substr(0, 30)}, {"HELP001.ASC", kTinySource}}},
+      {.limit = 10, .out = "Runtime error 101 at write HELP001.ASC (File too large).\r\n",
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\n",
+       .made = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+      {.limit = 30, .out = "Runtime error 101 at write HELP.RPT (File too large).\r\n",
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\nWriting report file\r\n",
+       .made = {{"HELP.RPT", kTinyGuide.Report("HELP.NG", "HELP").substr(0, 30)}, {"HELP001.ASC", kTinySource}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -260,29 +263,33 @@ TEST(IoFailure, OutputWouldBeTheDatabase) {
     const char* what;
     std::vector<std::string> args;
     Files placed;
-    std::function<void(const std::string&)> prepare;
+    std::function<void(const std::string&)> prepare = nullptr;
     std::string where;
     std::string err;
     Files made;
   };
   const std::vector<Case> cases = {
-      {"the report", {"HELP.RPT"}, {{"HELP.RPT", tiny}}, nullptr, "create HELP.RPT", MatchingFilesWarning("HELP"), {}},
-      {"the partial source", {"HELP112.ASC", "/P1B5"}, {{"HELP112.ASC", tiny}}, nullptr, "create HELP112.ASC", "",
-       {}},
-      {"the make file, written last", {"HELP.MAK"}, {{"HELP.MAK", tiny}}, nullptr, "create HELP.MAK",
-       MatchingFilesWarning("HELP") + kTinyGuide.Console("HELP.MAK", "HELP"),
-       {{"HELP.RPT", kTinyGuide.Report("HELP.MAK", "HELP")},
-        {"HELP001.ASC", kTinySource},
-        {"HELP.LCF", kTinyGuide.LinkFile("HELP")}}},
+      {.what = "the report", .args = {"HELP.RPT"}, .placed = {{"HELP.RPT", tiny}}, .where = "create HELP.RPT",
+       .err = MatchingFilesWarning("HELP"), .made = {}},
+      {.what = "the partial source", .args = {"HELP112.ASC", "/P1B5"}, .placed = {{"HELP112.ASC", tiny}},
+       .where = "create HELP112.ASC", .err = "", .made = {}},
+      {.what = "the make file, written last", .args = {"HELP.MAK"}, .placed = {{"HELP.MAK", tiny}},
+       .where = "create HELP.MAK", .err = MatchingFilesWarning("HELP") + kTinyGuide.Console("HELP.MAK", "HELP"),
+       .made = {{"HELP.RPT", kTinyGuide.Report("HELP.MAK", "HELP")}, {"HELP001.ASC", kTinySource},
+                {"HELP.LCF", kTinyGuide.LinkFile("HELP")}}},
       // The report name is a symbolic link to the database: creating it would truncate the database.
-      {"a report linked to the database", {"HELP.NG"}, {{"HELP.NG", tiny}},
-       [](const std::string& d) { ASSERT_EQ(::symlink("HELP.NG", (d + "/HELP.RPT").c_str()), 0); }, "create HELP.RPT",
-       "", {}},
+      {.what = "a report linked to the database", .args = {"HELP.NG"}, .placed = {{"HELP.NG", tiny}},
+       .prepare = [](const std::string& d) { ASSERT_EQ(::symlink("HELP.NG", (d + "/HELP.RPT").c_str()), 0); },
+       .where = "create HELP.RPT", .err = "", .made = {}},
       // Same file under another name: a hard link in the current directory.
-      {"a source file linked to the database", {"NG/HELP.NG"}, {{"NG/HELP.NG", tiny}},
-       [](const std::string& d) { ASSERT_EQ(::link((d + "/NG/HELP.NG").c_str(), (d + "/HELP001.ASC").c_str()), 0); },
-       "create HELP001.ASC", MatchingFilesWarning("HELP") + "Indexing\r\n\r\n" + kTinyGuide.Summary("NG/HELP.NG"),
-       {{"HELP001.ASC", tiny}, {"HELP.RPT", ""}}},
+      {.what = "a source file linked to the database", .args = {"NG/HELP.NG"}, .placed = {{"NG/HELP.NG", tiny}},
+       .prepare =
+           [](const std::string& d) {
+             ASSERT_EQ(::link((d + "/NG/HELP.NG").c_str(), (d + "/HELP001.ASC").c_str()), 0);
+           },
+       .where = "create HELP001.ASC",
+       .err = MatchingFilesWarning("HELP") + "Indexing\r\n\r\n" + kTinyGuide.Summary("NG/HELP.NG"),
+       .made = {{"HELP001.ASC", tiny}, {"HELP.RPT", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -56,7 +56,9 @@ TEST(FullDisk, WhileWritingEachFile) {
       {"HELP.LCF", {}, {{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}}},
       {"HELP.MAK",
        {},
-       {{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
+       {{"HELP001.ASC", kTinySource},
+        {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")},
+        {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
       {"HELP.RPT", {"/R"}, {}},
       {"HELP112.ASC", {"/P1B5"}, {}},
   };
@@ -104,7 +106,8 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   reports.Title("T");
   reports.Menu("M", "m").Item("i", Lbl("S1"));
   for (int i = 1; i <= 12; ++i) reports.Short("S" + std::to_string(i)).Entry("e", NoTarget);
-  std::string report = SummaryBlock("HELP.NG", "T", reports.Size(), {.menus = 1, .shorts = 12, .longs = 0, .files = 12});
+  std::string report =
+      SummaryBlock("HELP.NG", "T", reports.Size(), {.menus = 1, .shorts = 12, .longs = 0, .files = 12});
   std::vector<TableRow> rows;
   for (unsigned i = 1; i <= 12; ++i) {
     rows.push_back({.id = 0, .offset = reports.OffsetOf("S" + std::to_string(i)), .number = i});
@@ -127,8 +130,9 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   }
   lcf += "\r\n";
   links.Short("S").Entry("e", NoTarget);
-  const std::string linksReport = SummaryBlock("HELP.NG", "T", links.Size(), {.menus = 1, .shorts = 1, .longs = 0, .files = 1}) +
-                                  FileTable({{.id = 0, .offset = links.OffsetOf("S"), .number = 1}}) + "HELP001.ASC: m: i29\r\n";
+  const std::string linksReport =
+      SummaryBlock("HELP.NG", "T", links.Size(), {.menus = 1, .shorts = 1, .longs = 0, .files = 1}) +
+      FileTable({{.id = 0, .offset = links.OffsetOf("S"), .number = 1}}) + "HELP001.ASC: m: i29\r\n";
 
   struct Case {
     const char* what;
@@ -138,15 +142,16 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {"a source file", sources.Build(), 600, "HELP002.ASC",
-       {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}, {"HELP002.ASC", bigText.substr(0, 600)}}},
-      {"the report", reports.Build(), 400, "HELP.RPT", [&] {
+      {.what = "a source file", .db = sources.Build(), .limit = 600, .failing = "HELP002.ASC",
+       .files = {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}, {"HELP002.ASC", bigText.substr(0, 600)}}},
+      {.what = "the report", .db = reports.Build(), .limit = 400, .failing = "HELP.RPT",
+       .files = [&] {
          Files f = reportSources;
          f["HELP.RPT"] = report.substr(0, 400);
          return f;
        }()},
-      {"the link control file", links.Build(), 1000, "HELP.LCF",
-       {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}, {"HELP.LCF", lcf.substr(0, 1000)}}},
+      {.what = "the link control file", .db = links.Build(), .limit = 1000, .failing = "HELP.LCF",
+       .files = {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}, {"HELP.LCF", lcf.substr(0, 1000)}}},
   };
   ASSERT_GT(bigText.size(), 600u);
   ASSERT_GT(report.size(), 400u);
@@ -237,7 +242,7 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
     const char* what;
     std::string db;          // the database's name in the run directory
     std::vector<std::string> args;
-    Prepare prepare;
+    Prepare prepare = nullptr;
     std::string refused;
     Files files;             // what the run writes
   };
@@ -245,23 +250,30 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
     return [name](const std::string& d) { ASSERT_EQ(::link((d + "/HELP.NG").c_str(), (d + "/" + name).c_str()), 0); };
   };
   const std::vector<Case> cases = {
-      {"the database named as the report", "HELP.RPT", {"HELP.RPT"}, nullptr, "HELP.RPT", {}},
-      {"the same under report only", "HELP.RPT", {"HELP.RPT", "/R"}, nullptr, "HELP.RPT", {}},
-      {"the database named as a source file", "HELP001.ASC", {"HELP001.ASC"}, nullptr, "HELP001.ASC", {{"HELP.RPT", ""}}},
-      {"the database named as the link control file", "HELP.LCF", {"HELP.LCF"}, nullptr, "HELP.LCF",
-       {{"HELP.RPT", kHardeningGuide.Report("HELP.LCF", "HELP")}, {"HELP001.ASC", kTinySource}}},
-      {"the database named as the make file", "HELP.MAK", {"HELP.MAK"}, nullptr, "HELP.MAK",
-       {{"HELP.RPT", kHardeningGuide.Report("HELP.MAK", "HELP")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
-      {"the database named as the partial source file", "HELP112.ASC", {"HELP112.ASC", "/P1DB"}, nullptr, "HELP112.ASC", {}},
-      {"a symbolic link from the report to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP.RPT"),
-       "HELP.RPT", {}},
-      {"a symbolic link from a source file to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP001.ASC"),
-       "HELP001.ASC", {{"HELP.RPT", ""}}},
-      {"a hard link from the report to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.RPT"), "HELP.RPT",
-       {{"HELP.RPT", guide}}},
-      {"a hard link from the make file to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.MAK"), "HELP.MAK",
-       {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")},
-        {"HELP.MAK", guide}}},
+      {.what = "the database named as the report", .db = "HELP.RPT", .args = {"HELP.RPT"}, .refused = "HELP.RPT",
+       .files = {}},
+      {.what = "the same under report only", .db = "HELP.RPT", .args = {"HELP.RPT", "/R"}, .refused = "HELP.RPT",
+       .files = {}},
+      {.what = "the database named as a source file", .db = "HELP001.ASC", .args = {"HELP001.ASC"},
+       .refused = "HELP001.ASC", .files = {{"HELP.RPT", ""}}},
+      {.what = "the database named as the link control file", .db = "HELP.LCF", .args = {"HELP.LCF"},
+       .refused = "HELP.LCF",
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.LCF", "HELP")}, {"HELP001.ASC", kTinySource}}},
+      {.what = "the database named as the make file", .db = "HELP.MAK", .args = {"HELP.MAK"}, .refused = "HELP.MAK",
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.MAK", "HELP")}, {"HELP001.ASC", kTinySource},
+                 {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
+      {.what = "the database named as the partial source file", .db = "HELP112.ASC", .args = {"HELP112.ASC", "/P1DB"},
+       .refused = "HELP112.ASC", .files = {}},
+      {.what = "a symbolic link from the report to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = Symlink("HELP.NG", "HELP.RPT"), .refused = "HELP.RPT", .files = {}},
+      {.what = "a symbolic link from a source file to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = Symlink("HELP.NG", "HELP001.ASC"), .refused = "HELP001.ASC", .files = {{"HELP.RPT", ""}}},
+      {.what = "a hard link from the report to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = hardlink("HELP.RPT"), .refused = "HELP.RPT", .files = {{"HELP.RPT", guide}}},
+      {.what = "a hard link from the make file to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = hardlink("HELP.MAK"), .refused = "HELP.MAK",
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource},
+                 {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}, {"HELP.MAK", guide}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,14 +306,16 @@ TEST(StandardOutput, FullDevice) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {"a full run", guide, {"HELP.NG"}, console,
-       {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", kHardeningGuide.LinkFile("HELP")},
-        {"HELP.MAK", TinyMakeFile("HELP")}}},
-      {"a run that stops on a database cut short", kHardeningGuide.Builder().Truncated(kTinySize - 3), {"HELP.NG", "/Q"}, "",
-       {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
-      {"a partial run", guide, {"HELP.NG", "/P1DB", "/Q"}, "", {{"HELP112.ASC", "Hello world\r\n"}}},
-      {"a database that can't be opened", guide, {"MISSING.NG"}, "", {}},
-      {"the help text", guide, {"HELP.NG", "/?"}, "", {}},
+      {.what = "a full run", .db = guide, .args = {"HELP.NG"}, .err = console,
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource},
+                 {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}, {"HELP.MAK", TinyMakeFile("HELP")}}},
+      {.what = "a run that stops on a database cut short", .db = kHardeningGuide.Builder().Truncated(kTinySize - 3),
+       .args = {"HELP.NG", "/Q"}, .err = "",
+       .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
+      {.what = "a partial run", .db = guide, .args = {"HELP.NG", "/P1DB", "/Q"}, .err = "",
+       .files = {{"HELP112.ASC", "Hello world\r\n"}}},
+      {.what = "a database that can't be opened", .db = guide, .args = {"MISSING.NG"}, .err = "", .files = {}},
+      {.what = "the help text", .db = guide, .args = {"HELP.NG", "/?"}, .err = "", .files = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -369,7 +383,8 @@ TEST(OutputIsAFifo, RefusedWithoutWaiting) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 162);
   EXPECT_EQ(r.out, "Runtime error 162 at create HELP.LCF (No such device or address).\r\n");
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}}));
+  EXPECT_EQ(Written(r, o.files),
+            (Files{{"HELP001.ASC", kTinySource}, {"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}}));
 }
 
 }  // namespace

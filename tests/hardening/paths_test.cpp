@@ -21,20 +21,20 @@ TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
     std::string arg;     // as typed
     std::string placed;  // where the database is, relative to the run directory
     std::string base;
-    std::vector<std::string> dirs;  // directories made before the run
+    std::vector<std::string> dirs = {};  // directories made before the run
   };
   const std::vector<Case> cases = {
-      {"sub/../HELP.NG", "HELP.NG", "HELP", {"sub"}},
-      {"db/HELP.NG", "db/HELP.NG", "HELP", {}},
-      {"db/deeper/../HELP.NG", "db/HELP.NG", "HELP", {"db/deeper"}},
-      {"./db//./HELP.NG", "db/HELP.NG", "HELP", {}},
-      {"/proc/self/cwd/db/HELP.NG", "db/HELP.NG", "HELP", {}},
-      {"a\\b.NG", "a\\b.NG", "B___", {}},
-      {"db/..\\A.NG", "db/..\\A.NG", "A___", {}},
-      {"c:HELP.NG", "c:HELP.NG", "HELP", {}},
-      {"db/x:y\\help.ng", "db/x:y\\help.ng", "HELP", {}},
-      {"db/HELP.NG:", "db/HELP.NG:", "____", {}},
-      {"db/readme", "db/readme", "READ", {}},
+      {.arg = "sub/../HELP.NG", .placed = "HELP.NG", .base = "HELP", .dirs = {"sub"}},
+      {.arg = "db/HELP.NG", .placed = "db/HELP.NG", .base = "HELP"},
+      {.arg = "db/deeper/../HELP.NG", .placed = "db/HELP.NG", .base = "HELP", .dirs = {"db/deeper"}},
+      {.arg = "./db//./HELP.NG", .placed = "db/HELP.NG", .base = "HELP"},
+      {.arg = "/proc/self/cwd/db/HELP.NG", .placed = "db/HELP.NG", .base = "HELP"},
+      {.arg = "a\\b.NG", .placed = "a\\b.NG", .base = "B___"},
+      {.arg = "db/..\\A.NG", .placed = "db/..\\A.NG", .base = "A___"},
+      {.arg = "c:HELP.NG", .placed = "c:HELP.NG", .base = "HELP"},
+      {.arg = "db/x:y\\help.ng", .placed = "db/x:y\\help.ng", .base = "HELP"},
+      {.arg = "db/HELP.NG:", .placed = "db/HELP.NG:", .base = "____"},
+      {.arg = "db/readme", .placed = "db/readme", .base = "READ"},
   };
   const std::string guide = kHardeningGuide.Bytes();
   for (const Case& c : cases) {

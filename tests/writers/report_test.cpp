@@ -118,41 +118,39 @@ TEST(ReportTitles, FromMenusAndEntries) {
     return pad + text + std::string(41 - text.size(), ' ') + object;
   };
   const Case cases[] = {
-      {"short and long menu titles",
-       {{"Help", {{"Index", Lbl("S1")}}},
-        {"Commands and more", {{"Copy", Lbl("S2")}}},
-        {"Exactly8", {{"Eight", Lbl("L3")}}},
-        {"Seven77", {{"Seven", Lbl("L4")}}}},
+      {.name = "short and long menu titles",
+       .menus = {{"Help", {{"Index", Lbl("S1")}}}, {"Commands and more", {{"Copy", Lbl("S2")}}},
+                 {"Exactly8", {{"Eight", Lbl("L3")}}}, {"Seven77", {{"Seven", Lbl("L4")}}}},
        // The menu's title replaces the entry title "Alpha entry" of file 2.
-       {"DEMO001.ASC: Help: Index", "DEMO002.ASC: Commands: Copy", "DEMO003.ASC: Exactly8: Eight",
-        "DEMO004.ASC: Seven77: Seven"},
-       {item("Index", "DEMO001.NGO"), item("Copy", "DEMO002.NGO"), item("Eight", "DEMO003.NGO"),
-        item("Seven", "DEMO004.NGO")}},
-      {"menus with the same first eight characters",
-       {{"Commands and more", {{"Copy", Lbl("S1")}}}, {"Commands list", {{"Paste", Lbl("L3")}}}},
+       .titles = {"DEMO001.ASC: Help: Index", "DEMO002.ASC: Commands: Copy", "DEMO003.ASC: Exactly8: Eight",
+                  "DEMO004.ASC: Seven77: Seven"},
+       .items = {item("Index", "DEMO001.NGO"), item("Copy", "DEMO002.NGO"), item("Eight", "DEMO003.NGO"),
+                 item("Seven", "DEMO004.NGO")}},
+      {.name = "menus with the same first eight characters",
+       .menus = {{"Commands and more", {{"Copy", Lbl("S1")}}}, {"Commands list", {{"Paste", Lbl("L3")}}}},
        // File 2 keeps the entry's title, file 4 nothing leads to.
-       {"DEMO001.ASC: Commands: Copy", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Commands: Paste",
-        "DEMO004.ASC: "},
-       {item("Copy", "DEMO001.NGO"), item("Paste", "DEMO003.NGO")}},
-      {"the later item wins, in one menu and across menus",
-       {{"Main", {{"First", Lbl("S1")}, {"Again", Lbl("L3")}, {"Last", Lbl("L3")}}},
-        {"Other", {{"Third", Lbl("S1")}}}},
-       {"DEMO001.ASC: Other: Third", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Main: Last", "DEMO004.ASC: "},
-       {item("First", "DEMO001.NGO"), item("Again", "DEMO003.NGO"), item("Last", "DEMO003.NGO"),
-        item("Third", "DEMO001.NGO")}},
-      {"a menu item beats the entry that leads to the same file",
-       {{"Main", {{"Start", Lbl("S1")}, {"Beta", Lbl("S2")}}}},
-       {"DEMO001.ASC: Main: Start", "DEMO002.ASC: Main: Beta", "DEMO003.ASC: ", "DEMO004.ASC: "},
-       {item("Start", "DEMO001.NGO"), item("Beta", "DEMO002.NGO")}},
-      {"items that open no source file",
+       .titles = {"DEMO001.ASC: Commands: Copy", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Commands: Paste",
+                  "DEMO004.ASC: "},
+       .items = {item("Copy", "DEMO001.NGO"), item("Paste", "DEMO003.NGO")}},
+      {.name = "the later item wins, in one menu and across menus",
+       .menus = {{"Main", {{"First", Lbl("S1")}, {"Again", Lbl("L3")}, {"Last", Lbl("L3")}}},
+                 {"Other", {{"Third", Lbl("S1")}}}},
+       .titles = {"DEMO001.ASC: Other: Third", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Main: Last", "DEMO004.ASC: "},
+       .items = {item("First", "DEMO001.NGO"), item("Again", "DEMO003.NGO"), item("Last", "DEMO003.NGO"),
+                 item("Third", "DEMO001.NGO")}},
+      {.name = "a menu item beats the entry that leads to the same file",
+       .menus = {{"Main", {{"Start", Lbl("S1")}, {"Beta", Lbl("S2")}}}},
+       .titles = {"DEMO001.ASC: Main: Start", "DEMO002.ASC: Main: Beta", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       .items = {item("Start", "DEMO001.NGO"), item("Beta", "DEMO002.NGO")}},
+      {.name = "items that open no source file",
        // A long structure inside file 1, and an offset that is no structure at all.
-       {{"Index", {{"Start", Lbl("S1")}, {"Inner", Lbl("L1")}, {"Odd", Off(3)}}}},
-       {"DEMO001.ASC: Index: Start", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
-       {item("Start", "DEMO001.NGO"), item("Inner", "DEMO999.NGO"), item("Odd", "DEMO999.NGO")}},
-      {"item texts are cut to 40 and a 50-character title is kept whole",
-       {{"Commands and more", {{forty + "XYZZY", Lbl("S1")}}}},
-       {"DEMO001.ASC: Commands: " + forty, "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
-       {pad + forty + " DEMO001.NGO"}},
+       .menus = {{"Index", {{"Start", Lbl("S1")}, {"Inner", Lbl("L1")}, {"Odd", Off(3)}}}},
+       .titles = {"DEMO001.ASC: Index: Start", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       .items = {item("Start", "DEMO001.NGO"), item("Inner", "DEMO999.NGO"), item("Odd", "DEMO999.NGO")}},
+      {.name = "item texts are cut to 40 and a 50-character title is kept whole",
+       .menus = {{"Commands and more", {{forty + "XYZZY", Lbl("S1")}}}},
+       .titles = {"DEMO001.ASC: Commands: " + forty, "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       .items = {pad + forty + " DEMO001.NGO"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,8 +215,8 @@ TEST(ReportStops, WhatEachCodeLeaves) {
     std::set<std::string> files;
   };
   const Case cases[] = {
-      {"unexpected end in the source pass: warnings, see-also lines, the whole table",
-       [](NgBuilder& b) {
+      {.name = "unexpected end in the source pass: warnings, see-also lines, the whole table",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", Lbl("L1"));
          b.Long("L1").Parent(Lbl("S1")).Line("one").SeeAlso("Nowhere", Off(99));
@@ -226,8 +224,8 @@ TEST(ReportStops, WhatEachCodeLeaves) {
          // The index pass skips bodies and does not see that this one is cut short.
          b.Long("L3").Line("A line long enough to be cut short");
        },
-       5, 8, kUnexpectedEof,
-       [](const NgBuilder& b) {
+       .cut = 5, .exit = 8, .out = kUnexpectedEof,
+       .report = [](const NgBuilder& b) {
          return ParentNotFound(b.OffsetOf("LO")) + "Unresolved S/A (file: 001)\r\n" +
                 FileTable({{.id = 0,
                             .offset = b.OffsetOf("S1"),
@@ -240,9 +238,9 @@ TEST(ReportStops, WhatEachCodeLeaves) {
                             .lastLong = b.OffsetOf("L3"),
                             .number = 2}});
        },
-       {"DEMO.NG", "DEMO.RPT", "DEMO001.ASC", "DEMO002.ASC"}},
-      {"unknown id in the index pass: the table of the files found so far",
-       [](NgBuilder& b) {
+       .files = {"DEMO.NG", "DEMO.RPT", "DEMO001.ASC", "DEMO002.ASC"}},
+      {.name = "unknown id in the index pass: the table of the files found so far",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
          b.Long("LO").Parent(Off(5)).Line("orphan");
@@ -250,8 +248,8 @@ TEST(ReportStops, WhatEachCodeLeaves) {
          b.RawStruc("X", 7, "body");
          b.Long("L4").Line("never reached");
        },
-       0, 12, UnknownId(7),
-       [](const NgBuilder& b) {
+       .cut = 0, .exit = 12, .out = UnknownId(7),
+       .report = [](const NgBuilder& b) {
          return ParentNotFound(b.OffsetOf("LO")) +
                 FileTable({{.id = 0, .offset = b.OffsetOf("S1"), .number = 1},
                            {.id = 1,
@@ -260,47 +258,47 @@ TEST(ReportStops, WhatEachCodeLeaves) {
                             .lastLong = b.OffsetOf("L2"),
                             .number = 2}});
        },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"no menu and zero fill in the menu pass: the table without rows",
-       [](NgBuilder& b) {
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "no menu and zero fill in the menu pass: the table without rows",
+       .build = [](NgBuilder& b) {
          b.MenuCount(0);
          b.ZeroFill(30);
        },
-       0, 12, UnknownId(99), [](const NgBuilder&) { return FileTable({}); },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"not a database: the report stays empty",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 12, .out = UnknownId(99), .report = [](const NgBuilder&) { return FileTable({}); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "not a database: the report stays empty",
+       .build = [](NgBuilder& b) {
          b.Signature("ng");
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
        },
-       0, 5, kNotDatabase, [](const NgBuilder&) { return std::string(); },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"bad menu in the menu pass: the report stays empty",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 5, .out = kNotDatabase, .report = [](const NgBuilder&) { return std::string(); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "bad menu in the menu pass: the report stays empty",
+       .build = [](NgBuilder& b) {
          b.MenuCount(2);
          b.Menu("M", "Main").Item("Start", Lbl("L1"));
          b.Long("L1").Line("one");
        },
-       0, 9, kBadMenu, [](const NgBuilder&) { return std::string(); },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"a menu in the indexed area: only the warnings written before",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 9, .out = kBadMenu, .report = [](const NgBuilder&) { return std::string(); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "a menu in the indexed area: only the warnings written before",
+       .build = [](NgBuilder& b) {
          b.MenuCount(1);
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
          b.Long("LO").Parent(Off(5)).Line("orphan");
          b.Menu("M2", "Stray").Item("x", Lbl("S1"));
        },
-       0, 9, kBadMenu, [](const NgBuilder& b) { return ParentNotFound(b.OffsetOf("LO")); },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"a negative first target: bad seek, the report stays empty",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 9, .out = kBadMenu,
+       .report = [](const NgBuilder& b) { return ParentNotFound(b.OffsetOf("LO")); }, .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "a negative first target: bad seek, the report stays empty",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Start", Off(-5));
          b.Short("S1").Entry("Go", NoTarget);
        },
-       0, 13, kBadSeek, [](const NgBuilder&) { return std::string(); },
-       {"DEMO.NG", "DEMO.RPT"}},
+       .cut = 0, .exit = 13, .out = kBadSeek, .report = [](const NgBuilder&) { return std::string(); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,10 +373,9 @@ TEST(ReportBigGuide, MoreThan999SourceFiles) {
                                     "HELP001.ASC: Big: Start\r\n";
   EXPECT_NE(report.find(rowsAndTitles), std::string::npos);
   const std::int32_t inner = b.OffsetOf("INNER");
-  EXPECT_NE(report.find(kFileTableHeading +
-                        TableLine({.id = 0, .offset = b.OffsetOf("F1"), .firstLong = inner, .lastLong = inner, .number = 1}) +
-                        longRow(2)),
-            std::string::npos);
+  const std::string firstRow =
+      TableLine({.id = 0, .offset = b.OffsetOf("F1"), .firstLong = inner, .lastLong = inner, .number = 1});
+  EXPECT_NE(report.find(kFileTableHeading + firstRow + longRow(2)), std::string::npos);
   const std::string titleEnd = "HELP998.ASC: \r\n"
                                "HELP999.ASC: Big: Nine\r\n"
                                "HELP1000.ASC: \r\n"

@@ -24,8 +24,8 @@ struct Case {
   std::vector<std::string> args = {};  // after the database name; /Q is added
   int status;
   std::string out;
-  Files files;         // files the run writes (besides the database), with their bytes
-  bool allFiles;       // true: exactly these files; false: at least these
+  Files files;    // files the run writes (besides the database), with their bytes
+  bool allFiles;  // true: exactly these files; false: at least these
 };
 
 std::string Guided(const std::function<void(NgBuilder&)>& change) {

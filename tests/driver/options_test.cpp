@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "driver/options.h"
@@ -24,85 +23,88 @@ struct ParseCase {
   bool partial = false;
   bool bad = false;
   std::int32_t offset = 0;  // checked only for a usable partial run
-
-  ParseCase& Help() { help = true; return *this; }
-  ParseCase& Quiet() { quiet = true; return *this; }
-  ParseCase& ReportOnly() { reportOnly = true; return *this; }
-  ParseCase& Partial() { partial = true; return *this; }
-  ParseCase& Bad() { bad = true; return *this; }
-  ParseCase& Offset(std::int32_t v) { offset = v; return *this; }
 };
-
-ParseCase P(const char* what, std::vector<std::string> params, std::string name) {
-  ParseCase c;
-  c.what = what;
-  c.params = std::move(params);
-  c.name = std::move(name);
-  return c;
-}
 
 std::vector<ParseCase> ParseCases() {
   // clang-format off
   return {
-      P("no parameter", {}, "").Bad(),
-      P("empty first parameter", {""}, "").Bad(),
-      P("empty first parameter with a switch", {"", "/Q"}, "").Bad().Quiet(),
-      P("plain database", {"HELP.NG"}, "HELP.NG"),
-      P("lowercase database is uppercased", {"help.ng"}, "HELP.NG"),
-      P("high bytes stay", {"h\xE9lp\x81.ng"}, "H\xE9LP\x81.NG"),
+      {.what = "no parameter", .params = {}, .name = "", .bad = true},
+      {.what = "empty first parameter", .params = {""}, .name = "", .bad = true},
+      {.what = "empty first parameter with a switch", .params = {"", "/Q"}, .name = "", .quiet = true, .bad = true},
+      {.what = "plain database", .params = {"HELP.NG"}, .name = "HELP.NG"},
+      {.what = "lowercase database is uppercased", .params = {"help.ng"}, .name = "HELP.NG"},
+      {.what = "high bytes stay", .params = {"h\xE9lp\x81.ng"}, .name = "H\xE9LP\x81.NG"},
       // Help: a '?' anywhere in the first parameter or in the switches.
-      P("slash question mark", {"/?"}, "/?").Help(),
-      P("lone question mark", {"?"}, "?").Help(),
-      P("wildcard in the database name", {"HELP?.NG"}, "HELP?.NG").Help(),
-      P("help switch after the database", {"HELP.NG", "/?"}, "HELP.NG").Help(),
-      P("help wins over a /P without digits", {"HELP.NG", "/P?"}, "HELP.NG").Help().Partial(),
-      P("help wins over a separate /P", {"HELP.NG", "/P", "/?"}, "HELP.NG").Help().Partial(),
-      P("help wins over a too large offset", {"HELP.NG", "/P80000000", "?"}, "HELP.NG").Help().Partial(),
-      P("--help", {"--help"}, "--HELP").Help(),
-      P("-h", {"-h"}, "-H").Help(),
-      P("--help must be exact", {"--HELP"}, "--HELP"),
-      P("-h only as the first parameter", {"HELP.NG", "-h"}, "HELP.NG"),
-      P("--help only as the first parameter", {"HELP.NG", "--help"}, "HELP.NG"),
-      P("? at the end of a long first parameter", {std::string(200, 'a') + "?"}, std::string(79, 'A')).Help(),
+      {.what = "slash question mark", .params = {"/?"}, .name = "/?", .help = true},
+      {.what = "lone question mark", .params = {"?"}, .name = "?", .help = true},
+      {.what = "wildcard in the database name", .params = {"HELP?.NG"}, .name = "HELP?.NG", .help = true},
+      {.what = "help switch after the database", .params = {"HELP.NG", "/?"}, .name = "HELP.NG", .help = true},
+      {.what = "help wins over a /P without digits", .params = {"HELP.NG", "/P?"}, .name = "HELP.NG", .help = true,
+       .partial = true},
+      {.what = "help wins over a separate /P", .params = {"HELP.NG", "/P", "/?"}, .name = "HELP.NG", .help = true,
+       .partial = true},
+      {.what = "help wins over a too large offset", .params = {"HELP.NG", "/P80000000", "?"}, .name = "HELP.NG",
+       .help = true, .partial = true},
+      {.what = "--help", .params = {"--help"}, .name = "--HELP", .help = true},
+      {.what = "-h", .params = {"-h"}, .name = "-H", .help = true},
+      {.what = "--help must be exact", .params = {"--HELP"}, .name = "--HELP"},
+      {.what = "-h only as the first parameter", .params = {"HELP.NG", "-h"}, .name = "HELP.NG"},
+      {.what = "--help only as the first parameter", .params = {"HELP.NG", "--help"}, .name = "HELP.NG"},
+      {.what = "? at the end of a long first parameter", .params = {std::string(200, 'a') + "?"},
+       .name = std::string(79, 'A'), .help = true},
       // Switches, found anywhere after the first parameter, in either case.
-      P("/Q", {"HELP.NG", "/Q"}, "HELP.NG").Quiet(),
-      P("/q", {"HELP.NG", "/q"}, "HELP.NG").Quiet(),
-      P("/r", {"HELP.NG", "/r"}, "HELP.NG").ReportOnly(),
-      P("switch inside another parameter", {"HELP.NG", "x/qy"}, "HELP.NG").Quiet(),
-      P("/p1a", {"HELP.NG", "/p1a"}, "HELP.NG").Partial().Offset(26),
-      P("/P1A/Q in one parameter", {"HELP.NG", "/P1A/Q"}, "HELP.NG").Partial().Offset(26).Quiet(),
-      P("/Q before /P", {"HELP.NG", "/Q", "/P1A"}, "HELP.NG").Partial().Offset(26).Quiet(),
-      P("/P0", {"HELP.NG", "/P0"}, "HELP.NG").Partial().Offset(0),
-      P("/P7FFFFFFF", {"HELP.NG", "/P7FFFFFFF"}, "HELP.NG").Partial().Offset(0x7FFFFFFF),
-      P("/P000000001A", {"HELP.NG", "/P000000001A"}, "HELP.NG").Partial().Offset(26),
-      P("many leading zeros", {"HELP.NG", "/P" + std::string(40, '0') + "7fffffff"}, "HELP.NG").Partial().Offset(0x7FFFFFFF),
-      P("digits end at a non-hex letter", {"HELP.NG", "/P1G"}, "HELP.NG").Partial().Offset(1),
-      P("the first /P counts", {"HELP.NG", "/P10", "/P20"}, "HELP.NG").Partial().Offset(16),
-      P("/P", {"HELP.NG", "/P"}, "HELP.NG").Partial().Bad(),
-      P("/PXYZ", {"HELP.NG", "/PXYZ"}, "HELP.NG").Partial().Bad(),
-      P("/P 1A: the number is a parameter of its own", {"HELP.NG", "/P", "1A"}, "HELP.NG").Partial().Bad(),
-      P("/P80000000", {"HELP.NG", "/P80000000"}, "HELP.NG").Partial().Bad(),
-      P("/P100000000", {"HELP.NG", "/P100000000"}, "HELP.NG").Partial().Bad(),
-      P("a value beyond 64 bits", {"HELP.NG", "/P10000000000000001"}, "HELP.NG").Partial().Bad(),
-      P("/R /P", {"HELP.NG", "/R", "/P"}, "HELP.NG").ReportOnly().Partial().Bad(),
-      P("/R /P100", {"HELP.NG", "/R", "/P100"}, "HELP.NG").ReportOnly().Partial().Offset(0x100),
+      {.what = "/Q", .params = {"HELP.NG", "/Q"}, .name = "HELP.NG", .quiet = true},
+      {.what = "/q", .params = {"HELP.NG", "/q"}, .name = "HELP.NG", .quiet = true},
+      {.what = "/r", .params = {"HELP.NG", "/r"}, .name = "HELP.NG", .reportOnly = true},
+      {.what = "switch inside another parameter", .params = {"HELP.NG", "x/qy"}, .name = "HELP.NG", .quiet = true},
+      {.what = "/p1a", .params = {"HELP.NG", "/p1a"}, .name = "HELP.NG", .partial = true, .offset = 26},
+      {.what = "/P1A/Q in one parameter", .params = {"HELP.NG", "/P1A/Q"}, .name = "HELP.NG", .quiet = true,
+       .partial = true, .offset = 26},
+      {.what = "/Q before /P", .params = {"HELP.NG", "/Q", "/P1A"}, .name = "HELP.NG", .quiet = true, .partial = true,
+       .offset = 26},
+      {.what = "/P0", .params = {"HELP.NG", "/P0"}, .name = "HELP.NG", .partial = true, .offset = 0},
+      {.what = "/P7FFFFFFF", .params = {"HELP.NG", "/P7FFFFFFF"}, .name = "HELP.NG", .partial = true,
+       .offset = 0x7FFFFFFF},
+      {.what = "/P000000001A", .params = {"HELP.NG", "/P000000001A"}, .name = "HELP.NG", .partial = true, .offset = 26},
+      {.what = "many leading zeros", .params = {"HELP.NG", "/P" + std::string(40, '0') + "7fffffff"}, .name = "HELP.NG",
+       .partial = true, .offset = 0x7FFFFFFF},
+      {.what = "digits end at a non-hex letter", .params = {"HELP.NG", "/P1G"}, .name = "HELP.NG", .partial = true,
+       .offset = 1},
+      {.what = "the first /P counts", .params = {"HELP.NG", "/P10", "/P20"}, .name = "HELP.NG", .partial = true,
+       .offset = 16},
+      {.what = "/P", .params = {"HELP.NG", "/P"}, .name = "HELP.NG", .partial = true, .bad = true},
+      {.what = "/PXYZ", .params = {"HELP.NG", "/PXYZ"}, .name = "HELP.NG", .partial = true, .bad = true},
+      {.what = "/P 1A: the number is a parameter of its own", .params = {"HELP.NG", "/P", "1A"}, .name = "HELP.NG",
+       .partial = true, .bad = true},
+      {.what = "/P80000000", .params = {"HELP.NG", "/P80000000"}, .name = "HELP.NG", .partial = true, .bad = true},
+      {.what = "/P100000000", .params = {"HELP.NG", "/P100000000"}, .name = "HELP.NG", .partial = true, .bad = true},
+      {.what = "a value beyond 64 bits", .params = {"HELP.NG", "/P10000000000000001"}, .name = "HELP.NG",
+       .partial = true, .bad = true},
+      {.what = "/R /P", .params = {"HELP.NG", "/R", "/P"}, .name = "HELP.NG", .reportOnly = true, .partial = true,
+       .bad = true},
+      {.what = "/R /P100", .params = {"HELP.NG", "/R", "/P100"}, .name = "HELP.NG", .reportOnly = true, .partial = true,
+       .offset = 0x100},
       // '/' separates directories here: the first parameter is never searched for switches.
-      P("absolute path", {"/root/projects/help.ng"}, "/ROOT/PROJECTS/HELP.NG"),
-      P("a path holding /Q", {"D:/QUICK/HELP.NG"}, "D:/QUICK/HELP.NG"),
-      P("a path holding /P", {"D:/PROJ/HELP.NG"}, "D:/PROJ/HELP.NG"),
-      P("a path holding /R", {"/r/help.ng"}, "/R/HELP.NG"),
-      P("/R as the database", {"/R", "HELP.NG"}, "/R"),
-      P("/P1A as the database", {"/P1A"}, "/P1A"),
-      P("/Q as the database, switch after it", {"/Q", "/Q"}, "/Q").Quiet(),
+      {.what = "absolute path", .params = {"/root/projects/help.ng"}, .name = "/ROOT/PROJECTS/HELP.NG"},
+      {.what = "a path holding /Q", .params = {"D:/QUICK/HELP.NG"}, .name = "D:/QUICK/HELP.NG"},
+      {.what = "a path holding /P", .params = {"D:/PROJ/HELP.NG"}, .name = "D:/PROJ/HELP.NG"},
+      {.what = "a path holding /R", .params = {"/r/help.ng"}, .name = "/R/HELP.NG"},
+      {.what = "/R as the database", .params = {"/R", "HELP.NG"}, .name = "/R"},
+      {.what = "/P1A as the database", .params = {"/P1A"}, .name = "/P1A"},
+      {.what = "/Q as the database, switch after it", .params = {"/Q", "/Q"}, .name = "/Q", .quiet = true},
       // Lengths: the name keeps 79 characters; the switch line 127.
-      P("100-character name", {std::string(100, 'n')}, std::string(79, 'N')),
-      P("79-character name", {std::string(79, 'n')}, std::string(79, 'N')),
-      P("switch ending at character 127", {"HELP.NG", std::string(124, 'x'), "/Q"}, "HELP.NG").Quiet(),
-      P("switch cut at character 127", {"HELP.NG", std::string(125, 'x'), "/Q"}, "HELP.NG"),
-      P("switch beyond character 127", {"HELP.NG", std::string(130, 'x'), "/R"}, "HELP.NG"),
-      P("digits cut at character 127", {"HELP.NG", std::string(120, 'x'), "/P1A2B3C"}, "HELP.NG").Partial().Offset(0x1A2B),
-      P("? beyond character 127 of the switches", {"HELP.NG", std::string(130, 'x') + "?"}, "HELP.NG"),
-      P("a switch beyond 140 characters of one parameter", {"HELP.NG", std::string(141, 'x') + "/Q"}, "HELP.NG"),
+      {.what = "100-character name", .params = {std::string(100, 'n')}, .name = std::string(79, 'N')},
+      {.what = "79-character name", .params = {std::string(79, 'n')}, .name = std::string(79, 'N')},
+      {.what = "switch ending at character 127", .params = {"HELP.NG", std::string(124, 'x'), "/Q"}, .name = "HELP.NG",
+       .quiet = true},
+      {.what = "switch cut at character 127", .params = {"HELP.NG", std::string(125, 'x'), "/Q"}, .name = "HELP.NG"},
+      {.what = "switch beyond character 127", .params = {"HELP.NG", std::string(130, 'x'), "/R"}, .name = "HELP.NG"},
+      {.what = "digits cut at character 127", .params = {"HELP.NG", std::string(120, 'x'), "/P1A2B3C"},
+       .name = "HELP.NG", .partial = true, .offset = 0x1A2B},
+      {.what = "? beyond character 127 of the switches", .params = {"HELP.NG", std::string(130, 'x') + "?"},
+       .name = "HELP.NG"},
+      {.what = "a switch beyond 140 characters of one parameter", .params = {"HELP.NG", std::string(141, 'x') + "/Q"},
+       .name = "HELP.NG"},
   };
   // clang-format on
 }

@@ -14,14 +14,12 @@
 #include <unistd.h>
 
 #include "driver/startup.h"
-#include "driver_kit.h"
+#include "test_kit.h"
 
 namespace kivra::drivertest {
 namespace {
 
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
+using namespace testkit;
 
 // ---------------------------------------------------------------- usage and help
 
@@ -39,7 +37,7 @@ TEST(Usage, WrittenWhenTheLineCantBeUsed) {
       {"HELP.NG", "/R", "/P"},
       {"HELP.NG", "/q", "/p"},
   };
-  const Files placed = {{"HELP.NG", TinyGuide()}};
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const auto& args : lines) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 2, kUsage, "", placed);
@@ -61,7 +59,7 @@ TEST(Help, NineLinesAndNothingElse) {
       {"MISSING.NG", "/?"},
       {"", "?"},
   };
-  const Files placed = {{"HELP.NG", TinyGuide()}};
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const auto& args : lines) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, kHelp, "", placed);
@@ -71,14 +69,14 @@ TEST(Help, NineLinesAndNothingElse) {
 // --version as the first parameter prints the version line alone, whatever follows; the
 // same word anywhere else, or in another case, is no option.
 TEST(Version, OneLineAndNothingElse) {
-  const Files placed = {{"HELP.NG", TinyGuide()}};
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--version", "HELP.NG"}, {"--version", "/?"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, "KIVRA 1.0.0\r\n", "", placed);
   }
   ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, "", placed);
   ExpectRun(RunKivra({"HELP.NG", "--version", "/Q"}, WithFiles(placed)), 0, kDone, "",
-            Merge(placed, TinyOutputs("HELP.NG", "HELP")));
+            Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP")));
 }
 
 // ---------------------------------------------------------------- opening the database
@@ -102,7 +100,7 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
       {"a device", {"/dev/null"}, nullptr},
       {"the current directory", {"."}, nullptr},
   };
-  const Files placed = {{"HELP.NG", TinyGuide()}};
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunSetup o = WithFiles(placed);
@@ -116,7 +114,7 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
 // size is taken (and found not to be a guide). Sparse files, reached through links, so that
 // the run directory's files stay small.
 TEST(OpenDatabase, SizeLimit) {
-  ScopedWorkDir side;
+  ScratchDir side;
   auto sparse = [&](const std::string& name, off_t size) {
     const std::string path = side.Path() + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -137,7 +135,7 @@ TEST(OpenDatabase, SizeLimit) {
 
 // The name as typed is tried first; only when no such file exists, its capitals.
 TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   const std::string text = TextFile();
   struct Case {
     const char* what;
@@ -146,23 +144,27 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
     bool found;  // the tiny guide is read (else: the text file, or nothing)
   };
   const std::vector<Case> cases = {
-      {"lowercase file as typed", {{"help.ng", tiny}}, "help.ng", true},
-      {"capitals found for a lowercase name", {{"HELP.NG", tiny}}, "help.ng", true},
-      {"capitals found for a mixed-case name", {{"HELP.NG", tiny}}, "Help.Ng", true},
-      {"the typed name wins", {{"help.ng", tiny}, {"HELP.NG", text}}, "help.ng", true},
-      {"capitals as typed", {{"help.ng", tiny}, {"HELP.NG", text}}, "HELP.NG", false},
-      {"the directory stays as typed", {{"DB/HELP.NG", tiny}}, "db/help.ng", false},
-      {"capitals found in a lowercase directory", {{"db/HELP.NG", tiny}}, "db/help.ng", true},
-      {"a capital name finds the one lowercase file", {{"help.ng", tiny}}, "HELP.NG", true},
-      {"a mixed-case file for a lowercase name", {{"Help.Ng", tiny}}, "help.ng", true},
-      {"two names that differ only in case", {{"Help.ng", tiny}, {"help.NG", text}}, "HELP.ng", false},
+      {.what = "lowercase file as typed", .placed = {{"help.ng", tiny}}, .arg = "help.ng", .found = true},
+      {.what = "capitals found for a lowercase name", .placed = {{"HELP.NG", tiny}}, .arg = "help.ng", .found = true},
+      {.what = "capitals found for a mixed-case name", .placed = {{"HELP.NG", tiny}}, .arg = "Help.Ng", .found = true},
+      {.what = "the typed name wins", .placed = {{"help.ng", tiny}, {"HELP.NG", text}}, .arg = "help.ng",
+       .found = true},
+      {.what = "capitals as typed", .placed = {{"help.ng", tiny}, {"HELP.NG", text}}, .arg = "HELP.NG", .found = false},
+      {.what = "the directory stays as typed", .placed = {{"DB/HELP.NG", tiny}}, .arg = "db/help.ng", .found = false},
+      {.what = "capitals found in a lowercase directory", .placed = {{"db/HELP.NG", tiny}}, .arg = "db/help.ng",
+       .found = true},
+      {.what = "a capital name finds the one lowercase file", .placed = {{"help.ng", tiny}}, .arg = "HELP.NG",
+       .found = true},
+      {.what = "a mixed-case file for a lowercase name", .placed = {{"Help.Ng", tiny}}, .arg = "help.ng", .found = true},
+      {.what = "two names that differ only in case", .placed = {{"Help.ng", tiny}, {"help.NG", text}}, .arg = "HELP.ng",
+       .found = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult r = RunKivra({c.arg}, WithFiles(c.placed));
     const std::string name = Upper(c.arg);
     if (c.found) {
-      ExpectRun(r, 0, kDone, TinyConsole(name, "HELP"), Merge(c.placed, TinyOutputs(name, "HELP")));
+      ExpectRun(r, 0, kDone, kTinyGuide.Console(name, "HELP"), Merge(c.placed, kTinyGuide.Outputs(name, "HELP")));
     } else if (c.placed.count(c.arg) != 0) {
       ExpectRun(r, 5, kNotDatabase, "", Merge(c.placed, {{"HELP.RPT", ""}}));
     } else {
@@ -173,49 +175,49 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
 
 // A symbolic link to a regular file is a database.
 TEST(OpenDatabase, ThroughASymbolicLink) {
-  RunSetup o = WithFiles({{"store/guide.bin", TinyGuide()}});
+  RunSetup o = WithFiles({{"store/guide.bin", kTinyGuide.Bytes()}});
   o.prepare = [](const std::string& d) { ASSERT_EQ(::symlink("store/guide.bin", (d + "/HELP.NG").c_str()), 0); };
   const RunResult r = RunKivra({"HELP.NG"}, o);
-  ExpectRun(r, 0, kDone, TinyConsole("HELP.NG", "HELP"),
-            Merge({{"store/guide.bin", TinyGuide()}}, TinyOutputs("HELP.NG", "HELP")));
+  ExpectRun(r, 0, kDone, kTinyGuide.Console("HELP.NG", "HELP"),
+            Merge({{"store/guide.bin", kTinyGuide.Bytes()}}, kTinyGuide.Outputs("HELP.NG", "HELP")));
 }
 
 // ---------------------------------------------------------------- the kinds of run
 
 TEST(Run, FullRunWritesEveryFile) {
-  const Files placed = {{"HELP.NG", TinyGuide()}};
-  ExpectRun(RunKivra({"HELP.NG"}, WithFiles(placed)), 0, kDone, TinyConsole("HELP.NG", "HELP"),
-            Merge(placed, TinyOutputs("HELP.NG", "HELP")));
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  ExpectRun(RunKivra({"HELP.NG"}, WithFiles(placed)), 0, kDone, kTinyGuide.Console("HELP.NG", "HELP"),
+            Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP")));
 }
 
 TEST(Run, QuietRunShowsNoProgress) {
-  const Files placed = {{"HELP.NG", TinyGuide()}};
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"HELP.NG", "/Q"}, {"HELP.NG", "/q"}, {"HELP.NG", "x/Qy"}}) {
     SCOPED_TRACE(args[1]);
-    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kDone, "", Merge(placed, TinyOutputs("HELP.NG", "HELP")));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kDone, "", Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP")));
   }
   // Quiet and report only.
   ExpectRun(RunKivra({"HELP.NG", "/R/Q"}, WithFiles(placed)), 0, kDone, "",
-            Merge(placed, {{"HELP.RPT", TinyReport("HELP.NG", "HELP")}}));
+            Merge(placed, {{"HELP.RPT", kTinyGuide.Report("HELP.NG", "HELP")}}));
 }
 
 // Report only: the same passes, the same report, and no other file; a valid /P beside /R is
 // dropped.
 TEST(Run, ReportOnlyWritesTheReportAlone) {
-  const Files placed = {{"HELP.NG", TinyGuide()}};
-  const Files want = Merge(placed, {{"HELP.RPT", TinyReport("HELP.NG", "HELP")}});
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  const Files want = Merge(placed, {{"HELP.RPT", kTinyGuide.Report("HELP.NG", "HELP")}});
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"HELP.NG", "/R"}, {"HELP.NG", "/r"}, {"HELP.NG", "/R", "/P100"},
                                              {"HELP.NG", "/P1B5/R"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kDone, TinyReportOnlyConsole("HELP.NG", "HELP"), want);
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kDone, kTinyGuide.ReportOnlyConsole("HELP.NG", "HELP"), want);
   }
 }
 
 // Partial mode writes one source file, leaves earlier output alone and shows no warning.
 TEST(Run, PartialRunWritesOneSourceFile) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   const Files placed = {{"HELP.NG", tiny},
                         {"HELP.RPT", "old report"},
                         {"HELP.LCF", "old link file"},
@@ -228,10 +230,10 @@ TEST(Run, PartialRunWritesOneSourceFile) {
     std::string source;
   };
   const std::vector<Case> cases = {
-      {{"HELP.NG", "/P1B5"}, "File : HELP112.ASC\r\nsl\r\n", TinySource()},
+      {{"HELP.NG", "/P1B5"}, "File : HELP112.ASC\r\nsl\r\n", kTinySource},
       {{"HELP.NG", "/p1db"}, "File : HELP112.ASC\r\nl\r\n", "Hello world\r\n"},
       {{"HELP.NG", "/P00001DB"}, "File : HELP112.ASC\r\nl\r\n", "Hello world\r\n"},
-      {{"HELP.NG", "/P1B5/Q"}, "", TinySource()},
+      {{"HELP.NG", "/P1B5/Q"}, "", kTinySource},
       // At the end of the file nothing is read: a short structure without entries.
       {{"HELP.NG", "/P201"}, "File : HELP112.ASC\r\n\r\n", ""},
       {{"HELP.NG", "/P7FFFFFFF"}, "File : HELP112.ASC\r\n\r\n", ""},
@@ -247,13 +249,13 @@ TEST(Run, PartialRunWritesOneSourceFile) {
 // '/' separates directories: a path full of "/Q", "/P" and "/R" is a plain full run, with its
 // output in the current directory.
 TEST(Run, PathsHoldNoSwitches) {
-  ScopedWorkDir side;
+  ScratchDir side;
   std::filesystem::create_directories(side.Path() + "/q/p/r");
-  side.Put("q/p/r/help.ng", TinyGuide());
+  side.Put("q/p/r/help.ng", kTinyGuide.Bytes());
   const std::string path = side.Path() + "/q/p/r/help.ng";
   ASSERT_LE(path.size(), 79u);
   const std::string name = Upper(path);
-  ExpectRun(RunKivra({path}, {}), 0, kDone, TinyConsole(name, "HELP"), TinyOutputs(name, "HELP"));
+  ExpectRun(RunKivra({path}, {}), 0, kDone, kTinyGuide.Console(name, "HELP"), kTinyGuide.Outputs(name, "HELP"));
 }
 
 // A long path: the summary shows the first 79 characters of its capitals, and the base name
@@ -262,8 +264,8 @@ TEST(Run, LongPathIsCutForTheSummaryOnly) {
   const std::string path = std::string(91, 'd') + "/guide.ng";
   ASSERT_EQ(path.size(), 100u);
   const std::string name = std::string(79, 'D');
-  ExpectRun(RunKivra({path}, WithFiles({{path, TinyGuide()}})), 0, kDone, TinyConsole(name, "GUID"),
-            Merge({{path, TinyGuide()}}, TinyOutputs(name, "GUID")));
+  ExpectRun(RunKivra({path}, WithFiles({{path, kTinyGuide.Bytes()}})), 0, kDone, kTinyGuide.Console(name, "GUID"),
+            Merge({{path, kTinyGuide.Bytes()}}, kTinyGuide.Outputs(name, "GUID")));
 }
 
 // ---------------------------------------------------------------- the overwrite warning
@@ -283,39 +285,44 @@ TEST(OverwriteWarning, FirstMatchingEntryDecides) {
   };
   struct Case {
     const char* what;
-    std::string db;  // the database's path, also the parameter
-    Files others;    // besides the database
-    std::function<void(const std::string&)> prepare;
+    std::string db;       // the database's path, also the parameter
+    Files others = {};    // besides the database
+    std::function<void(const std::string&)> prepare = nullptr;
     bool warns;
   };
   const std::vector<Case> cases = {
-      {"a file of other output", "db/HELP.NG", {{"HELPDESK.TXT", "x"}}, nullptr, true},
-      {"the database sorts first", "HELP.NG", {{"HELP.RPT", "old"}, {"HELP001.ASC", "old"}}, nullptr, false},
-      {"a link control file sorts before the database", "HELP.NG", {{"HELP.RPT", "old"}, {"HELP.LCF", "old"}},
-       nullptr, true},
-      {"a name sorting before the database", "HELP.NG", {{"HELP.ABC", "x"}}, nullptr, true},
-      {"byte order: '-' before '.'", "HELP.NG", {{"HELP-X.TXT", "x"}}, nullptr, true},
-      {"byte order: '_' after '.'", "HELP.NG", {{"HELP_X.TXT", "x"}}, nullptr, false},
-      {"names compare in capitals", "HELP.NG", {{"help.abc", "x"}}, nullptr, true},
-      {"a lowercase file of other output", "db/HELP.NG", {{"help.txt", "x"}}, nullptr, true},
-      {"the lowercase database sorts first", "help.ng", {{"HELP.RPT", "old"}}, nullptr, false},
-      {"an object file sorts first", "db/HELP.NG", {{"HELP001.NGO", "x"}, {"HELP002.TXT", "x"}}, nullptr, false},
-      {"a name of four characters", "db/HELP.NG", {{"HELP", "x"}}, nullptr, true},
-      {"shorter names don't match", "db/HELP.NG", {{"HEL.TXT", "x"}, {"HEL", "x"}}, nullptr, false},
-      {"a directory does not count", "HELP.NG", {}, mk("HELP.ABC"), false},
-      {"only a directory matches", "db/HELP.NG", {}, mk("HELPDIR"), false},
-      {"a FIFO does not count", "HELP.NG", {}, mk("HELP.ABC", true), false},
-      {"a dot-file does not count", "db/HELP.NG", {{".HELP.TXT", "x"}}, nullptr, false},
-      {"a link to a file counts", "HELP.NG", {{"x/t", "x"}}, link("x/t", "HELP.ABC"), true},
-      {"a dangling link does not count", "HELP.NG", {}, link("nowhere", "HELP.ABC"), false},
-      {"no other entry", "db/HELP.NG", {}, nullptr, false},
+      {.what = "a file of other output", .db = "db/HELP.NG", .others = {{"HELPDESK.TXT", "x"}}, .warns = true},
+      {.what = "the database sorts first", .db = "HELP.NG", .others = {{"HELP.RPT", "old"}, {"HELP001.ASC", "old"}},
+       .warns = false},
+      {.what = "a link control file sorts before the database", .db = "HELP.NG",
+       .others = {{"HELP.RPT", "old"}, {"HELP.LCF", "old"}}, .warns = true},
+      {.what = "a name sorting before the database", .db = "HELP.NG", .others = {{"HELP.ABC", "x"}}, .warns = true},
+      {.what = "byte order: '-' before '.'", .db = "HELP.NG", .others = {{"HELP-X.TXT", "x"}}, .warns = true},
+      {.what = "byte order: '_' after '.'", .db = "HELP.NG", .others = {{"HELP_X.TXT", "x"}}, .warns = false},
+      {.what = "names compare in capitals", .db = "HELP.NG", .others = {{"help.abc", "x"}}, .warns = true},
+      {.what = "a lowercase file of other output", .db = "db/HELP.NG", .others = {{"help.txt", "x"}}, .warns = true},
+      {.what = "the lowercase database sorts first", .db = "help.ng", .others = {{"HELP.RPT", "old"}}, .warns = false},
+      {.what = "an object file sorts first", .db = "db/HELP.NG", .others = {{"HELP001.NGO", "x"}, {"HELP002.TXT", "x"}},
+       .warns = false},
+      {.what = "a name of four characters", .db = "db/HELP.NG", .others = {{"HELP", "x"}}, .warns = true},
+      {.what = "shorter names don't match", .db = "db/HELP.NG", .others = {{"HEL.TXT", "x"}, {"HEL", "x"}},
+       .warns = false},
+      {.what = "a directory does not count", .db = "HELP.NG", .prepare = mk("HELP.ABC"), .warns = false},
+      {.what = "only a directory matches", .db = "db/HELP.NG", .prepare = mk("HELPDIR"), .warns = false},
+      {.what = "a FIFO does not count", .db = "HELP.NG", .prepare = mk("HELP.ABC", true), .warns = false},
+      {.what = "a dot-file does not count", .db = "db/HELP.NG", .others = {{".HELP.TXT", "x"}}, .warns = false},
+      {.what = "a link to a file counts", .db = "HELP.NG", .others = {{"x/t", "x"}}, .prepare = link("x/t", "HELP.ABC"),
+       .warns = true},
+      {.what = "a dangling link does not count", .db = "HELP.NG", .prepare = link("nowhere", "HELP.ABC"),
+       .warns = false},
+      {.what = "no other entry", .db = "db/HELP.NG", .warns = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Files placed = Merge(c.others, {{c.db, text}});
     RunSetup o = WithFiles(placed);
     o.prepare = c.prepare;
-    ExpectRun(RunKivra({c.db}, o), 5, kNotDatabase, c.warns ? Warning("HELP") : "",
+    ExpectRun(RunKivra({c.db}, o), 5, kNotDatabase, c.warns ? MatchingFilesWarning("HELP") : "",
               Merge(placed, {{"HELP.RPT", ""}}));
   }
 }
@@ -323,7 +330,7 @@ TEST(OverwriteWarning, FirstMatchingEntryDecides) {
 // The pattern is built from the base name, underscores included.
 TEST(OverwriteWarning, PatternIsTheBaseName) {
   const Files placed = {{"db/A.NG", TextFile()}, {"A.TXT", "x"}, {"A___X.TXT", "x"}};
-  ExpectRun(RunKivra({"db/A.NG"}, WithFiles(placed)), 5, kNotDatabase, Warning("A___"),
+  ExpectRun(RunKivra({"db/A.NG"}, WithFiles(placed)), 5, kNotDatabase, MatchingFilesWarning("A___"),
             Merge(placed, {{"A___.RPT", ""}}));
 }
 
@@ -331,22 +338,23 @@ TEST(OverwriteWarning, QuietAndReportOnly) {
   const Files placed = {{"db/HELP.NG", TextFile()}, {"HELPDESK.TXT", "x"}};
   const Files want = Merge(placed, {{"HELP.RPT", ""}});
   ExpectRun(RunKivra({"db/HELP.NG", "/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
-  ExpectRun(RunKivra({"db/HELP.NG", "/R"}, WithFiles(placed)), 5, kNotDatabase, Warning("HELP") + "Report only\r\n",
-            want);
+  ExpectRun(RunKivra({"db/HELP.NG", "/R"}, WithFiles(placed)), 5, kNotDatabase,
+            MatchingFilesWarning("HELP") + "Report only\r\n", want);
   ExpectRun(RunKivra({"db/HELP.NG", "/R/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
 }
 
 // The warning does not stop the run: a full run goes on and replaces the files.
 TEST(OverwriteWarning, RunGoesOn) {
-  const Files placed = {{"db/HELP.NG", TinyGuide()}, {"HELP.ASC", "x"}, {"HELP001.ASC", "old source"}};
+  const Files placed = {{"db/HELP.NG", kTinyGuide.Bytes()}, {"HELP.ASC", "x"}, {"HELP001.ASC", "old source"}};
   ExpectRun(RunKivra({"db/HELP.NG"}, WithFiles(placed)), 0, kDone,
-            Warning("HELP") + TinyConsole("DB/HELP.NG", "HELP"), Merge(placed, TinyOutputs("DB/HELP.NG", "HELP")));
+            MatchingFilesWarning("HELP") + kTinyGuide.Console("DB/HELP.NG", "HELP"),
+            Merge(placed, kTinyGuide.Outputs("DB/HELP.NG", "HELP")));
 }
 
 // ---------------------------------------------------------------- a closed standard error
 
 TEST(ClosedStandardError, NoConsoleOutsideQuiet) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   const Files placed = {{"HELP.NG", tiny}, {"HELPDESK.TXT", "x"}};
   const std::string failed = "Runtime error 006 at open standard error (Bad file descriptor).\r\n";
   struct Case {
@@ -356,15 +364,17 @@ TEST(ClosedStandardError, NoConsoleOutsideQuiet) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {{"HELP.NG"}, 6, failed, placed},
-      {{"HELP.NG", "/R"}, 6, failed, placed},
-      {{"HELP.NG", "/P1B5"}, 6, failed, placed},
-      {{"HELP.NG", "/Q"}, 0, kDone, Merge(placed, TinyOutputs("HELP.NG", "HELP"))},
-      {{"HELP.NG", "/P1DB/Q"}, 0, kDone, Merge(placed, {{"HELP112.ASC", "Hello world\r\n"}})},
+      {.args = {"HELP.NG"}, .status = 6, .out = failed, .files = placed},
+      {.args = {"HELP.NG", "/R"}, .status = 6, .out = failed, .files = placed},
+      {.args = {"HELP.NG", "/P1B5"}, .status = 6, .out = failed, .files = placed},
+      {.args = {"HELP.NG", "/Q"}, .status = 0, .out = kDone,
+       .files = Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP"))},
+      {.args = {"HELP.NG", "/P1DB/Q"}, .status = 0, .out = kDone,
+       .files = Merge(placed, {{"HELP112.ASC", "Hello world\r\n"}})},
       // These end before the console is opened.
-      {{"HELP.NG", "/?"}, 0, kHelp, placed},
-      {{"HELP.NG", "/P"}, 2, kUsage, placed},
-      {{"MISSING.NG"}, 4, kInputError, placed},
+      {.args = {"HELP.NG", "/?"}, .status = 0, .out = kHelp, .files = placed},
+      {.args = {"HELP.NG", "/P"}, .status = 2, .out = kUsage, .files = placed},
+      {.args = {"MISSING.NG"}, .status = 4, .out = kInputError, .files = placed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -413,7 +423,7 @@ struct InProcessRun {
 
 // One whole run in a fresh directory of this process.
 InProcessRun RunHere(const std::vector<std::string>& args, const Files& placed) {
-  ScopedWorkDir dir;
+  ScratchDir dir;
   for (const auto& [name, bytes] : placed) dir.Put(name, bytes);
   InProcessRun r;
   {
@@ -436,8 +446,8 @@ void ExpectSame(const InProcessRun& a, const RunResult& b) {
 
 TEST(RepeatedRuns, EachRunStartsFresh) {
   const Files other = {{"OTHER.NG", OtherGuide()}};
-  const Files tiny = {{"HELP.NG", TinyGuide()}};
-  fixture::NgBuilder broken = TinyBuilder();
+  const Files tiny = {{"HELP.NG", kTinyGuide.Bytes()}};
+  fixture::NgBuilder broken = kTinyGuide.Builder();
   broken.Long("Z").Parent(fixture::Lbl("S")).Line("z").Id(7);
   const Files damaged = {{"BAD.NG", broken.Build()}};
 
@@ -471,8 +481,8 @@ TEST(RepeatedRuns, EachRunStartsFresh) {
     SCOPED_TRACE("third");
     EXPECT_EQ(third.status, 0);
     EXPECT_EQ(third.out, kDone);
-    EXPECT_EQ(third.err, TinyConsole("HELP.NG", "HELP"));
-    EXPECT_EQ(third.files, Merge(tiny, TinyOutputs("HELP.NG", "HELP")));
+    EXPECT_EQ(third.err, kTinyGuide.Console("HELP.NG", "HELP"));
+    EXPECT_EQ(third.files, Merge(tiny, kTinyGuide.Outputs("HELP.NG", "HELP")));
   }
   {
     SCOPED_TRACE("fourth");
@@ -490,7 +500,7 @@ TEST(RepeatedRuns, EachRunStartsFresh) {
     EXPECT_EQ(sixth.status, 0);
     EXPECT_EQ(sixth.out, kDone);
     EXPECT_EQ(sixth.err, "File : HELP112.ASC\r\nsl\r\n");
-    EXPECT_EQ(sixth.files, Merge(tiny, {{"HELP112.ASC", TinySource()}}));
+    EXPECT_EQ(sixth.files, Merge(tiny, {{"HELP112.ASC", kTinySource}}));
   }
   {
     SCOPED_TRACE("seventh");

@@ -15,7 +15,7 @@
 #include "driver/options.h"
 #include "driver/run_end.h"
 #include "driver/startup.h"
-#include "driver_kit.h"
+#include "test_kit.h"
 #include "io/console.h"
 #include "io/outputs.h"
 #include "io/stop.h"
@@ -33,32 +33,19 @@
 namespace kivra::drivertest {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-using fixture::Struc;
+using namespace testkit;
 
 // The file table of the tiny guide as it stands after the index pass met only its short
 // structure.
-const std::string kShortOnlyTable =
-    "\r\n"
-    "Numbers in hex, except target file #\r\n"
-    "\r\n"
-    "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n"
-    "0000  000001B5  FFFFFFFF  FFFFFFFF  001  FFFFFFFF\r\n"
-    "\r\n";
+const std::string kShortOnlyTable = FileTable({{.id = 0, .offset = kTinyShort, .number = 1}});
 
 // ---------------------------------------------------------------- exit codes
 
 // Each code raised by a small database, with what the run shows and leaves.
 TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
 
-  NgBuilder tooFewMenus = TinyBuilder();
+  NgBuilder tooFewMenus = kTinyGuide.Builder();
   tooFewMenus.MenuCount(2);
 
   NgBuilder menuInIndex;
@@ -67,11 +54,11 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
   menuInIndex.Long("L").Parent(Off(5)).Line("x");  // at 437, its parent is nowhere
   menuInIndex.Menu("M2", "Late").Item("y", Lbl("L"));
 
-  NgBuilder unknownId = TinyBuilder();
+  NgBuilder unknownId = kTinyGuide.Builder();
   unknownId.RawStruc("X", 7, "ab");  // at 513
-  NgBuilder largestId = TinyBuilder();
+  NgBuilder largestId = kTinyGuide.Builder();
   largestId.RawStruc("X", 65535, "ab");
-  NgBuilder zeroFilled = TinyBuilder();
+  NgBuilder zeroFilled = kTinyGuide.Builder();
   zeroFilled.ZeroFill(40);  // from 513
 
   NgBuilder negativeStart;
@@ -83,36 +70,38 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
   struct Case {
     const char* what;
     std::string db;
-    std::vector<std::string> switches;
+    std::vector<std::string> switches = {};
     int status;
     std::string out;
     std::string err;
     Files made;  // besides the database
   };
   const std::vector<Case> cases = {
-      {"not a guide", TextFile(), {}, 5, kNotDatabase, "", {{"HELP.RPT", ""}}},
-      {"not a guide, report only", TextFile(), {"/R"}, 5, kNotDatabase, "Report only\r\n", {{"HELP.RPT", ""}}},
-      {"cut short in the index pass", cut, {}, 8, "Unexpected Eof.\r\n" + kAborted, "Indexing\r\n",
-       {{"HELP.RPT", kShortOnlyTable}}},
-      {"cut short in partial mode", cut, {"/P1DB"}, 8, "Unexpected Eof.\r\n" + kAborted, "File : HELP112.ASC\r\n",
-       {{"HELP112.ASC", ""}}},
-      {"fewer menus than the header says", tooFewMenus.Build(), {}, 9, "Bad menu structure.\r\n" + kAborted, "",
-       {{"HELP.RPT", ""}}},
+      {.what = "not a guide", .db = TextFile(), .status = 5, .out = kNotDatabase, .err = "",
+       .made = {{"HELP.RPT", ""}}},
+      {.what = "not a guide, report only", .db = TextFile(), .switches = {"/R"}, .status = 5, .out = kNotDatabase,
+       .err = "Report only\r\n", .made = {{"HELP.RPT", ""}}},
+      {.what = "cut short in the index pass", .db = cut, .status = 8, .out = kUnexpectedEof, .err = "Indexing\r\n",
+       .made = {{"HELP.RPT", kShortOnlyTable}}},
+      {.what = "cut short in partial mode", .db = cut, .switches = {"/P1DB"}, .status = 8, .out = kUnexpectedEof,
+       .err = "File : HELP112.ASC\r\n", .made = {{"HELP112.ASC", ""}}},
+      {.what = "fewer menus than the header says", .db = tooFewMenus.Build(), .status = 9, .out = kBadMenu, .err = "",
+       .made = {{"HELP.RPT", ""}}},
       // The report keeps the warning written before the stop, though nothing closes it.
-      {"a menu in the indexed area", menuInIndex.Build(), {}, 9, "Bad menu structure.\r\n" + kAborted,
-       "Indexing\r\n", {{"HELP.RPT", "WARNING: Parent not found 000001B5\r\n"}}},
-      {"an unknown structure id", unknownId.Build(), {}, 12, "Unknown structure ID (7).\r\n" + kAborted,
-       "Indexing\r\n", {{"HELP.RPT", TinyFileTable()}}},
-      {"the largest structure id", largestId.Build(), {}, 12, "Unknown structure ID (65535).\r\n" + kAborted,
-       "Indexing\r\n", {{"HELP.RPT", TinyFileTable()}}},
-      {"an unknown id in partial mode", unknownId.Build(), {"/P201"}, 12, "Unknown structure ID (7).\r\n" + kAborted,
-       "File : HELP112.ASC\r\n", {{"HELP112.ASC", ""}}},
-      {"the end of the data in partial mode", zeroFilled.Build(), {"/P201"}, 12,
-       "Unknown structure ID (99).\r\n" + kAborted, "File : HELP112.ASC\r\n", {{"HELP112.ASC", ""}}},
-      {"a first item before the start of the file", negativeStart.Build(), {}, 13, "Bad seek.\r\n" + kAborted, "",
-       {{"HELP.RPT", ""}}},
-      {"a quiet stop", unknownId.Build(), {"/Q"}, 12, "Unknown structure ID (7).\r\n" + kAborted, "",
-       {{"HELP.RPT", TinyFileTable()}}},
+      {.what = "a menu in the indexed area", .db = menuInIndex.Build(), .status = 9, .out = kBadMenu,
+       .err = "Indexing\r\n", .made = {{"HELP.RPT", ParentNotFound(kTinyShort)}}},
+      {.what = "an unknown structure id", .db = unknownId.Build(), .status = 12, .out = UnknownId(7),
+       .err = "Indexing\r\n", .made = {{"HELP.RPT", TinyFileTable()}}},
+      {.what = "the largest structure id", .db = largestId.Build(), .status = 12, .out = UnknownId(65535),
+       .err = "Indexing\r\n", .made = {{"HELP.RPT", TinyFileTable()}}},
+      {.what = "an unknown id in partial mode", .db = unknownId.Build(), .switches = {"/P201"}, .status = 12,
+       .out = UnknownId(7), .err = "File : HELP112.ASC\r\n", .made = {{"HELP112.ASC", ""}}},
+      {.what = "the end of the data in partial mode", .db = zeroFilled.Build(), .switches = {"/P201"}, .status = 12,
+       .out = UnknownId(99), .err = "File : HELP112.ASC\r\n", .made = {{"HELP112.ASC", ""}}},
+      {.what = "a first item before the start of the file", .db = negativeStart.Build(), .status = 13, .out = kBadSeek,
+       .err = "", .made = {{"HELP.RPT", ""}}},
+      {.what = "a quiet stop", .db = unknownId.Build(), .switches = {"/Q"}, .status = 12, .out = UnknownId(7),
+       .err = "", .made = {{"HELP.RPT", TinyFileTable()}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,10 +125,10 @@ TEST(ExitCodes, FinishWritesTheMessage) {
       {CodeUsage, kUsage, 2},
       {CodeInputError, kInputError, 4},
       {CodeNotDatabase, kNotDatabase, 5},
-      {CodeUnexpectedEof, "Unexpected Eof.\r\n" + kAborted, 8},
-      {CodeBadMenu, "Bad menu structure.\r\n" + kAborted, 9},
-      {CodeUnknownId, "Unknown structure ID (300).\r\n" + kAborted, 12},
-      {CodeBadSeek, "Bad seek.\r\n" + kAborted, 13},
+      {CodeUnexpectedEof, kUnexpectedEof, 8},
+      {CodeBadMenu, kBadMenu, 9},
+      {CodeUnknownId, UnknownId(300), 12},
+      {CodeBadSeek, kBadSeek, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
@@ -170,26 +159,16 @@ void ExpectRuntimeError(const std::string& out, const std::string& number, const
 }
 
 TEST(IoFailure, LineStatusAndTextAlreadyWritten) {
-  ScopedWorkDir dir;
+  ScratchDir dir;
   ResetRun();
   TextOut part;
   OutCreate(part, "PART.ASC", 8192);
   OutWrite(part, "kept in the buffer");
-  int status = -1;
-  std::string out;
-  {
-    CaptureFd capture(STDOUT_FILENO);
-    try {
-      IoFail(ENOSPC, "write", "HELP003.ASC");
-    } catch (const RunStop& stop) {
-      status = FinishStopped(stop);
-    }
-    out = capture.Take();
-  }
+  const Outcome o = CatchRunEnd([] { IoFail(ENOSPC, "write", "HELP003.ASC"); });
   DiscardOpenOuts();
   ResetRun();
-  EXPECT_EQ(status, 101);
-  EXPECT_EQ(out, "Runtime error 101 at write HELP003.ASC (No space left on device).\r\n");
+  EXPECT_EQ(o.status, 101);
+  EXPECT_EQ(o.out, "Runtime error 101 at write HELP003.ASC (No space left on device).\r\n");
   EXPECT_EQ(dir.Contents(), (Files{{"PART.ASC", "kept in the buffer"}}));
 }
 
@@ -209,9 +188,9 @@ TEST(IoFailure, ErrorNumbers) {
 
 // A full disk: the write that fails gives 101; what reached the file stays there.
 TEST(IoFailure, FullDisk) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   const Files placed = {{"HELP.NG", tiny}};
-  const std::string indexed = "Indexing\r\n\r\n" + TinySummary("HELP.NG");
+  const std::string indexed = "Indexing\r\n\r\n" + kTinyGuide.Summary("HELP.NG");
   struct Case {
     std::uint64_t limit;
     std::string out;
@@ -219,11 +198,12 @@ TEST(IoFailure, FullDisk) {
     Files made;
   };
   const std::vector<Case> cases = {
-      {10, "Runtime error 101 at write HELP001.ASC (File too large).\r\n", indexed + "File : HELP001.ASC\r\nsl\r\n",
-       {{"HELP.RPT", ""}, {"HELP001.ASC", TinySource().substr(0, 10)}}},
-      {30, "Runtime error 101 at write HELP.RPT (File too large).\r\n",
-       indexed + "File : HELP001.ASC\r\nsl\r\nWriting report file\r\n",
-       {{"HELP.RPT", TinyReport("HELP.NG", "HELP").substr(0, 30)}, {"HELP001.ASC", TinySource()}}},
+      {.limit = 10, .out = "Runtime error 101 at write HELP001.ASC (File too large).\r\n",
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\n",
+       .made = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+      {.limit = 30, .out = "Runtime error 101 at write HELP.RPT (File too large).\r\n",
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\nWriting report file\r\n",
+       .made = {{"HELP.RPT", kTinyGuide.Report("HELP.NG", "HELP").substr(0, 30)}, {"HELP001.ASC", kTinySource}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -236,10 +216,10 @@ TEST(IoFailure, FullDisk) {
 // Output that can't be created. The tests run as root, whom a read-only directory does not
 // stop; a directory standing under the output name fails the creation for everyone (EISDIR).
 TEST(IoFailure, OutputCantBeCreated) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   const Files placed = {{"HELP.NG", tiny}};
-  const Files outputs = TinyOutputs("HELP.NG", "HELP");
-  const std::string indexed = "Indexing\r\n\r\n" + TinySummary("HELP.NG");
+  const Files outputs = kTinyGuide.Outputs("HELP.NG", "HELP");
+  const std::string indexed = "Indexing\r\n\r\n" + kTinyGuide.Summary("HELP.NG");
   struct Case {
     const char* blocked;
     std::string err;
@@ -248,10 +228,10 @@ TEST(IoFailure, OutputCantBeCreated) {
   const std::vector<Case> cases = {
       {"HELP.RPT", "", {}},
       {"HELP001.ASC", indexed, {{"HELP.RPT", ""}}},
-      {"HELP.LCF", TinyConsole("HELP.NG", "HELP"),
-       {{"HELP.RPT", outputs.at("HELP.RPT")}, {"HELP001.ASC", TinySource()}}},
-      {"HELP.MAK", TinyConsole("HELP.NG", "HELP"),
-       {{"HELP.RPT", outputs.at("HELP.RPT")}, {"HELP001.ASC", TinySource()}, {"HELP.LCF", outputs.at("HELP.LCF")}}},
+      {"HELP.LCF", kTinyGuide.Console("HELP.NG", "HELP"),
+       {{"HELP.RPT", outputs.at("HELP.RPT")}, {"HELP001.ASC", kTinySource}}},
+      {"HELP.MAK", kTinyGuide.Console("HELP.NG", "HELP"),
+       {{"HELP.RPT", outputs.at("HELP.RPT")}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", outputs.at("HELP.LCF")}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocked);
@@ -270,42 +250,46 @@ TEST(IoFailure, OutputCantBeCreated) {
 
 TEST(IoFailure, ReadOnlyDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
-  RunSetup o = WithFiles({{"HELP.NG", TinyGuide()}});
+  RunSetup o = WithFiles({{"HELP.NG", kTinyGuide.Bytes()}});
   o.prepare = [](const std::string& d) { ASSERT_EQ(::chmod(d.c_str(), 0555), 0); };
   ExpectRun(RunKivra({"HELP.NG"}, o), 5, "Runtime error 005 at create HELP.RPT (Permission denied).\r\n", "",
-            {{"HELP.NG", TinyGuide()}});
+            {{"HELP.NG", kTinyGuide.Bytes()}});
 }
 
 // An output name that is the database itself is never created: the database stays as it was.
 TEST(IoFailure, OutputWouldBeTheDatabase) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   struct Case {
     const char* what;
     std::vector<std::string> args;
     Files placed;
-    std::function<void(const std::string&)> prepare;
+    std::function<void(const std::string&)> prepare = nullptr;
     std::string where;
     std::string err;
     Files made;
   };
   const std::vector<Case> cases = {
-      {"the report", {"HELP.RPT"}, {{"HELP.RPT", tiny}}, nullptr, "create HELP.RPT", Warning("HELP"), {}},
-      {"the partial source", {"HELP112.ASC", "/P1B5"}, {{"HELP112.ASC", tiny}}, nullptr, "create HELP112.ASC", "",
-       {}},
-      {"the make file, written last", {"HELP.MAK"}, {{"HELP.MAK", tiny}}, nullptr, "create HELP.MAK",
-       Warning("HELP") + TinyConsole("HELP.MAK", "HELP"),
-       {{"HELP.RPT", TinyReport("HELP.MAK", "HELP")},
-        {"HELP001.ASC", TinySource()},
-        {"HELP.LCF", TinyLinkFile("HELP")}}},
+      {.what = "the report", .args = {"HELP.RPT"}, .placed = {{"HELP.RPT", tiny}}, .where = "create HELP.RPT",
+       .err = MatchingFilesWarning("HELP"), .made = {}},
+      {.what = "the partial source", .args = {"HELP112.ASC", "/P1B5"}, .placed = {{"HELP112.ASC", tiny}},
+       .where = "create HELP112.ASC", .err = "", .made = {}},
+      {.what = "the make file, written last", .args = {"HELP.MAK"}, .placed = {{"HELP.MAK", tiny}},
+       .where = "create HELP.MAK", .err = MatchingFilesWarning("HELP") + kTinyGuide.Console("HELP.MAK", "HELP"),
+       .made = {{"HELP.RPT", kTinyGuide.Report("HELP.MAK", "HELP")}, {"HELP001.ASC", kTinySource},
+                {"HELP.LCF", kTinyGuide.LinkFile("HELP")}}},
       // The report name is a symbolic link to the database: creating it would truncate the database.
-      {"a report linked to the database", {"HELP.NG"}, {{"HELP.NG", tiny}},
-       [](const std::string& d) { ASSERT_EQ(::symlink("HELP.NG", (d + "/HELP.RPT").c_str()), 0); }, "create HELP.RPT",
-       "", {}},
+      {.what = "a report linked to the database", .args = {"HELP.NG"}, .placed = {{"HELP.NG", tiny}},
+       .prepare = [](const std::string& d) { ASSERT_EQ(::symlink("HELP.NG", (d + "/HELP.RPT").c_str()), 0); },
+       .where = "create HELP.RPT", .err = "", .made = {}},
       // Same file under another name: a hard link in the current directory.
-      {"a source file linked to the database", {"NG/HELP.NG"}, {{"NG/HELP.NG", tiny}},
-       [](const std::string& d) { ASSERT_EQ(::link((d + "/NG/HELP.NG").c_str(), (d + "/HELP001.ASC").c_str()), 0); },
-       "create HELP001.ASC", Warning("HELP") + "Indexing\r\n\r\n" + TinySummary("NG/HELP.NG"),
-       {{"HELP001.ASC", tiny}, {"HELP.RPT", ""}}},
+      {.what = "a source file linked to the database", .args = {"NG/HELP.NG"}, .placed = {{"NG/HELP.NG", tiny}},
+       .prepare =
+           [](const std::string& d) {
+             ASSERT_EQ(::link((d + "/NG/HELP.NG").c_str(), (d + "/HELP001.ASC").c_str()), 0);
+           },
+       .where = "create HELP001.ASC",
+       .err = MatchingFilesWarning("HELP") + "Indexing\r\n\r\n" + kTinyGuide.Summary("NG/HELP.NG"),
+       .made = {{"HELP001.ASC", tiny}, {"HELP.RPT", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,7 +306,7 @@ TEST(IoFailure, OutputWouldBeTheDatabase) {
 
 // Standard output that can't be written: the final message fails like any other write.
 TEST(IoFailure, StandardOutputFull) {
-  const std::string tiny = TinyGuide();
+  const std::string tiny = kTinyGuide.Bytes();
   const Files placed = {{"HELP.NG", tiny}};
   struct Case {
     std::vector<std::string> args;
@@ -330,7 +314,7 @@ TEST(IoFailure, StandardOutputFull) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {{"HELP.NG"}, TinyConsole("HELP.NG", "HELP"), Merge(placed, TinyOutputs("HELP.NG", "HELP"))},
+      {{"HELP.NG"}, kTinyGuide.Console("HELP.NG", "HELP"), Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP"))},
       {{}, "", placed},
       {{"/?"}, "", placed},
       {{"MISSING.NG"}, "", placed},
@@ -410,7 +394,7 @@ class SigintGuard {
 };
 
 TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
-  ScopedWorkDir dir;
+  ScratchDir dir;
   SigintGuard guard;
   ResetRun();
   int status = -1;
@@ -425,13 +409,11 @@ TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
     ConsoleText("....");  // may still be held by the console
     OutWrite(Report, "WARNING: written before\r\n");
     std::raise(SIGINT);
-    try {
-      OutWrite(Report, "written after\r\n");  // not a console write: the run goes on
-      reportWriteWentOn = true;
-      ConsoleText("never shown\r\n");
-    } catch (const RunStop& stop) {
-      status = FinishStopped(stop);
-    }
+    status = CatchRunEnd([&] {
+               OutWrite(Report, "written after\r\n");  // not a console write: the run goes on
+               reportWriteWentOn = true;
+               ConsoleText("never shown\r\n");
+             }).status;
     RestoreInterrupt();
     DiscardOpenOuts();
     ResetRun();
@@ -446,7 +428,7 @@ TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
 }
 
 TEST(Interrupt, ConsoleLineEndsTooBeforeItsText) {
-  ScopedWorkDir dir;
+  ScratchDir dir;
   SigintGuard guard;
   ResetRun();
   int status = -1;
@@ -456,11 +438,7 @@ TEST(Interrupt, ConsoleLineEndsTooBeforeItsText) {
     InstallInterrupt(false);
     OpenConsoleOut(false);
     std::raise(SIGINT);
-    try {
-      ConsoleLine("Writing report file");
-    } catch (const RunStop& stop) {
-      status = FinishStopped(stop);
-    }
+    status = CatchRunEnd([] { ConsoleLine("Writing report file"); }).status;
     RestoreInterrupt();
     DiscardOpenOuts();
     ResetRun();
@@ -472,7 +450,7 @@ TEST(Interrupt, ConsoleLineEndsTooBeforeItsText) {
 }
 
 TEST(Interrupt, IgnoredUnderQuiet) {
-  ScopedWorkDir dir;
+  ScratchDir dir;
   SigintGuard guard;
   ResetRun();
   Options.Quiet = true;
@@ -496,7 +474,7 @@ TEST(Interrupt, IgnoredUnderQuiet) {
 // signal is ignored, the shell waits for the report instead and the run ends as usual.
 TEST(Interrupt, BreakDuringARun) {
   constexpr int kFiles = 8000;  // some 180 KB of progress text
-  NgBuilder b = TinyBuilder();
+  NgBuilder b = kTinyGuide.Builder();
   for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
   const Files placed = {{"HELP.NG", b.Build()}};
   const std::string script =
@@ -528,7 +506,7 @@ TEST(Interrupt, BreakDuringARun) {
   }
   EXPECT_LT(sources, static_cast<std::size_t>(kFiles));
   if (sources > 1) {
-    EXPECT_EQ(broken.files.at("HELP001.ASC"), TinySource());
+    EXPECT_EQ(broken.files.at("HELP001.ASC"), kTinySource);
   }
   for (std::size_t n = 2; n <= sources; ++n) {
     char name[16];
@@ -548,9 +526,9 @@ TEST(Interrupt, BreakDuringARun) {
 
 // A run gives back the action it found, however it ends.
 TEST(Interrupt, ActionRestoredAfterARun) {
-  ScopedWorkDir dir;
+  ScratchDir dir;
   SigintGuard guard;
-  dir.Put("HELP.NG", TinyGuide());
+  dir.Put("HELP.NG", kTinyGuide.Bytes());
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"MISSING.NG"}, {"HELP.NG", "/Q"}, {"HELP.NG", "/P1B5"}}) {
     SCOPED_TRACE(args[0]);

@@ -16,7 +16,6 @@
 #include "driver/options.h"
 #include "driver/run_end.h"
 #include "driver/startup.h"
-#include "hardening_kit.h"
 #include "index/file_list.h"
 #include "index/index_pass.h"
 #include "index/summary.h"
@@ -27,17 +26,15 @@
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
-#include "scratch_dir.h"
+#include "test_kit.h"
 #include "writers/link_file.h"
 #include "writers/report.h"
 #include "writers/source_file.h"
 
-namespace kivra::hardening {
+namespace kivra {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::ScratchDir;
+using namespace testkit;
 
 // Where the test's hand comes in.
 enum class At { BeforeSources, BeforeSecondFile };
@@ -60,7 +57,7 @@ void Rewrite(const std::string& name, const std::string& bytes) {
 // at the point given; the run is finished as the entry finishes it.
 Outcome RunChanging(const std::string& db, At at, const std::function<void()>& change) {
   ScratchDir scratch;
-  fixture::WriteFileBytes("HELP.NG", db);
+  WriteFileBytes("HELP.NG", db);
   Outcome o;
   std::fflush(stdout);
   char tmpl[] = "/tmp/kivra-change-out-XXXXXX";
@@ -100,10 +97,10 @@ Outcome RunChanging(const std::string& db, At at, const std::function<void()>& c
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(capture);
-  o.out = fixture::ReadFileBytes(tmpl);
+  o.out = ReadFileBytes(tmpl);
   ::unlink(tmpl);
   for (const auto& e : std::filesystem::directory_iterator(scratch.Path())) {
-    o.files[e.path().filename().string()] = fixture::ReadFileBytes(e.path().string());
+    o.files[e.path().filename().string()] = ReadFileBytes(e.path().string());
   }
   return o;
 }
@@ -120,7 +117,7 @@ NgBuilder TwoFiles(bool far) {
   if (far) {
     const std::size_t fillers = DatabaseReadAhead / 50000 + 1;
     for (std::size_t i = 0; i < fillers; ++i) {
-      fixture::Struc& f = b.Long("F" + std::to_string(i)).Parent(Lbl("S1"));
+      Struc& f = b.Long("F" + std::to_string(i)).Parent(Lbl("S1"));
       for (int line = 0; line < 400; ++line) f.Line(std::string(130, 'f'));
     }
   }
@@ -147,7 +144,7 @@ TEST(ChangingDatabase, TruncatedOrRewrittenBetweenReads) {
        .at = At::BeforeSources,
        .changed = [](const NgBuilder& b, const std::string& db) { return db.substr(0, static_cast<std::size_t>(b.OffsetOf("L2")) + 30); },
        .status = 8,
-       .out = kEof,
+       .out = kUnexpectedEof,
        .second = "!Short:b\r\n",
        .tableOnly = true},
       {.what = "cut right before the second file, between the passes",
@@ -191,7 +188,7 @@ TEST(ChangingDatabase, TruncatedOrRewrittenBetweenReads) {
        .at = At::BeforeSecondFile,
        .changed = [](const NgBuilder& b, const std::string& db) { return db.substr(0, static_cast<std::size_t>(b.OffsetOf("S2")) + 10); },
        .status = 8,
-       .out = kEof,
+       .out = kUnexpectedEof,
        .second = "",
        .tableOnly = true},
       {.what = "the second file's entry rewritten, between two source files",
@@ -221,8 +218,10 @@ TEST(ChangingDatabase, TruncatedOrRewrittenBetweenReads) {
     EXPECT_EQ(o.files.at("HELP001.ASC"), "!Short:a\r\none\r\ntwo\r\n");
     ASSERT_EQ(o.files.count("HELP002.ASC"), 1u);
     EXPECT_EQ(o.files.at("HELP002.ASC"), c.second);
-    const std::string table = FileTable({{0, b.OffsetOf("S1"), b.OffsetOf("L1"), c.far ? b.OffsetOf("F" + std::to_string(DatabaseReadAhead / 50000)) : b.OffsetOf("L1"), "001", -1},
-                                         {0, b.OffsetOf("S2"), b.OffsetOf("L2"), b.OffsetOf("L2"), "002", -1}});
+    const std::int32_t lastOfFirst = c.far ? b.OffsetOf("F" + std::to_string(DatabaseReadAhead / 50000)) : b.OffsetOf("L1");
+    const std::string table =
+        FileTable({{.offset = b.OffsetOf("S1"), .firstLong = b.OffsetOf("L1"), .lastLong = lastOfFirst, .number = 1},
+                   {.offset = b.OffsetOf("S2"), .firstLong = b.OffsetOf("L2"), .lastLong = b.OffsetOf("L2"), .number = 2}});
     if (c.tableOnly) {
       EXPECT_EQ(o.files.at("HELP.RPT"), table);
       EXPECT_EQ(o.files.count("HELP.LCF"), 0u);
@@ -234,4 +233,4 @@ TEST(ChangingDatabase, TruncatedOrRewrittenBetweenReads) {
 }
 
 }  // namespace
-}  // namespace kivra::hardening
+}  // namespace kivra

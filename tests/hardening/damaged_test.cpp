@@ -11,82 +11,76 @@
 #include <string>
 #include <vector>
 
-
-#include "hardening_kit.h"
+#include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-using fixture::Struc;
+using namespace testkit;
 
 struct Case {
   std::string what;
   std::string db;
-  std::vector<std::string> args;  // after the database name; /Q is added
+  std::vector<std::string> args = {};  // after the database name; /Q is added
   int status;
   std::string out;
-  Files files;         // files the run writes (besides the database), with their bytes
-  bool allFiles;       // true: exactly these files; false: at least these
+  Files files;    // files the run writes (besides the database), with their bytes
+  bool allFiles;  // true: exactly these files; false: at least these
 };
 
 std::string Guided(const std::function<void(NgBuilder&)>& change) {
-  NgBuilder b = Guide();
+  NgBuilder b = kHardeningGuide.Builder();
   change(b);
   return b.Build();
 }
 
-// Two bytes, little-endian.
-std::string W(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string L4(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>(u >> 24)};
-}
-
-std::string HexArg(std::uint32_t v) { return "/P" + Hex8(v); }
+std::string HexArg(std::uint32_t v) { return "/P" + H8(v); }
 
 const std::string kEmptyTable = FileTable({});
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  const std::string guide = Guide().Build();
-  const NgBuilder g = Guide();
+  const std::string guide = kHardeningGuide.Bytes();
+  const NgBuilder g = kHardeningGuide.Builder();
 
   // ---- cut short ----
-  cases.push_back({"cut inside the guide header", g.Truncated(200), {}, 100,
-                   "Runtime error 100 at read HELP.NG (Read past end of file).\r\n", {{"HELP.RPT", ""}}, true});
-  cases.push_back({"cut right after the guide header", g.Truncated(378), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
-  cases.push_back({"cut inside the menu's header", g.Truncated(390), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
-  cases.push_back({"cut inside the menu's body", g.Truncated(378 + 26 + 20), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
-  cases.push_back({"cut inside the short's header", g.Truncated(kShort + 10), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
-  cases.push_back({"the last body one byte short", g.Truncated(kSize - 1), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
-  cases.push_back({"the last body two bytes short", g.Truncated(kSize - 2), {}, 0, kDone,
-                   {{"HELP001.ASC", "!Short:Hello\r\nHello worl\r\n"}}, false});
-  cases.push_back({"the last body three bytes short", g.Truncated(kSize - 3), {}, 8, kEof,
-                   {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
-  cases.push_back({"the file ends right after the last header", g.Truncated(kLong + 26), {}, 8, kEof,
-                   {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
-  cases.push_back({"zero fill shorter than a header ends the data", Guided([](NgBuilder& b) { b.ZeroFill(7); }), {}, 0,
-                   kDone, {{"HELP001.ASC", kGuideSource}}, false});
+  cases.push_back({.what = "cut inside the guide header", .db = g.Truncated(200), .status = 100,
+                   .out = "Runtime error 100 at read HELP.NG (Read past end of file).\r\n", .files = {{"HELP.RPT", ""}},
+                   .allFiles = true});
+  cases.push_back({.what = "cut right after the guide header", .db = g.Truncated(378), .status = 9, .out = kBadMenu,
+                   .files = {{"HELP.RPT", ""}}, .allFiles = true});
+  cases.push_back({.what = "cut inside the menu's header", .db = g.Truncated(390), .status = 8, .out = kUnexpectedEof,
+                   .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
+  cases.push_back({.what = "cut inside the menu's body", .db = g.Truncated(378 + 26 + 20), .status = 8,
+                   .out = kUnexpectedEof, .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
+  cases.push_back({.what = "cut inside the short's header", .db = g.Truncated(kTinyShort + 10), .status = 8,
+                   .out = kUnexpectedEof, .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
+  cases.push_back({.what = "the last body one byte short", .db = g.Truncated(kTinySize - 1), .status = 0, .out = kDone,
+                   .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
+  cases.push_back({.what = "the last body two bytes short", .db = g.Truncated(kTinySize - 2), .status = 0, .out = kDone,
+                   .files = {{"HELP001.ASC", "!Short:Hello\r\nHello worl\r\n"}}, .allFiles = false});
+  cases.push_back({.what = "the last body three bytes short", .db = g.Truncated(kTinySize - 3), .status = 8,
+                   .out = kUnexpectedEof, .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}},
+                   .allFiles = true});
+  cases.push_back({.what = "the file ends right after the last header", .db = g.Truncated(kTinyLong + 26), .status = 8,
+                   .out = kUnexpectedEof, .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}},
+                   .allFiles = true});
+  cases.push_back({.what = "zero fill shorter than a header ends the data",
+                   .db = Guided([](NgBuilder& b) { b.ZeroFill(7); }), .status = 0, .out = kDone,
+                   .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
 
   // ---- body length 0 ----
-  cases.push_back({"a short with body length 0 and its data after it",
-                   Guided([](NgBuilder& b) { b.Short("S2").Entry("x", NoTarget).BodyLength(0); }), {}, 8, kEof,
-                   {{"HELP.RPT", GuideTable()}}, true});
+  cases.push_back({.what = "a short with body length 0 and its data after it",
+                   .db = Guided([](NgBuilder& b) { b.Short("S2").Entry("x", NoTarget).BodyLength(0); }), .status = 8,
+                   .out = kUnexpectedEof, .files = {{"HELP.RPT", TinyFileTable()}}, .allFiles = true});
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S")).BodyLength(0);
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"a menu with body length 0", b.Build(), {}, 8, kEof, {{"HELP.RPT", kEmptyTable}}, true});
+    cases.push_back({.what = "a menu with body length 0", .db = b.Build(), .status = 8, .out = kUnexpectedEof,
+                     .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
   }
 
   // ---- unknown ids, in each pass ----
@@ -97,24 +91,28 @@ std::vector<Case> Cases() {
       b.MenuCount(0);
       b.RawStruc("X", id, "body");
       b.Long("L").Line("l");
-      cases.push_back({"id " + n + " first, no menus", b.Build(), {}, 12, UnknownId(id), {{"HELP.RPT", kEmptyTable}}, true});
+      cases.push_back({.what = "id " + n + " first, no menus", .db = b.Build(), .status = 12, .out = UnknownId(id),
+                       .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
     }
     {
       NgBuilder b;  // the menu pass, one menu announced
       b.MenuCount(1);
       b.RawStruc("X", id, "body");
       b.Long("L").Line("l");
-      cases.push_back({"id " + n + " in place of the menu", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+      cases.push_back({.what = "id " + n + " in place of the menu", .db = b.Build(), .status = 9, .out = kBadMenu,
+                       .files = {{"HELP.RPT", ""}}, .allFiles = true});
     }
     const std::string indexed = Guided([id](NgBuilder& b) { b.RawStruc("X", id, "body"); });
     if (id == 99) {
       // The index pass takes the id 99 for the end of the data, as it reads it.
-      cases.push_back({"id 99 in the index pass ends the data", indexed, {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+      cases.push_back({.what = "id 99 in the index pass ends the data", .db = indexed, .status = 0, .out = kDone,
+                       .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
     } else {
-      cases.push_back({"id " + n + " in the index pass", indexed, {}, 12, UnknownId(id), {{"HELP.RPT", GuideTable()}}, true});
+      cases.push_back({.what = "id " + n + " in the index pass", .db = indexed, .status = 12, .out = UnknownId(id),
+                       .files = {{"HELP.RPT", TinyFileTable()}}, .allFiles = true});
     }
-    cases.push_back({"id " + n + " at the offset of a partial run", indexed, {HexArg(kSize)}, 12, UnknownId(id),
-                     {{"HELP112.ASC", ""}}, true});
+    cases.push_back({.what = "id " + n + " at the offset of a partial run", .db = indexed, .args = {HexArg(kTinySize)},
+                     .status = 12, .out = UnknownId(id), .files = {{"HELP112.ASC", ""}}, .allFiles = true});
     {
       // Before the indexed area, so only the source pass reads it: an entry's target is
       // written as a long structure whatever its id; this header counts no lines.
@@ -124,17 +122,18 @@ std::vector<Case> Cases() {
       b.RawStruc("X", id, "body");
       b.Short("S").Entry("Hello", Lbl("L")).Entry("Odd", Lbl("X"));
       b.Long("L").Parent(Lbl("S")).Line("Hello world");
-      cases.push_back({"id " + n + " reached by an entry in the source pass", b.Build(), {}, 0, kDone,
-                       {{"HELP001.ASC", kGuideSource + "!Short:Odd\r\n"}}, false});
+      cases.push_back({.what = "id " + n + " reached by an entry in the source pass", .db = b.Build(), .status = 0,
+                       .out = kDone, .files = {{"HELP001.ASC", kTinySource + "!Short:Odd\r\n"}}, .allFiles = false});
     }
   }
-  cases.push_back({"a menu among the shorts", Guided([](NgBuilder& b) {
+  cases.push_back({.what = "a menu among the shorts",
+                   .db = Guided([](NgBuilder& b) {
                      b.MenuCount(1);
                      b.Menu("X", "Late").Item("j", Lbl("S"));
                    }),
-                   {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
-  cases.push_back({"signature in lower case", Guided([](NgBuilder& b) { b.Signature("ng"); }), {}, 5, kNotDatabase,
-                   {{"HELP.RPT", ""}}, true});
+                   .status = 9, .out = kBadMenu, .files = {{"HELP.RPT", ""}}, .allFiles = true});
+  cases.push_back({.what = "signature in lower case", .db = Guided([](NgBuilder& b) { b.Signature("ng"); }),
+                   .status = 5, .out = kNotDatabase, .files = {{"HELP.RPT", ""}}, .allFiles = true});
 
   // ---- counts and positions beyond the body ----
   {
@@ -143,7 +142,8 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S")).Count(0);
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"a menu whose count word is 0", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+    cases.push_back({.what = "a menu whose count word is 0", .db = b.Build(), .status = 9, .out = kBadMenu,
+                     .files = {{"HELP.RPT", ""}}, .allFiles = true});
   }
   {
     NgBuilder b;
@@ -151,19 +151,20 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S")).Count(200);
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"a menu counting more items than its body holds", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+    cases.push_back({.what = "a menu counting more items than its body holds", .db = b.Build(), .status = 9,
+                     .out = kBadMenu, .files = {{"HELP.RPT", ""}}, .allFiles = true});
   }
   {
     // The item's text position points far beyond the body: an empty text.
     NgBuilder b;
     b.Title("Hardening");
-    b.Menu("M", "Topics").Item("Start", Lbl("S")).Patch(4, W(0xFFF0));
+    b.Menu("M", "Topics").Item("Start", Lbl("S")).Patch(4, Le16(0xFFF0));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
     const std::string lcf = "\r\n!Name:      Hardening\r\n\r\n!Credits:\r\n\r\n!Menu:      Topics\r\n" + std::string(53, ' ') +
                             "HELP001.NGO\r\n\r\n";
-    cases.push_back({"a menu item's text beyond the body", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource}, {"HELP.LCF", lcf}}, false});
+    cases.push_back({.what = "a menu item's text beyond the body", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource}, {"HELP.LCF", lcf}}, .allFiles = false});
   }
   {
     NgBuilder b;
@@ -171,7 +172,8 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").Count(65535);
-    cases.push_back({"a long counting 65535 lines", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+    cases.push_back({.what = "a long counting 65535 lines", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
   }
   {
     // Two entries fit the 12-byte body; the second is made of the first one's text bytes:
@@ -182,17 +184,17 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L")).Count(60000);
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"a short counting 60000 entries", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Short:\r\nHello world\r\n"}}, false});
+    cases.push_back({.what = "a short counting 60000 entries", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource + "!Short:\r\nHello world\r\n"}}, .allFiles = false});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
-    b.Short("S").Entry("Hello", Lbl("L")).Patch(0, W(0xFFFF));
+    b.Short("S").Entry("Hello", Lbl("L")).Patch(0, Le16(0xFFFF));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"an entry's text position beyond the buffer", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", "!Short:\r\nHello world\r\n"}}, false});
+    cases.push_back({.what = "an entry's text position beyond the buffer", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", "!Short:\r\nHello world\r\n"}}, .allFiles = false});
   }
   {
     NgBuilder b;
@@ -200,7 +202,8 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Self", Lbl("L")).SeeAlsoPos(60000);
-    cases.push_back({"a see-also block beyond the body", b.Build(), {}, 0, kDone, {{"HELP001.ASC", kGuideSource}}, false});
+    cases.push_back({.what = "a see-also block beyond the body", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
   }
   {
     // Count 40000 in a block of 11 bytes at 12: room for two targets, the second made of the
@@ -210,8 +213,9 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Self", Lbl("L")).SeeAlsoCount(40000);
-    cases.push_back({"a see-also count beyond the body", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Seealso:\"\"  HELP999.NGO:\"\"  \r\n"}}, false});
+    cases.push_back({.what = "a see-also count beyond the body", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource + "!Seealso:\"\"  HELP999.NGO:\"\"  \r\n"}},
+                     .allFiles = false});
   }
   {
     NgBuilder b;
@@ -219,8 +223,8 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlsoAt(12).SeeAlsoCount(5);
-    cases.push_back({"a see-also count at the very end of the body", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource}}, false});
+    cases.push_back({.what = "a see-also count at the very end of the body", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
   }
 
   // ---- texts without NUL ----
@@ -232,16 +236,16 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").RawBody("Hello world");
-    cases.push_back({"a long line without NUL up to the end of the file", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource}}, false});
+    cases.push_back({.what = "a long line without NUL up to the end of the file", .db = b.Build(), .status = 0,
+                     .out = kDone, .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
-    b.Short("S").Entry("Hi", NoTarget).RawBody(W(6) + L4(-1) + "Hi");
-    cases.push_back({"an entry text without NUL up to the end of the file", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", "!Short:Hi\r\n"}}, false});
+    b.Short("S").Entry("Hi", NoTarget).RawBody(Le16(6) + Le32(-1) + "Hi");
+    cases.push_back({.what = "an entry text without NUL up to the end of the file", .db = b.Build(), .status = 0,
+                     .out = kDone, .files = {{"HELP001.ASC", "!Short:Hi\r\n"}}, .allFiles = false});
   }
   {
     // 65,535 bytes without a NUL fill the buffer to its end: the first line is cut at 140
@@ -251,8 +255,9 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("x").RawBody(std::string(65535, 'x')).Count(2);
-    cases.push_back({"a body of 65,535 bytes without any NUL", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", "!Short:Hello\r\n" + std::string(140, 'x') + "\r\n"}}, false});
+    cases.push_back({.what = "a body of 65,535 bytes without any NUL", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", "!Short:Hello\r\n" + std::string(140, 'x') + "\r\n"}},
+                     .allFiles = false});
   }
 
   // ---- a body of 65,535 bytes ----
@@ -273,8 +278,9 @@ std::vector<Case> Cases() {
     big.Line(std::string(34, 'Z'));
     text += std::string(34, 'Z') + "\r\n";
     b.Long("L2").Parent(Lbl("S")).Line("after");
-    cases.push_back({"a body of 65,535 bytes", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", "!Short:Hello\r\n" + text + "!Short:Next\r\nafter\r\n"}}, false});
+    cases.push_back({.what = "a body of 65,535 bytes", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", "!Short:Hello\r\n" + text + "!Short:Next\r\nafter\r\n"}},
+                     .allFiles = false});
   }
 
   // ---- targets that lead nowhere ----
@@ -286,10 +292,11 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L", 2));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"an entry's target inside a structure", b.Build(), {}, 0, kDone, {{"HELP001.ASC", "!Short:Hello\r\n"}}, false});
+    cases.push_back({.what = "an entry's target inside a structure", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", "!Short:Hello\r\n"}}, .allFiles = false});
   }
-  cases.push_back({"a partial run two bytes into a structure", guide, {HexArg(kLong + 2)}, 12, UnknownId(12),
-                   {{"HELP112.ASC", ""}}, true});
+  cases.push_back({.what = "a partial run two bytes into a structure", .db = guide, .args = {HexArg(kTinyLong + 2)},
+                   .status = 12, .out = UnknownId(12), .files = {{"HELP112.ASC", ""}}, .allFiles = true});
   {
     // The guide header read as a structure: id 5D54 ("NG" descrambled), count 1A1A; the body
     // is still the short's (12 bytes: 06 00, a zero target, "Hello"), read as lines.
@@ -297,16 +304,17 @@ std::vector<Case> Cases() {
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Off(0));
-    cases.push_back({"an entry's target at the guide header", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", "!Short:Hello\r\n\x06\r\n\r\n\r\n\r\n\r\nHello\r\n"}}, false});
+    cases.push_back({.what = "an entry's target at the guide header", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", "!Short:Hello\r\n\x06\r\n\r\n\r\n\r\n\r\nHello\r\n"}},
+                     .allFiles = false});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Off(0));
     b.Long("L").Line("l");
-    cases.push_back({"the first item's target at the guide header", b.Build(), {}, 12, UnknownId(0x5D54),
-                     {{"HELP.RPT", kEmptyTable}}, true});
+    cases.push_back({.what = "the first item's target at the guide header", .db = b.Build(), .status = 12,
+                     .out = UnknownId(0x5D54), .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
   }
   {
     NgBuilder b;
@@ -314,32 +322,35 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L")).Entry("Past", Off(100000));
     b.Long("L").Parent(Lbl("S")).Line("Hello world");
-    cases.push_back({"an entry's target past the end", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Short:Past\r\nHello world\r\n"}}, false});
+    cases.push_back({.what = "an entry's target past the end", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource + "!Short:Past\r\nHello world\r\n"}}, .allFiles = false});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Off(100000));
     b.Long("L").Line("l");
-    cases.push_back({"the first item's target past the end", b.Build(), {}, 9, kBadMenu, {{"HELP.RPT", ""}}, true});
+    cases.push_back({.what = "the first item's target past the end", .db = b.Build(), .status = 9, .out = kBadMenu,
+                     .files = {{"HELP.RPT", ""}}, .allFiles = true});
   }
-  cases.push_back({"a partial run past the end", guide, {HexArg(100000)}, 0, kDone, {{"HELP112.ASC", ""}}, true});
+  cases.push_back({.what = "a partial run past the end", .db = guide, .args = {HexArg(100000)}, .status = 0,
+                   .out = kDone, .files = {{"HELP112.ASC", ""}}, .allFiles = true});
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Off(-2));
-    cases.push_back({"an entry's target negative", b.Build(), {}, 162,
-                     "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n",
-                     {{"HELP.RPT", ""}, {"HELP001.ASC", "!Short:Hello\r\n"}}, true});
+    cases.push_back({.what = "an entry's target negative", .db = b.Build(), .status = 162,
+                     .out = "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n",
+                     .files = {{"HELP.RPT", ""}, {"HELP001.ASC", "!Short:Hello\r\n"}}, .allFiles = true});
   }
   {
     NgBuilder b;
     b.Title("Hardening");
     b.Menu("M", "Topics").Item("Start", Off(-5));
     b.Long("L").Line("l");
-    cases.push_back({"the first item's target negative", b.Build(), {}, 13, kBadSeek, {{"HELP.RPT", ""}}, true});
+    cases.push_back({.what = "the first item's target negative", .db = b.Build(), .status = 13, .out = kBadSeek,
+                     .files = {{"HELP.RPT", ""}}, .allFiles = true});
   }
   {
     NgBuilder b;
@@ -347,8 +358,9 @@ std::vector<Case> Cases() {
     b.Menu("M", "Topics").Item("Start", Lbl("S"));
     b.Short("S").Entry("Hello", Lbl("L"));
     b.Long("L").Parent(Lbl("S")).Line("Hello world").SeeAlso("Neg", Off(-100));
-    cases.push_back({"a see-also target negative", b.Build(), {}, 0, kDone,
-                     {{"HELP001.ASC", kGuideSource + "!Seealso:HELP999.NGO:\"Neg\"  \r\n"}}, false});
+    cases.push_back({.what = "a see-also target negative", .db = b.Build(), .status = 0, .out = kDone,
+                     .files = {{"HELP001.ASC", kTinySource + "!Seealso:HELP999.NGO:\"Neg\"  \r\n"}},
+                     .allFiles = false});
   }
   return cases;
 }
@@ -404,7 +416,7 @@ TEST(DamagedDatabase, EveryDatabaseInEveryMode) {
     EXPECT_EQ(report.exitCode, c.status);
     EXPECT_EQ(report.out, c.out);
     for (const auto& [name, bytes] : Written(report, o.files)) EXPECT_EQ(name, "HELP.RPT");
-    for (const std::int32_t at : {kShort, kLong}) {
+    for (const std::int32_t at : {kTinyShort, kTinyLong}) {
       const RunResult partial = RunKivra({"HELP.NG", HexArg(static_cast<std::uint32_t>(at)), "/Q"}, o);
       ExpectSane(partial);
       EXPECT_EQ(partialStatuses.count(partial.exitCode), 1u) << "at " << at << ": " << partial.exitCode;

@@ -17,26 +17,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "hardening_kit.h"
+#include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
+using namespace testkit;
 
 using Prepare = std::function<void(const std::string& dir)>;
 
 Prepare Symlink(const std::string& target, const std::string& name) {
   return [target, name](const std::string& d) { ASSERT_EQ(::symlink(target.c_str(), (d + "/" + name).c_str()), 0) << name; };
 }
-
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 std::string TooLarge(const std::string& name) { return "Runtime error 101 at write " + name + " (File too large).\r\n"; }
 std::string ReplacesDatabase(const std::string& name) {
@@ -51,21 +43,21 @@ std::string ReplacesDatabase(const std::string& name) {
 // this guide, since the report is larger and comes first; the test below gives them guides
 // of their own.)
 TEST(FullDisk, WhileWritingEachFile) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   struct Case {
     std::string full;  // the file that outgrows the limit
     std::vector<std::string> args;
     std::uint64_t limit;
     Files files;       // what is there when the run stops
   };
-  const std::string report = GuideReport("HELP.NG");
+  const std::string report = kHardeningGuide.Report("HELP.NG", "HELP");
   ASSERT_GT(report.size(), 100u);
   const std::vector<Case> cases = {
       // The report is created first but holds nothing yet when the source file fails.
-      {.full = "HELP001.ASC", .args = {}, .limit = 10, .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kGuideSource.substr(0, 10)}}},
-      {.full = "HELP.RPT", .args = {}, .limit = 100, .files = {{"HELP001.ASC", kGuideSource}, {"HELP.RPT", report.substr(0, 100)}}},
+      {.full = "HELP001.ASC", .args = {}, .limit = 10, .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+      {.full = "HELP.RPT", .args = {}, .limit = 100, .files = {{"HELP001.ASC", kTinySource}, {"HELP.RPT", report.substr(0, 100)}}},
       {.full = "HELP.RPT", .args = {"/R"}, .limit = 100, .files = {{"HELP.RPT", report.substr(0, 100)}}},
-      {.full = "HELP112.ASC", .args = {"/P1B5"}, .limit = 10, .files = {{"HELP112.ASC", kGuideSource.substr(0, 10)}}},
+      {.full = "HELP112.ASC", .args = {"/P1B5"}, .limit = 10, .files = {{"HELP112.ASC", kTinySource.substr(0, 10)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full + " " + testing::PrintToString(c.args));
@@ -103,7 +95,7 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
     bigText += std::string(60, static_cast<char>('A' + i)) + "\r\n";
   }
   sources.Long("Lost").Parent(Off(12345)).Line("lost");
-  const std::string lost = "WARNING: Parent not found " + Hex8(static_cast<std::uint32_t>(sources.OffsetOf("Lost"))) + "\r\n";
+  const std::string lost = ParentNotFound(sources.OffsetOf("Lost"));
 
   // Twelve short structures: the report, with a table row and a title line for each, is the
   // largest file.
@@ -111,19 +103,17 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   reports.Title("T");
   reports.Menu("M", "m").Item("i", Lbl("S1"));
   for (int i = 1; i <= 12; ++i) reports.Short("S" + std::to_string(i)).Entry("e", NoTarget);
-  std::string report = Summary("HELP.NG", "T", reports.Size(), 1, 12, 0, 12);
-  std::string table = "\r\nNumbers in hex, except target file #\r\n\r\nID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
-  for (int i = 1; i <= 12; ++i) {
-    table += "0000  " + Hex8(static_cast<std::uint32_t>(reports.OffsetOf("S" + std::to_string(i)))) +
-             "  FFFFFFFF  FFFFFFFF  " + (i < 10 ? "00" : "0") + std::to_string(i) + "  FFFFFFFF\r\n";
+  std::string report =
+      SummaryBlock("HELP.NG", "T", reports.Size(), {.menus = 1, .shorts = 12, .longs = 0, .files = 12});
+  std::vector<TableRow> rows;
+  for (unsigned i = 1; i <= 12; ++i) {
+    rows.push_back({.id = 0, .offset = reports.OffsetOf("S" + std::to_string(i)), .number = i});
   }
-  report += table + "\r\n";
+  report += FileTable(rows);
   report += "HELP001.ASC: m: i\r\n";
-  for (int i = 2; i <= 12; ++i) report += "HELP0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ASC: \r\n";
+  for (unsigned i = 2; i <= 12; ++i) report += "HELP" + N3(i) + ".ASC: \r\n";
   Files reportSources;
-  for (int i = 1; i <= 12; ++i) {
-    reportSources["HELP0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ASC"] = "!Short:e\r\n";
-  }
+  for (unsigned i = 1; i <= 12; ++i) reportSources["HELP" + N3(i) + ".ASC"] = "!Short:e\r\n";
 
   // Thirty menu items: the link control file is the largest file.
   NgBuilder links;
@@ -137,8 +127,9 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   }
   lcf += "\r\n";
   links.Short("S").Entry("e", NoTarget);
-  const std::string linksReport = Summary("HELP.NG", "T", links.Size(), 1, 1, 0, 1) +
-                                  FileTable({{0, links.OffsetOf("S"), -1, -1, "001", -1}}) + "HELP001.ASC: m: i29\r\n";
+  const std::string linksReport =
+      SummaryBlock("HELP.NG", "T", links.Size(), {.menus = 1, .shorts = 1, .longs = 0, .files = 1}) +
+      FileTable({{.id = 0, .offset = links.OffsetOf("S"), .number = 1}}) + "HELP001.ASC: m: i29\r\n";
 
   struct Case {
     const char* what;
@@ -148,15 +139,16 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {"a source file", sources.Build(), 600, "HELP002.ASC",
-       {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}, {"HELP002.ASC", bigText.substr(0, 600)}}},
-      {"the report", reports.Build(), 400, "HELP.RPT", [&] {
+      {.what = "a source file", .db = sources.Build(), .limit = 600, .failing = "HELP002.ASC",
+       .files = {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}, {"HELP002.ASC", bigText.substr(0, 600)}}},
+      {.what = "the report", .db = reports.Build(), .limit = 400, .failing = "HELP.RPT",
+       .files = [&] {
          Files f = reportSources;
          f["HELP.RPT"] = report.substr(0, 400);
          return f;
        }()},
-      {"the link control file", links.Build(), 1000, "HELP.LCF",
-       {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}, {"HELP.LCF", lcf.substr(0, 1000)}}},
+      {.what = "the link control file", .db = links.Build(), .limit = 1000, .failing = "HELP.LCF",
+       .files = {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}, {"HELP.LCF", lcf.substr(0, 1000)}}},
   };
   ASSERT_GT(bigText.size(), 600u);
   ASSERT_GT(report.size(), 400u);
@@ -224,7 +216,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunSetup o;
-    o.files["HELP.NG"] = Guide().Build();
+    o.files["HELP.NG"] = kHardeningGuide.Bytes();
     o.prepare = c.prepare;
     o.timeout = std::chrono::seconds(10);
     const RunResult r = RunKivra({c.arg}, o);
@@ -242,12 +234,12 @@ TEST(UnreadableDatabase, ErrorOnInput) {
 // The output file that would be the database (the same file, by any name) is never created:
 // the run stops with 5 there, and the database keeps every byte.
 TEST(OutputIsTheDatabase, NeverReplaced) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   struct Case {
     const char* what;
     std::string db;          // the database's name in the run directory
     std::vector<std::string> args;
-    Prepare prepare;
+    Prepare prepare = nullptr;
     std::string refused;
     Files files;             // what the run writes
   };
@@ -255,23 +247,30 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
     return [name](const std::string& d) { ASSERT_EQ(::link((d + "/HELP.NG").c_str(), (d + "/" + name).c_str()), 0); };
   };
   const std::vector<Case> cases = {
-      {"the database named as the report", "HELP.RPT", {"HELP.RPT"}, nullptr, "HELP.RPT", {}},
-      {"the same under report only", "HELP.RPT", {"HELP.RPT", "/R"}, nullptr, "HELP.RPT", {}},
-      {"the database named as a source file", "HELP001.ASC", {"HELP001.ASC"}, nullptr, "HELP001.ASC", {{"HELP.RPT", ""}}},
-      {"the database named as the link control file", "HELP.LCF", {"HELP.LCF"}, nullptr, "HELP.LCF",
-       {{"HELP.RPT", GuideReport("HELP.LCF")}, {"HELP001.ASC", kGuideSource}}},
-      {"the database named as the make file", "HELP.MAK", {"HELP.MAK"}, nullptr, "HELP.MAK",
-       {{"HELP.RPT", GuideReport("HELP.MAK")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile}}},
-      {"the database named as the partial source file", "HELP112.ASC", {"HELP112.ASC", "/P1DB"}, nullptr, "HELP112.ASC", {}},
-      {"a symbolic link from the report to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP.RPT"),
-       "HELP.RPT", {}},
-      {"a symbolic link from a source file to the database", "HELP.NG", {"HELP.NG"}, Symlink("HELP.NG", "HELP001.ASC"),
-       "HELP001.ASC", {{"HELP.RPT", ""}}},
-      {"a hard link from the report to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.RPT"), "HELP.RPT",
-       {{"HELP.RPT", guide}}},
-      {"a hard link from the make file to the database", "HELP.NG", {"HELP.NG"}, hardlink("HELP.MAK"), "HELP.MAK",
-       {{"HELP.RPT", GuideReport("HELP.NG")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile},
-        {"HELP.MAK", guide}}},
+      {.what = "the database named as the report", .db = "HELP.RPT", .args = {"HELP.RPT"}, .refused = "HELP.RPT",
+       .files = {}},
+      {.what = "the same under report only", .db = "HELP.RPT", .args = {"HELP.RPT", "/R"}, .refused = "HELP.RPT",
+       .files = {}},
+      {.what = "the database named as a source file", .db = "HELP001.ASC", .args = {"HELP001.ASC"},
+       .refused = "HELP001.ASC", .files = {{"HELP.RPT", ""}}},
+      {.what = "the database named as the link control file", .db = "HELP.LCF", .args = {"HELP.LCF"},
+       .refused = "HELP.LCF",
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.LCF", "HELP")}, {"HELP001.ASC", kTinySource}}},
+      {.what = "the database named as the make file", .db = "HELP.MAK", .args = {"HELP.MAK"}, .refused = "HELP.MAK",
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.MAK", "HELP")}, {"HELP001.ASC", kTinySource},
+                 {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}}},
+      {.what = "the database named as the partial source file", .db = "HELP112.ASC", .args = {"HELP112.ASC", "/P1DB"},
+       .refused = "HELP112.ASC", .files = {}},
+      {.what = "a symbolic link from the report to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = Symlink("HELP.NG", "HELP.RPT"), .refused = "HELP.RPT", .files = {}},
+      {.what = "a symbolic link from a source file to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = Symlink("HELP.NG", "HELP001.ASC"), .refused = "HELP001.ASC", .files = {{"HELP.RPT", ""}}},
+      {.what = "a hard link from the report to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = hardlink("HELP.RPT"), .refused = "HELP.RPT", .files = {{"HELP.RPT", guide}}},
+      {.what = "a hard link from the make file to the database", .db = "HELP.NG", .args = {"HELP.NG"},
+       .prepare = hardlink("HELP.MAK"), .refused = "HELP.MAK",
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource},
+                 {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}, {"HELP.MAK", guide}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,9 +293,8 @@ TEST(OutputIsTheDatabase, NeverReplaced) {
 // Standard output on a full device: the final message can't be written, and neither can the
 // "Runtime error" line about it; the status says 101. Everything before it is complete.
 TEST(StandardOutput, FullDevice) {
-  const std::string guide = Guide().Build();
-  const std::string console = "Indexing\r\n\r\n" + Summary("HELP.NG", "Hardening", kSize, 1, 1, 1, 1) +
-                              "File : HELP001.ASC\r\nsl\r\nWriting report file\r\nWriting link and make files\r\n";
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::string console = kHardeningGuide.Console("HELP.NG", "HELP");
   struct Case {
     const char* what;
     std::string db;
@@ -305,14 +303,16 @@ TEST(StandardOutput, FullDevice) {
     Files files;
   };
   const std::vector<Case> cases = {
-      {"a full run", guide, {"HELP.NG"}, console,
-       {{"HELP.RPT", GuideReport("HELP.NG")}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile},
-        {"HELP.MAK", kGuideMakeFile}}},
-      {"a run that stops on a database cut short", Guide().Truncated(kSize - 3), {"HELP.NG", "/Q"}, "",
-       {{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
-      {"a partial run", guide, {"HELP.NG", "/P1DB", "/Q"}, "", {{"HELP112.ASC", "Hello world\r\n"}}},
-      {"a database that can't be opened", guide, {"MISSING.NG"}, "", {}},
-      {"the help text", guide, {"HELP.NG", "/?"}, "", {}},
+      {.what = "a full run", .db = guide, .args = {"HELP.NG"}, .err = console,
+       .files = {{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")}, {"HELP001.ASC", kTinySource},
+                 {"HELP.LCF", kHardeningGuide.LinkFile("HELP")}, {"HELP.MAK", TinyMakeFile("HELP")}}},
+      {.what = "a run that stops on a database cut short", .db = kHardeningGuide.Builder().Truncated(kTinySize - 3),
+       .args = {"HELP.NG", "/Q"}, .err = "",
+       .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
+      {.what = "a partial run", .db = guide, .args = {"HELP.NG", "/P1DB", "/Q"}, .err = "",
+       .files = {{"HELP112.ASC", "Hello world\r\n"}}},
+      {.what = "a database that can't be opened", .db = guide, .args = {"MISSING.NG"}, .err = "", .files = {}},
+      {.what = "the help text", .db = guide, .args = {"HELP.NG", "/?"}, .err = "", .files = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,7 +330,7 @@ TEST(StandardOutput, FullDevice) {
 
 // A closed standard output takes no write either: EBADF, status 6, the files complete.
 TEST(StandardOutput, Closed) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   RunSetup o;
   o.files["HELP.NG"] = guide;
   o.binary = "/bin/sh";
@@ -340,24 +340,24 @@ TEST(StandardOutput, Closed) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 6);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideReport("HELP.NG")},
-                                        {"HELP001.ASC", kGuideSource},
-                                        {"HELP.LCF", kGuideLinkFile},
-                                        {"HELP.MAK", kGuideMakeFile}}));
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", kHardeningGuide.Report("HELP.NG", "HELP")},
+                                        {"HELP001.ASC", kTinySource},
+                                        {"HELP.LCF", kHardeningGuide.LinkFile("HELP")},
+                                        {"HELP.MAK", TinyMakeFile("HELP")}}));
 }
 
 // Under /Q a closed standard error is never written: a damaged database still ends with its
 // message on standard output.
 TEST(StandardError, ClosedUnderQuietWithADamagedDatabase) {
   RunSetup o;
-  o.files["HELP.NG"] = Guide().Truncated(kSize - 3);
+  o.files["HELP.NG"] = kHardeningGuide.Builder().Truncated(kTinySize - 3);
   o.closeStderr = true;
   const RunResult r = RunKivra({"HELP.NG", "/Q"}, o);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 8);
-  EXPECT_EQ(r.out, kEof);
-  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", GuideTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
+  EXPECT_EQ(r.out, kUnexpectedEof);
+  EXPECT_EQ(Written(r, o.files), (Files{{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}));
 }
 
 }  // namespace

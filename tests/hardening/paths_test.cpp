@@ -9,43 +9,34 @@
 
 #include <sys/stat.h>
 
-#include "hardening_kit.h"
+#include "test_kit.h"
 
 namespace kivra::hardening {
 namespace {
 
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+using namespace testkit;
 
 TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
   struct Case {
     std::string arg;     // as typed
     std::string placed;  // where the database is, relative to the run directory
     std::string base;
-    std::vector<std::string> dirs;  // directories made before the run
+    std::vector<std::string> dirs = {};  // directories made before the run
   };
   const std::vector<Case> cases = {
-      {"sub/../HELP.NG", "HELP.NG", "HELP", {"sub"}},
-      {"db/HELP.NG", "db/HELP.NG", "HELP", {}},
-      {"db/deeper/../HELP.NG", "db/HELP.NG", "HELP", {"db/deeper"}},
-      {"./db//./HELP.NG", "db/HELP.NG", "HELP", {}},
-      {"/proc/self/cwd/db/HELP.NG", "db/HELP.NG", "HELP", {}},
-      {"a\\b.NG", "a\\b.NG", "B___", {}},
-      {"db/..\\A.NG", "db/..\\A.NG", "A___", {}},
-      {"c:HELP.NG", "c:HELP.NG", "HELP", {}},
-      {"db/x:y\\help.ng", "db/x:y\\help.ng", "HELP", {}},
-      {"db/HELP.NG:", "db/HELP.NG:", "____", {}},
-      {"db/readme", "db/readme", "READ", {}},
+      {.arg = "sub/../HELP.NG", .placed = "HELP.NG", .base = "HELP", .dirs = {"sub"}},
+      {.arg = "db/HELP.NG", .placed = "db/HELP.NG", .base = "HELP"},
+      {.arg = "db/deeper/../HELP.NG", .placed = "db/HELP.NG", .base = "HELP", .dirs = {"db/deeper"}},
+      {.arg = "./db//./HELP.NG", .placed = "db/HELP.NG", .base = "HELP"},
+      {.arg = "/proc/self/cwd/db/HELP.NG", .placed = "db/HELP.NG", .base = "HELP"},
+      {.arg = "a\\b.NG", .placed = "a\\b.NG", .base = "B___"},
+      {.arg = "db/..\\A.NG", .placed = "db/..\\A.NG", .base = "A___"},
+      {.arg = "c:HELP.NG", .placed = "c:HELP.NG", .base = "HELP"},
+      {.arg = "db/x:y\\help.ng", .placed = "db/x:y\\help.ng", .base = "HELP"},
+      {.arg = "db/HELP.NG:", .placed = "db/HELP.NG:", .base = "____"},
+      {.arg = "db/readme", .placed = "db/readme", .base = "READ"},
   };
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     RunSetup o;
@@ -76,7 +67,7 @@ TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
     EXPECT_TRUE(r.files.at(c.placed) == guide);
     const auto source = r.files.find(c.base + "001.ASC");
     if (source != r.files.end()) {
-      EXPECT_EQ(source->second, kGuideSource);
+      EXPECT_EQ(source->second, kTinySource);
     }
     const auto report = r.files.find(c.base + ".RPT");
     if (report != r.files.end()) {
@@ -87,13 +78,13 @@ TEST(DatabasePath, OutputOnlyInTheCurrentDirectory) {
 
 // Report-only and partial runs of a database in a subdirectory write their one file here.
 TEST(DatabasePath, OtherModesWriteHereToo) {
-  const std::string guide = Guide().Build();
+  const std::string guide = kHardeningGuide.Bytes();
   RunSetup o;
   o.files["db/sub/HELP.NG"] = guide;
   const RunResult report = RunKivra({"db/sub/../sub/HELP.NG", "/R", "/Q"}, o);
   ExpectSane(report);
   EXPECT_EQ(report.exitCode, 0);
-  EXPECT_EQ(Written(report, o.files), (Files{{"HELP.RPT", GuideReport("DB/SUB/../SUB/HELP.NG")}}));
+  EXPECT_EQ(Written(report, o.files), (Files{{"HELP.RPT", kHardeningGuide.Report("DB/SUB/../SUB/HELP.NG", "HELP")}}));
   const RunResult partial = RunKivra({"db/sub/HELP.NG", "/P1DB", "/Q"}, o);
   ExpectSane(partial);
   EXPECT_EQ(partial.exitCode, 0);

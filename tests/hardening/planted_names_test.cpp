@@ -18,14 +18,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "hardening_kit.h"
+#include "test_kit.h"
 
-namespace kivra::hardening {
+namespace kivra {
 namespace {
 
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
+using namespace testkit;
 
 // A directory outside the run directory, on the same file system (so a hard link can reach
 // it), holding one file that a planted name points at.
@@ -35,7 +33,7 @@ class Outside {
     std::string pattern = (std::filesystem::temp_directory_path() / "kivra-outside-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
-    fixture::WriteFileBytes(Victim(), kVictimBytes);
+    WriteFileBytes(Victim(), kVictimBytes);
     inode_ = Inode(Victim());
   }
   ~Outside() {
@@ -53,7 +51,7 @@ class Outside {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"victim.txt"}) << "something was made outside";
-    EXPECT_EQ(fixture::ReadFileBytes(Victim()), kVictimBytes) << "the file outside changed";
+    EXPECT_EQ(ReadFileBytes(Victim()), kVictimBytes) << "the file outside changed";
     struct stat st {};
     ASSERT_EQ(::lstat(Victim().c_str(), &st), 0);
     EXPECT_EQ(st.st_ino, inode_);
@@ -101,24 +99,22 @@ struct Kind {
 };
 
 TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
-  const std::string guide = Guide().Build();
-  const std::string report = GuideReport("HELP.NG");
-  const Files full = {{"HELP.RPT", report},
-                      {"HELP001.ASC", kGuideSource},
-                      {"HELP.LCF", kGuideLinkFile},
-                      {"HELP.MAK", kGuideMakeFile}};
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::string report = kHardeningGuide.Report("HELP.NG", "HELP");
+  const std::string linkFile = kHardeningGuide.LinkFile("HELP");
+  const Files full = kHardeningGuide.Outputs("HELP.NG", "HELP");
   const std::vector<Kind> kinds = {
       {.name = "HELP001.ASC", .args = {"HELP.NG", "/Q"}, .clean = full, .before = {{"HELP.RPT", ""}}},
       {.name = "HELP.RPT", .args = {"HELP.NG", "/Q"}, .clean = full, .before = {}},
       {.name = "HELP.LCF",
        .args = {"HELP.NG", "/Q"},
        .clean = full,
-       .before = {{"HELP.RPT", report}, {"HELP001.ASC", kGuideSource}}},
+       .before = {{"HELP.RPT", report}, {"HELP001.ASC", kTinySource}}},
       {.name = "HELP.MAK",
        .args = {"HELP.NG", "/Q"},
        .clean = full,
-       .before = {{"HELP.RPT", report}, {"HELP001.ASC", kGuideSource}, {"HELP.LCF", kGuideLinkFile}}},
-      {.name = "HELP112.ASC", .args = {"HELP.NG", "/P1B5", "/Q"}, .clean = {{"HELP112.ASC", kGuideSource}}, .before = {}},
+       .before = {{"HELP.RPT", report}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", linkFile}}},
+      {.name = "HELP112.ASC", .args = {"HELP.NG", "/P1B5", "/Q"}, .clean = {{"HELP112.ASC", kTinySource}}, .before = {}},
   };
   const std::vector<Thing> things = {
       {.what = "a symbolic link to a file outside",
@@ -176,4 +172,4 @@ TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
 }
 
 }  // namespace
-}  // namespace kivra::hardening
+}  // namespace kivra

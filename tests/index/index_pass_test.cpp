@@ -8,21 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "index_expect.h"
+#include "test_kit.h"
 #include "ngbuilder.h"
 #include "runner.h"
 
 namespace kivra::indextest {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::NoTarget;
-using fixture::Off;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
-using fixture::Struc;
+using namespace testkit;
 
 const std::string Title = "Index Test";
 
@@ -41,12 +34,6 @@ RunResult RunGuide(const std::string& db, std::vector<std::string> args = {"GUID
   return RunKivra(args, o);
 }
 
-std::set<std::string> Names(const RunResult& r) {
-  std::set<std::string> s;
-  for (const auto& [name, bytes] : r.files) s.insert(name);
-  return s;
-}
-
 // ------------------------------------------------------------------ progress on the console
 
 enum class Ending { AtEnd, ZeroFill, ShortZeroFill, Id99, BodyPastEnd };
@@ -61,18 +48,25 @@ struct ProgressCase {
 TEST(IndexProgress, DotsAndLineEnds) {
   const std::string d23 = Dots(23);
   const ProgressCase cases[] = {
-      {"1234 structures to the end of the file", 1234, Ending::AtEnd, DotLines(2) + d23 + CrLf},
-      {"1234 structures, then zero fill", 1234, Ending::ZeroFill, DotLines(2) + d23},
-      {"1234 structures, then a zero fill shorter than a header", 1234, Ending::ShortZeroFill, DotLines(2) + d23},
-      {"1234 structures, then a structure with id 99", 1234, Ending::Id99, DotLines(2) + d23},
-      {"1234 structures, the last body running past the end", 1234, Ending::BodyPastEnd, DotLines(2) + d23 + CrLf},
-      {"exactly 1000 structures to the end", 1000, Ending::AtEnd, DotLines(2) + CrLf},
-      {"exactly 1000 structures, then zero fill", 1000, Ending::ZeroFill, DotLines(2)},
-      {"500 structures to the end", 500, Ending::AtEnd, DotLines(1) + CrLf},
-      {"10 structures to the end", 10, Ending::AtEnd, Dots(1) + CrLf},
-      {"9 structures to the end", 9, Ending::AtEnd, CrLf},
-      {"9 structures, then zero fill", 9, Ending::ZeroFill, ""},
-      {"one structure to the end", 1, Ending::AtEnd, CrLf},
+      {.name = "1234 structures to the end of the file", .strucs = 1234, .end = Ending::AtEnd,
+       .progress = DotLines(2) + d23 + CrLf},
+      {.name = "1234 structures, then zero fill", .strucs = 1234, .end = Ending::ZeroFill,
+       .progress = DotLines(2) + d23},
+      {.name = "1234 structures, then a zero fill shorter than a header", .strucs = 1234, .end = Ending::ShortZeroFill,
+       .progress = DotLines(2) + d23},
+      {.name = "1234 structures, then a structure with id 99", .strucs = 1234, .end = Ending::Id99,
+       .progress = DotLines(2) + d23},
+      {.name = "1234 structures, the last body running past the end", .strucs = 1234, .end = Ending::BodyPastEnd,
+       .progress = DotLines(2) + d23 + CrLf},
+      {.name = "exactly 1000 structures to the end", .strucs = 1000, .end = Ending::AtEnd,
+       .progress = DotLines(2) + CrLf},
+      {.name = "exactly 1000 structures, then zero fill", .strucs = 1000, .end = Ending::ZeroFill,
+       .progress = DotLines(2)},
+      {.name = "500 structures to the end", .strucs = 500, .end = Ending::AtEnd, .progress = DotLines(1) + CrLf},
+      {.name = "10 structures to the end", .strucs = 10, .end = Ending::AtEnd, .progress = Dots(1) + CrLf},
+      {.name = "9 structures to the end", .strucs = 9, .end = Ending::AtEnd, .progress = CrLf},
+      {.name = "9 structures, then zero fill", .strucs = 9, .end = Ending::ZeroFill, .progress = ""},
+      {.name = "one structure to the end", .strucs = 1, .end = Ending::AtEnd, .progress = CrLf},
   };
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,10 +85,10 @@ TEST(IndexProgress, DotsAndLineEnds) {
     const std::string db = c.end == Ending::BodyPastEnd ? b.Truncated(b.Size() - 1) : b.Build();
     const RunResult r = RunGuide(db);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, "Done.\r\n");
-    const std::string summary =
-        Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()),
-                {1, 1, static_cast<std::int64_t>(c.strucs) - 1, 1});
+    EXPECT_EQ(r.out, kDone);
+    const std::string summary = SummaryBlock(
+        "GUIDE.NG", Title, db.size(),
+        {.menus = 1, .shorts = 1, .longs = static_cast<std::int64_t>(c.strucs) - 1, .files = 1});
     EXPECT_EQ(r.err, "Indexing\r\n" + c.progress + summary +
                          "File : GUID001.ASC\r\n\r\nWriting report file\r\nWriting link and make files\r\n");
     // The report gets the same block, first, as nothing was warned about.
@@ -111,8 +105,9 @@ TEST(IndexProgress, FirstItemLeadsToZeroFill) {
   const std::string db = b.Build();
   const RunResult r = RunGuide(db);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
-  const std::string summary = Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()), {1, 0, 0, 0});
+  EXPECT_EQ(r.out, kDone);
+  const std::string summary =
+      SummaryBlock("GUIDE.NG", Title, db.size(), {.menus = 1, .shorts = 0, .longs = 0, .files = 0});
   EXPECT_EQ(r.err, "Indexing\r\n" + summary + "Writing report file\r\nWriting link and make files\r\n");
   EXPECT_EQ(r.files.at("GUID.RPT"), summary + FileTable({}));
   EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT", "GUID.LCF", "GUID.MAK"}));
@@ -133,7 +128,8 @@ TEST(IndexProgress, CounterWrapsAtThe65536thStructure) {
   // 131 full lines take 65500 structures; 65510, 65520, 65530 and the wrap at 65536 give four
   // dots and the line end; the 4465 structures after the wrap give 8 lines and 46 dots.
   const std::string progress = DotLines(131) + Dots(4) + CrLf + DotLines(8) + Dots(46) + CrLf;
-  const std::string summary = Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()), {1, 1, 70000, 1});
+  const std::string summary =
+      SummaryBlock("GUIDE.NG", Title, db.size(), {.menus = 1, .shorts = 1, .longs = 70000, .files = 1});
   EXPECT_EQ(r.err, "Indexing\r\n" + progress + summary +
                        "File : GUID001.ASC\r\n\r\nWriting report file\r\nWriting link and make files\r\n");
   EXPECT_EQ(r.files.at("GUID.RPT").substr(0, summary.size()), summary);
@@ -145,11 +141,11 @@ TEST(IndexProgress, CounterWrapsAtThe65536thStructure) {
 struct ExpectedRow {
   unsigned id;
   std::string at;
-  std::string first;
-  std::string last;
-  std::string parent;
-  std::int32_t rawParent;
-  std::string title;  // the title line's text after "GUIDnnn.ASC: "
+  std::string first = "";
+  std::string last = "";
+  std::string parent = "";
+  std::int32_t rawParent = -1;
+  std::string title = "";  // the title line's text after "GUIDnnn.ASC: "
 };
 
 struct ListCase {
@@ -160,41 +156,47 @@ struct ListCase {
   Counts counts;
 };
 
-std::string ExpectedReport(const NgBuilder& b, const ListCase& c, std::int64_t size) {
+std::string ExpectedReport(const NgBuilder& b, const ListCase& c, std::size_t size) {
   auto at = [&b](const std::string& label) -> std::int64_t { return label.empty() ? -1 : b.OffsetOf(label); };
   std::string report;
-  for (const std::string& w : c.warned) report += Warning(b.OffsetOf(w));
+  for (const std::string& w : c.warned) report += ParentNotFound(b.OffsetOf(w));
   std::vector<TableRow> rows;
   std::string titles;
   for (std::size_t k = 0; k < c.rows.size(); ++k) {
     const ExpectedRow& r = c.rows[k];
-    rows.push_back({r.id, at(r.at), at(r.first), at(r.last), k + 1, r.parent.empty() ? r.rawParent : at(r.parent)});
+    rows.push_back({.id = r.id,
+                    .offset = at(r.at),
+                    .firstLong = at(r.first),
+                    .lastLong = at(r.last),
+                    .number = k + 1,
+                    .parent = r.parent.empty() ? r.rawParent : at(r.parent)});
     titles += "GUID" + N3(k + 1) + ".ASC: " + r.title + CrLf;
   }
-  return report + Summary("GUIDE.NG", Title, size, c.counts) + FileTable(rows) + titles;
+  return report + SummaryBlock("GUIDE.NG", Title, size, c.counts) + FileTable(rows) + titles;
 }
 
 TEST(IndexFileList, TableAndWarningsInTheReport) {
   const ListCase cases[] = {
-      {"a short structure opens a file whatever its parent field holds",
-       [](NgBuilder& b) {
+      {.name = "a short structure opens a file whatever its parent field holds",
+       .build = [](NgBuilder& b) {
          EmptyShort(b, "S1").Parent(Off(0x12345678));
          EmptyShort(b, "S2").Parent(Lbl("S1"));
          Child(b, "L1", "S2");
        },
-       {},
-       {{0, "S1", "", "", "", 0x12345678, ""}, {0, "S2", "L1", "L1", "S1", 0, ""}},
-       {0, 2, 1, 2}},
-      {"a long structure without parent opens a file, its range is itself",
-       [](NgBuilder& b) {
+       .warned = {},
+       .rows = {{.id = 0, .at = "S1", .rawParent = 0x12345678},
+                {.id = 0, .at = "S2", .first = "L1", .last = "L1", .parent = "S1"}},
+       .counts = {.menus = 0, .shorts = 2, .longs = 1, .files = 2}},
+      {.name = "a long structure without parent opens a file, its range is itself",
+       .build = [](NgBuilder& b) {
          Opener(b, "L1");
          Opener(b, "L2").Parent(NoTarget);
        },
-       {},
-       {{1, "L1", "L1", "L1", "", -1, ""}, {1, "L2", "L2", "L2", "", -1, ""}},
-       {0, 0, 2, 2}},
-      {"children widen the range of their file",
-       [](NgBuilder& b) {
+       .warned = {},
+       .rows = {{.id = 1, .at = "L1", .first = "L1", .last = "L1"}, {.id = 1, .at = "L2", .first = "L2", .last = "L2"}},
+       .counts = {.menus = 0, .shorts = 0, .longs = 2, .files = 2}},
+      {.name = "children widen the range of their file",
+       .build = [](NgBuilder& b) {
          Opener(b, "O");
          Child(b, "L1", "O");
          EmptyShort(b, "S");
@@ -202,41 +204,39 @@ TEST(IndexFileList, TableAndWarningsInTheReport) {
          Child(b, "L3", "S");
          Child(b, "L4", "S");
        },
-       {},
-       {{1, "O", "O", "L2", "", -1, ""}, {0, "S", "L3", "L4", "", -1, ""}},
-       {0, 1, 5, 2}},
-      {"interleaved children give overlapping ranges",
-       [](NgBuilder& b) {
+       .warned = {},
+       .rows = {{.id = 1, .at = "O", .first = "O", .last = "L2"}, {.id = 0, .at = "S", .first = "L3", .last = "L4"}},
+       .counts = {.menus = 0, .shorts = 1, .longs = 5, .files = 2}},
+      {.name = "interleaved children give overlapping ranges",
+       .build = [](NgBuilder& b) {
          EmptyShort(b, "S1");
          EmptyShort(b, "S2");
          Child(b, "A", "S1");
          Child(b, "B", "S2");
          Child(b, "C", "S1");
        },
-       {},
-       {{0, "S1", "A", "C", "", -1, ""}, {0, "S2", "B", "B", "", -1, ""}},
-       {0, 2, 3, 2}},
-      {"a child before any file",
-       [](NgBuilder& b) {
+       .warned = {},
+       .rows = {{.id = 0, .at = "S1", .first = "A", .last = "C"}, {.id = 0, .at = "S2", .first = "B", .last = "B"}},
+       .counts = {.menus = 0, .shorts = 2, .longs = 3, .files = 2}},
+      {.name = "a child before any file",
+       .build = [](NgBuilder& b) {
          Child(b, "L1", "L1");  // its parent is itself, and no file exists yet
          EmptyShort(b, "S");
          Child(b, "L2", "S");
        },
-       {"L1"},
-       {{0, "S", "L2", "L2", "", -1, ""}},
-       {0, 1, 2, 1}},
-      {"a child whose parent stands later",
-       [](NgBuilder& b) {
+       .warned = {"L1"}, .rows = {{.id = 0, .at = "S", .first = "L2", .last = "L2"}},
+       .counts = {.menus = 0, .shorts = 1, .longs = 2, .files = 1}},
+      {.name = "a child whose parent stands later",
+       .build = [](NgBuilder& b) {
          EmptyShort(b, "S1");
          Child(b, "L1", "S2");
          EmptyShort(b, "S2");
          Child(b, "L2", "S2");
        },
-       {"L1"},
-       {{0, "S1", "", "", "", -1, ""}, {0, "S2", "L2", "L2", "", -1, ""}},
-       {0, 2, 2, 2}},
-      {"a child of a child",
-       [](NgBuilder& b) {
+       .warned = {"L1"}, .rows = {{.id = 0, .at = "S1"}, {.id = 0, .at = "S2", .first = "L2", .last = "L2"}},
+       .counts = {.menus = 0, .shorts = 2, .longs = 2, .files = 2}},
+      {.name = "a child of a child",
+       .build = [](NgBuilder& b) {
          EmptyShort(b, "S");
          Child(b, "L1", "S");
          Child(b, "L2", "L1");
@@ -245,11 +245,11 @@ TEST(IndexFileList, TableAndWarningsInTheReport) {
          Child(b, "G", "C");
          Child(b, "L3", "S");
        },
-       {"L2", "G"},
-       {{0, "S", "L1", "L3", "", -1, ""}, {1, "O", "O", "C", "", -1, ""}},
-       {0, 1, 6, 2}},
-      {"a parent must be a file's offset exactly",
-       [](NgBuilder& b) {
+       .warned = {"L2", "G"},
+       .rows = {{.id = 0, .at = "S", .first = "L1", .last = "L3"}, {.id = 1, .at = "O", .first = "O", .last = "C"}},
+       .counts = {.menus = 0, .shorts = 1, .longs = 6, .files = 2}},
+      {.name = "a parent must be a file's offset exactly",
+       .build = [](NgBuilder& b) {
          EmptyShort(b, "S");
          b.Long("L1").Parent(Lbl("S", 1)).Line("");
          b.Long("L2").Parent(Lbl("S", -1)).Line("");
@@ -257,47 +257,44 @@ TEST(IndexFileList, TableAndWarningsInTheReport) {
          b.Long("L3").Parent(Lbl("O", 26)).Line("");
          b.Long("L4").Parent(Off(-2)).Line("");
        },
-       {"L1", "L2", "L3", "L4"},
-       {{0, "S", "", "", "", -1, ""}, {1, "O", "O", "O", "", -1, ""}},
-       {0, 1, 5, 2}},
+       .warned = {"L1", "L2", "L3", "L4"},
+       .rows = {{.id = 0, .at = "S"}, {.id = 1, .at = "O", .first = "O", .last = "O"}},
+       .counts = {.menus = 0, .shorts = 1, .longs = 5, .files = 2}},
       // Where the pass starts.
-      {"no menus: the pass starts right after the header",
-       [](NgBuilder& b) {
+      {.name = "no menus: the pass starts right after the header",
+       .build = [](NgBuilder& b) {
          EmptyShort(b, "S");
          Child(b, "L", "S");
        },
-       {},
-       {{0, "S", "L", "L", "", -1, ""}},
-       {0, 1, 1, 1}},
-      {"no menus and a long structure first",
-       [](NgBuilder& b) {
+       .warned = {}, .rows = {{.id = 0, .at = "S", .first = "L", .last = "L"}},
+       .counts = {.menus = 0, .shorts = 1, .longs = 1, .files = 1}},
+      {.name = "no menus and a long structure first",
+       .build = [](NgBuilder& b) {
          Opener(b, "O");
          Child(b, "L", "O");
        },
-       {},
-       {{1, "O", "O", "L", "", -1, ""}},
-       {0, 0, 2, 1}},
-      {"a first menu without items: the pass starts after the menus",
-       [](NgBuilder& b) {
+       .warned = {}, .rows = {{.id = 1, .at = "O", .first = "O", .last = "L"}},
+       .counts = {.menus = 0, .shorts = 0, .longs = 2, .files = 1}},
+      {.name = "a first menu without items: the pass starts after the menus",
+       .build = [](NgBuilder& b) {
          b.Menu("M1", "First");
          b.Menu("M2", "Second").Item("Go", Lbl("S2"));
          EmptyShort(b, "S1");
          Child(b, "L1", "S1");
          EmptyShort(b, "S2");
        },
-       {},
-       {{0, "S1", "L1", "L1", "", -1, ""}, {0, "S2", "", "", "", -1, "Second: Go"}},
-       {2, 2, 1, 2}},
-      {"a single menu without items",
-       [](NgBuilder& b) {
+       .warned = {},
+       .rows = {{.id = 0, .at = "S1", .first = "L1", .last = "L1"}, {.id = 0, .at = "S2", .title = "Second: Go"}},
+       .counts = {.menus = 2, .shorts = 2, .longs = 1, .files = 2}},
+      {.name = "a single menu without items",
+       .build = [](NgBuilder& b) {
          b.Menu("M1", "Only");
          Opener(b, "O");
        },
-       {},
-       {{1, "O", "O", "O", "", -1, ""}},
-       {1, 0, 1, 1}},
-      {"the first item skips what stands before its target",
-       [](NgBuilder& b) {
+       .warned = {}, .rows = {{.id = 1, .at = "O", .first = "O", .last = "O"}},
+       .counts = {.menus = 1, .shorts = 0, .longs = 1, .files = 1}},
+      {.name = "the first item skips what stands before its target",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Go", Lbl("S2"));
          EmptyShort(b, "S1");
          Child(b, "L1", "S1");
@@ -305,9 +302,8 @@ TEST(IndexFileList, TableAndWarningsInTheReport) {
          Child(b, "L2", "S1");  // its parent was never indexed
          Child(b, "L3", "S2");
        },
-       {"L2"},
-       {{0, "S2", "L3", "L3", "", -1, "Main: Go"}},
-       {1, 1, 2, 1}},
+       .warned = {"L2"}, .rows = {{.id = 0, .at = "S2", .first = "L3", .last = "L3", .title = "Main: Go"}},
+       .counts = {.menus = 1, .shorts = 1, .longs = 2, .files = 1}},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,8 +313,8 @@ TEST(IndexFileList, TableAndWarningsInTheReport) {
     const std::string db = b.Build();
     const RunResult r = RunGuide(db);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, "Done.\r\n");
-    EXPECT_EQ(r.files.at("GUID.RPT"), ExpectedReport(b, c, static_cast<std::int64_t>(db.size())));
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.files.at("GUID.RPT"), ExpectedReport(b, c, db.size()));
   }
 }
 
@@ -382,11 +378,11 @@ TEST(IndexStops, BadMenuStructure) {
     c.build(b);
     const RunResult r = RunGuide(b.Build());
     EXPECT_EQ(r.exitCode, 9);
-    EXPECT_EQ(r.out, "Bad menu structure.\r\nAborted.\r\n");
+    EXPECT_EQ(r.out, kBadMenu);
     EXPECT_EQ(r.err, "Indexing\r\n");
     // The warnings written before the stop reach the report; nothing else is added.
     std::string report;
-    for (const std::string& w : c.warned) report += Warning(b.OffsetOf(w));
+    for (const std::string& w : c.warned) report += ParentNotFound(b.OffsetOf(w));
     EXPECT_EQ(r.files.at("GUID.RPT"), report);
     EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
   }
@@ -406,13 +402,15 @@ TEST(IndexStops, UnknownStructureIdWithTheFileTableSoFar) {
     EmptyShort(b, "S2");
     const RunResult r = RunGuide(b.Build());
     EXPECT_EQ(r.exitCode, 12);
-    EXPECT_EQ(r.out, "Unknown structure ID (" + std::to_string(id) + ").\r\nAborted.\r\n");
+    EXPECT_EQ(r.out, UnknownId(id));
     // 23 structures before the stop: two dots.
     EXPECT_EQ(r.err, "Indexing\r\n..");
     const std::int64_t s1 = b.OffsetOf("S1"), o = b.OffsetOf("O");
     const std::int64_t last = b.OffsetOf("O") - 27;  // the 20th child stands right before O
-    EXPECT_EQ(r.files.at("GUID.RPT"), Warning(b.OffsetOf("L2")) + FileTable({{0, s1, b.OffsetOf("L1"), last, 1, -1},
-                                                                            {1, o, o, o, 2, -1}}));
+    EXPECT_EQ(r.files.at("GUID.RPT"),
+              ParentNotFound(b.OffsetOf("L2")) +
+                  FileTable({{.id = 0, .offset = s1, .firstLong = b.OffsetOf("L1"), .lastLong = last, .number = 1},
+                             {.id = 1, .offset = o, .firstLong = o, .lastLong = o, .number = 2}}));
     EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
   }
 }
@@ -426,7 +424,7 @@ TEST(IndexStops, NegativeFirstTargetIsABadSeek) {
     EmptyShort(b, "S");
     const RunResult r = RunGuide(b.Build());
     EXPECT_EQ(r.exitCode, 13);
-    EXPECT_EQ(r.out, "Bad seek.\r\nAborted.\r\n");
+    EXPECT_EQ(r.out, kBadSeek);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.files.at("GUID.RPT"), "");
     EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
@@ -458,18 +456,21 @@ TEST(IndexLargeDatabase, ManyFilesAndStructures) {
   o.files["GUIDE.NG"] = db;
   const RunResult r = RunKivra({"GUIDE.NG", "/R"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   std::vector<TableRow> rows;
   std::string titles;
   for (int f = 1; f <= kFiles; ++f) {
     const auto n = static_cast<std::uint64_t>(f);
-    rows.push_back({0, b.OffsetOf("S" + std::to_string(f)), b.OffsetOf(child(f, 0)), b.OffsetOf(child(f, kChildren - 1)),
-                    n, -1});
+    rows.push_back({.id = 0,
+                    .offset = b.OffsetOf("S" + std::to_string(f)),
+                    .firstLong = b.OffsetOf(child(f, 0)),
+                    .lastLong = b.OffsetOf(child(f, kChildren - 1)),
+                    .number = n});
     titles += "GUID" + N3(n) + ".ASC: " + (f == 1 ? "Main: Start" : "") + CrLf;
   }
-  const Counts counts{1, kFiles, kFiles * kChildren, kFiles};
+  const Counts counts{.menus = 1, .shorts = kFiles, .longs = kFiles * kChildren, .files = kFiles};
   EXPECT_EQ(r.files.at("GUID.RPT"),
-            Summary("GUIDE.NG", Title, static_cast<std::int64_t>(db.size()), counts) + FileTable(rows) + titles);
+            SummaryBlock("GUIDE.NG", Title, db.size(), counts) + FileTable(rows) + titles);
   EXPECT_EQ(Names(r), (std::set<std::string>{"GUIDE.NG", "GUID.RPT"}));
 }
 

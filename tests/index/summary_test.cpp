@@ -4,18 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "index_expect.h"
+#include "test_kit.h"
 #include "ngbuilder.h"
 #include "runner.h"
 
 namespace kivra::indextest {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
+using namespace testkit;
 
 TEST(IndexSummary, SmallDatabaseByteForByte) {
   NgBuilder b;

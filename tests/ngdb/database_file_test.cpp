@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,18 @@
 #include "driver/startup.h"
 #include "ngdb/database_file.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 class DatabaseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivra-dbfile-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ResetRun();
-  }
-  void TearDown() override {
-    ResetRun();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void SetUp() override { ResetRun(); }
+  void TearDown() override { ResetRun(); }
+  std::string Path(const std::string& name) const { return dir_.PathOf(name); }
 
-  std::string dir_;
+  testkit::ScratchDir dir_;
 };
 
 std::string ReadAt(std::int64_t pos, std::size_t n) {
@@ -55,8 +46,10 @@ TEST_F(DatabaseFileTest, ReadsAndPositions) {
     std::int64_t after;
   };
   const Case cases[] = {
-      {0, 4, "0123", 4},  {6, 4, "6789", 10},   {8, 5, "89", 10}, {9, 1, "9", 10},
-      {10, 3, "", 10},    {50, 3, "", 50},      {3, 0, "", 3},    {0, 26, bytes, 10},
+      {.pos = 0, .n = 4, .got = "0123", .after = 4},   {.pos = 6, .n = 4, .got = "6789", .after = 10},
+      {.pos = 8, .n = 5, .got = "89", .after = 10},    {.pos = 9, .n = 1, .got = "9", .after = 10},
+      {.pos = 10, .n = 3, .got = "", .after = 10},     {.pos = 50, .n = 3, .got = "", .after = 50},
+      {.pos = 3, .n = 0, .got = "", .after = 3},       {.pos = 0, .n = 26, .got = bytes, .after = 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);

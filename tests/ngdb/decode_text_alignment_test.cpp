@@ -12,6 +12,7 @@
 
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
@@ -44,11 +45,8 @@ StrucBuf& Buffer() {
   return buf;
 }
 
-std::string Letters(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
-  return s;
-}
+// The texts' plain characters: capitals from A on.
+std::string Letters(std::size_t n) { return testkit::Letters(n, 'A'); }
 
 // Coded texts whose runs, 0xFF characters, NULs and 140-character limit fall on every place
 // of a 64-byte block: a prefix of every length from 0 to 150 plain characters, then each tail.

@@ -9,23 +9,18 @@
 
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
+using testkit::Letters;
+using testkit::Spaces;
 
 constexpr auto kEnd = static_cast<std::uint32_t>(StrucBufferSize);
 // Where the in-body cases put their coded text: body position 7.
 constexpr std::uint32_t kAt = 26 + 7;
-
-std::string Letters(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
-  return s;
-}
-
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 std::string Decoded(const Text140& t) { return std::string(t.View()); }
 
@@ -53,22 +48,26 @@ struct DecodeCase {
 };
 
 const std::vector<DecodeCase> kTexts = {
-    {"blank run then a letter", "\xFF\x05"s "A", "     A", 3},
-    {"three blanks", "\xFF\x03"s "X", "   X", 3},
-    {"run of one blank", "a\xFF\x01"s "b", "a b", 4},
-    {"0xFF before the NUL is the character 0xFF", "A\xFF", "A\xFF", 2},
-    {"0xFF alone", "\xFF", "\xFF", 1},
-    {"empty text", "", "", 0},
-    {"high bytes stand for themselves", "\x80\xB3\xFE\x1A", "\x80\xB3\xFE\x1A", 4},
-    {"150 plain characters keep their first 140", Letters(150), Letters(140), 140},
-    {"a run that meets 130 characters stops at 139", Letters(130) + "\xFF\x14" + "AB", Letters(130) + Spaces(9) + "A",
-     133},
-    {"a run that meets 139 characters adds nothing", Letters(139) + "\xFF\x05" + "Z", Letters(139) + "Z", 142},
-    {"a run at 139 characters with nothing after", Letters(139) + "\xFF\x05", Letters(139), 141},
-    {"at 140 characters the run is not taken", Letters(140) + "\xFF\x05", Letters(140), 140},
-    {"a run of one fits at 138", Letters(138) + "\xFF\x05" + "YZ", Letters(138) + " Y", 141},
-    {"255 blanks are cut to 139", "\xFF\xFF"s "B", Spaces(139) + "B", 3},
-    {"two runs share the limit", "\xFF\x80\xFF\x80"s "C", Spaces(139) + "C", 5},
+    {.name = "blank run then a letter", .coded = "\xFF\x05"s "A", .text = "     A", .consumed = 3},
+    {.name = "three blanks", .coded = "\xFF\x03"s "X", .text = "   X", .consumed = 3},
+    {.name = "run of one blank", .coded = "a\xFF\x01"s "b", .text = "a b", .consumed = 4},
+    {.name = "0xFF before the NUL is the character 0xFF", .coded = "A\xFF", .text = "A\xFF", .consumed = 2},
+    {.name = "0xFF alone", .coded = "\xFF", .text = "\xFF", .consumed = 1},
+    {.name = "empty text", .coded = "", .text = "", .consumed = 0},
+    {.name = "high bytes stand for themselves", .coded = "\x80\xB3\xFE\x1A", .text = "\x80\xB3\xFE\x1A", .consumed = 4},
+    {.name = "150 plain characters keep their first 140", .coded = Letters(150), .text = Letters(140), .consumed = 140},
+    {.name = "a run that meets 130 characters stops at 139", .coded = Letters(130) + "\xFF\x14" + "AB",
+     .text = Letters(130) + Spaces(9) + "A", .consumed = 133},
+    {.name = "a run that meets 139 characters adds nothing", .coded = Letters(139) + "\xFF\x05" + "Z",
+     .text = Letters(139) + "Z", .consumed = 142},
+    {.name = "a run at 139 characters with nothing after", .coded = Letters(139) + "\xFF\x05", .text = Letters(139),
+     .consumed = 141},
+    {.name = "at 140 characters the run is not taken", .coded = Letters(140) + "\xFF\x05", .text = Letters(140),
+     .consumed = 140},
+    {.name = "a run of one fits at 138", .coded = Letters(138) + "\xFF\x05" + "YZ", .text = Letters(138) + " Y",
+     .consumed = 141},
+    {.name = "255 blanks are cut to 139", .coded = "\xFF\xFF"s "B", .text = Spaces(139) + "B", .consumed = 3},
+    {.name = "two runs share the limit", .coded = "\xFF\x80\xFF\x80"s "C", .text = Spaces(139) + "C", .consumed = 5},
 };
 
 TEST(DecodeText, CodedTextsInABody) {
@@ -87,10 +86,10 @@ TEST(DecodeText, CodedTextsInABody) {
 // the text, and nothing outside the buffer is read.
 TEST(DecodeText, TextThatRunsToTheBufferEnd) {
   const std::vector<DecodeCase> cases = {
-      {"plain characters", "XYZ", "XYZ", 3},
-      {"0xFF as the last byte is the character", "ab\xFF", "ab\xFF", 3},
-      {"a run in the last two bytes", "\xFF\x05", Spaces(5), 2},
-      {"a long text still keeps 140", Letters(200), Letters(140), 140},
+      {.name = "plain characters", .coded = "XYZ", .text = "XYZ", .consumed = 3},
+      {.name = "0xFF as the last byte is the character", .coded = "ab\xFF", .text = "ab\xFF", .consumed = 3},
+      {.name = "a run in the last two bytes", .coded = "\xFF\x05", .text = Spaces(5), .consumed = 2},
+      {.name = "a long text still keeps 140", .coded = Letters(200), .text = Letters(140), .consumed = 140},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);

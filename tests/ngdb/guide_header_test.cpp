@@ -9,28 +9,17 @@
 #include <vector>
 
 #include "ngbuilder.h"
-#include "ngdb_kit.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::RunKivra;
-using fixture::RunResult;
-using fixture::RunSetup;
+using namespace testkit;
 
-// One menu "Topics" whose item "Start" leads to a short structure with one entry, which leads
-// to a long structure: a run of it makes HELP001.ASC.
-NgBuilder Guide() {
-  NgBuilder b;
-  b.Menu("M", "Topics").Item("Start", Lbl("S"));
-  b.Short("S").Entry("Hello", Lbl("L"));
-  b.Long("L").Parent(Lbl("S")).Line("Hello world");
-  return b;
-}
+// The tiny guide without title or credit lines: a run of it makes HELP001.ASC.
+NgBuilder Guide() { return kBareTinyGuide.Builder(); }
 
 std::string GuideMenus() {
   return "!Menu:      Topics\r\n" + std::string(12, ' ') + "Start" + std::string(36, ' ') + "HELP001.NGO\r\n\r\n";
@@ -67,7 +56,7 @@ TEST(GuideHeaderRun, NotAnNgDatabase) {
     SCOPED_TRACE(name);
     const RunResult r = RunGuide(db);
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.out, ngdbtest::kNotDatabase);
+    EXPECT_EQ(r.out, kNotDatabase);
     EXPECT_EQ(r.err, "");
     // The report was created before the header was read, and nothing went into it.
     const std::map<std::string, std::string> files = {{"HELP.NG", db}, {"HELP.RPT", ""}};
@@ -80,7 +69,7 @@ TEST(GuideHeaderRun, BytesTwoToFiveChangeNothing) {
   base.Credit(0, "By nobody");
   const RunResult ref = RunGuide(base.Build());
   ASSERT_EQ(ref.exitCode, 0);
-  ASSERT_EQ(ref.out, "Done.\r\n");
+  ASSERT_EQ(ref.out, kDone);
   EXPECT_EQ(ref.files.at("HELP.LCF"),
             "\r\n!Name:      \r\n\r\n!Credits:\r\nBy nobody\r\n\r\n\r\n\r\n\r\n\r\n" + GuideMenus());
   for (const std::string& bytes : {"\xFF\xFF\xFF\xFF"s, "ABCD"s, "\x01\x80\x00\x7F"s, "NGNG"s}) {
@@ -129,7 +118,7 @@ TEST(GuideHeaderRun, ExactlyTheHeaderWithOneMenuAnnounced) {
   ASSERT_EQ(db.size(), 378u);
   const RunResult r = RunGuide(db);
   EXPECT_EQ(r.exitCode, 9);
-  EXPECT_EQ(r.out, ngdbtest::kBadMenu);
+  EXPECT_EQ(r.out, kBadMenu);
   EXPECT_EQ(r.files.at("HELP.RPT"), "");
 }
 
@@ -142,29 +131,27 @@ struct TextCase {
   std::array<std::string, 5> guideCredits;
 };
 
-std::string Chars(char first, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
-
 const std::vector<TextCase> kTexts = {
-    {"title filling its field without a NUL", Chars('A', 40), {"By nobody", "", "", "", ""}, Chars('A', 40),
-     {"By nobody", "", "", "", ""}},
-    {"title ends at its NUL, bytes after it ignored", "Short\0junk after the end"s, {"x", "", "", "", ""}, "Short",
-     {"x", "", "", "", ""}},
-    {"0xFF and high bytes in the title are plain", "A\xFF\x05" "B\xFF\x80\xFE"s, {"c", "", "", "", ""},
-     "A\xFF\x05" "B\xFF\x80\xFE"s, {"c", "", "", "", ""}},
-    {"credit filling its field without a NUL keeps 65", "T", {Chars('a', 66), "Second", "", "", ""}, "T",
-     {Chars('a', 65), "Second", "", "", ""}},
-    {"credit with its NUL at the 66th byte", "T", {"", "", Chars('a', 65), "", ""}, "T",
-     {"", "", Chars('a', 65), "", ""}},
-    {"last credit filling the end of the header", "T", {"", "", "", "", Chars('k', 66)}, "T",
-     {"", "", "", "", Chars('k', 65)}},
-    {"0xFF and high bytes in a credit are plain", "T", {"\xFF\x03\xB0\xFF"s, "", "", "", ""}, "T",
-     {"\xFF\x03\xB0\xFF"s, "", "", "", ""}},
-    {"credit beginning with NUL is empty", "T", {"first", "\0hidden"s, "", "", "last"}, "T",
-     {"first", "", "", "", "last"}},
+    {.name = "title filling its field without a NUL", .title = Letters(40, 'A'),
+     .credits = {"By nobody", "", "", "", ""}, .guideTitle = Letters(40, 'A'),
+     .guideCredits = {"By nobody", "", "", "", ""}},
+    {.name = "title ends at its NUL, bytes after it ignored", .title = "Short\0junk after the end"s,
+     .credits = {"x", "", "", "", ""}, .guideTitle = "Short", .guideCredits = {"x", "", "", "", ""}},
+    {.name = "0xFF and high bytes in the title are plain", .title = "A\xFF\x05" "B\xFF\x80\xFE"s,
+     .credits = {"c", "", "", "", ""}, .guideTitle = "A\xFF\x05" "B\xFF\x80\xFE"s,
+     .guideCredits = {"c", "", "", "", ""}},
+    {.name = "credit filling its field without a NUL keeps 65", .title = "T",
+     .credits = {Letters(66, 'a'), "Second", "", "", ""}, .guideTitle = "T",
+     .guideCredits = {Letters(65, 'a'), "Second", "", "", ""}},
+    {.name = "credit with its NUL at the 66th byte", .title = "T", .credits = {"", "", Letters(65, 'a'), "", ""},
+     .guideTitle = "T", .guideCredits = {"", "", Letters(65, 'a'), "", ""}},
+    {.name = "last credit filling the end of the header", .title = "T", .credits = {"", "", "", "", Letters(66, 'k')},
+     .guideTitle = "T", .guideCredits = {"", "", "", "", Letters(65, 'k')}},
+    {.name = "0xFF and high bytes in a credit are plain", .title = "T",
+     .credits = {"\xFF\x03\xB0\xFF"s, "", "", "", ""}, .guideTitle = "T",
+     .guideCredits = {"\xFF\x03\xB0\xFF"s, "", "", "", ""}},
+    {.name = "credit beginning with NUL is empty", .title = "T", .credits = {"first", "\0hidden"s, "", "", "last"},
+     .guideTitle = "T", .guideCredits = {"first", "", "", "", "last"}},
 };
 
 TEST(GuideHeaderRun, TitleAndCredits) {

@@ -13,16 +13,14 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_reader.h"
-#include "ngdb_kit.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
-using fixture::Lbl;
-using fixture::NgBuilder;
-using fixture::Off;
+using namespace testkit;
 
 constexpr int kReturns = -1;
 
@@ -35,21 +33,17 @@ struct MenuExpect {
   std::vector<ItemExpect> items;
 };
 
+// What the pass leaves (menus to id) is checked only when it returns; a row that stops the
+// run leaves it out.
 struct MenuCase {
   const char* name;
   NgBuilder (*db)();
-  int status;
-  std::string out;
-  std::vector<MenuExpect> menus;  // the records filled, when the pass returns
-  std::string posLabel;           // where the position stands afterwards; empty: the end
-  std::uint16_t id;               // CurrentStrucId afterwards
+  int status;                          // kReturns, or the status the run ends with
+  std::string out = "";                // standard output
+  std::vector<MenuExpect> menus = {};  // the records filled
+  std::string posLabel = "";           // where the position stands afterwards; empty: the end
+  std::uint16_t id = 0;                // CurrentStrucId afterwards
 };
-
-std::string Chars(char first, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
 
 // A menu structure with its layout written out: count word n, the body as given.
 NgBuilder RawMenu(std::uint16_t n, std::string body) {
@@ -59,13 +53,6 @@ NgBuilder RawMenu(std::uint16_t n, std::string body) {
   b.Short("S").Entry("e", fixture::NoTarget);
   return b;
 }
-
-std::string Long4(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>((u >> 24) & 0xFF)};
-}
-std::string Word2(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 // Twelve menus; the first has nine items, the others one each. Targets are raw offsets.
 NgBuilder TwelveMenus() {
@@ -95,76 +82,77 @@ std::vector<MenuExpect> TwelveMenusTable() {
 }
 
 const std::vector<MenuCase> kMenus = {
-    {"two menus, then a short structure that the pass does not read",
-     [] {
+    {.name = "two menus, then a short structure that the pass does not read",
+     .db = [] {
        NgBuilder b;
        b.Menu("M1", "First").Item("One", Off(0x1000)).Item("Two", Off(0x2000));
        b.Menu("M2", "Second").Item("Three", Off(-1));
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {{"First", {{"One", 0x1000}, {"Two", 0x2000}}}, {"Second", {{"Three", -1}}}}, "S", MenuId},
-    {"menu count 1 and a second menu: not read",
-     [] {
+     .status = kReturns, .menus = {{"First", {{"One", 0x1000}, {"Two", 0x2000}}}, {"Second", {{"Three", -1}}}},
+     .posLabel = "S", .id = MenuId},
+    {.name = "menu count 1 and a second menu: not read",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(1);
        b.Menu("M1", "First").Item("One", Off(0x1000));
        b.Menu("M2", "Second").Item("Two", Off(0x2000));
        return b;
      },
-     kReturns, "", {{"First", {{"One", 0x1000}}}}, "M2", MenuId},
-    {"menu count 2, one menu and then a long structure",
-     [] {
+     .status = kReturns, .menus = {{"First", {{"One", 0x1000}}}}, .posLabel = "M2", .id = MenuId},
+    {.name = "menu count 2, one menu and then a long structure",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(2);
        b.Menu("M1", "First").Item("One", Off(0x1000));
        b.Long("L").Line("x");
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"menu count 0, a short structure first: empty table",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "menu count 0, a short structure first: empty table",
+     .db = [] {
        NgBuilder b;
        b.Short("S").Entry("e", fixture::NoTarget);
        b.Mark("After");
        b.Long("L").Line("x");
        return b;
      },
-     kReturns, "", {}, "After", ShortId},
-    {"menu count 0, a long structure first: empty table",
-     [] {
+     .status = kReturns, .menus = {}, .posLabel = "After", .id = ShortId},
+    {.name = "menu count 0, a long structure first: empty table",
+     .db = [] {
        NgBuilder b;
        b.Long("L").Line("x");
        b.Mark("After");
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {}, "After", LongId},
-    {"menu count 0, 0x1A fill",
-     [] {
+     .status = kReturns, .menus = {}, .posLabel = "After", .id = LongId},
+    {.name = "menu count 0, 0x1A fill",
+     .db = [] {
        NgBuilder b;
        b.ZeroFill(26);
        return b;
      },
-     12, ngdbtest::UnknownId(99), {}, "", 0},
-    {"menu count 0, an unknown id first",
-     [] {
+     .status = 12, .out = UnknownId(99)},
+    {.name = "menu count 0, an unknown id first",
+     .db = [] {
        NgBuilder b;
        b.RawStruc("X", 7, "xyz");
        return b;
      },
-     12, ngdbtest::UnknownId(7), {}, "", 0},
-    {"menu count 0, a menu first",
-     [] {
+     .status = 12, .out = UnknownId(7)},
+    {.name = "menu count 0, a menu first",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(0);
        b.Menu("M1", "First").Item("One", Off(0x1000));
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"an unknown id amid the menus",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "an unknown id amid the menus",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(3);
        b.Menu("M1", "First").Item("One", Off(0x1000));
@@ -172,89 +160,90 @@ const std::vector<MenuCase> kMenus = {
        b.Menu("M2", "Second").Item("Two", Off(0x2000));
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"menu count 1, an unknown id first",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "menu count 1, an unknown id first",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(1);
        b.RawStruc("X", 3, "xyz");
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"0x1A fill before the last menu",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "0x1A fill before the last menu",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(2);
        b.Menu("M1", "First").Item("One", Off(0x1000));
        b.ZeroFill(26);
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"end of the file before the last menu",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "end of the file before the last menu",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(2);
        b.Menu("M1", "First").Item("One", Off(0x1000));
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"menu count 1, the file ends after the header",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "menu count 1, the file ends after the header",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(1);
        return b;
      },
-     9, ngdbtest::kBadMenu, {}, "", 0},
-    {"menu body 3 bytes short",
-     [] {
+     .status = 9, .out = kBadMenu},
+    {.name = "menu body 3 bytes short",
+     .db = [] {
        NgBuilder b;
        b.Menu("M1", "First").Item("Start", Off(0x1000));
        // The body: a target, two records, "Second" and "Other" with their NULs: 33 bytes.
        b.Menu("M2", "Second").Item("Other", Off(0x2000)).BodyLength(36);
        return b;
      },
-     8, ngdbtest::kUnexpectedEof, {}, "", 0},
+     .status = 8, .out = kUnexpectedEof},
 
     // The count word against the body.
-    {"count word 0", [] { return RawMenu(0, std::string(40, '\0')); }, 9, ngdbtest::kBadMenu, {}, "", 0},
-    {"count word 65535 in a small body", [] { return RawMenu(65535, std::string(40, '\0')); }, 9,
-     ngdbtest::kBadMenu, {}, "", 0},
-    {"body of 12n-4 bytes: no room for the title", [] { return RawMenu(3, std::string(32, '\0')); }, 9,
-     ngdbtest::kBadMenu, {}, "", 0},
-    {"body of 12n-3 bytes: the title's NUL fits",
-     [] {
-       return RawMenu(3, Long4(0x111) + Long4(0x222) + Word2(32) + std::string(6, '\0') + Word2(32) +
+    {.name = "count word 0", .db = [] { return RawMenu(0, std::string(40, '\0')); }, .status = 9, .out = kBadMenu},
+    {.name = "count word 65535 in a small body", .db = [] { return RawMenu(65535, std::string(40, '\0')); },
+     .status = 9, .out = kBadMenu},
+    {.name = "body of 12n-4 bytes: no room for the title", .db = [] { return RawMenu(3, std::string(32, '\0')); },
+     .status = 9, .out = kBadMenu},
+    {.name = "body of 12n-3 bytes: the title's NUL fits",
+     .db = [] {
+       return RawMenu(3, Le32(0x111) + Le32(0x222) + Le16(32) + std::string(6, '\0') + Le16(32) +
                              std::string(6, '\0') + std::string(8, '\0') + "\0"s);
      },
-     kReturns, "", {{"", {{"", 0x111}, {"", 0x222}}}}, "S", MenuId},
-    {"count word 1: a title at 8 and no items",
-     [] {
+     .status = kReturns, .menus = {{"", {{"", 0x111}, {"", 0x222}}}}, .posLabel = "S", .id = MenuId},
+    {.name = "count word 1: a title at 8 and no items",
+     .db = [] {
        NgBuilder b;
        b.Menu("M", "Solo");
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {{"Solo", {}}}, "S", MenuId},
+     .status = kReturns, .menus = {{"Solo", {}}}, .posLabel = "S", .id = MenuId},
 
     // Texts.
-    {"titles and item texts keep their first 40 characters",
-     [] {
+    {.name = "titles and item texts keep their first 40 characters",
+     .db = [] {
        NgBuilder b;
-       b.Menu("M", Chars('A', 45)).Item(Chars('a', 50), Off(1)).Item("x" + fixture::Blanks(60) + "y", Off(2));
+       b.Menu("M", Letters(45, 'A')).Item(Letters(50, 'a'), Off(1)).Item("x" + fixture::Blanks(60) + "y", Off(2));
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {{Chars('A', 40), {{Chars('a', 40), 1}, {"x" + std::string(39, ' '), 2}}}}, "S", MenuId},
-    {"coded texts: blank runs in the title and items",
-     [] {
+     .status = kReturns, .menus = {{Letters(40, 'A'), {{Letters(40, 'a'), 1}, {"x" + std::string(39, ' '), 2}}}},
+     .posLabel = "S", .id = MenuId},
+    {.name = "coded texts: blank runs in the title and items",
+     .db = [] {
        NgBuilder b;
        b.Menu("M", "T" + fixture::Blanks(3) + "op\xFF").Item(fixture::Blanks(2) + "In", Off(5));
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {{"T   op\xFF", {{"  In", 5}}}}, "S", MenuId},
-    {"count word 4: the title at 44, the fourth record and spare bytes ignored",
-     [] {
+     .status = kReturns, .menus = {{"T   op\xFF", {{"  In", 5}}}}, .posLabel = "S", .id = MenuId},
+    {.name = "count word 4: the title at 44, the fourth record and spare bytes ignored",
+     .db = [] {
        NgBuilder b;
        b.Menu("M", "Fourth")
            .Item("One", Off(0x10))
@@ -266,10 +255,12 @@ const std::vector<MenuCase> kMenus = {
        b.Short("S").Entry("e", fixture::NoTarget);
        return b;
      },
-     kReturns, "", {{"Fourth", {{"One", 0x10}, {"Two", 0x20}, {"Three", 0x30}}}}, "S", MenuId},
-    {"twelve menus, one of nine items", [] { return TwelveMenus(); }, kReturns, "", TwelveMenusTable(), "S", MenuId},
-    {"last menu body short by two at the end of the file: used",
-     [] {
+     .status = kReturns, .menus = {{"Fourth", {{"One", 0x10}, {"Two", 0x20}, {"Three", 0x30}}}}, .posLabel = "S",
+     .id = MenuId},
+    {.name = "twelve menus, one of nine items", .db = [] { return TwelveMenus(); }, .status = kReturns,
+     .menus = TwelveMenusTable(), .posLabel = "S", .id = MenuId},
+    {.name = "last menu body short by two at the end of the file: used",
+     .db = [] {
        NgBuilder b;
        b.MenuCount(2);
        b.Menu("M1", "First").Item("One", Off(0x1000));
@@ -277,11 +268,12 @@ const std::vector<MenuCase> kMenus = {
        // file ends two bytes earlier, inside the item text.
        b.Menu("M2", "Second")
            .Item("Start", Off(0x2000))
-           .RawBody(Long4(0x2000) + Word2(27) + std::string(14, '\0') + "Second\0Star"s)
+           .RawBody(Le32(0x2000) + Le16(27) + std::string(14, '\0') + "Second\0Star"s)
            .BodyLength(33);
        return b;
      },
-     kReturns, "", {{"First", {{"One", 0x1000}}}, {"Second", {{"Star", 0x2000}}}}, "", MenuId},
+     .status = kReturns, .menus = {{"First", {{"One", 0x1000}}}, {"Second", {{"Star", 0x2000}}}}, .posLabel = "",
+     .id = MenuId},
 };
 
 TEST(MenuPass, Outcomes) {
@@ -289,8 +281,8 @@ TEST(MenuPass, Outcomes) {
     SCOPED_TRACE(c.name);
     const NgBuilder b = c.db();
     const std::string db = b.Build();
-    ngdbtest::OpenDatabase open(db);
-    const ngdbtest::Outcome o = ngdbtest::CatchRunEnd([] {
+    OpenDatabase open(db);
+    const Outcome o = CatchRunEnd([] {
       ReadGuideHeader();
       ReadMenus();
     });
@@ -360,7 +352,7 @@ TEST(MenuPassRun, StructureAfterTheLastMenuIsNotRead) {
   b.Short("S").Entry("Hello", fixture::NoTarget);
   const fixture::RunResult r = RunGuide(b.Build());
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
 }
 
 // Codes 8 and 12 in the menu pass put the file table, with no rows yet, into the report;
@@ -374,44 +366,44 @@ TEST(MenuPassRun, WhatTheReportKeeps) {
     std::string report;
   };
   const Case cases[] = {
-      {"0x1A fill with menu count 0",
-       [] {
+      {.name = "0x1A fill with menu count 0",
+       .db = [] {
          NgBuilder b;
          b.ZeroFill(26);
          return b;
        },
-       12, ngdbtest::UnknownId(99), ngdbtest::kEmptyFileTable},
-      {"an unknown id with menu count 0",
-       [] {
+       .status = 12, .out = UnknownId(99), .report = FileTable({})},
+      {.name = "an unknown id with menu count 0",
+       .db = [] {
          NgBuilder b;
          b.RawStruc("X", 300, "xyz");
          return b;
        },
-       12, ngdbtest::UnknownId(300), ngdbtest::kEmptyFileTable},
-      {"a menu body cut short",
-       [] {
+       .status = 12, .out = UnknownId(300), .report = FileTable({})},
+      {.name = "a menu body cut short",
+       .db = [] {
          NgBuilder b;
          b.Menu("M", "First").Item("One", Off(0x1000)).BodyLength(100);
          return b;
        },
-       8, ngdbtest::kUnexpectedEof, ngdbtest::kEmptyFileTable},
-      {"a long structure where a menu should be",
-       [] {
+       .status = 8, .out = kUnexpectedEof, .report = FileTable({})},
+      {.name = "a long structure where a menu should be",
+       .db = [] {
          NgBuilder b;
          b.MenuCount(2);
          b.Menu("M", "First").Item("One", Lbl("L"));
          b.Long("L").Line("x");
          return b;
        },
-       9, ngdbtest::kBadMenu, ""},
-      {"a count word 0",
-       [] {
+       .status = 9, .out = kBadMenu, .report = ""},
+      {.name = "a count word 0",
+       .db = [] {
          NgBuilder b;
          b.Menu("M", "First").Item("One", Lbl("L")).Count(0);
          b.Long("L").Line("x");
          return b;
        },
-       9, ngdbtest::kBadMenu, ""},
+       .status = 9, .out = kBadMenu, .report = ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

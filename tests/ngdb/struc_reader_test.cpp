@@ -11,17 +11,14 @@
 #include "ngbuilder.h"
 #include "ngdb/database_file.h"
 #include "ngdb/struc_reader.h"
-#include "ngdb_kit.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra {
 namespace {
 
 using namespace std::string_literals;
-using fixture::Lbl;
-using fixture::NgBuilder;
-using ngdbtest::CatchRunEnd;
-using ngdbtest::OpenDatabase;
+using namespace testkit;
 
 constexpr std::int64_t kFirst = 378;  // the first structure, right after the guide header
 constexpr std::int64_t kFileEnd = -1;  // the file's size
@@ -35,11 +32,6 @@ constexpr unsigned char kFillBefore = 0xEE;
 constexpr int kNoCheck = -1;
 
 constexpr int kReturns = -1;
-
-std::string Xor(std::string s) {
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) ^ 0x1Au);
-  return s;
-}
 
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');
@@ -58,19 +50,21 @@ void PresetReader() {
   BodyLength = kLengthBefore;
 }
 
+// The reader's state afterwards (id to body) is checked only when ReadStruc returns; a row
+// that stops the run leaves it out.
 struct ReadCase {
   const char* name;
   std::string (*db)();
-  std::int64_t start;  // kFirst, an offset, kFileEnd or kBeyondEnd
+  std::int64_t start;      // kFirst, an offset, kFileEnd or kBeyondEnd
   bool readBody;
-  int status;          // kReturns, or the status the run ends with
-  std::string out;     // standard output
-  std::uint16_t id;
-  std::int32_t offset;
-  std::uint16_t length;
-  std::int64_t pos;    // an offset or kFileEnd
-  std::string body;    // StrucBuffer from byte 26 on
-  int after;           // the byte right after body: a value, or kNoCheck
+  int status;              // kReturns, or the status the run ends with
+  std::string out = "";    // standard output
+  std::uint16_t id = 0;
+  std::int32_t offset = 0;
+  std::uint16_t length = 0;
+  std::int64_t pos = 0;    // an offset or kFileEnd
+  std::string body = "";   // StrucBuffer from byte 26 on
+  int after;               // the byte right after body: a value, or kNoCheck
 };
 
 // Structure "A" (a raw structure of the given id and body) at 378, then more.
@@ -90,115 +84,131 @@ std::string CutBody(std::uint16_t id, std::string body, std::uint16_t length) {
 
 const std::vector<ReadCase> kReads = {
     // Whole structures.
-    {"body read", [] { return TwoStrucs(1, "hello\0world"s); }, kFirst, true, kReturns, "", 1, 378, 11, 415,
-     "hello\0world"s, kFillBefore},
-    {"body skipped: only the header is replaced", [] { return TwoStrucs(1, "hello\0world"s); }, kFirst, false,
-     kReturns, "", 1, 378, 11, 415, "", kFillBefore},
-    {"short structure read", [] { return TwoStrucs(0, "xy"); }, kFirst, true, kReturns, "", 0, 378, 2, 406, "xy",
-     kFillBefore},
-    {"menu structure read", [] { return TwoStrucs(2, "m"); }, kFirst, true, kReturns, "", 2, 378, 1, 405, "m",
-     kFillBefore},
-    {"structure after the first", [] { return TwoStrucs(1, "abc"); }, 378 + 29, true, kReturns, "", 0, 407, 4, 437,
-     "next", kFillBefore},
-    {"skipped body beyond the end of the file", [] { return CutBody(0, "ab", 1000); }, kFirst, false, kReturns, "",
-     0, 378, 1000, 378 + 26 + 1000, "", kFillBefore},
-    {"body of 65,535 bytes read whole", [] { return TwoStrucs(1, Pattern(65535)); }, kFirst, true, kReturns, "", 1,
-     378, 65535, 378 + 26 + 65535, Pattern(65535), kNoCheck},
+    {.name = "body read", .db = [] { return TwoStrucs(1, "hello\0world"s); }, .start = kFirst, .readBody = true,
+     .status = kReturns, .id = 1, .offset = 378, .length = 11, .pos = 415, .body = "hello\0world"s,
+     .after = kFillBefore},
+    {.name = "body skipped: only the header is replaced", .db = [] { return TwoStrucs(1, "hello\0world"s); },
+     .start = kFirst, .readBody = false, .status = kReturns, .id = 1, .offset = 378, .length = 11, .pos = 415,
+     .after = kFillBefore},
+    {.name = "short structure read", .db = [] { return TwoStrucs(0, "xy"); }, .start = kFirst, .readBody = true,
+     .status = kReturns, .id = 0, .offset = 378, .length = 2, .pos = 406, .body = "xy", .after = kFillBefore},
+    {.name = "menu structure read", .db = [] { return TwoStrucs(2, "m"); }, .start = kFirst, .readBody = true,
+     .status = kReturns, .id = 2, .offset = 378, .length = 1, .pos = 405, .body = "m", .after = kFillBefore},
+    {.name = "structure after the first", .db = [] { return TwoStrucs(1, "abc"); }, .start = 378 + 29, .readBody = true,
+     .status = kReturns, .id = 0, .offset = 407, .length = 4, .pos = 437, .body = "next", .after = kFillBefore},
+    {.name = "skipped body beyond the end of the file", .db = [] { return CutBody(0, "ab", 1000); }, .start = kFirst,
+     .readBody = false, .status = kReturns, .id = 0, .offset = 378, .length = 1000, .pos = 378 + 26 + 1000,
+     .after = kFillBefore},
+    {.name = "body of 65,535 bytes read whole", .db = [] { return TwoStrucs(1, Pattern(65535)); }, .start = kFirst,
+     .readBody = true, .status = kReturns, .id = 1, .offset = 378, .length = 65535, .pos = 378 + 26 + 65535,
+     .body = Pattern(65535), .after = kNoCheck},
 
     // Bodies cut short by the end of the file.
-    {"short by one: NUL after the last byte read", [] { return CutBody(1, "abcdef", 7); }, kFirst, true, kReturns,
-     "", 1, 378, 7, kFileEnd, "abcdef\0"s, kFillBefore},
-    {"short by two: NUL after the last byte read", [] { return CutBody(1, "abcdef", 8); }, kFirst, true, kReturns,
-     "", 1, 378, 8, kFileEnd, "abcdef\0"s, kFillBefore},
-    {"short by three with data", [] { return CutBody(1, "abcdef", 9); }, kFirst, true, 8, ngdbtest::kUnexpectedEof,
-     0, 0, 0, 0, "", kNoCheck},
-    {"short by many with data", [] { return CutBody(0, "abcdef", 60000); }, kFirst, true, 8,
-     ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
-    {"short with one byte of data among zeros", [] { return CutBody(1, "\0\0\0x\0"s, 10); }, kFirst, true, 8,
-     ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
-    {"short, all zero after descrambling", [] { return CutBody(1, std::string(5, '\0'), 100); }, kFirst, true,
-     kReturns, "", EndOfData, 378, 100, kFileEnd, std::string(5, '\0'), kFillBefore},
-    {"short by one, all zero: end of data, not accepted", [] { return CutBody(1, "\0\0"s, 3); }, kFirst, true,
-     kReturns, "", EndOfData, 378, 3, kFileEnd, "\0\0"s, kFillBefore},
-    {"no body byte, length 3", [] { return CutBody(1, "", 3); }, kFirst, true, 8, ngdbtest::kUnexpectedEof, 0, 0, 0,
-     0, "", kNoCheck},
-    {"no body byte, length 1: accepted", [] { return CutBody(1, "", 1); }, kFirst, true, kReturns, "", 1, 378, 1,
-     kFileEnd, "", 0},
-    {"no body byte, length 2: accepted", [] { return CutBody(0, "", 2); }, kFirst, true, kReturns, "", 0, 378, 2,
-     kFileEnd, "", 0},
-    {"no body byte, skipped", [] { return CutBody(1, "", 3); }, kFirst, false, kReturns, "", 1, 378, 3, 378 + 29, "",
-     kFillBefore},
+    {.name = "short by one: NUL after the last byte read", .db = [] { return CutBody(1, "abcdef", 7); },
+     .start = kFirst, .readBody = true, .status = kReturns, .id = 1, .offset = 378, .length = 7, .pos = kFileEnd,
+     .body = "abcdef\0"s, .after = kFillBefore},
+    {.name = "short by two: NUL after the last byte read", .db = [] { return CutBody(1, "abcdef", 8); },
+     .start = kFirst, .readBody = true, .status = kReturns, .id = 1, .offset = 378, .length = 8, .pos = kFileEnd,
+     .body = "abcdef\0"s, .after = kFillBefore},
+    {.name = "short by three with data", .db = [] { return CutBody(1, "abcdef", 9); }, .start = kFirst,
+     .readBody = true, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "short by many with data", .db = [] { return CutBody(0, "abcdef", 60000); }, .start = kFirst,
+     .readBody = true, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "short with one byte of data among zeros", .db = [] { return CutBody(1, "\0\0\0x\0"s, 10); },
+     .start = kFirst, .readBody = true, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "short, all zero after descrambling", .db = [] { return CutBody(1, std::string(5, '\0'), 100); },
+     .start = kFirst, .readBody = true, .status = kReturns, .id = EndOfData, .offset = 378, .length = 100,
+     .pos = kFileEnd, .body = std::string(5, '\0'), .after = kFillBefore},
+    {.name = "short by one, all zero: end of data, not accepted", .db = [] { return CutBody(1, "\0\0"s, 3); },
+     .start = kFirst, .readBody = true, .status = kReturns, .id = EndOfData, .offset = 378, .length = 3,
+     .pos = kFileEnd, .body = "\0\0"s, .after = kFillBefore},
+    {.name = "no body byte, length 3", .db = [] { return CutBody(1, "", 3); }, .start = kFirst, .readBody = true,
+     .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "no body byte, length 1: accepted", .db = [] { return CutBody(1, "", 1); }, .start = kFirst,
+     .readBody = true, .status = kReturns, .id = 1, .offset = 378, .length = 1, .pos = kFileEnd, .after = 0},
+    {.name = "no body byte, length 2: accepted", .db = [] { return CutBody(0, "", 2); }, .start = kFirst,
+     .readBody = true, .status = kReturns, .id = 0, .offset = 378, .length = 2, .pos = kFileEnd, .after = 0},
+    {.name = "no body byte, skipped", .db = [] { return CutBody(1, "", 3); }, .start = kFirst, .readBody = false,
+     .status = kReturns, .id = 1, .offset = 378, .length = 3, .pos = 378 + 29, .after = kFillBefore},
 
     // Unknown ids: returned, the position right after the header, the body length kept.
-    {"unknown id 3, body asked for", [] { return TwoStrucs(3, "xyz"); }, kFirst, true, kReturns, "", 3, 378,
-     kLengthBefore, 404, "", kFillBefore},
-    {"unknown id 256, body skipped", [] { return TwoStrucs(256, "xyz"); }, kFirst, false, kReturns, "", 256, 378,
-     kLengthBefore, 404, "", kFillBefore},
-    {"unknown id 65535", [] { return TwoStrucs(65535, "xyz"); }, kFirst, true, kReturns, "", 65535, 378,
-     kLengthBefore, 404, "", kFillBefore},
-    {"unknown id 99 as read", [] { return TwoStrucs(99, "xyz"); }, kFirst, true, kReturns, "", 99, 378,
-     kLengthBefore, 404, "", kFillBefore},
+    {.name = "unknown id 3, body asked for", .db = [] { return TwoStrucs(3, "xyz"); }, .start = kFirst,
+     .readBody = true, .status = kReturns, .id = 3, .offset = 378, .length = kLengthBefore, .pos = 404,
+     .after = kFillBefore},
+    {.name = "unknown id 256, body skipped", .db = [] { return TwoStrucs(256, "xyz"); }, .start = kFirst,
+     .readBody = false, .status = kReturns, .id = 256, .offset = 378, .length = kLengthBefore, .pos = 404,
+     .after = kFillBefore},
+    {.name = "unknown id 65535", .db = [] { return TwoStrucs(65535, "xyz"); }, .start = kFirst, .readBody = true,
+     .status = kReturns, .id = 65535, .offset = 378, .length = kLengthBefore, .pos = 404, .after = kFillBefore},
+    {.name = "unknown id 99 as read", .db = [] { return TwoStrucs(99, "xyz"); }, .start = kFirst, .readBody = true,
+     .status = kReturns, .id = 99, .offset = 378, .length = kLengthBefore, .pos = 404, .after = kFillBefore},
 
     // Headers: body length 0, cut short, 0x1A fill.
-    {"body length 0 with an id", [] { return CutBody(1, "abc", 0); }, kFirst, true, 8, ngdbtest::kUnexpectedEof, 0,
-     0, 0, 0, "", kNoCheck},
-    {"body length 0 with an unknown id", [] { return CutBody(7, "abc", 0); }, kFirst, false, 8,
-     ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
-    {"body length 0, only the last ignored byte set",
-     [] {
+    {.name = "body length 0 with an id", .db = [] { return CutBody(1, "abc", 0); }, .start = kFirst, .readBody = true,
+     .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "body length 0 with an unknown id", .db = [] { return CutBody(7, "abc", 0); }, .start = kFirst,
+     .readBody = false, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "body length 0, only the last ignored byte set",
+     .db = [] {
        NgBuilder b;
        b.Scrambled(std::string(25, '\0') + "\x01"s + "more");
        return b.Build();
      },
-     kFirst, false, 8, ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
-    {"header cut short with data",
-     [] {
+     .start = kFirst, .readBody = false, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "header cut short with data",
+     .db = [] {
        NgBuilder b;
        b.Scrambled("\x01\x00\x05"s);
        return b.Build();
      },
-     kFirst, true, 8, ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
-    {"header of 25 bytes with data in the last",
-     [] {
+     .start = kFirst, .readBody = true, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "header of 25 bytes with data in the last",
+     .db = [] {
        NgBuilder b;
        b.Scrambled(std::string(24, '\0') + "\x01"s);
        return b.Build();
      },
-     kFirst, false, 8, ngdbtest::kUnexpectedEof, 0, 0, 0, 0, "", kNoCheck},
-    {"0x1A fill of 26 bytes, then anything",
-     [] {
+     .start = kFirst, .readBody = false, .status = 8, .out = kUnexpectedEof, .after = kNoCheck},
+    {.name = "0x1A fill of 26 bytes, then anything",
+     .db = [] {
        NgBuilder b;
        b.ZeroFill(26).Plain("garbage");
        return b.Build();
      },
-     kFirst, true, kReturns, "", EndOfData, 378, kLengthBefore, kFileEnd, "", kFillBefore},
-    {"0x1A fill of 26 bytes, body skipped",
-     [] {
+     .start = kFirst, .readBody = true, .status = kReturns, .id = EndOfData, .offset = 378, .length = kLengthBefore,
+     .pos = kFileEnd, .after = kFillBefore},
+    {.name = "0x1A fill of 26 bytes, body skipped",
+     .db = [] {
        NgBuilder b;
        b.ZeroFill(40);
        return b.Build();
      },
-     kFirst, false, kReturns, "", EndOfData, 378, kLengthBefore, kFileEnd, "", kFillBefore},
-    {"0x1A fill of 5 bytes to the end",
-     [] {
+     .start = kFirst, .readBody = false, .status = kReturns, .id = EndOfData, .offset = 378, .length = kLengthBefore,
+     .pos = kFileEnd, .after = kFillBefore},
+    {.name = "0x1A fill of 5 bytes to the end",
+     .db = [] {
        NgBuilder b;
        b.ZeroFill(5);
        return b.Build();
      },
-     kFirst, true, kReturns, "", EndOfData, 378, kLengthBefore, kFileEnd, "", kFillBefore},
-    {"0x1A fill of 1 byte to the end",
-     [] {
+     .start = kFirst, .readBody = true, .status = kReturns, .id = EndOfData, .offset = 378, .length = kLengthBefore,
+     .pos = kFileEnd, .after = kFillBefore},
+    {.name = "0x1A fill of 1 byte to the end",
+     .db = [] {
        NgBuilder b;
        b.ZeroFill(1);
        return b.Build();
      },
-     kFirst, false, kReturns, "", EndOfData, 378, kLengthBefore, kFileEnd, "", kFillBefore},
+     .start = kFirst, .readBody = false, .status = kReturns, .id = EndOfData, .offset = 378, .length = kLengthBefore,
+     .pos = kFileEnd, .after = kFillBefore},
 
     // Nothing left to read: nothing changes.
-    {"already at the end", [] { return TwoStrucs(1, "abc"); }, kFileEnd, true, kReturns, "", kIdBefore,
-     kOffsetBefore, kLengthBefore, kFileEnd, "", kFillBefore},
-    {"beyond the end", [] { return TwoStrucs(1, "abc"); }, kBeyondEnd, false, kReturns, "", kIdBefore,
-     kOffsetBefore, kLengthBefore, kBeyondEnd, "", kFillBefore},
+    {.name = "already at the end", .db = [] { return TwoStrucs(1, "abc"); }, .start = kFileEnd, .readBody = true,
+     .status = kReturns, .id = kIdBefore, .offset = kOffsetBefore, .length = kLengthBefore, .pos = kFileEnd,
+     .after = kFillBefore},
+    {.name = "beyond the end", .db = [] { return TwoStrucs(1, "abc"); }, .start = kBeyondEnd, .readBody = false,
+     .status = kReturns, .id = kIdBefore, .offset = kOffsetBefore, .length = kLengthBefore, .pos = kBeyondEnd,
+     .after = kFillBefore},
 };
 
 TEST(ReadStruc, OutcomesAndPositions) {
@@ -213,7 +223,7 @@ TEST(ReadStruc, OutcomesAndPositions) {
     const std::int64_t start = resolve(c.start);
     ASSERT_TRUE(DatabaseSeek(start));
     PresetReader();
-    const ngdbtest::Outcome o = CatchRunEnd([&] { ReadStruc(CurrentStrucId, c.readBody); });
+    const Outcome o = CatchRunEnd([&] { ReadStruc(CurrentStrucId, c.readBody); });
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     if (c.status != kReturns) continue;
@@ -235,10 +245,7 @@ TEST(ReadStruc, OutcomesAndPositions) {
 
 // A database read structure by structure, as the passes do, up to its end and once more.
 TEST(ReadStruc, WalksToTheEndAndThenChangesNothing) {
-  NgBuilder b;
-  b.Menu("M", "Topics").Item("Start", Lbl("S"));
-  b.Short("S").Entry("Hello", Lbl("L"));
-  b.Long("L").Parent(Lbl("S")).Line("Hello world");
+  const NgBuilder b = kBareTinyGuide.Builder();
   const std::string db = b.Build();
   OpenDatabase open(db);
   ASSERT_TRUE(DatabaseSeek(kFirst));
@@ -296,8 +303,8 @@ TEST(ReadStrucRun, BodyCutShortInTheMenuPassLeavesAnEmptyFileTable) {
   setup.files["HELP.NG"] = b.Truncated(static_cast<std::size_t>(b.OffsetOf("S")) - 3);
   const fixture::RunResult r = fixture::RunKivra({"HELP.NG"}, setup);
   EXPECT_EQ(r.exitCode, 8);
-  EXPECT_EQ(r.out, ngdbtest::kUnexpectedEof);
-  EXPECT_EQ(r.files.at("HELP.RPT"), ngdbtest::kEmptyFileTable);
+  EXPECT_EQ(r.out, kUnexpectedEof);
+  EXPECT_EQ(r.files.at("HELP.RPT"), FileTable({}));
 }
 
 TEST(ReadStrucRun, HeaderCutShortInTheIndexPassLeavesTheFilesFoundSoFar) {
@@ -308,16 +315,10 @@ TEST(ReadStrucRun, HeaderCutShortInTheIndexPassLeavesTheFilesFoundSoFar) {
   fixture::RunSetup setup;
   setup.files["HELP.NG"] = b.Build();
   const fixture::RunResult r = fixture::RunKivra({"HELP.NG"}, setup);
-  const std::string l = ngdbtest::HexDigits(static_cast<std::uint32_t>(b.OffsetOf("L")), 8);
+  const std::int32_t l = b.OffsetOf("L");
   EXPECT_EQ(r.exitCode, 8);
-  EXPECT_EQ(r.out, ngdbtest::kUnexpectedEof);
-  EXPECT_EQ(r.files.at("HELP.RPT"),
-            "\r\n"
-            "Numbers in hex, except target file #\r\n"
-            "\r\n"
-            "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n"
-            "0001  " + l + "  " + l + "  " + l + "  001  FFFFFFFF\r\n"
-            "\r\n");
+  EXPECT_EQ(r.out, kUnexpectedEof);
+  EXPECT_EQ(r.files.at("HELP.RPT"), FileTable({{.id = 1, .offset = l, .firstLong = l, .lastLong = l, .number = 1}}));
   EXPECT_EQ(r.files.count("HELP001.ASC"), 0u);
 }
 

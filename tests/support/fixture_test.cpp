@@ -13,18 +13,15 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
 
 using namespace std::string_literals;
+using testkit::Xor;
 
 // ---- an independent reading of the bytes, written from the format alone ----
-
-std::string Xor(std::string s) {
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) ^ 0x1Au);
-  return s;
-}
 
 unsigned WordAt(const std::string& s, std::size_t at) {
   return static_cast<unsigned char>(s.at(at)) | (static_cast<unsigned>(static_cast<unsigned char>(s.at(at + 1))) << 8);
@@ -36,13 +33,8 @@ std::int32_t LongAt(const std::string& s, std::size_t at) {
   return static_cast<std::int32_t>(v);
 }
 
-std::string W(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
-std::string L(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>((u >> 24) & 0xFF)};
-}
+std::string W(unsigned v) { return testkit::Le16(v); }
+std::string L(std::int32_t v) { return testkit::Le32(v); }
 
 // A plain structure header: id, length, count, see-also, word 8, parent, 12 ignored bytes.
 std::string Head(unsigned id, unsigned len, unsigned count, unsigned seeAlso, std::int32_t parent, unsigned w8 = 0,

@@ -28,9 +28,12 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
+
+using namespace testkit;
 
 NgBuilder DemoGuide() {
   NgBuilder b;
@@ -49,8 +52,6 @@ NgBuilder DemoGuide() {
   b.Long("L3").Line("Appendix").SeeAlso("Missing", Off(100));
   return b;
 }
-
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 const std::string kSummary =
     "DEMO.NG\r\n"
@@ -108,7 +109,7 @@ TEST(GoldenRun, DemoGuideEveryByte) {
   const RunResult r = RunKivra({"DEMO.NG"}, setup);
 
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   EXPECT_EQ(r.err, kConsoleToReport + "Writing link and make files\r\n");
 
   std::map<std::string, std::string> expected;
@@ -176,7 +177,7 @@ TEST(GoldenRun, ReportOnlyWritesTheSameReport) {
   const RunResult r = RunKivra({"DEMO.NG", "/R"}, setup);
 
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   EXPECT_EQ(r.err, "Report only\r\n" + kConsoleToReport);
   const std::map<std::string, std::string> expected{{"DEMO.NG", db}, {"DEMO.RPT", kReport}};
   EXPECT_EQ(r.files, expected);

@@ -19,13 +19,13 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "runner.h"
-#include "scratch_dir.h"
+#include "test_kit.h"
 #include "writers/link_file.h"
 
 namespace kivra {
 namespace {
 
-using fixture::ScratchDir;
+using namespace testkit;
 
 struct MenuSpec {
   std::string title;
@@ -63,8 +63,6 @@ std::string LinkFileFor(const Guide& g, const std::string& base = "DEMO") {
   return text;
 }
 
-std::string Blank(std::size_t n) { return std::string(n, ' '); }
-
 const std::string kName = "\r\n!Name:      ";
 
 TEST(LinkFileWriter, TheSeventeenLineExample) {
@@ -83,18 +81,18 @@ TEST(LinkFileWriter, TheSeventeenLineExample) {
             "\r\n"                                                          // 9
             "\r\n"                                                          // 10
             "!Menu:      Topics\r\n" +                                      // 11
-                Blank(12) + "Overview" + Blank(33) + "DEMO001.NGO\r\n" +    // 12
-                Blank(12) + "Commands" + Blank(33) + "DEMO002.NGO\r\n" +    // 13
+                Spaces(12) + "Overview" + Spaces(33) + "DEMO001.NGO\r\n" +    // 12
+                Spaces(12) + "Commands" + Spaces(33) + "DEMO002.NGO\r\n" +    // 13
                 "\r\n"                                                      // 14
                 "!Menu:      Index\r\n" +                                   // 15
-                Blank(12) + "All entries" + Blank(30) + "DEMO999.NGO\r\n" + // 16
+                Spaces(12) + "All entries" + Spaces(30) + "DEMO999.NGO\r\n" + // 16
                 "\r\n");                                                    // 17
 }
 
 // With every credit line empty only "!Credits:" and one empty line stand before the menus;
 // with any one of them set, all five lines are written.
 TEST(LinkFileWriter, CreditLines) {
-  const std::string menus = "!Menu:      M\r\n" + Blank(12) + "I" + Blank(40) + "DEMO001.NGO\r\n\r\n";
+  const std::string menus = "!Menu:      M\r\n" + Spaces(12) + "I" + Spaces(40) + "DEMO001.NGO\r\n\r\n";
   {
     SCOPED_TRACE("no credit");
     const Guide g{"T", {"", "", "", "", ""}, {{"M", {{"I", 1}}}}};
@@ -156,11 +154,11 @@ TEST(LinkFileWriter, ItemLines) {
                 {{"Items", {{forty, 1}, {"", 2}, {"A", 3}, {"  in blanks ", 4}, {"\xB3\xC4 box", 5}}}}};
   EXPECT_EQ(LinkFileFor(g), kName + "T\r\n\r\n!Credits:\r\n\r\n"
                                     "!Menu:      Items\r\n" +
-                                Blank(12) + forty + " DEMO001.NGO\r\n" +
-                                Blank(12) + Blank(41) + "DEMO002.NGO\r\n" +
-                                Blank(12) + "A" + Blank(40) + "DEMO003.NGO\r\n" +
-                                Blank(12) + "  in blanks " + Blank(29) + "DEMO004.NGO\r\n" +
-                                Blank(12) + "\xB3\xC4 box" + Blank(35) + "DEMO005.NGO\r\n" + "\r\n");
+                                Spaces(12) + forty + " DEMO001.NGO\r\n" +
+                                Spaces(12) + Spaces(41) + "DEMO002.NGO\r\n" +
+                                Spaces(12) + "A" + Spaces(40) + "DEMO003.NGO\r\n" +
+                                Spaces(12) + "  in blanks " + Spaces(29) + "DEMO004.NGO\r\n" +
+                                Spaces(12) + "\xB3\xC4 box" + Spaces(35) + "DEMO005.NGO\r\n" + "\r\n");
 }
 
 TEST(LinkFileWriter, MenusWithoutItemsAndEmptyTitles) {
@@ -171,11 +169,11 @@ TEST(LinkFileWriter, MenusWithoutItemsAndEmptyTitles) {
                                     "!Menu:      Empty\r\n"
                                     "\r\n"
                                     "!Menu:      \r\n" +
-                                Blank(12) + "X" + Blank(40) + "DEMO001.NGO\r\n" +
+                                Spaces(12) + "X" + Spaces(40) + "DEMO001.NGO\r\n" +
                                 "\r\n"
                                 "!Menu:      Same\r\n" +
-                                Blank(12) + "P" + Blank(40) + "DEMO002.NGO\r\n" +
-                                Blank(12) + "Q" + Blank(40) + "DEMO002.NGO\r\n" +
+                                Spaces(12) + "P" + Spaces(40) + "DEMO002.NGO\r\n" +
+                                Spaces(12) + "Q" + Spaces(40) + "DEMO002.NGO\r\n" +
                                 "\r\n"
                                 "!Menu:      Last\r\n"
                                 "\r\n");
@@ -189,11 +187,11 @@ TEST(LinkFileWriter, FileNumbersOfEveryWidth) {
                 {{"Big", {{"a", 7}, {"b", 999}, {"c", 1000}, {"d", 12345}, {"e", NoFile}}}}};
   EXPECT_EQ(LinkFileFor(g, "HELP"), kName + "T\r\n\r\n!Credits:\r\n\r\n"
                                             "!Menu:      Big\r\n" +
-                                        Blank(12) + "a" + Blank(40) + "HELP007.NGO\r\n" +
-                                        Blank(12) + "b" + Blank(40) + "HELP999.NGO\r\n" +
-                                        Blank(12) + "c" + Blank(40) + "HELP1000.NGO\r\n" +
-                                        Blank(12) + "d" + Blank(40) + "HELP12345.NGO\r\n" +
-                                        Blank(12) + "e" + Blank(40) + "HELP999.NGO\r\n" + "\r\n");
+                                        Spaces(12) + "a" + Spaces(40) + "HELP007.NGO\r\n" +
+                                        Spaces(12) + "b" + Spaces(40) + "HELP999.NGO\r\n" +
+                                        Spaces(12) + "c" + Spaces(40) + "HELP1000.NGO\r\n" +
+                                        Spaces(12) + "d" + Spaces(40) + "HELP12345.NGO\r\n" +
+                                        Spaces(12) + "e" + Spaces(40) + "HELP999.NGO\r\n" + "\r\n");
 }
 
 // An earlier link control file of the same name is replaced, not appended to.

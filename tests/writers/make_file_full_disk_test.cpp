@@ -13,8 +13,7 @@
 #include "index/file_list.h"
 #include "io/outputs.h"
 #include "io/stop.h"
-#include "runner.h"
-#include "scratch_dir.h"
+#include "test_kit.h"
 #include "writers/make_file.h"
 
 namespace kivra {
@@ -44,7 +43,7 @@ class FileSizeLimit {
 };
 
 TEST(MakeFileWriter, FullDiskStopsTheRunNamingTheMakeFile) {
-  fixture::ScratchDir scratch;
+  testkit::ScratchDir scratch;
   ResetRun();
   BaseName = "HELP";
   FileCount = 5;
@@ -65,7 +64,7 @@ TEST(MakeFileWriter, FullDiskStopsTheRunNamingTheMakeFile) {
   EXPECT_EQ(stop.What, RunStop::IoFailure);
   EXPECT_EQ(stop.Number, 101);
   EXPECT_EQ(stop.Location, "write HELP.MAK (File too large)");
-  EXPECT_EQ(fixture::ReadFileBytes("HELP.MAK"), std::string("# Type:  MAKE -fHELP.MAK\r\n\r\n.ASC.NGO:\r\n            NGC $<").substr(0, 50));
+  EXPECT_EQ(testkit::ReadFileBytes("HELP.MAK"), std::string("# Type:  MAKE -fHELP.MAK\r\n\r\n.ASC.NGO:\r\n            NGC $<").substr(0, 50));
 }
 
 }  // namespace

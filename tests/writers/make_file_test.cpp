@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -17,16 +16,13 @@
 #include "index/file_list.h"
 #include "ngbuilder.h"
 #include "runner.h"
-#include "scratch_dir.h"
+#include "test_kit.h"
 #include "writers/make_file.h"
 
 namespace kivra {
 namespace {
 
-using fixture::Lbl;
-using fixture::NgBuilder;
-
-using fixture::ScratchDir;
+using namespace testkit;
 
 // WriteMakeFile in-process for a base name and a number of source files.
 std::string MakeFileFor(const std::string& base, std::uint32_t files) {
@@ -51,19 +47,20 @@ const std::string kTail =
     "NEWNG.NG:   $(OBJECTS)\r\n"
     "         NGML DEMO.LCF\r\n";
 
-TEST(MakeFileWriter, FiveFilesIsTheTenLineExample) {
-  EXPECT_EQ(MakeFileFor("DEMO", 5),
-            "# Type:  MAKE -fDEMO.MAK\r\n"
-            "\r\n"
-            ".ASC.NGO:\r\n"
-            "            NGC $<\r\n"
-            "\r\n"
-            "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   DEMO004.NGO   \\\r\n"
-            "         DEMO005.NGO   \r\n"
-            "\r\n"
-            "NEWNG.NG:   $(OBJECTS)\r\n"
-            "         NGML DEMO.LCF\r\n");
-}
+// The make file of five source files, line by line.
+const std::string kTenLineExample =
+    "# Type:  MAKE -fDEMO.MAK\r\n"
+    "\r\n"
+    ".ASC.NGO:\r\n"
+    "            NGC $<\r\n"
+    "\r\n"
+    "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   DEMO004.NGO   \\\r\n"
+    "         DEMO005.NGO   \r\n"
+    "\r\n"
+    "NEWNG.NG:   $(OBJECTS)\r\n"
+    "         NGML DEMO.LCF\r\n";
+
+TEST(MakeFileWriter, FiveFilesIsTheTenLineExample) { EXPECT_EQ(MakeFileFor("DEMO", 5), kTenLineExample); }
 
 TEST(MakeFileWriter, ObjectListForSmallCounts) {
   struct Case {
@@ -108,8 +105,8 @@ TEST(MakeFileWriter, BaseNameWithUnderscores) {
             "         NGML A___.LCF\r\n");
 }
 
-// Splits at CR LF; a text that does not end with CR LF gives an empty last piece.
-std::vector<std::string> Lines(const std::string& text) {
+// Splits at CR LF; a text that ends with CR LF gives an empty last piece.
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
@@ -125,7 +122,7 @@ TEST(MakeFileWriter, EveryNameInItsColumn) {
   for (std::uint32_t files = 0; files <= 41; ++files) {
     SCOPED_TRACE("files " + std::to_string(files));
     const std::string text = MakeFileFor("DEMO", files);
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     ASSERT_EQ(lines.back(), "");  // the file ends with CR LF
     ASSERT_EQ(lines.size() - 1, 9 + files / 4);
     std::uint32_t next = 1;
@@ -135,9 +132,7 @@ TEST(MakeFileWriter, EveryNameInItsColumn) {
       EXPECT_EQ(line.substr(0, 9), k == 5 ? "OBJECTS= " : "         ");
       std::size_t col = 9;
       while (col < line.size() && line[col] != '\\') {
-        char want[16];
-        std::snprintf(want, sizeof want, "DEMO%03u.NGO   ", static_cast<unsigned>(next));
-        EXPECT_EQ(line.substr(col, 14), want);
+        EXPECT_EQ(line.substr(col, 14), "DEMO" + N3(next) + ".NGO   ");
         ++next;
         col += 14;
       }
@@ -161,7 +156,7 @@ TEST(MakeFileWriter, EveryNameInItsColumn) {
 // Past 999 the names grow a digit; padding to 14 still keeps the four columns.
 TEST(MakeFileWriter, FourDigitNumbersKeepTheColumns) {
   const std::string text = MakeFileFor("HELP", 1001);
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = SplitLines(text);
   ASSERT_EQ(lines.size() - 1, 9u + 250u);
   EXPECT_EQ(lines[5], "OBJECTS= HELP001.NGO   HELP002.NGO   HELP003.NGO   HELP004.NGO   \\");
   EXPECT_EQ(lines[5 + 249], "         HELP997.NGO   HELP998.NGO   HELP999.NGO   HELP1000.NGO  \\");
@@ -193,19 +188,9 @@ TEST(MakeFileWriter, FiveFilesThroughARun) {
   setup.files["DEMO.NG"] = b.Build();
   const fixture::RunResult r = fixture::RunKivra({"DEMO.NG"}, setup);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   ASSERT_EQ(r.files.count("DEMO.MAK"), 1u);
-  EXPECT_EQ(r.files.at("DEMO.MAK"),
-            "# Type:  MAKE -fDEMO.MAK\r\n"
-            "\r\n"
-            ".ASC.NGO:\r\n"
-            "            NGC $<\r\n"
-            "\r\n"
-            "OBJECTS= DEMO001.NGO   DEMO002.NGO   DEMO003.NGO   DEMO004.NGO   \\\r\n"
-            "         DEMO005.NGO   \r\n"
-            "\r\n"
-            "NEWNG.NG:   $(OBJECTS)\r\n"
-            "         NGML DEMO.LCF\r\n");
+  EXPECT_EQ(r.files.at("DEMO.MAK"), kTenLineExample);
 }
 
 }  // namespace

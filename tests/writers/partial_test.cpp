@@ -11,17 +11,13 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
 
 using namespace std::string_literals;
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using namespace testkit;
 
 std::string HexSwitch(std::int64_t offset) {
   char buf[32];
@@ -29,13 +25,6 @@ std::string HexSwitch(std::int64_t offset) {
   return buf;
 }
 
-std::string Le32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-          static_cast<char>(u >> 24)};
-}
-
-const std::string kDone = "Done.\r\n";
 const std::string kFileLine = "File : HELP112.ASC\r\n";
 
 struct PartialCase {
@@ -69,38 +58,39 @@ void Guide(NgBuilder& b) {
 }
 
 const PartialCase kCases[] = {
-    {"a long structure: its lines, no !Seealso: line although it has a block",
-     [](NgBuilder& b) {
+    {.name = "a long structure: its lines, no !Seealso: line although it has a block",
+     .build = [](NgBuilder& b) {
        Guide(b);
        return b.OffsetOf("L1");
      },
-     0, kDone, Lines({"First", ""}), kFileLine + "l\r\n"},
-    {"a short structure: every target is written in with its !Short: line",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = Lines({"First", ""}), .err = kFileLine + "l\r\n"},
+    {.name = "a short structure: every target is written in with its !Short: line",
+     .build = [](NgBuilder& b) {
        Guide(b);
        return b.OffsetOf("S1");
      },
-     0, kDone,
-     Lines({"!Short:One", "First", "", "!Short:Two", "Second", "!Short:None", "!Short:Three", "Appendix",
-            "!Short:Four", "Fourth   text"}),
-     kFileLine + "sllll\r\n"},
-    {"a short entry that leads to a short structure: that one is written as if long",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone,
+     .asc = Lines({"!Short:One", "First", "", "!Short:Two", "Second", "!Short:None", "!Short:Three", "Appendix",
+                   "!Short:Four", "Fourth   text"}),
+     .err = kFileLine + "sllll\r\n"},
+    {.name = "a short entry that leads to a short structure: that one is written as if long",
+     .build = [](NgBuilder& b) {
        // S2's body: 0C 00 | 41 42 43 44 | 0F 00 | FF FF FF FF | "Xy" 00 | "Zw" 00, count 2.
        // As two lines from its start: 0C up to the NUL, then "ABCD" 0F up to the next NUL.
        b.Short("S1").Entry("Next", Lbl("S2"));
        b.Short("S2").Entry("Xy", Off(0x44434241)).Entry("Zw", NoTarget);
        return b.OffsetOf("S1");
      },
-     0, kDone, Lines({"!Short:Next", "\x0C", "ABCD\x0F"}), kFileLine + "sl\r\n"},
-    {"an entry whose target lies beyond the end: the structure still held is written as long",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = Lines({"!Short:Next", "\x0C", "ABCD\x0F"}), .err = kFileLine + "sl\r\n"},
+    {.name = "an entry whose target lies beyond the end: the structure still held is written as long",
+     .build = [](NgBuilder& b) {
        b.Short("S2").Entry("Xy", Off(0x44434241)).Entry("Zw", NoTarget);
        return b.OffsetOf("S2");
      },
-     0, kDone, Lines({"!Short:Xy", "\x0C", "ABCD\x0F", "!Short:Zw"}), kFileLine + "sl\r\n"},
-    {"a menu at the offset: its body read as 6-byte entries",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = Lines({"!Short:Xy", "\x0C", "ABCD\x0F", "!Short:Zw"}),
+     .err = kFileLine + "sl\r\n"},
+    {.name = "a menu at the offset: its body read as 6-byte entries",
+     .build = [](NgBuilder& b) {
        // Body of the one-item menu: target 16 00 00 00 | record 0: 16 00, then its ignored
        // bytes 14 00 and L's offset | record 1 | "T" 00 | "It" 00.
        // Entry 0: text at 0x16 ("It"), target 0x00160000, beyond the end: the menu itself is
@@ -111,62 +101,64 @@ const PartialCase kCases[] = {
        m.Patch(6, "\x14\x00"s + Le32(b.OffsetOf("L")));
        return b.OffsetOf("M");
      },
-     0, kDone, Lines({"!Short:It", "\x16", "", "!Short:T", "Long L"}), kFileLine + "sll\r\n"},
-    {"an offset at the end of the database",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = Lines({"!Short:It", "\x16", "", "!Short:T", "Long L"}),
+     .err = kFileLine + "sll\r\n"},
+    {.name = "an offset at the end of the database",
+     .build = [](NgBuilder& b) {
        Guide(b);
        return static_cast<std::int64_t>(b.Size());
      },
-     0, kDone, "", kFileLine + "\r\n"},
-    {"an offset far beyond the end",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = "", .err = kFileLine + "\r\n"},
+    {.name = "an offset far beyond the end",
+     .build = [](NgBuilder& b) {
        Guide(b);
        return std::int64_t{0x7FFFFFFF};
      },
-     0, kDone, "", kFileLine + "\r\n"},
-    {"an unknown structure id at the offset",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = "", .err = kFileLine + "\r\n"},
+    {.name = "an unknown structure id at the offset",
+     .build = [](NgBuilder& b) {
        Guide(b);
        b.RawStruc("X", 7, "abc");
        return b.OffsetOf("X");
      },
-     12, "Unknown structure ID (7).\r\nAborted.\r\n", "", kFileLine},
-    {"zero fill at the offset: no further structure",
-     [](NgBuilder& b) {
+     .status = 12, .out = UnknownId(7), .asc = "", .err = kFileLine},
+    {.name = "zero fill at the offset: no further structure",
+     .build = [](NgBuilder& b) {
        Guide(b);
        b.Mark("Z").ZeroFill(40);
        return b.OffsetOf("Z");
      },
-     12, "Unknown structure ID (99).\r\nAborted.\r\n", "", kFileLine},
-    {"the signature is not checked",
-     [](NgBuilder& b) {
+     .status = 12, .out = UnknownId(99), .asc = "", .err = kFileLine},
+    {.name = "the signature is not checked",
+     .build = [](NgBuilder& b) {
        b.Signature("XX");
        b.Long("L").Line("Still read");
        return b.OffsetOf("L");
      },
-     0, kDone, Lines({"Still read"}), kFileLine + "l\r\n"},
-    {"a target cut short by the end of the database",
-     [](NgBuilder& b) {
+     .status = 0, .out = kDone, .asc = Lines({"Still read"}), .err = kFileLine + "l\r\n"},
+    {.name = "a target cut short by the end of the database",
+     .build = [](NgBuilder& b) {
        b.Short("S").Entry("a", Lbl("L1")).Entry("b", Lbl("L2"));
        b.Long("L1").Parent(Lbl("S")).Line("one");
        b.Long("L2").Parent(Lbl("S")).Line("two two two");
        return b.OffsetOf("S");
      },
-     8, "Unexpected Eof.\r\nAborted.\r\n", Lines({"!Short:a", "one", "!Short:b"}), kFileLine + "sll", 5},
-    {"a target below -1 is a seek the file system refuses",
-     [](NgBuilder& b) {
+     .status = 8, .out = kUnexpectedEof, .asc = Lines({"!Short:a", "one", "!Short:b"}), .err = kFileLine + "sll",
+     .cut = 5},
+    {.name = "a target below -1 is a seek the file system refuses",
+     .build = [](NgBuilder& b) {
        b.Short("S").Entry("a", Lbl("L1")).Entry("bad", Off(-2)).Entry("never", Lbl("L1"));
        b.Long("L1").Parent(Lbl("S")).Line("one");
        return b.OffsetOf("S");
      },
-     162, "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n", Lines({"!Short:a", "one", "!Short:bad"}),
-     kFileLine + "sll"},
-    {"quiet: nothing on the console",
-     [](NgBuilder& b) {
+     .status = 162, .out = "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n",
+     .asc = Lines({"!Short:a", "one", "!Short:bad"}), .err = kFileLine + "sll"},
+    {.name = "quiet: nothing on the console",
+     .build = [](NgBuilder& b) {
        Guide(b);
        return b.OffsetOf("L2");
      },
-     0, kDone, Lines({"Second"}), "", 0, {"/Q"}},
+     .status = 0, .out = kDone, .asc = Lines({"Second"}), .err = "", .extraArgs = {"/Q"}},
 };
 
 // Each case runs twice: in a directory holding only the database, and beside the output of

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -13,37 +12,15 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
 
-// ---- text helpers of the test, independent of the product's formatting ----
+using namespace testkit;
 
-std::string Hex(std::uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, static_cast<unsigned>(v));
-  return buf;
-}
-std::string H8(std::int32_t v) { return Hex(static_cast<std::uint32_t>(v), 8); }
-
-// One row of the file table.
-std::string Row(unsigned id, std::int32_t off, std::int32_t first, std::int32_t last, const std::string& tgt,
-                std::int32_t parent) {
-  return Hex(id, 4) + "  " + H8(off) + "  " + H8(first) + "  " + H8(last) + "  " + tgt + "  " + H8(parent) +
-         "\r\n";
-}
-
-const std::string kTableHead =
-    "\r\n"
-    "Numbers in hex, except target file #\r\n"
-    "\r\n"
-    "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
-
-std::string FileSizeLine(std::size_t size) {
-  return "File size: " + H8(static_cast<std::int32_t>(size)) + "  (" + std::to_string(size) + "d)\r\n";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
+// Splits at CR LF; no empty piece after the last line end.
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
@@ -51,12 +28,6 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   if (at < text.size()) lines.push_back(text.substr(at));
   return lines;
-}
-
-std::set<std::string> Names(const RunResult& r) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : r.files) names.insert(name);
-  return names;
 }
 
 RunResult RunDemo(const std::string& db, const std::vector<std::string>& switches = {}) {
@@ -84,26 +55,25 @@ TEST(ReportSections, InTheirOrder) {
   const RunResult r = RunDemo(db);
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
-  const std::string expected = "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n" +
-                               "WARNING: Parent not found " + H8(b.OffsetOf("LL")) + "\r\n" +
-                               "Unresolved S/A (file: 001)\r\n"
-                               "Unresolved S/A (file: 001)\r\n"
-                               "Unresolved S/A (file: 002)\r\n"
-                               "DEMO.NG\r\n"
-                               "Sections\r\n"
-                               "\r\n" +
-                               FileSizeLine(db.size()) +
-                               "       1 menus\r\n"
-                               "       1 short strucs\r\n"
-                               "       4 long strucs\r\n"
-                               " -->   2 files.\r\n"
-                               "\r\n" +
-                               kTableHead +
-                               Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), "001", 0x00ABCDEF) +
-                               Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), "002", -1) +
-                               "\r\n"
-                               "DEMO001.ASC: Main: Start\r\n"
-                               "DEMO002.ASC: \r\n";
+  const std::string expected =
+      ParentNotFound(b.OffsetOf("LO")) + ParentNotFound(b.OffsetOf("LL")) +
+      "Unresolved S/A (file: 001)\r\n"
+      "Unresolved S/A (file: 001)\r\n"
+      "Unresolved S/A (file: 002)\r\n" +
+      SummaryBlock("DEMO.NG", "Sections", db.size(), {.menus = 1, .shorts = 1, .longs = 4, .files = 2}) +
+      FileTable({{.id = 0,
+                  .offset = b.OffsetOf("S1"),
+                  .firstLong = b.OffsetOf("L1"),
+                  .lastLong = b.OffsetOf("L1"),
+                  .number = 1,
+                  .parent = 0x00ABCDEF},
+                 {.id = 1,
+                  .offset = b.OffsetOf("L2"),
+                  .firstLong = b.OffsetOf("L2"),
+                  .lastLong = b.OffsetOf("L2"),
+                  .number = 2}}) +
+      "DEMO001.ASC: Main: Start\r\n"
+      "DEMO002.ASC: \r\n";
   EXPECT_EQ(r.files.at("DEMO.RPT"), expected);
   // The summary block's closing empty line and the table's opening one.
   EXPECT_NE(r.files.at("DEMO.RPT").find(" files.\r\n\r\n\r\nNumbers in hex"), std::string::npos);
@@ -148,52 +118,50 @@ TEST(ReportTitles, FromMenusAndEntries) {
     return pad + text + std::string(41 - text.size(), ' ') + object;
   };
   const Case cases[] = {
-      {"short and long menu titles",
-       {{"Help", {{"Index", Lbl("S1")}}},
-        {"Commands and more", {{"Copy", Lbl("S2")}}},
-        {"Exactly8", {{"Eight", Lbl("L3")}}},
-        {"Seven77", {{"Seven", Lbl("L4")}}}},
+      {.name = "short and long menu titles",
+       .menus = {{"Help", {{"Index", Lbl("S1")}}}, {"Commands and more", {{"Copy", Lbl("S2")}}},
+                 {"Exactly8", {{"Eight", Lbl("L3")}}}, {"Seven77", {{"Seven", Lbl("L4")}}}},
        // The menu's title replaces the entry title "Alpha entry" of file 2.
-       {"DEMO001.ASC: Help: Index", "DEMO002.ASC: Commands: Copy", "DEMO003.ASC: Exactly8: Eight",
-        "DEMO004.ASC: Seven77: Seven"},
-       {item("Index", "DEMO001.NGO"), item("Copy", "DEMO002.NGO"), item("Eight", "DEMO003.NGO"),
-        item("Seven", "DEMO004.NGO")}},
-      {"menus with the same first eight characters",
-       {{"Commands and more", {{"Copy", Lbl("S1")}}}, {"Commands list", {{"Paste", Lbl("L3")}}}},
+       .titles = {"DEMO001.ASC: Help: Index", "DEMO002.ASC: Commands: Copy", "DEMO003.ASC: Exactly8: Eight",
+                  "DEMO004.ASC: Seven77: Seven"},
+       .items = {item("Index", "DEMO001.NGO"), item("Copy", "DEMO002.NGO"), item("Eight", "DEMO003.NGO"),
+                 item("Seven", "DEMO004.NGO")}},
+      {.name = "menus with the same first eight characters",
+       .menus = {{"Commands and more", {{"Copy", Lbl("S1")}}}, {"Commands list", {{"Paste", Lbl("L3")}}}},
        // File 2 keeps the entry's title, file 4 nothing leads to.
-       {"DEMO001.ASC: Commands: Copy", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Commands: Paste",
-        "DEMO004.ASC: "},
-       {item("Copy", "DEMO001.NGO"), item("Paste", "DEMO003.NGO")}},
-      {"the later item wins, in one menu and across menus",
-       {{"Main", {{"First", Lbl("S1")}, {"Again", Lbl("L3")}, {"Last", Lbl("L3")}}},
-        {"Other", {{"Third", Lbl("S1")}}}},
-       {"DEMO001.ASC: Other: Third", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Main: Last", "DEMO004.ASC: "},
-       {item("First", "DEMO001.NGO"), item("Again", "DEMO003.NGO"), item("Last", "DEMO003.NGO"),
-        item("Third", "DEMO001.NGO")}},
-      {"a menu item beats the entry that leads to the same file",
-       {{"Main", {{"Start", Lbl("S1")}, {"Beta", Lbl("S2")}}}},
-       {"DEMO001.ASC: Main: Start", "DEMO002.ASC: Main: Beta", "DEMO003.ASC: ", "DEMO004.ASC: "},
-       {item("Start", "DEMO001.NGO"), item("Beta", "DEMO002.NGO")}},
-      {"items that open no source file",
+       .titles = {"DEMO001.ASC: Commands: Copy", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Commands: Paste",
+                  "DEMO004.ASC: "},
+       .items = {item("Copy", "DEMO001.NGO"), item("Paste", "DEMO003.NGO")}},
+      {.name = "the later item wins, in one menu and across menus",
+       .menus = {{"Main", {{"First", Lbl("S1")}, {"Again", Lbl("L3")}, {"Last", Lbl("L3")}}},
+                 {"Other", {{"Third", Lbl("S1")}}}},
+       .titles = {"DEMO001.ASC: Other: Third", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: Main: Last", "DEMO004.ASC: "},
+       .items = {item("First", "DEMO001.NGO"), item("Again", "DEMO003.NGO"), item("Last", "DEMO003.NGO"),
+                 item("Third", "DEMO001.NGO")}},
+      {.name = "a menu item beats the entry that leads to the same file",
+       .menus = {{"Main", {{"Start", Lbl("S1")}, {"Beta", Lbl("S2")}}}},
+       .titles = {"DEMO001.ASC: Main: Start", "DEMO002.ASC: Main: Beta", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       .items = {item("Start", "DEMO001.NGO"), item("Beta", "DEMO002.NGO")}},
+      {.name = "items that open no source file",
        // A long structure inside file 1, and an offset that is no structure at all.
-       {{"Index", {{"Start", Lbl("S1")}, {"Inner", Lbl("L1")}, {"Odd", Off(3)}}}},
-       {"DEMO001.ASC: Index: Start", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
-       {item("Start", "DEMO001.NGO"), item("Inner", "DEMO999.NGO"), item("Odd", "DEMO999.NGO")}},
-      {"item texts are cut to 40 and a 50-character title is kept whole",
-       {{"Commands and more", {{forty + "XYZZY", Lbl("S1")}}}},
-       {"DEMO001.ASC: Commands: " + forty, "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
-       {pad + forty + " DEMO001.NGO"}},
+       .menus = {{"Index", {{"Start", Lbl("S1")}, {"Inner", Lbl("L1")}, {"Odd", Off(3)}}}},
+       .titles = {"DEMO001.ASC: Index: Start", "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       .items = {item("Start", "DEMO001.NGO"), item("Inner", "DEMO999.NGO"), item("Odd", "DEMO999.NGO")}},
+      {.name = "item texts are cut to 40 and a 50-character title is kept whole",
+       .menus = {{"Commands and more", {{forty + "XYZZY", Lbl("S1")}}}},
+       .titles = {"DEMO001.ASC: Commands: " + forty, "DEMO002.ASC: Alpha entry", "DEMO003.ASC: ", "DEMO004.ASC: "},
+       .items = {pad + forty + " DEMO001.NGO"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult r = RunDemo(TitleGuide(c.menus).Build());
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    const std::vector<std::string> report = Lines(r.files.at("DEMO.RPT"));
+    const std::vector<std::string> report = SplitLines(r.files.at("DEMO.RPT"));
     ASSERT_GE(report.size(), 4u);
     const std::vector<std::string> titles(report.end() - 4, report.end());
     EXPECT_EQ(titles, c.titles);
     std::vector<std::string> items;
-    for (const std::string& line : Lines(r.files.at("DEMO.LCF"))) {
+    for (const std::string& line : SplitLines(r.files.at("DEMO.LCF"))) {
       if (line.rfind(pad, 0) == 0) items.push_back(line);
     }
     EXPECT_EQ(items, c.items);
@@ -212,17 +180,10 @@ TEST(ReportTitles, EmptyFileList) {
   const std::string db = b.Build();
   const RunResult r = RunDemo(db);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
-  const std::string summary = "DEMO.NG\r\n"
-                              "Empty\r\n"
-                              "\r\n" +
-                              FileSizeLine(db.size()) +
-                              "       1 menus\r\n"
-                              "       0 short strucs\r\n"
-                              "       0 long strucs\r\n"
-                              " -->   0 files.\r\n"
-                              "\r\n";
-  EXPECT_EQ(r.files.at("DEMO.RPT"), summary + kTableHead + "\r\n");
+  EXPECT_EQ(r.out, kDone);
+  const std::string summary =
+      SummaryBlock("DEMO.NG", "Empty", db.size(), {.menus = 1, .shorts = 0, .longs = 0, .files = 0});
+  EXPECT_EQ(r.files.at("DEMO.RPT"), summary + FileTable({}));
   EXPECT_EQ(r.err, "Indexing\r\n" + summary + "Writing report file\r\nWriting link and make files\r\n");
   const std::string pad(12, ' ');
   EXPECT_EQ(r.files.at("DEMO.LCF"), "\r\n!Name:      Empty\r\n\r\n!Credits:\r\n\r\n!Menu:      Menu\r\n" + pad +
@@ -254,8 +215,8 @@ TEST(ReportStops, WhatEachCodeLeaves) {
     std::set<std::string> files;
   };
   const Case cases[] = {
-      {"unexpected end in the source pass: warnings, see-also lines, the whole table",
-       [](NgBuilder& b) {
+      {.name = "unexpected end in the source pass: warnings, see-also lines, the whole table",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", Lbl("L1"));
          b.Long("L1").Parent(Lbl("S1")).Line("one").SeeAlso("Nowhere", Off(99));
@@ -263,15 +224,23 @@ TEST(ReportStops, WhatEachCodeLeaves) {
          // The index pass skips bodies and does not see that this one is cut short.
          b.Long("L3").Line("A line long enough to be cut short");
        },
-       5, 8, "Unexpected Eof.\r\nAborted.\r\n",
-       [](const NgBuilder& b) {
-         return "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n" + "Unresolved S/A (file: 001)\r\n" +
-                kTableHead + Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), "001", -1) +
-                Row(1, b.OffsetOf("L3"), b.OffsetOf("L3"), b.OffsetOf("L3"), "002", -1) + "\r\n";
+       .cut = 5, .exit = 8, .out = kUnexpectedEof,
+       .report = [](const NgBuilder& b) {
+         return ParentNotFound(b.OffsetOf("LO")) + "Unresolved S/A (file: 001)\r\n" +
+                FileTable({{.id = 0,
+                            .offset = b.OffsetOf("S1"),
+                            .firstLong = b.OffsetOf("L1"),
+                            .lastLong = b.OffsetOf("L1"),
+                            .number = 1},
+                           {.id = 1,
+                            .offset = b.OffsetOf("L3"),
+                            .firstLong = b.OffsetOf("L3"),
+                            .lastLong = b.OffsetOf("L3"),
+                            .number = 2}});
        },
-       {"DEMO.NG", "DEMO.RPT", "DEMO001.ASC", "DEMO002.ASC"}},
-      {"unknown id in the index pass: the table of the files found so far",
-       [](NgBuilder& b) {
+       .files = {"DEMO.NG", "DEMO.RPT", "DEMO001.ASC", "DEMO002.ASC"}},
+      {.name = "unknown id in the index pass: the table of the files found so far",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
          b.Long("LO").Parent(Off(5)).Line("orphan");
@@ -279,54 +248,57 @@ TEST(ReportStops, WhatEachCodeLeaves) {
          b.RawStruc("X", 7, "body");
          b.Long("L4").Line("never reached");
        },
-       0, 12, "Unknown structure ID (7).\r\nAborted.\r\n",
-       [](const NgBuilder& b) {
-         return "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n" + kTableHead +
-                Row(0, b.OffsetOf("S1"), -1, -1, "001", -1) +
-                Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), "002", -1) + "\r\n";
+       .cut = 0, .exit = 12, .out = UnknownId(7),
+       .report = [](const NgBuilder& b) {
+         return ParentNotFound(b.OffsetOf("LO")) +
+                FileTable({{.id = 0, .offset = b.OffsetOf("S1"), .number = 1},
+                           {.id = 1,
+                            .offset = b.OffsetOf("L2"),
+                            .firstLong = b.OffsetOf("L2"),
+                            .lastLong = b.OffsetOf("L2"),
+                            .number = 2}});
        },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"no menu and zero fill in the menu pass: the table without rows",
-       [](NgBuilder& b) {
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "no menu and zero fill in the menu pass: the table without rows",
+       .build = [](NgBuilder& b) {
          b.MenuCount(0);
          b.ZeroFill(30);
        },
-       0, 12, "Unknown structure ID (99).\r\nAborted.\r\n", [](const NgBuilder&) { return kTableHead + "\r\n"; },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"not a database: the report stays empty",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 12, .out = UnknownId(99), .report = [](const NgBuilder&) { return FileTable({}); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "not a database: the report stays empty",
+       .build = [](NgBuilder& b) {
          b.Signature("ng");
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
        },
-       0, 5, "Not a valid NG database file.\r\nAborted.\r\n", [](const NgBuilder&) { return std::string(); },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"bad menu in the menu pass: the report stays empty",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 5, .out = kNotDatabase, .report = [](const NgBuilder&) { return std::string(); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "bad menu in the menu pass: the report stays empty",
+       .build = [](NgBuilder& b) {
          b.MenuCount(2);
          b.Menu("M", "Main").Item("Start", Lbl("L1"));
          b.Long("L1").Line("one");
        },
-       0, 9, "Bad menu structure.\r\nAborted.\r\n", [](const NgBuilder&) { return std::string(); },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"a menu in the indexed area: only the warnings written before",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 9, .out = kBadMenu, .report = [](const NgBuilder&) { return std::string(); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "a menu in the indexed area: only the warnings written before",
+       .build = [](NgBuilder& b) {
          b.MenuCount(1);
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
          b.Long("LO").Parent(Off(5)).Line("orphan");
          b.Menu("M2", "Stray").Item("x", Lbl("S1"));
        },
-       0, 9, "Bad menu structure.\r\nAborted.\r\n",
-       [](const NgBuilder& b) { return "WARNING: Parent not found " + H8(b.OffsetOf("LO")) + "\r\n"; },
-       {"DEMO.NG", "DEMO.RPT"}},
-      {"a negative first target: bad seek, the report stays empty",
-       [](NgBuilder& b) {
+       .cut = 0, .exit = 9, .out = kBadMenu,
+       .report = [](const NgBuilder& b) { return ParentNotFound(b.OffsetOf("LO")); }, .files = {"DEMO.NG", "DEMO.RPT"}},
+      {.name = "a negative first target: bad seek, the report stays empty",
+       .build = [](NgBuilder& b) {
          b.Menu("M", "Main").Item("Start", Off(-5));
          b.Short("S1").Entry("Go", NoTarget);
        },
-       0, 13, "Bad seek.\r\nAborted.\r\n", [](const NgBuilder&) { return std::string(); },
-       {"DEMO.NG", "DEMO.RPT"}},
+       .cut = 0, .exit = 13, .out = kBadSeek, .report = [](const NgBuilder&) { return std::string(); },
+       .files = {"DEMO.NG", "DEMO.RPT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,7 +352,7 @@ TEST(ReportBigGuide, MoreThan999SourceFiles) {
   setup.files["HELP.NG"] = db;
   const RunResult r = RunKivra({"HELP.NG"}, setup);
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   EXPECT_EQ(r.files.size(), 1u + kFiles + 3u);
   EXPECT_EQ(r.files.at("HELP001.ASC"), "!Short:To 999\r\n!File:HELP999.NGO\r\n!Short:Inner\r\ninside file 1\r\n");
   EXPECT_EQ(r.files.at("HELP999.ASC"), "file 999\r\n");
@@ -388,25 +360,22 @@ TEST(ReportBigGuide, MoreThan999SourceFiles) {
   EXPECT_EQ(r.files.at("HELP1001.ASC"), "file 1001\r\n");
 
   const std::string& report = r.files.at("HELP.RPT");
-  const std::string tail = "       1 menus\r\n"
-                           "       1 short strucs\r\n"
-                           "    1001 long strucs\r\n"
-                           " --> 1001 files.\r\n"
-                           "\r\n" +
-                           kTableHead;
-  EXPECT_NE(report.find("HELP.NG\r\nBig\r\n\r\n" + FileSizeLine(db.size()) + tail), std::string::npos);
-  auto longRow = [&b](int file, const std::string& tgt) {
+  const std::string summary =
+      SummaryBlock("HELP.NG", "Big", db.size(), {.menus = 1, .shorts = 1, .longs = 1001, .files = 1001});
+  EXPECT_NE(report.find(summary + kFileTableHeading), std::string::npos);
+  // File n is the long structure Fn, for n from 2 on.
+  auto longRow = [&b](unsigned file) {
     const std::int32_t off = b.OffsetOf("F" + std::to_string(file));
-    return Row(1, off, off, off, tgt, -1);
+    return TableLine({.id = 1, .offset = off, .firstLong = off, .lastLong = off, .number = file});
   };
-  const std::string rowsAndTitles = longRow(998, "998") + longRow(999, "999") + longRow(1000, "1000") +
-                                    longRow(1001, "1001") +
+  const std::string rowsAndTitles = longRow(998) + longRow(999) + longRow(1000) + longRow(1001) +
                                     "\r\n"
                                     "HELP001.ASC: Big: Start\r\n";
   EXPECT_NE(report.find(rowsAndTitles), std::string::npos);
-  EXPECT_NE(report.find(kTableHead + Row(0, b.OffsetOf("F1"), b.OffsetOf("INNER"), b.OffsetOf("INNER"), "001", -1) +
-                        longRow(2, "002")),
-            std::string::npos);
+  const std::int32_t inner = b.OffsetOf("INNER");
+  const std::string firstRow =
+      TableLine({.id = 0, .offset = b.OffsetOf("F1"), .firstLong = inner, .lastLong = inner, .number = 1});
+  EXPECT_NE(report.find(kFileTableHeading + firstRow + longRow(2)), std::string::npos);
   const std::string titleEnd = "HELP998.ASC: \r\n"
                                "HELP999.ASC: Big: Nine\r\n"
                                "HELP1000.ASC: \r\n"
@@ -421,7 +390,7 @@ TEST(ReportBigGuide, MoreThan999SourceFiles) {
                                         std::string(36, ' ') + "HELP999.NGO\r\n" + pad + "Last" +
                                         std::string(37, ' ') + "HELP1001.NGO\r\n\r\n");
 
-  const std::vector<std::string> make = Lines(r.files.at("HELP.MAK"));
+  const std::vector<std::string> make = SplitLines(r.files.at("HELP.MAK"));
   ASSERT_EQ(make.size(), 9u + kFiles / 4);
   EXPECT_EQ(make[5 + 249], "         HELP997.NGO   HELP998.NGO   HELP999.NGO   HELP1000.NGO  \\");
   EXPECT_EQ(make[5 + 250], "         HELP1001.NGO  ");

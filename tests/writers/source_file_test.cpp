@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,63 +11,17 @@
 
 #include "ngbuilder.h"
 #include "runner.h"
+#include "test_kit.h"
 
 namespace kivra::fixture {
 namespace {
 
 using namespace std::string_literals;
+using namespace testkit;
 
 // ---- expected text, spelled out ----
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-
-std::string Hex(std::uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-std::string Hex8(std::int32_t v) { return Hex(static_cast<std::uint32_t>(v), 8); }
-
-std::string Num3(unsigned v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%03u", v);
-  return buf;
-}
-
-std::string Right(unsigned v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*u", width, v);
-  return buf;
-}
-
-std::string Summary(const std::string& db, const std::string& title, std::size_t size, unsigned menus,
-                    unsigned shorts, unsigned longs, unsigned files) {
-  return Lines({db, title, "", "File size: " + Hex(static_cast<std::uint32_t>(size), 8) + "  (" + std::to_string(size) + "d)",
-                Right(menus, 8) + " menus", Right(shorts, 8) + " short strucs", Right(longs, 8) + " long strucs",
-                " --> " + Right(files, 3) + " files.", ""});
-}
-
-const std::string kTableHead = "ID    FileOffs  1stptr    Lastptr   Tgt  Parent\r\n";
-
-std::string Row(unsigned id, std::int32_t off, std::int32_t first, std::int32_t last, unsigned number,
-                std::int32_t parent) {
-  return Hex(id, 4) + "  " + Hex8(off) + "  " + Hex8(first) + "  " + Hex8(last) + "  " + Num3(number) + "  " +
-         Hex8(parent) + "\r\n";
-}
-
-std::string FileTable(const std::string& rows) {
-  return "\r\nNumbers in hex, except target file #\r\n\r\n" + kTableHead + rows + "\r\n";
-}
-
-std::string SourceName(unsigned n) { return "HELP" + Num3(n) + ".ASC"; }
-
-const std::string kWarning =
-    "* WARNING *\r\nCurrent directory has files matching DEMO*.*\r\n"
-    "Press Break (Ctrl-C) NOW to avoid overwriting files.\r\n\r\n";
+std::string SourceName(unsigned n) { return "HELP" + N3(n) + ".ASC"; }
 
 // ---- picking the output apart ----
 
@@ -91,9 +44,9 @@ std::string ReportHead(const std::string& report, const std::string& summaryStar
 
 // The title lines: everything after the file table.
 std::string TitleLines(const std::string& report) {
-  const std::size_t head = report.find(kTableHead);
+  const std::size_t head = report.find(kFileTableHeading);
   if (head == std::string::npos) return "<no file table>";
-  const std::size_t end = report.find("\r\n\r\n", head + kTableHead.size() - 2);
+  const std::size_t end = report.find("\r\n\r\n", head + kFileTableHeading.size() - 2);
   return end == std::string::npos ? "<no end of file table>" : report.substr(end + 4);
 }
 
@@ -152,10 +105,12 @@ const std::string kDemo001 = Lines({"!Short:Getting started", "Welcome.", "",
 const std::string kDemo002 = Lines({"!Short:Copy", "Copies a block."});
 const std::string kDemo003 = Lines({"Appendix", "!Seealso:DEMO999.NGO:\"Missing\"  "});
 
-std::string DemoSummary(const NgBuilder& b) { return Summary("DEMO.NG", "Demo guide", b.Size(), 1, 2, 5, 3); }
+std::string DemoSummary(const NgBuilder& b) {
+  return SummaryBlock("DEMO.NG", "Demo guide", b.Size(), {.menus = 1, .shorts = 2, .longs = 5, .files = 3});
+}
 
 std::string DemoConsole(const NgBuilder& b, bool warning, bool reportOnly) {
-  std::string s = warning ? kWarning : "";
+  std::string s = warning ? MatchingFilesWarning("DEMO") : "";
   if (reportOnly) s += "Report only\r\n";
   // Seven structures: no dot; the data ends at the end of the file, so the line ends.
   s += "Indexing\r\n\r\n" + DemoSummary(b);
@@ -168,9 +123,10 @@ std::string DemoConsole(const NgBuilder& b, bool warning, bool reportOnly) {
 std::string DemoReport(const NgBuilder& b) {
   const std::int32_t s1 = b.OffsetOf("S1"), l1 = b.OffsetOf("L1"), l2 = b.OffsetOf("L2");
   const std::int32_t s2 = b.OffsetOf("S2"), lc = b.OffsetOf("LC"), l3 = b.OffsetOf("L3");
-  return "WARNING: Parent not found " + Hex8(b.OffsetOf("LX")) + "\r\n" + "Unresolved S/A (file: 003)\r\n" +
-         DemoSummary(b) +
-         FileTable(Row(0, s1, l1, l2, 1, -1) + Row(0, s2, lc, lc, 2, -1) + Row(1, l3, l3, l3, 3, -1)) +
+  return ParentNotFound(b.OffsetOf("LX")) + "Unresolved S/A (file: 003)\r\n" + DemoSummary(b) +
+         FileTable({{.id = 0, .offset = s1, .firstLong = l1, .lastLong = l2, .number = 1},
+                    {.id = 0, .offset = s2, .firstLong = lc, .lastLong = lc, .number = 2},
+                    {.id = 1, .offset = l3, .firstLong = l3, .lastLong = l3, .number = 3}}) +
          Lines({"DEMO001.ASC: Topics: Start", "DEMO002.ASC: Commands", "DEMO003.ASC: "});
 }
 
@@ -180,7 +136,7 @@ TEST(SourceFilesDemo, WorkedExampleByteForByte) {
   o.files["DEMO.NG"] = b.Build();
   const RunResult r = RunKivra({"DEMO.NG"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
   EXPECT_EQ(r.files.at("DEMO001.ASC"), kDemo001);
   EXPECT_EQ(r.files.at("DEMO002.ASC"), kDemo002);
   EXPECT_EQ(r.files.at("DEMO003.ASC"), kDemo003);
@@ -202,7 +158,7 @@ TEST(SourceFilesDemo, ReportOnlyRunMatchesTheFullRun) {
   ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
   EXPECT_EQ(full.err, DemoConsole(b, true, false));
   ASSERT_EQ(only.exitCode, 0) << only.out;
-  EXPECT_EQ(only.out, "Done.\r\n");
+  EXPECT_EQ(only.out, kDone);
   EXPECT_EQ(only.err, DemoConsole(b, true, true));
   EXPECT_EQ(FileNames(only.files), "DEMO-OLD.TXT DEMO.NG DEMO.RPT ");
   EXPECT_EQ(only.files.at("DEMO.RPT"), DemoReport(b));
@@ -236,7 +192,7 @@ void CheckFullRun(const SourceCase& c) {
   o.files["HELP.NG"] = b.Build();
   const RunResult r = RunKivra({"HELP.NG"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "Done.\r\n");
+  EXPECT_EQ(r.out, kDone);
 
   std::map<std::string, std::string> want;
   std::string progress, titles;
@@ -259,71 +215,69 @@ void CheckFullRun(const SourceCase& c) {
 const std::string k140a(140, 'a');
 
 const SourceCase kEntryCases[] = {
-    {"an entry without target gives only its !Short: line; no s when entry 0 has none",
-     [](NgBuilder& b) {
+    {.name = "an entry without target gives only its !Short: line; no s when entry 0 has none",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Gone", NoTarget).Entry("Here", Lbl("LA")).Entry("Also gone", NoTarget);
        b.Long("LA").Parent(Lbl("S1")).Line("Text of here");
      },
-     {{Lines({"!Short:Gone", "!Short:Here", "Text of here", "!Short:Also gone"}), "l", ""}},
-     ""},
-    {"no s when entry 0 leads to another file, even with later entries written in",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:Gone", "!Short:Here", "Text of here", "!Short:Also gone"}), "l", ""}}, .reportHead = ""},
+    {.name = "no s when entry 0 leads to another file, even with later entries written in",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Other", Lbl("S2")).Entry("Mine", Lbl("LA")).Entry("More", Lbl("LB"));
        b.Long("LA").Parent(Lbl("S1")).Line("A");
        b.Long("LB").Parent(Lbl("S1")).Line("B");
        b.Short("S2").Entry("Deep", Lbl("LC"));
        b.Long("LC").Parent(Lbl("S2")).Line("C");
      },
-     {{Lines({"!Short:Other", "!File:HELP002.NGO", "!Short:Mine", "A", "!Short:More", "B"}), "fll", ""},
-      {Lines({"!Short:Deep", "C"}), "sl", "Other"}},
-     ""},
-    {"an entry that leads to a long structure without parent gives a !File: line",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:Other", "!File:HELP002.NGO", "!Short:Mine", "A", "!Short:More", "B"}), "fll", ""},
+               {Lines({"!Short:Deep", "C"}), "sl", "Other"}},
+     .reportHead = ""},
+    {.name = "an entry that leads to a long structure without parent gives a !File: line",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Appendix", Lbl("L2"));
        b.Long("L2").Line("A");
      },
-     {{Lines({"!Short:Appendix", "!File:HELP002.NGO"}), "f", ""}, {Lines({"A"}), "l", "Appendix"}},
-     ""},
-    {"the last entry that leads to a file gives its title, in one file and across files",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:Appendix", "!File:HELP002.NGO"}), "f", ""}, {Lines({"A"}), "l", "Appendix"}},
+     .reportHead = ""},
+    {.name = "the last entry that leads to a file gives its title, in one file and across files",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("One", Lbl("S3")).Entry("Two", Lbl("S4")).Entry("Three", Lbl("S3"));
        b.Short("S2").Entry("Four", Lbl("S4"));
        b.Short("S3").Entry("x", NoTarget);
        b.Short("S4").Entry("y", NoTarget);
      },
-     {{Lines({"!Short:One", "!File:HELP003.NGO", "!Short:Two", "!File:HELP004.NGO", "!Short:Three",
-              "!File:HELP003.NGO"}),
-       "fff", ""},
-      {Lines({"!Short:Four", "!File:HELP004.NGO"}), "f", ""},
-      {Lines({"!Short:x"}), "", "Three"},
-      {Lines({"!Short:y"}), "", "Four"}},
-     ""},
-    {"a 60-character entry text: the !Short: line keeps it, the title its first 55; 140 at most",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:One", "!File:HELP003.NGO", "!Short:Two", "!File:HELP004.NGO", "!Short:Three",
+                       "!File:HELP003.NGO"}),
+                "fff", ""},
+               {Lines({"!Short:Four", "!File:HELP004.NGO"}), "f", ""}, {Lines({"!Short:x"}), "", "Three"},
+               {Lines({"!Short:y"}), "", "Four"}},
+     .reportHead = ""},
+    {.name = "a 60-character entry text: the !Short: line keeps it, the title its first 55; 140 at most",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Topic" + Blanks(50) + "Tail.", Lbl("S2")).Entry(std::string(150, 'e'), NoTarget);
        b.Short("S2").Entry("z", NoTarget);
      },
-     {{Lines({"!Short:Topic" + std::string(50, ' ') + "Tail.", "!File:HELP002.NGO", "!Short:" + std::string(140, 'e')}),
-       "f", ""},
-      {Lines({"!Short:z"}), "", "Topic" + std::string(50, ' ')}},
-     ""},
-    {"a long structure that two files' entries lead to is written into both, resolved for each",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:Topic" + std::string(50, ' ') + "Tail.", "!File:HELP002.NGO",
+                       "!Short:" + std::string(140, 'e')}),
+                "f", ""},
+               {Lines({"!Short:z"}), "", "Topic" + std::string(50, ' ')}},
+     .reportHead = ""},
+    {.name = "a long structure that two files' entries lead to is written into both, resolved for each",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Shared", Lbl("LA")).Entry("Sibling", Lbl("LB"));
        b.Long("LA").Parent(Lbl("S1")).Line("Shared text").SeeAlso("Sibling", Lbl("LB"));
        b.Long("LB").Parent(Lbl("S1")).Line("B");
        b.Short("S2").Entry("Borrowed", Lbl("LA"));
      },
-     {{Lines({"!Short:Shared", "Shared text", "!Seealso:\"Sibling\"  ", "!Short:Sibling", "B"}), "sll", ""},
-      {Lines({"!Short:Borrowed", "Shared text", "!Seealso:HELP001.NGO:\"Sibling\"  "}), "sl", ""}},
-     ""},
-    {"an entry count of 0 writes nothing and shows an empty progress line",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:Shared", "Shared text", "!Seealso:\"Sibling\"  ", "!Short:Sibling", "B"}), "sll", ""},
+               {Lines({"!Short:Borrowed", "Shared text", "!Seealso:HELP001.NGO:\"Sibling\"  "}), "sl", ""}},
+     .reportHead = ""},
+    {.name = "an entry count of 0 writes nothing and shows an empty progress line",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Hidden", Lbl("LB")).Count(0);
        b.Long("LB").Parent(Lbl("S1")).Line("never");
      },
-     {{"", "", ""}},
-     ""},
+     .files = {{"", "", ""}}, .reportHead = ""},
 };
 
 TEST(SourceFilesTable, ShortEntries) {
@@ -331,15 +285,14 @@ TEST(SourceFilesTable, ShortEntries) {
 }
 
 const SourceCase kLongCases[] = {
-    {"see-also position 0 and see-also count 0 give no !Seealso: line",
-     [](NgBuilder& b) {
+    {.name = "see-also position 0 and see-also count 0 give no !Seealso: line",
+     .build = [](NgBuilder& b) {
        b.Long("LA").Line("No refs").SeeAlso("Hidden", Lbl("LA")).SeeAlsoPos(0);
        b.Long("LB").Line("None").SeeAlso("Hidden", Lbl("LB")).SeeAlsoCount(0);
      },
-     {{Lines({"No refs"}), "l", ""}, {Lines({"None"}), "l", ""}},
-     ""},
-    {"see-also into this file, another file and no file; one report line per unresolved entry",
-     [](NgBuilder& b) {
+     .files = {{Lines({"No refs"}), "l", ""}, {Lines({"None"}), "l", ""}}, .reportHead = ""},
+    {.name = "see-also into this file, another file and no file; one report line per unresolved entry",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("Here", Lbl("LA")).Entry("Sib", Lbl("LB"));
        b.Long("LA")
            .Parent(Lbl("S1"))
@@ -354,26 +307,25 @@ const SourceCase kLongCases[] = {
        b.Long("LC").Parent(Lbl("S2")).Line("C");
        b.Long("L4").Line("Four").SeeAlso("Back", Lbl("LB")).SeeAlso("Away", Off(9));
      },
-     {{Lines({"!Short:Here", "Refs",
-              "!Seealso:\"Same\"  HELP002.NGO:\"Other\"  HELP999.NGO:\"Gone\"  \"Self\"  HELP999.NGO:\"Lost\"  ",
-              "!Short:Sib", "B"}),
-       "sll", ""},
-      {Lines({"!Short:c", "C"}), "sl", ""},
-      {Lines({"Four", "!Seealso:HELP001.NGO:\"Back\"  HELP999.NGO:\"Away\"  "}), "l", ""}},
-     Lines({"Unresolved S/A (file: 001)", "Unresolved S/A (file: 001)", "Unresolved S/A (file: 003)"})},
-    {"a see-also target of -1 lies in the first file that holds no long structure",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:Here", "Refs",
+                       "!Seealso:\"Same\"  HELP002.NGO:\"Other\"  HELP999.NGO:\"Gone\"  \"Self\"  HELP999.NGO:\"Lost\"  ",
+                       "!Short:Sib", "B"}),
+                "sll", ""},
+               {Lines({"!Short:c", "C"}), "sl", ""},
+               {Lines({"Four", "!Seealso:HELP001.NGO:\"Back\"  HELP999.NGO:\"Away\"  "}), "l", ""}},
+     .reportHead = Lines({"Unresolved S/A (file: 001)", "Unresolved S/A (file: 001)", "Unresolved S/A (file: 003)"})},
+    {.name = "a see-also target of -1 lies in the first file that holds no long structure",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("a", NoTarget);
        b.Long("L2").Line("L").SeeAlso("Minus", Off(-1));
      },
-     {{Lines({"!Short:a"}), "", ""}, {Lines({"L", "!Seealso:HELP001.NGO:\"Minus\"  "}), "l", ""}},
-     ""},
-    {"a line count of 0 writes no text lines, the see-also block still counts",
-     [](NgBuilder& b) { b.Long("LA").Line("ghost1").Line("ghost2").SeeAlso("Ref", Lbl("LA")).Count(0); },
-     {{Lines({"!Seealso:\"Ref\"  "}), "l", ""}},
-     ""},
-    {"texts over 140 characters are cut; the next text begins after the long one's NUL",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:a"}), "", ""}, {Lines({"L", "!Seealso:HELP001.NGO:\"Minus\"  "}), "l", ""}},
+     .reportHead = ""},
+    {.name = "a line count of 0 writes no text lines, the see-also block still counts",
+     .build = [](NgBuilder& b) { b.Long("LA").Line("ghost1").Line("ghost2").SeeAlso("Ref", Lbl("LA")).Count(0); },
+     .files = {{Lines({"!Seealso:\"Ref\"  "}), "l", ""}}, .reportHead = ""},
+    {.name = "texts over 140 characters are cut; the next text begins after the long one's NUL",
+     .build = [](NgBuilder& b) {
        b.Long("LA")
            .Line(std::string(200, 'a'))
            .Line("next")
@@ -382,12 +334,12 @@ const SourceCase kLongCases[] = {
            .SeeAlso(std::string(150, 's'), Lbl("LA"))
            .SeeAlso("second", Lbl("LA"));
      },
-     {{Lines({k140a, "next", std::string(130, 'b') + std::string(9, ' ') + "A", "after",
-              "!Seealso:\"" + std::string(140, 's') + "\"  \"second\"  "}),
-       "l", ""}},
-     ""},
-    {"blank runs, 0xFF before the NUL and high bytes in lines and entry texts",
-     [](NgBuilder& b) {
+     .files = {{Lines({k140a, "next", std::string(130, 'b') + std::string(9, ' ') + "A", "after",
+                       "!Seealso:\"" + std::string(140, 's') + "\"  \"second\"  "}),
+                "l", ""}},
+     .reportHead = ""},
+    {.name = "blank runs, 0xFF before the NUL and high bytes in lines and entry texts",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry(Blanks(2) + "Key" + Blanks(5) + "\xB3" + "end\xFF", Lbl("LA"));
        b.Long("LA")
            .Parent(Lbl("S1"))
@@ -403,17 +355,16 @@ const SourceCase kLongCases[] = {
            .Line("c" + Blanks(0) + "d")
            .Line("lost");
      },
-     {{Lines({"!Short:  Key     \xB3" "end\xFF", "a   b", std::string(139, ' ') + "z", "x\xFF", "\xFF",
-              "\xB3 box \xC4\xC4 ", " end  ", "c\xFF", "d"}),
-       "sl", ""}},
-     ""},
-    {"empty lines and an empty entry text",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:  Key     \xB3" "end\xFF", "a   b", std::string(139, ' ') + "z", "x\xFF", "\xFF",
+                       "\xB3 box \xC4\xC4 ", " end  ", "c\xFF", "d"}),
+                "sl", ""}},
+     .reportHead = ""},
+    {.name = "empty lines and an empty entry text",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("", Lbl("LA"));
        b.Long("LA").Parent(Lbl("S1")).Line("").Line("").Line("mid").Line("");
      },
-     {{Lines({"!Short:", "", "", "mid", ""}), "sl", ""}},
-     ""},
+     .files = {{Lines({"!Short:", "", "", "mid", ""}), "sl", ""}}, .reportHead = ""},
 };
 
 TEST(SourceFilesTable, LongTexts) {
@@ -422,36 +373,31 @@ TEST(SourceFilesTable, LongTexts) {
 
 // Counts never reach past the body of the structure they count in.
 const SourceCase kDamagedCountCases[] = {
-    {"a line count of 60000 over a body of 2 lines writes those 2",
-     [](NgBuilder& b) { b.Long("LA").Line("one").Line("two").Count(60000); },
-     {{Lines({"one", "two"}), "l", ""}},
-     ""},
-    {"an entry count of 60000 over a 12-byte body writes 2 entries",
-     [](NgBuilder& b) {
+    {.name = "a line count of 60000 over a body of 2 lines writes those 2",
+     .build = [](NgBuilder& b) { b.Long("LA").Line("one").Line("two").Count(60000); },
+     .files = {{Lines({"one", "two"}), "l", ""}}, .reportHead = ""},
+    {.name = "an entry count of 60000 over a 12-byte body writes 2 entries",
+     .build = [](NgBuilder& b) {
        Struc& s1 = b.Short("S1").RawBody(std::string(12, '\0')).Count(60000);
        b.Long("LA").Parent(Lbl("S1")).Line("Long A");
        b.Short("S2").Entry("two", NoTarget);
-       auto le = [](std::int32_t v) {
-         const auto u = static_cast<std::uint32_t>(v);
-         return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                            static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
-       };
        // Each text position points at the zero high byte of its own word: empty texts.
-       s1.RawBody("\x01\x00"s + le(b.OffsetOf("LA")) + "\x07\x00"s + le(b.OffsetOf("S2")));
+       s1.RawBody("\x01\x00"s + Le32(b.OffsetOf("LA")) + "\x07\x00"s + Le32(b.OffsetOf("S2")));
      },
-     {{Lines({"!Short:", "Long A", "!Short:", "!File:HELP002.NGO"}), "slf", ""}, {Lines({"!Short:two"}), "", ""}},
-     ""},
-    {"a see-also count of 60000 in a small block: only the entries whose targets fit",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:", "Long A", "!Short:", "!File:HELP002.NGO"}), "slf", ""},
+               {Lines({"!Short:two"}), "", ""}},
+     .reportHead = ""},
+    {.name = "a see-also count of 60000 in a small block: only the entries whose targets fit",
+     .build = [](NgBuilder& b) {
        // Two targets and the two empty texts: room for 2 entries. Their texts are taken from
        // far beyond the buffer, where everything reads as zero.
        b.Long("LA").Line("Body").SeeAlso("", Lbl("LA")).SeeAlso("", Lbl("LZ")).SeeAlsoCount(60000);
        b.Long("LZ").Line("Z");
      },
-     {{Lines({"Body", "!Seealso:\"\"  HELP002.NGO:\"\"  "}), "l", ""}, {Lines({"Z"}), "l", ""}},
-     ""},
-    {"see-also texts begin after the announced count of targets, not after those that fit",
-     [](NgBuilder& b) {
+     .files = {{Lines({"Body", "!Seealso:\"\"  HELP002.NGO:\"\"  "}), "l", ""}, {Lines({"Z"}), "l", ""}},
+     .reportHead = ""},
+    {.name = "see-also texts begin after the announced count of targets, not after those that fit",
+     .build = [](NgBuilder& b) {
        // LSmall announces 3 entries in a 14-byte body with room for 2; its texts start at
        // body position 16, past its body, where LBig (read just before) left "Alpha" and
        // "Beta".
@@ -460,13 +406,13 @@ const SourceCase kDamagedCountCases[] = {
        b.Long("LSmall").Parent(Lbl("S1")).Line("S").SeeAlso("", Lbl("LBig")).SeeAlso("", Lbl("LZ")).SeeAlsoCount(3);
        b.Long("LZ").Line("Z");
      },
-     {{Lines({"!Short:big", "0123456789abcde", "Alpha", "Beta", "!Short:small", "S",
-              "!Seealso:\"Alpha\"  HELP002.NGO:\"Beta\"  "}),
-       "sll", ""},
-      {Lines({"Z"}), "l", ""}},
-     ""},
-    {"a see-also block whose count word does not fit the body gives no !Seealso: line",
-     [](NgBuilder& b) {
+     .files = {{Lines({"!Short:big", "0123456789abcde", "Alpha", "Beta", "!Short:small", "S",
+                       "!Seealso:\"Alpha\"  HELP002.NGO:\"Beta\"  "}),
+                "sll", ""},
+               {Lines({"Z"}), "l", ""}},
+     .reportHead = ""},
+    {.name = "a see-also block whose count word does not fit the body gives no !Seealso: line",
+     .build = [](NgBuilder& b) {
        // LA's body "Only" NUL has 5 bytes; its count word at 4 would take its high byte from
        // what LBig left behind it.
        b.Short("S1").Entry("big", Lbl("LBig")).Entry("only", Lbl("LA"));
@@ -475,10 +421,9 @@ const SourceCase kDamagedCountCases[] = {
        b.Long("LB").Line("Far").SeeAlsoPos(60000);
        b.Long("LC").Line("Tight").SeeAlsoPos(4);  // count word "t" NUL: 116 entries, room for none
      },
-     {{Lines({"!Short:big", std::string(60, 'x'), "!Short:only", "Only"}), "sll", ""},
-      {Lines({"Far"}), "l", ""},
-      {Lines({"Tight"}), "l", ""}},
-     ""},
+     .files = {{Lines({"!Short:big", std::string(60, 'x'), "!Short:only", "Only"}), "sll", ""},
+               {Lines({"Far"}), "l", ""}, {Lines({"Tight"}), "l", ""}},
+     .reportHead = ""},
 };
 
 TEST(SourceFilesTable, CountsNeverReachPastTheBody) {
@@ -496,46 +441,51 @@ struct StopCase {
   std::vector<std::string> asc;  // what each source file holds when the run stops
   std::string progress;          // console text of the source pass
   std::string reportHead;        // report lines before the file table
-  std::function<std::string(const NgBuilder&)> rows;
+  std::function<std::vector<TableRow>(const NgBuilder&)> rows;
 };
 
 const StopCase kStopCases[] = {
-    {"a long structure cut short in the middle of a source file",
-     [](NgBuilder& b) {
+    {.name = "a long structure cut short in the middle of a source file",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("a", Lbl("L1"));
        b.Long("L1").Parent(Lbl("S1")).Line("one").SeeAlso("x", Off(3));
        b.Short("S2").Entry("b", Lbl("L2")).Entry("c", Lbl("L3"));
        b.Long("L2").Parent(Lbl("S2")).Line("two");
        b.Long("L3").Parent(Lbl("S2")).Line("three three three");
      },
-     5, 8, "Unexpected Eof.\r\nAborted.\r\n",
-     {Lines({"!Short:a", "one", "!Seealso:HELP999.NGO:\"x\"  "}), Lines({"!Short:b", "two", "!Short:c"})},
-     "File : HELP001.ASC\r\nsl\r\nFile : HELP002.ASC\r\nsll", "Unresolved S/A (file: 001)\r\n",
-     [](const NgBuilder& b) {
-       return Row(0, b.OffsetOf("S1"), b.OffsetOf("L1"), b.OffsetOf("L1"), 1, -1) +
-              Row(0, b.OffsetOf("S2"), b.OffsetOf("L2"), b.OffsetOf("L3"), 2, -1);
+     .cut = 5, .status = 8, .out = kUnexpectedEof,
+     .asc = {Lines({"!Short:a", "one", "!Seealso:HELP999.NGO:\"x\"  "}), Lines({"!Short:b", "two", "!Short:c"})},
+     .progress = "File : HELP001.ASC\r\nsl\r\nFile : HELP002.ASC\r\nsll",
+     .reportHead = "Unresolved S/A (file: 001)\r\n",
+     .rows = [](const NgBuilder& b) {
+       const std::int32_t l1 = b.OffsetOf("L1"), l2 = b.OffsetOf("L2"), l3 = b.OffsetOf("L3");
+       return std::vector<TableRow>{
+           {.id = 0, .offset = b.OffsetOf("S1"), .firstLong = l1, .lastLong = l1, .number = 1},
+           {.id = 0, .offset = b.OffsetOf("S2"), .firstLong = l2, .lastLong = l3, .number = 2}};
      }},
-    {"the structure that opens a source file cut short",
-     [](NgBuilder& b) {
+    {.name = "the structure that opens a source file cut short",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("a", NoTarget);
        b.Long("L2").Line("opening text");
      },
-     3, 8, "Unexpected Eof.\r\nAborted.\r\n", {Lines({"!Short:a"}), ""},
-     "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", "",
-     [](const NgBuilder& b) {
-       return Row(0, b.OffsetOf("S1"), -1, -1, 1, -1) +
-              Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), 2, -1);
+     .cut = 3, .status = 8, .out = kUnexpectedEof, .asc = {Lines({"!Short:a"}), ""},
+     .progress = "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", .reportHead = "",
+     .rows = [](const NgBuilder& b) {
+       const std::int32_t l2 = b.OffsetOf("L2");
+       return std::vector<TableRow>{{.id = 0, .offset = b.OffsetOf("S1"), .number = 1},
+                                    {.id = 1, .offset = l2, .firstLong = l2, .lastLong = l2, .number = 2}};
      }},
-    {"the structure that opens a source file cut where only zero bytes were read: no more data",
-     [](NgBuilder& b) {
+    {.name = "the structure that opens a source file cut where only zero bytes were read: no more data",
+     .build = [](NgBuilder& b) {
        b.Short("S1").Entry("a", NoTarget);
        b.Long("L2").Line("").Line("").Line("").Line("tail text");
      },
-     10, 12, "Unknown structure ID (99).\r\nAborted.\r\n", {Lines({"!Short:a"}), ""},
-     "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", "",
-     [](const NgBuilder& b) {
-       return Row(0, b.OffsetOf("S1"), -1, -1, 1, -1) +
-              Row(1, b.OffsetOf("L2"), b.OffsetOf("L2"), b.OffsetOf("L2"), 2, -1);
+     .cut = 10, .status = 12, .out = UnknownId(99), .asc = {Lines({"!Short:a"}), ""},
+     .progress = "File : HELP001.ASC\r\n\r\nFile : HELP002.ASC\r\n", .reportHead = "",
+     .rows = [](const NgBuilder& b) {
+       const std::int32_t l2 = b.OffsetOf("L2");
+       return std::vector<TableRow>{{.id = 0, .offset = b.OffsetOf("S1"), .number = 1},
+                                    {.id = 1, .offset = l2, .firstLong = l2, .lastLong = l2, .number = 2}};
      }},
 };
 

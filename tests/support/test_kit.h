@@ -1,0 +1,38 @@
+// The kit that every test uses, in namespace kivra::testkit:
+//   expected_texts.h  numbers and bytes formatted apart from the product, the fixed messages,
+//                     the summary block, the file table, the warnings, the progress dots
+//   tiny_guide.h      the tiny guide with every byte a run of it writes; a text file
+//   scratch_dir.h     a temporary directory to work in
+//   capture.h         a standard descriptor caught in-process
+//   in_process.h      a database opened in-process; a procedure run until the run stops
+//   run_checks.h      checks of what a run of the binary shows and leaves
+// and the names of the database builder and the process runner, so that one using-directive
+// brings a test all it needs.
+#pragma once
+
+#include "capture.h"
+#include "expected_texts.h"
+#include "in_process.h"
+#include "ngbuilder.h"
+#include "run_checks.h"
+#include "runner.h"
+#include "scratch_dir.h"
+#include "tiny_guide.h"
+
+namespace kivra::testkit {
+
+using fixture::Blanks;
+using fixture::KivraBinary;
+using fixture::Lbl;
+using fixture::NgBuilder;
+using fixture::NoTarget;
+using fixture::Off;
+using fixture::ReadFileBytes;
+using fixture::RunKivra;
+using fixture::RunResult;
+using fixture::RunSetup;
+using fixture::Struc;
+using fixture::Target;
+using fixture::WriteFileBytes;
+
+}  // namespace kivra::testkit

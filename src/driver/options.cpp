@@ -22,6 +22,43 @@ bool IsBadNameChar(char c) {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+// The database's name as typed, and the names made from it.
+void TakeDatabaseName(const std::string& name) {
+  DatabasePath = name;
+  FullUpperName = UpperAll(name);
+  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
+}
+
+void ParseExportLine(const std::vector<std::string>& params) {
+  Options.Html = true;
+  std::vector<std::string> operands;
+  bool inOptions = true;
+  for (std::size_t i = 1; i < params.size(); ++i) {
+    const std::string& a = params[i];
+    if (inOptions && a == "--") {
+      inOptions = false;
+    } else if (inOptions && a == "--quiet") {
+      Options.Quiet = true;
+    } else if (inOptions && a == "--help") {
+      Options.Help = true;
+    } else if (inOptions && a.size() > 1 && a[0] == '-') {
+      Options.BadArguments = true;
+    } else {
+      inOptions = false;
+      operands.push_back(a);
+    }
+  }
+  if (Options.Help) {
+    Options.BadArguments = false;
+    return;
+  }
+  if (operands.size() != 2 || operands[0].empty() || operands[1].empty()) Options.BadArguments = true;
+  if (Options.BadArguments) return;
+  Options.OutDir = operands[0];
+  TakeDatabaseName(operands[1]);
+}
+
 }  // namespace
 
 void ResetOptions() {
@@ -36,9 +73,11 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     Options.Version = true;
     return;
   }
-  DatabasePath = first;
-  FullUpperName = UpperAll(first);
-  DatabaseName = UpperAscii(first).substr(0, DatabaseNameCapacity);
+  if (first == "--html") {
+    ParseExportLine(params);
+    return;
+  }
+  TakeDatabaseName(first);
 
   // Switches are looked for only after the database name, since '/' is part of paths here.
   std::string line;

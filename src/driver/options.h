@@ -9,6 +9,8 @@ namespace kivra {
 
 struct RunOptions {
   bool Version = false;  // the first parameter is --version
+  bool Html = false;     // the first parameter is --html: the export
+  std::string OutDir;    // the export's directory
   bool Help = false;
   bool Quiet = false;
   bool ReportOnly = false;
@@ -22,7 +24,8 @@ extern RunOptions Options;
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
-// DatabaseName. Never fails.
+// DatabaseName. Never fails. After --html the parameters are read the Unix way: the options
+// --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
 // BaseName from the whole uppercased first parameter: after the last ':', '\' or '/',
 // up to four characters before the first '.', the rest '_'. A character that no DOS file

@@ -17,6 +17,8 @@ namespace kivra {
 
 const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
+const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
 const char HelpText[] =
@@ -50,8 +52,8 @@ int StdOutWriteAll(std::string_view text) {
 std::string Message(ExitCode code) {
   switch (code) {
     case CodeDone: return "Done.\r\n";
-    case CodeHelp: return HelpText;
-    case CodeUsage: return UsageLine;
+    case CodeHelp: return Options.Html ? ExportUsageLine : HelpText;
+    case CodeUsage: return Options.Html ? ExportUsageLine : UsageLine;
     case CodeVersion: return VersionLine;
     case CodeInputError: return "Error on input.\r\n";
     case CodeNotDatabase: return "Not a valid NG database file.\r\n";
@@ -61,6 +63,11 @@ std::string Message(ExitCode code) {
     case CodeBadSeek: return "Bad seek.\r\n";
     default: return {};
   }
+}
+
+// "Runtime error NNN at LOCATION." and CR LF.
+std::string RuntimeErrorLine(const RunStop& stop) {
+  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at " + stop.Location + ".\r\n";
 }
 
 }  // namespace
@@ -86,6 +93,17 @@ int FinishRun(ExitCode code) {
   return code == CodeHelp || code == CodeVersion ? 0 : code;
 }
 
+std::string StopLine(const RunStop& stop) {
+  std::string line;
+  switch (stop.What) {
+    case RunStop::Fault: line = Message(stop.Code); break;
+    case RunStop::IoFailure: line = RuntimeErrorLine(stop); break;
+    case RunStop::Interrupt: return {};
+  }
+  if (line.size() >= 2) line.resize(line.size() - 2);
+  return line;
+}
+
 int FinishStopped(const RunStop& stop) {
   try {
     switch (stop.What) {
@@ -94,8 +112,7 @@ int FinishStopped(const RunStop& stop) {
       case RunStop::IoFailure:
         // Open files are left as they stand, but what they were given reaches them.
         FlushOpenOutsQuietly();
-        (void)StdOutWriteAll("Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at " +
-                             stop.Location + ".\r\n");
+        (void)StdOutWriteAll(RuntimeErrorLine(stop));
         return stop.Number;
       case RunStop::Interrupt:
         FlushOpenOutsQuietly();

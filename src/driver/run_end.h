@@ -2,6 +2,7 @@
 // messages of the exit codes. Only the entry calls these.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "io/stop.h"
@@ -11,6 +12,7 @@ namespace kivra {
 extern const char HelpText[];
 extern const char UsageLine[];
 extern const char VersionLine[];
+extern const char ExportUsageLine[];
 
 // Finishes a run that ended with code (the end of the run order, or a fault that a pass
 // found): the database and the console closed, the file table saved into the report on a
@@ -19,6 +21,10 @@ extern const char VersionLine[];
 int FinishRun(ExitCode code);
 // Finishes a run that a RunStop ended, whatever went wrong on the way; returns the exit status.
 int FinishStopped(const RunStop& stop);
+
+// The line that standard output shows for a stop, without its line end: a message, or the
+// runtime error line.
+std::string StopLine(const RunStop& stop);
 
 // Writes on standard output, checked.
 void WriteStdOut(std::string_view text);

@@ -20,6 +20,11 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_reader.h"
+#include "writers/html_index.h"
+#include "writers/html_pages.h"
+#include "writers/html_plan.h"
+#include "writers/html_site.h"
+#include "writers/html_text.h"
 #include "writers/link_file.h"
 #include "writers/make_file.h"
 #include "writers/report.h"
@@ -43,6 +48,9 @@ void ResetRun() {
   ResetMenus();
   ResetFileList();
   ResetSourceWriter();
+  ResetSite();
+  ResetSitePlan();
+  ResetFilePages();
 }
 
 void OverwriteWarning() {
@@ -70,12 +78,50 @@ void OverwriteWarning() {
 
 namespace {
 
+// The first line of the index pages of an export that the source files stopped: the line
+// the run ends with, and where.
+std::string IncompleteNote(const RunStop& stop) {
+  std::string html = "This export is incomplete: source file " + std::to_string(PagesPlanned + 1) +
+                     " and those after it could not be read (\"";
+  AppendHtmlName(html, StopLine(stop));
+  html += "\"), so their pages are missing.";
+  return html;
+}
+
+// The export's run order: the passes of a full run up to the summary block, then the site.
+ExitCode Export() {
+  // The interrupt ends an export under --quiet too.
+  InstallInterrupt(false);
+  if (!DatabaseOpen(DatabasePath)) return CodeInputError;
+  OutProtect(DatabaseIdentity());
+  DeriveBaseName();
+  OpenConsoleOut(Options.Quiet);
+  OpenSiteDir(Options.OutDir);
+  // The warnings of the passes go with the report, which an export does not write.
+  OutOpenNull(Report, "NUL", ReportBuffer);
+
+  ReadGuideHeader();
+  ReadMenus();
+  BuildIndex();
+  WriteSummary(ConsoleOut);
+  PlanSite();
+  const std::string note = PlanStopped ? IncompleteNote(PlanStop) : std::string();
+  ResolveMenuItems();
+  WriteStyleSheet();
+  WriteFilePages();
+  WriteIndexPages(note);
+  if (PlanStopped) StopAsPlanned();
+  ReleaseFileNodes();
+  return CodeDone;
+}
+
 // The run order. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
   if (Options.Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
+  if (Options.Html) return Export();
   if (Options.ReportOnly) Options.Partial = false;
   InstallInterrupt(Options.Quiet);
 
@@ -118,6 +164,7 @@ int KivraRun(const std::vector<std::string>& params) {
   }
   RestoreInterrupt();
   DiscardOpenOuts();
+  CloseSiteDir();
   ResetDatabase();
   return status;
 }

@@ -1,0 +1,180 @@
+#include "writers/html_index.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "index/file_list.h"
+#include "io/console.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "io/text_out.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/layout.h"
+#include "ngdb/menu_pass.h"
+#include "writers/html_pages.h"
+#include "writers/html_plan.h"
+#include "writers/html_site.h"
+#include "writers/html_text.h"
+
+namespace kivra {
+
+namespace {
+
+TextOut IndexOut;
+
+// An anchor to a page (and a section), or the text alone, marked, where it leads nowhere.
+void AppendLink(std::string& s, std::uint32_t page, std::int32_t section, std::string_view text) {
+  if (page == NoFile) {
+    s += "<span class=\"nowhere\" title=\"leads nowhere\">";
+    AppendHtmlText(s, text);
+    s += "</span>";
+    return;
+  }
+  s += "<a href=\"";
+  AppendPageHref(s, page, section);
+  s += "\">";
+  AppendHtmlText(s, text);
+  s += "</a>";
+}
+
+// Where a menu item leads: the page of the file its target opens, at the target's section
+// when the page holds it.
+SiteEntry MenuEntry(const MenuItem& item) {
+  SiteEntry e;
+  e.Text = std::string(item.Text.View());
+  e.Page = PlannedPage(item.FileNumber);
+  e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, item.Target);
+  return e;
+}
+
+void WriteIndexPage(const std::string& noteHtml) {
+  const std::string guide = GuideNameHtml();
+  CreateSiteFile(IndexOut, "index.html");
+  WritePageStart(IndexOut, guide, noteHtml, NoFile, NoFile);
+  std::string s = "<h1>" + guide + "</h1>\n";
+  std::size_t credits = 0;
+  for (std::size_t i = 0; i < CreditCount; ++i) {
+    if (!GuideCredits[i].Empty()) credits = i + 1;
+  }
+  if (credits > 0) {
+    s += "<pre class=\"credits\">\n";
+    for (std::size_t i = 0; i < credits; ++i) {
+      AppendHtmlText(s, GuideCredits[i].View());
+      s += '\n';
+    }
+    s += "</pre>\n";
+  }
+  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
+    const MenuRecord& menu = MenuTable[m];
+    s += "<section>\n<h2>";
+    AppendHtmlText(s, menu.Title.View());
+    s += "</h2>\n";
+    if (menu.ItemCount > 0) s += "<ul class=\"menu\">\n";
+    for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
+      const SiteEntry e = MenuEntry(menu.Items[j]);
+      s += "<li>";
+      AppendLink(s, e.Page, e.Section, e.Text);
+      s += "</li>\n";
+    }
+    if (menu.ItemCount > 0) s += "</ul>\n";
+    s += "</section>\n";
+    OutWrite(IndexOut, s);
+    s.clear();
+  }
+  s += "<section>\n<h2>Files</h2>\n";
+  if (PagesPlanned > 0) s += "<ul class=\"menu\">\n";
+  for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
+    s += "<li><a href=\"";
+    AppendPageHref(s, page, NoOffset);
+    s += "\">";
+    AppendHtmlName(s, BaseName + Num3(page));
+    s += "</a>  ";
+    s += FileTitleHtml(page);
+    s += "</li>\n";
+    OutWrite(IndexOut, s);
+    s.clear();
+  }
+  if (PagesPlanned > 0) s += "</ul>\n";
+  s += "</section>\n";
+  OutWrite(IndexOut, s);
+  WritePageEnd(IndexOut);
+  OutClose(IndexOut);
+}
+
+// Every menu item and short entry, sorted without regard to case; equal texts stay in guide
+// order (the menus first, then the source files). Each letter that begins some text gets a
+// heading, and so do the texts after Z; the line at the top links to the headings.
+void WriteEntriesPage(const std::string& noteHtml) {
+  std::vector<SiteEntry> all;
+  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
+    const MenuRecord& menu = MenuTable[m];
+    for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) all.push_back(MenuEntry(menu.Items[j]));
+  }
+  all.insert(all.end(), SiteEntries.begin(), SiteEntries.end());
+  std::vector<std::string> keys;
+  keys.reserve(all.size());
+  for (const SiteEntry& e : all) keys.push_back(UpperAll(e.Text));
+  std::vector<std::uint32_t> order(all.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+    return std::string_view(keys[a]).compare(keys[b]) < 0;
+  });
+  // Groups: 0 for texts before the letters (blanks, digits, most signs), 1 to 26 for A to Z,
+  // 27 for those after them; every group but the first has a heading.
+  const auto groupOf = [&keys](std::uint32_t i) -> int {
+    const auto c = static_cast<unsigned char>(keys[i].empty() ? '\0' : keys[i][0]);
+    if (c < 'A') return 0;
+    return c <= 'Z' ? c - 'A' + 1 : 27;
+  };
+  const auto groupName = [](int g) { return g == 27 ? std::string("Others") : std::string(1, static_cast<char>('A' + g - 1)); };
+
+  CreateSiteFile(IndexOut, "entries.html");
+  WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  std::string s = "<h1>All entries</h1>\n";
+  bool seen[28] = {};
+  for (const std::uint32_t i : order) seen[groupOf(i)] = true;
+  std::string bar;
+  for (int g = 1; g <= 27; ++g) {
+    if (!seen[g]) continue;
+    if (!bar.empty()) bar += ' ';
+    bar += "<a href=\"#letter-" + groupName(g) + "\">" + groupName(g) + "</a>";
+  }
+  if (!bar.empty()) s += "<p>" + bar + "</p>\n";
+  int group = 0;
+  bool listOpen = false;
+  for (const std::uint32_t i : order) {
+    const int g = groupOf(i);
+    if (g != group) {
+      if (listOpen) s += "</ul>\n";
+      s += "<h2 id=\"letter-" + groupName(g) + "\">" + groupName(g) + "</h2>\n";
+      group = g;
+      listOpen = false;
+    }
+    if (!listOpen) {
+      s += "<ul class=\"entries\">\n";
+      listOpen = true;
+    }
+    s += "<li>";
+    AppendLink(s, all[i].Page, all[i].Section, all[i].Text);
+    s += "</li>\n";
+    if (s.size() > 32768) {
+      OutWrite(IndexOut, s);
+      s.clear();
+    }
+  }
+  if (listOpen) s += "</ul>\n";
+  OutWrite(IndexOut, s);
+  WritePageEnd(IndexOut);
+  OutClose(IndexOut);
+}
+
+}  // namespace
+
+void WriteIndexPages(const std::string& noteHtml) {
+  ConsoleLine("Writing index pages");
+  WriteIndexPage(noteHtml);
+  WriteEntriesPage(noteHtml);
+}
+
+}  // namespace kivra

@@ -146,6 +146,8 @@ std::int64_t DatabasePos() { return Pos; }
 
 bool DatabaseAtEnd() { return Pos >= End; }
 
+std::int64_t DatabaseLeft() { return Pos < End ? End - Pos : 0; }
+
 std::size_t DatabaseRead(unsigned char* dst, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {

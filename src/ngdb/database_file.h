@@ -31,6 +31,8 @@ const struct stat& DatabaseIdentity();
 std::int64_t DatabasePos();
 // At or beyond the end of the file: its size when opened, or where a read found it ending.
 bool DatabaseAtEnd();
+// The bytes from the position to that end (none beyond it).
+std::int64_t DatabaseLeft();
 // Reads up to n bytes at the position and moves past them; returns how many were read.
 std::size_t DatabaseRead(unsigned char* dst, std::size_t n);
 // Moves past up to n bytes (at most DatabaseReadAhead) at the position and gives where they

@@ -63,7 +63,11 @@ void ResetStrucReader() {
   BodyLength = 0;
 }
 
-void ReadStruc(std::uint16_t& id, bool readBody) {
+namespace {
+
+enum class BodyRead { Skip, Read, Probe };
+
+void ReadStrucWith(std::uint16_t& id, BodyRead body) {
   if (DatabaseAtEnd()) return;
   const auto at = static_cast<std::int32_t>(DatabasePos());
   std::size_t got = ReadDescrambled(StrucBuffer, StrucHeaderSize);
@@ -80,7 +84,7 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
   id = WordAt(StrucBuffer, IdField);
   if (id > MenuId) return;
   BodyLength = WordAt(StrucBuffer, BodyLengthField);
-  if (!readBody) {
+  if (body == BodyRead::Skip || (body == BodyRead::Probe && DatabaseLeft() >= BodyLength)) {
     (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
     return;
   }
@@ -94,5 +98,11 @@ void ReadStruc(std::uint16_t& id, bool readBody) {
   if (BodyLength - got > 2) Stop(CodeUnexpectedEof);
   StrucBuffer[StrucHeaderSize + got] = 0;
 }
+
+}  // namespace
+
+void ReadStruc(std::uint16_t& id, bool readBody) { ReadStrucWith(id, readBody ? BodyRead::Read : BodyRead::Skip); }
+
+void ProbeStruc(std::uint16_t& id) { ReadStrucWith(id, BodyRead::Probe); }
 
 }  // namespace kivra

@@ -137,8 +137,22 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
   return DecodeInto(buf, pos, chars, consumed);
 }
 
-std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
-                          std::size_t room) {
+namespace {
+
+// DecodeLines, each line ended by CR LF, or (for a writer of its own) by a NUL.
+template <bool CrLf>
+[[gnu::always_inline]] inline std::uint32_t DecodeLinesEndedBy(const StrucBuf& buf, std::uint32_t& pos,
+                                                               std::uint32_t& lines, std::uint32_t end, char* out,
+                                                               std::size_t room) {
+  constexpr std::uint32_t EndLength = CrLf ? 2 : 1;
+  const auto putEnd = [](char* at) {
+    if (CrLf) {
+      at[0] = '\r';
+      at[1] = '\n';
+    } else {
+      at[0] = '\0';
+    }
+  };
   constexpr std::uint32_t FastLimit = StrucBufferSize - Window - WindowSlack;
   constexpr std::size_t Longest = TextCapacity + DecodeSlack;
   std::size_t used = 0;
@@ -149,9 +163,8 @@ std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t
       // Near the end of the buffer: the line as DecodeTextTo takes it.
       std::uint32_t consumed = 0;
       const std::uint32_t len = DecodeInto(buf, start, out + used, consumed);
-      out[used + len] = '\r';
-      out[used + len + 1] = '\n';
-      used += len + 2;
+      putEnd(out + used + len);
+      used += len + EndLength;
       start = NextTextPos(buf, start, consumed);
       --lines;
       continue;
@@ -171,9 +184,8 @@ std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t
           if (p != start) {
             // A line that runs into the end of the buffer ends byte by byte.
             const std::uint32_t stop = DecodeBytes(buf, p, line, len);
-            line[len] = '\r';
-            line[len + 1] = '\n';
-            used += len + 2;
+            putEnd(line + len);
+            used += len + EndLength;
             start = NextTextPos(buf, start, stop - start);
             --lines;
           }
@@ -185,9 +197,8 @@ std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t
       std::memcpy(line + len, buf + p + at, Window);
       if (plain >= TextCapacity - len) {
         // The line is full; the next begins after its NUL, further on.
-        line[TextCapacity] = '\r';
-        line[TextCapacity + 1] = '\n';
-        used += TextCapacity + 2;
+        putEnd(line + TextCapacity);
+        used += TextCapacity + EndLength;
         start = NextTextPos(buf, start);
         --lines;
         break;
@@ -196,9 +207,8 @@ std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t
       at += plain;
       if (at == Window - 1) continue;
       if (buf[p + at] == 0) {
-        line[len] = '\r';
-        line[len + 1] = '\n';
-        used += len + 2;
+        putEnd(line + len);
+        used += len + EndLength;
         start = p + at + 1;
         --lines;
         if (!more()) break;
@@ -212,6 +222,18 @@ std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t
   }
   pos = start;
   return static_cast<std::uint32_t>(used);
+}
+
+}  // namespace
+
+std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
+                          std::size_t room) {
+  return DecodeLinesEndedBy<true>(buf, pos, lines, end, out, room);
+}
+
+std::uint32_t DecodeLinesNul(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
+                             std::size_t room) {
+  return DecodeLinesEndedBy<false>(buf, pos, lines, end, out, room);
 }
 
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos) {

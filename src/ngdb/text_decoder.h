@@ -25,6 +25,9 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
 // the number of bytes written.
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room);
+// The same with each line ended by a NUL instead, which no decoded text holds.
+std::uint32_t DecodeLinesNul(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
+                             char* out, std::size_t room);
 // The buffer position right after the NUL that ends the text at pos: where the next of
 // several texts stored one after another begins, also after a text cut at 140 characters.
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos);

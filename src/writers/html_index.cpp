@@ -38,14 +38,45 @@ void AppendLink(std::string& s, std::uint32_t page, std::int32_t section, std::s
   s += "</a>";
 }
 
+// A menu item or a short entry as the index pages show it: its text, and where it leads.
+struct Listed {
+  std::string_view Text;
+  std::uint32_t Page = NoFile;
+  std::int32_t Section = NoOffset;
+  std::uint64_t Key = 0;  // its first eight bytes uppercased, the first the highest
+};
+
 // Where a menu item leads: the page of the file its target opens, at the target's section
 // when the page holds it.
-SiteEntry MenuEntry(const MenuItem& item) {
-  SiteEntry e;
-  e.Text = std::string(item.Text.View());
+Listed MenuListed(const MenuItem& item) {
+  Listed e;
+  e.Text = item.Text.View();
   e.Page = PlannedPage(item.FileNumber);
   e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, item.Target);
   return e;
+}
+
+char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::uint64_t SortKey(std::string_view text) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
+  }
+  return key;
+}
+
+// a before b, without regard to case; texts hold no NUL, so the key's zero fill sorts a text
+// before a longer one that begins with it.
+bool ListedBefore(const Listed& a, const Listed& b) {
+  if (a.Key != b.Key) return a.Key < b.Key;
+  const std::size_t n = a.Text.size() < b.Text.size() ? a.Text.size() : b.Text.size();
+  for (std::size_t i = 8; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(UpperByte(a.Text[i]));
+    const auto y = static_cast<unsigned char>(UpperByte(b.Text[i]));
+    if (x != y) return x < y;
+  }
+  return a.Text.size() < b.Text.size();
 }
 
 void WriteIndexPage(const std::string& noteHtml) {
@@ -72,7 +103,7 @@ void WriteIndexPage(const std::string& noteHtml) {
     s += "</h2>\n";
     if (menu.ItemCount > 0) s += "<ul class=\"menu\">\n";
     for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
-      const SiteEntry e = MenuEntry(menu.Items[j]);
+      const Listed e = MenuListed(menu.Items[j]);
       s += "<li>";
       AppendLink(s, e.Page, e.Section, e.Text);
       s += "</li>\n";
@@ -106,24 +137,19 @@ void WriteIndexPage(const std::string& noteHtml) {
 // order (the menus first, then the source files). Each letter that begins some text gets a
 // heading, and so do the texts after Z; the line at the top links to the headings.
 void WriteEntriesPage(const std::string& noteHtml) {
-  std::vector<SiteEntry> all;
+  std::vector<Listed> all;
+  all.reserve(SiteEntries.size() + 64);
   for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
     const MenuRecord& menu = MenuTable[m];
-    for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) all.push_back(MenuEntry(menu.Items[j]));
+    for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) all.push_back(MenuListed(menu.Items[j]));
   }
-  all.insert(all.end(), SiteEntries.begin(), SiteEntries.end());
-  std::vector<std::string> keys;
-  keys.reserve(all.size());
-  for (const SiteEntry& e : all) keys.push_back(UpperAll(e.Text));
-  std::vector<std::uint32_t> order(all.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-    return std::string_view(keys[a]).compare(keys[b]) < 0;
-  });
+  for (const SiteEntry& e : SiteEntries) all.push_back(Listed{EntryText(e), e.Page, e.Section, 0});
+  for (Listed& e : all) e.Key = SortKey(e.Text);
+  std::stable_sort(all.begin(), all.end(), ListedBefore);
   // Groups: 0 for texts before the letters (blanks, digits, most signs), 1 to 26 for A to Z,
   // 27 for those after them; every group but the first has a heading.
-  const auto groupOf = [&keys](std::uint32_t i) -> int {
-    const auto c = static_cast<unsigned char>(keys[i].empty() ? '\0' : keys[i][0]);
+  const auto groupOf = [](const Listed& e) -> int {
+    const auto c = static_cast<unsigned char>(e.Key >> 56);
     if (c < 'A') return 0;
     return c <= 'Z' ? c - 'A' + 1 : 27;
   };
@@ -133,7 +159,7 @@ void WriteEntriesPage(const std::string& noteHtml) {
   WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
   std::string s = "<h1>All entries</h1>\n";
   bool seen[28] = {};
-  for (const std::uint32_t i : order) seen[groupOf(i)] = true;
+  for (const Listed& e : all) seen[groupOf(e)] = true;
   std::string bar;
   for (int g = 1; g <= 27; ++g) {
     if (!seen[g]) continue;
@@ -143,8 +169,8 @@ void WriteEntriesPage(const std::string& noteHtml) {
   if (!bar.empty()) s += "<p>" + bar + "</p>\n";
   int group = 0;
   bool listOpen = false;
-  for (const std::uint32_t i : order) {
-    const int g = groupOf(i);
+  for (const Listed& e : all) {
+    const int g = groupOf(e);
     if (g != group) {
       if (listOpen) s += "</ul>\n";
       s += "<h2 id=\"letter-" + groupName(g) + "\">" + groupName(g) + "</h2>\n";
@@ -156,7 +182,7 @@ void WriteEntriesPage(const std::string& noteHtml) {
       listOpen = true;
     }
     s += "<li>";
-    AppendLink(s, all[i].Page, all[i].Section, all[i].Text);
+    AppendLink(s, e.Page, e.Section, e.Text);
     s += "</li>\n";
     if (s.size() > 32768) {
       OutWrite(IndexOut, s);

@@ -1,7 +1,9 @@
 #include "writers/html_pages.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "index/file_list.h"
 #include "io/console.h"
@@ -24,8 +26,10 @@ TextOut PageOut;
 // The sections that have their id on the page being written: an id stands once per page.
 std::unordered_set<std::int32_t> IdsOnPage;
 
-// The room HtmlTextTo needs for a decoded text.
-constexpr std::size_t HtmlTextRoom = HtmlBytesPerChar * (TextCapacity + DecodeSlack);
+// Decoded lines on their way into a page; made HTML they fit the page's buffer.
+char LinePiece[8192];
+// The start of a link being written, kept so that it is allocated once.
+std::string Href;
 
 // Code page 437 text, as HTML text.
 void OutHtml(TextOut& out, std::string_view text) {
@@ -47,38 +51,33 @@ void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32
     OutWrite(out, "</span>");
     return;
   }
-  std::string a = "<a href=\"";
+  Href.assign("<a href=\"");
   if (page == here && section != NoOffset) {
-    a += '#';
-    a += SectionId(section);
+    char id[12];
+    id[0] = '#';
+    Href.append(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id));
   } else {
-    AppendPageHref(a, page, section);
+    AppendPageHref(Href, page, section);
   }
-  a += "\">";
-  OutWrite(out, a);
+  Href += "\">";
+  OutWrite(out, Href);
   OutHtml(out, text);
   OutWrite(out, "</a>");
 }
 
 // The lines of the long structure in StrucBuffer, each decoded, in a <pre>. As in a source
-// file, only the lines that start inside the body are written.
+// file, only the lines that start inside the body are written. They are decoded a piece at a
+// time, each ended by a NUL, and the piece is made HTML at once.
 void WriteLines(TextOut& out) {
   const std::uint32_t length = BodyLength;
   std::uint32_t lines = WordAt(StrucBuffer, CountField);
   std::uint32_t pos = BufferPos(0);
-  char chars[TextCapacity + DecodeSlack];
   // A newline right after <pre> is not part of the text, so an empty first line still shows.
   OutWrite(out, "<pre>\n");
   while (lines > 0 && pos - BufferPos(0) < length) {
-    std::uint32_t consumed = 0;
-    const std::uint32_t len = DecodeTextTo(StrucBuffer, pos, chars, consumed);
-    if (OutFree(out) < HtmlTextRoom + 1) OutFlush(out);
-    char* at = OutTail(out);
-    const std::size_t n = HtmlTextTo(at, chars, len);
-    at[n] = '\n';
-    OutCommit(out, n + 1);
-    pos = NextTextPos(StrucBuffer, pos, consumed);
-    --lines;
+    const std::uint32_t used = DecodeLinesNul(StrucBuffer, pos, lines, length, LinePiece, sizeof LinePiece);
+    if (OutFree(out) < HtmlBytesPerChar * used) OutFlush(out);
+    OutCommit(out, HtmlLinesTo(OutTail(out), LinePiece, used));
   }
   OutWrite(out, "</pre>\n");
 }
@@ -110,15 +109,18 @@ void WriteSeeAlsoLinks(TextOut& out, std::uint32_t page) {
 
 // The long text in StrucBuffer as a section, with the id of its offset the first time the
 // page holds it, and an entry's text as its heading when it has one.
-void WriteSection(TextOut& out, std::uint32_t page, std::int32_t offset, const Text140* heading) {
+void WriteSection(TextOut& out, std::uint32_t page, std::int32_t offset, bool hasHeading, std::string_view heading) {
   if (IdsOnPage.insert(offset).second) {
-    OutWrite(out, "<section id=\"" + SectionId(offset) + "\">\n");
+    char tag[32] = "<section id=\"";
+    char* end = SectionIdTo(tag + 13, offset);
+    std::memcpy(end, "\">\n", 3);
+    OutWrite(out, std::string_view(tag, static_cast<std::size_t>(end + 3 - tag)));
   } else {
     OutWrite(out, "<section>\n");
   }
-  if (heading != nullptr) {
+  if (hasHeading) {
     OutWrite(out, "<h2>");
-    OutHtml(out, heading->View());
+    OutHtml(out, heading);
     OutWrite(out, "</h2>\n");
   }
   WriteLines(out);
@@ -126,31 +128,50 @@ void WriteSection(TextOut& out, std::uint32_t page, std::int32_t offset, const T
   OutWrite(out, "</section>\n");
 }
 
+// The entries of the short structure being written, decoded once for its list and its
+// sections: the texts one after another in EntryTextsOnPage.
+struct PageEntry {
+  std::uint32_t TextAt;
+  std::uint16_t TextLength;
+  std::int32_t Target;
+  std::uint32_t File;  // the file that the target opens, or NoFile
+};
+std::vector<PageEntry> EntriesOnPage;
+std::string EntryTextsOnPage;
+
 // The page of a file opened by a short structure: the list of its entries, then the long
 // texts that its source file holds, read in the order the source pass reads them.
 void WriteShortPage(TextOut& out, std::uint32_t page) {
   const std::uint32_t entries = TakeShort();
+  EntriesOnPage.clear();
+  EntryTextsOnPage.clear();
   Text140 text;
   std::int32_t target = NoOffset;
-  if (entries > 0) OutWrite(out, "<ul class=\"entries\">\n");
   for (std::uint32_t i = 0; i < entries; ++i) {
     ShortEntry(i, text, target);
+    EntriesOnPage.push_back(PageEntry{static_cast<std::uint32_t>(EntryTextsOnPage.size()), text.Len, target,
+                                      target == NoOffset ? NoFile : FileAtOffset(target)});
+    EntryTextsOnPage += text.View();
+  }
+  const auto textOf = [](const PageEntry& e) {
+    return std::string_view(EntryTextsOnPage).substr(e.TextAt, e.TextLength);
+  };
+  if (entries > 0) OutWrite(out, "<ul class=\"entries\">\n");
+  for (const PageEntry& e : EntriesOnPage) {
     OutWrite(out, "<li>");
-    if (target == NoOffset) {
-      OutHtml(out, text.View());
+    if (e.Target == NoOffset) {
+      OutHtml(out, textOf(e));
     } else {
-      const std::uint32_t fn = FileAtOffset(target);
-      const std::uint32_t to = fn == NoFile ? page : PlannedPage(fn);
-      OutLink(out, to, to == NoFile ? NoOffset : SectionOnPage(to, target), page, text.View());
+      const std::uint32_t to = e.File == NoFile ? page : PlannedPage(e.File);
+      OutLink(out, to, to == NoFile ? NoOffset : SectionOnPage(to, e.Target), page, textOf(e));
     }
     OutWrite(out, "</li>\n");
   }
   if (entries > 0) OutWrite(out, "</ul>\n");
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    ShortEntry(i, text, target);
-    if (target == NoOffset || FileAtOffset(target) != NoFile) continue;
-    ReadStrucAt(target);
-    WriteSection(out, page, target, &text);
+  for (const PageEntry& e : EntriesOnPage) {
+    if (e.Target == NoOffset || e.File != NoFile) continue;
+    ReadStrucAt(e.Target);
+    WriteSection(out, page, e.Target, true, textOf(e));
   }
 }
 
@@ -160,6 +181,8 @@ void ResetFilePages() {
   PageOut.IsOpen = false;
   PageOut.Used = 0;
   IdsOnPage.clear();
+  std::vector<PageEntry>().swap(EntriesOnPage);
+  std::string().swap(EntryTextsOnPage);
 }
 
 std::string FileTitleHtml(std::uint32_t page) {
@@ -183,7 +206,7 @@ void WriteFilePage(TextOut& out, std::uint32_t page) {
   ReadStrucAt(node.Offset);
   if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
   if (CurrentStrucId == LongId) {
-    WriteSection(out, page, node.Offset, nullptr);
+    WriteSection(out, page, node.Offset, false, {});
   } else {
     WriteShortPage(out, page);
   }

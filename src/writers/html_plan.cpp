@@ -1,9 +1,10 @@
 #include "writers/html_plan.h"
 
-#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "index/file_list.h"
+#include "ngdb/database_file.h"
 #include "ngdb/layout.h"
 #include "ngdb/struc_reader.h"
 #include "writers/source_file.h"
@@ -11,6 +12,7 @@
 namespace kivra {
 
 std::vector<SiteEntry> SiteEntries;
+std::string EntryTexts;
 std::uint32_t PagesPlanned = 0;
 bool PlanStopped = false;
 RunStop PlanStop;
@@ -21,8 +23,12 @@ namespace {
 // id shows.
 std::uint16_t PlanStopId = 0;
 
-// The long texts written on each page: (offset, page), sorted once the walk is done.
-std::vector<std::pair<std::int32_t, std::uint32_t>> Sections;
+// The long texts written on each page, as (page, offset) in one number.
+std::unordered_set<std::uint64_t> Sections;
+
+std::uint64_t SectionKey(std::uint32_t page, std::int32_t offset) {
+  return static_cast<std::uint64_t>(page) << 32 | static_cast<std::uint32_t>(offset);
+}
 // Per short entry of SiteEntries, the page that holds it and its target, until the walk is
 // done and each entry's destination is known.
 std::vector<std::pair<std::uint32_t, std::int32_t>> EntryTargets;
@@ -33,7 +39,7 @@ void PlanFile(const FileNode& node) {
   ReadStrucAt(node.Offset);
   if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
   if (CurrentStrucId == LongId) {
-    Sections.emplace_back(node.Offset, page);
+    Sections.insert(SectionKey(page, node.Offset));
     return;
   }
   const std::uint32_t entries = TakeShort();
@@ -41,14 +47,16 @@ void PlanFile(const FileNode& node) {
   std::int32_t target = NoOffset;
   for (std::uint32_t i = 0; i < entries; ++i) {
     ShortEntry(i, text, target);
-    SiteEntries.push_back(SiteEntry{std::string(text.View()), page, NoOffset});
+    SiteEntries.push_back(SiteEntry{static_cast<std::uint32_t>(EntryTexts.size()), text.Len, page, NoOffset});
+    EntryTexts += text.View();
     EntryTargets.emplace_back(page, target);
     if (target == NoOffset) continue;
     const std::uint32_t fn = FileAtOffset(target);
     if (fn == NoFile) {
-      // Written into this page, read as the source pass reads it.
-      Sections.emplace_back(target, page);
-      ReadStrucAt(target);
+      // Written into this page; read with the outcome that the source pass's read has.
+      Sections.insert(SectionKey(page, target));
+      DatabaseSeekOrFail(target);
+      ProbeStruc(CurrentStrucId);
     } else {
       TitleFile(fn, TitleFrom::Entry, text.View());
     }
@@ -59,7 +67,8 @@ void PlanFile(const FileNode& node) {
 
 void ResetSitePlan() {
   std::vector<SiteEntry>().swap(SiteEntries);
-  std::vector<std::pair<std::int32_t, std::uint32_t>>().swap(Sections);
+  std::string().swap(EntryTexts);
+  std::unordered_set<std::uint64_t>().swap(Sections);
   std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(EntryTargets);
   PagesPlanned = 0;
   PlanStopped = false;
@@ -76,7 +85,6 @@ void PlanSite() {
   PagesPlanned = static_cast<std::uint32_t>(FileList.size());
   for (const FileNode& node : FileList) {
     const std::size_t entriesBefore = SiteEntries.size();
-    const std::size_t sectionsBefore = Sections.size();
     try {
       PlanFile(node);
     } catch (const RunStop& stop) {
@@ -86,13 +94,13 @@ void PlanSite() {
       PlanStop = stop;
       PlanStopId = CurrentStrucId;
       PagesPlanned = node.FileNumber - 1;
+      if (entriesBefore < SiteEntries.size()) EntryTexts.resize(SiteEntries[entriesBefore].TextAt);
       SiteEntries.resize(entriesBefore);
       EntryTargets.resize(entriesBefore);
-      Sections.resize(sectionsBefore);
+      // The sections of this page stay noted; no link leads to a page that is not written.
       break;
     }
   }
-  std::sort(Sections.begin(), Sections.end());
   for (std::size_t k = 0; k < SiteEntries.size(); ++k) {
     SiteEntry& e = SiteEntries[k];
     const auto [page, target] = EntryTargets[k];
@@ -111,9 +119,7 @@ std::uint32_t PlannedPage(std::uint32_t fileNumber) {
   return fileNumber >= 1 && fileNumber <= PagesPlanned ? fileNumber : NoFile;
 }
 
-bool PageHoldsSection(std::uint32_t page, std::int32_t offset) {
-  return std::binary_search(Sections.begin(), Sections.end(), std::make_pair(offset, page));
-}
+bool PageHoldsSection(std::uint32_t page, std::int32_t offset) { return Sections.count(SectionKey(page, offset)) != 0; }
 
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target) {
   return PageHoldsSection(page, target) ? target : NoOffset;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/stop.h"
@@ -15,13 +16,19 @@ namespace kivra {
 
 // A short entry, for the index of all entries.
 struct SiteEntry {
-  std::string Text;               // as decoded, in code page 437
+  std::uint32_t TextAt = 0;       // its text, in code page 437: EntryTexts from TextAt
+  std::uint16_t TextLength = 0;
   std::uint32_t Page = 0;         // the page it leads to, or NoFile
   std::int32_t Section = -1;      // the section of that page it leads to, or NoOffset
 };
 
-// The short entries of the pages that will be written, in guide order.
+// The short entries of the pages that will be written, in guide order, and their texts one
+// after another.
 extern std::vector<SiteEntry> SiteEntries;
+extern std::string EntryTexts;
+inline std::string_view EntryText(const SiteEntry& e) {
+  return std::string_view(EntryTexts).substr(e.TextAt, e.TextLength);
+}
 // The file pages that will be written: 1 to PagesPlanned.
 extern std::uint32_t PagesPlanned;
 // The walk met what stops the source pass: the run stops with PlanStop once the pages
@@ -37,8 +44,8 @@ void PlanSite();
 std::uint32_t PlannedPage(std::uint32_t fileNumber);
 // True when the page holds the section of the long text at offset.
 bool PageHoldsSection(std::uint32_t page, std::int32_t offset);
-// Where something that leads to the structure at target goes: the page of file fileNumber,
-// with the section when that page holds it.
+// Where something that leads to the structure at target goes on a page: the target's
+// section when the page holds it, else NoOffset (the page itself).
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target);
 
 void ResetSitePlan();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "index/file_list.h"
 #include "io/format.h"
@@ -20,8 +21,9 @@ std::string SiteDirName;
 
 namespace {
 
-constexpr std::size_t StyleBuffer = 8192;
 TextOut StyleOut;
+// The hrefs of the file pages, made once each: PageHrefs[n] is the one of page n.
+std::vector<std::string> PageHrefs;
 
 // mkdir for one directory of the path; one that is there already must be a directory.
 void MakeDir(const std::string& dir, const std::string& shown) {
@@ -42,6 +44,7 @@ void ResetSite() {
   SiteDirName.clear();
   StyleOut.IsOpen = false;
   StyleOut.Used = 0;
+  std::vector<std::string>().swap(PageHrefs);
 }
 
 void OpenSiteDir(const std::string& path) {
@@ -81,14 +84,33 @@ std::string GuideNameHtml() {
 }
 
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
-  AppendUrlPath(out, PageName(fileNumber));
+  if (fileNumber < 1u << 16) {
+    if (PageHrefs.size() <= fileNumber) PageHrefs.resize(fileNumber + 1);
+    std::string& href = PageHrefs[fileNumber];
+    if (href.empty()) AppendUrlPath(href, PageName(fileNumber));
+    out += href;
+  } else {
+    AppendUrlPath(out, PageName(fileNumber));
+  }
   if (section != NoOffset) {
-    out += '#';
-    out += SectionId(section);
+    char id[12];
+    id[0] = '#';
+    out.append(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id));
   }
 }
 
-std::string SectionId(std::int32_t offset) { return "s" + Hex8(offset); }
+char* SectionIdTo(char* id, std::int32_t offset) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const auto v = static_cast<std::uint32_t>(offset);
+  id[0] = 's';
+  for (int k = 0; k < 8; ++k) id[1 + k] = Digits[(v >> (28 - 4 * k)) & 0xF];
+  return id + 9;
+}
+
+std::string SectionId(std::int32_t offset) {
+  char id[9];
+  return std::string(id, static_cast<std::size_t>(SectionIdTo(id, offset) - id));
+}
 
 void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
                     std::uint32_t next) {

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kivra {
 
@@ -152,21 +155,92 @@ bool UrlSafe(unsigned char c) {
 
 }  // namespace
 
-std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) {
+namespace {
+
+// Plain ASCII, which stands for itself: 0x20 to 0x7E but & < > ". Bit i of the result is set
+// when byte i of the 16 at p is one of them.
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline unsigned PlainMask16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i printable = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F));  // 0x20..0x7F: signed
+  __m128i special = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+}
+#endif
+
+constexpr std::array<bool, 256> MakePlainBytes() {
+  std::array<bool, 256> plain{};
+  for (std::size_t c = 0x20; c < 0x7F; ++c) plain[c] = c != '&' && c != '<' && c != '>' && c != '"';
+  return plain;
+}
+constexpr std::array<bool, 256> PlainBytes = MakePlainBytes();
+
+// HtmlTextTo, and with Lines each NUL, which no decoded text holds, written as a line end.
+template <bool Lines>
+[[gnu::always_inline]] inline std::size_t HtmlTo(char* dst, const char* src, std::size_t n) {
   if (n == 0) return 0;
   char* p = dst;
-  // Before byte i at most 6 * i bytes are written, so at least 6 * (n - i) are free: room for
-  // a whole entry at every byte but the last, which copies only the bytes an entry can hold.
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    const HtmlChar& h = HtmlChars[static_cast<unsigned char>(src[i])];
-    std::memcpy(p, &h, sizeof h);
-    p += h.Len;
+  std::size_t i = 0;
+  // Before byte i at most 6 * i bytes are written, so at least 6 * (n - i) are free: room for a
+  // block of 16 at every byte at least 3 before the end, and for a whole entry at every byte but
+  // the last, which copies only the bytes an entry can hold.
+#if defined(__SSE2__)
+  while (i + 16 <= n) {
+    const unsigned plain = PlainMask16(src + i);
+    std::memcpy(p, src + i, 16);
+    if (plain == 0xFFFF) {
+      p += 16;
+      i += 16;
+      continue;
+    }
+    const auto run = static_cast<std::size_t>(__builtin_ctz(~plain));
+    p += run;
+    i += run;
+    // The bytes up to the next plain one, each through the table; the last byte of all is
+    // left to the end.
+    if (i + 1 >= n) break;
+    do {
+      const auto c = static_cast<unsigned char>(src[i]);
+      if (Lines && c == 0) {
+        *p++ = '\n';
+      } else {
+        std::memcpy(p, &HtmlChars[c], sizeof(HtmlChar));
+        p += HtmlChars[c].Len;
+      }
+      ++i;
+    } while (i + 1 < n && !PlainBytes[static_cast<unsigned char>(src[i])]);
   }
-  const HtmlChar& last = HtmlChars[static_cast<unsigned char>(src[n - 1])];
-  std::memcpy(p, last.Bytes, HtmlBytesPerChar);
-  p += last.Len;
+#endif
+  for (; i + 1 < n; ++i) {
+    const auto c = static_cast<unsigned char>(src[i]);
+    if (Lines && c == 0) {
+      *p++ = '\n';
+      continue;
+    }
+    std::memcpy(p, &HtmlChars[c], sizeof(HtmlChar));
+    p += HtmlChars[c].Len;
+  }
+  if (i < n) {
+    const auto c = static_cast<unsigned char>(src[n - 1]);
+    if (Lines && c == 0) {
+      *p++ = '\n';
+    } else {
+      std::memcpy(p, HtmlChars[c].Bytes, HtmlBytesPerChar);
+      p += HtmlChars[c].Len;
+    }
+  }
   return static_cast<std::size_t>(p - dst);
 }
+
+}  // namespace
+
+std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) { return HtmlTo<false>(dst, src, n); }
+
+std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n) { return HtmlTo<true>(dst, src, n); }
 
 void AppendHtmlText(std::string& out, std::string_view text) {
   // Through a buffer on the stack, a piece at a time: growing out by the worst case and

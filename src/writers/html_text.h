@@ -16,7 +16,10 @@ constexpr std::size_t HtmlBytesPerChar = 6;
 // bytes written. dst must have room for HtmlBytesPerChar * n bytes; the bytes past the returned
 // length, up to that room, may be overwritten.
 std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n);
-// The same, appended to out.
+// The same for lines ended each by a NUL, which no decoded text holds: each NUL becomes a
+// line end ('\n').
+std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n);
+// The same as HtmlTextTo, appended to out.
 void AppendHtmlText(std::string& out, std::string_view text);
 
 // A file-system name shown as text: valid UTF-8 is kept, every byte of an invalid or cut-off

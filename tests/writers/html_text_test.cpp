@@ -3,6 +3,8 @@
 // in an href.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -150,6 +152,40 @@ TEST(HtmlText, CallersBufferHoldsTheWorstCase) {
     EXPECT_EQ(std::string(buf.data(), len), c.html) << c.name;
     for (std::size_t i = room; i < buf.size(); ++i) {
       EXPECT_EQ(buf[i], Guard) << c.name << ": byte " << i << " past the room was written";
+    }
+  }
+}
+
+// Plain ASCII goes by blocks of 16: every length, with a byte that the table must take (an
+// escape, a control byte, a high byte) at every place, gives what the bytes give one by one,
+// within the room, and so does a NUL in the lines form, which becomes a line end.
+TEST(HtmlText, BlocksOfPlainTextAndTheBytesBetween) {
+  constexpr char Guard = '\x5A';
+  const std::string specials = std::string("\"&<>\x7F\x01\x1F\x80\xFF\xC4") + '\0';
+  for (std::size_t n = 1; n <= 48; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (const char special : specials) {
+        std::string text(n, 'x');
+        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+        if (at < n) text[at] = special;
+        // A second one at the very end, where the table's last entry is cut to the room.
+        if (at + 1 < n && special != '\0') text[n - 1] = special;
+        std::string each;
+        std::string lines;
+        for (const char c : text) {
+          each += Html(std::string(1, c));
+          lines += c == '\0' ? std::string("\n") : Html(std::string(1, c));
+        }
+        const std::size_t room = HtmlBytesPerChar * n;
+        std::vector<char> buf(room + 16, Guard);
+        std::size_t len = HtmlTextTo(buf.data(), text.data(), n);
+        ASSERT_EQ(std::string(buf.data(), len), each) << n << " " << at << " " << int(special);
+        for (std::size_t i = room; i < buf.size(); ++i) ASSERT_EQ(buf[i], Guard) << n << " " << at;
+        std::fill(buf.begin(), buf.end(), Guard);
+        len = HtmlLinesTo(buf.data(), text.data(), n);
+        ASSERT_EQ(std::string(buf.data(), len), lines) << n << " " << at << " " << int(special);
+        for (std::size_t i = room; i < buf.size(); ++i) ASSERT_EQ(buf[i], Guard) << n << " " << at;
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 //   expected_texts.h  numbers and bytes formatted apart from the product, the fixed messages,
 //                     the summary block, the file table, the warnings, the progress dots
 //   tiny_guide.h      the tiny guide with every byte a run of it writes; a text file
+//   demo_guide.h      the demo guide of the golden runs, laid out by hand
 //   scratch_dir.h     a temporary directory to work in
 //   capture.h         a standard descriptor caught in-process
 //   in_process.h      a database opened in-process; a procedure run until the run stops
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "capture.h"
+#include "demo_guide.h"
 #include "expected_texts.h"
 #include "in_process.h"
 #include "ngbuilder.h"

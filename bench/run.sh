@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The benchmark: for each database size, a full run, a report-only run (/R) and the floor,
-# side by side, several times each and interleaved, every one in a fresh directory. Prints a
-# Markdown table of median wall times, ratios to the floor, time per MB and peak memory.
+# The benchmark: for each database size, a full run, a report-only run (/R), the export
+# (--html) and the floor, side by side, several times each and interleaved, every one in a
+# fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time per
+# MB and peak memory, and for each size the export's time and memory beside the full run's.
 #
 #   bash bench/run.sh
 #
@@ -13,7 +14,7 @@
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
-# - Full and report-only runs are timed by bench_timed: wall time from fork to exit, peak
+# - Full, report-only and export runs are timed by bench_timed: wall time from fork to exit, peak
 #   resident memory from wait4. Standard output goes to a file beside the run directory
 #   (checked for "Done."); standard error, the progress text, goes to /dev/null.
 # - The floor is bench_floor, a small C++ tool: it reads the database once with read() and
@@ -56,13 +57,13 @@ fstype=$(df -T "$work" | awk 'NR == 2 {print $2}')
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# One timed kivra run in a fresh directory: prints "wall_ns maxrss_kb".
+# One timed kivra run in a fresh directory, with the arguments given: prints "wall_ns maxrss_kb".
 kivra_run() {
-  local name=$1 db=$2
-  shift 2
+  local name=$1
+  shift
   local dir=$work/$name
   mkdir "$dir"
-  (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$db" "$@" >"$work/$name.out" 2>/dev/null)
+  (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$@" >"$work/$name.out" 2>/dev/null)
   read -r ns kb status <"$work/$name.time"
   if [[ $status != 0 ]] || ! grep -q '^Done\.' "$work/$name.out"; then
     echo "run $name failed with status $status" >&2
@@ -72,6 +73,7 @@ kivra_run() {
 }
 
 rows=()
+notes=()
 for mb in $sizes; do
   db=$work/db/BENCH$mb.NG
   "$gen" "$mb" "$db" >/dev/null
@@ -82,15 +84,20 @@ for mb in $sizes; do
   kivra_run "ref$mb" "$db" >/dev/null
   files=$(find "$ref" -type f | wc -l)
   written=$(find "$ref" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+  site=$work/site$mb
+  kivra_run "site$mb" --html site "$db" >/dev/null
+  site_files=$(find "$site/site" -type f | wc -l)
+  site_written=$(find "$site/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
+  : >"$work/export.ns"; : >"$work/export.kb"
   : >"$work/floor.ns"
-  kinds=(full report floor)
+  kinds=(full report export floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
-    for ((k = 0; k < 3; k++)); do
-      kind=${kinds[(i + k) % 3]}
+    for ((k = 0; k < 4; k++)); do
+      kind=${kinds[(i + k) % 4]}
       name=$kind$mb-$i
       # Whatever the last run left (removed files, the journal) is written out before the next.
       sync
@@ -100,6 +107,10 @@ for mb in $sizes; do
           diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
           ;;
         report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
+        export)
+          read -r ns kb < <(kivra_run "$name" --html site "$db")
+          diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
+          ;;
         floor)
           mkdir "$work/$name"
           read -r ns _ < <("$floor" "$db" "$ref" "$work/$name")
@@ -111,25 +122,33 @@ for mb in $sizes; do
       if [[ -n $kb ]]; then echo "$kb" >>"$work/$kind.kb"; fi
     done
   done
-  rm -rf "$ref"
+  rm -rf "$ref" "$site"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report floor; do
+  for kind in full report export floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
+      export) label="export (--html)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
+      -v sfiles="$site_files" -v swritten="$site_written" \
       -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
+        if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
           ns / 1e6 / mb, rss
       }')")
   done
+  notes+=("$(awk -v mb="$dbmb" -v e="$(median <"$work/export.ns")" -v full="$(median <"$work/full.ns")" \
+    -v ekb="$(median <"$work/export.kb")" -v fkb="$(median <"$work/full.kb")" 'BEGIN {
+      printf "At %s MB the export takes %.2fx the full run'"'"'s time, with %+.1f MB of peak memory.", mb, e / full,
+        (ekb - fkb) / 1024
+    }')")
 done
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
@@ -139,3 +158,5 @@ echo
 echo "| Database (MB) | Run | Files written | Wall (ms) | Ratio to floor | ms per MB | Peak RSS (MB) |"
 echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
+echo
+printf '%s\n' "${notes[@]}"

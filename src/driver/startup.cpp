@@ -78,12 +78,17 @@ void OverwriteWarning() {
 
 namespace {
 
-// The first line of the index pages of an export that the source files stopped: the line
-// the run ends with, and where.
+// The first line of the index pages of an export that the source files stopped: where, and
+// the message the run ends with (a runtime error by its number alone, since its line names a
+// path of this machine).
 std::string IncompleteNote(const RunStop& stop) {
   std::string html = "This export is incomplete: source file " + std::to_string(PagesPlanned + 1) +
                      " and those after it could not be read (\"";
-  AppendHtmlName(html, StopLine(stop));
+  if (stop.What == RunStop::IoFailure) {
+    html += "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number));
+  } else {
+    AppendHtmlName(html, StopLine(stop));
+  }
   html += "\"), so their pages are missing.";
   return html;
 }

@@ -1,6 +1,8 @@
 #include "writers/html_site.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,10 +102,19 @@ void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t sec
 }
 
 char* SectionIdTo(char* id, std::int32_t offset) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
+  // Two digits at a time, from a table of the 256 pairs.
+  static constexpr auto Pairs = [] {
+    std::array<char, 512> t{};
+    constexpr char Digits[] = "0123456789ABCDEF";
+    for (std::size_t b = 0; b < 256; ++b) {
+      t[2 * b] = Digits[b >> 4];
+      t[2 * b + 1] = Digits[b & 0xF];
+    }
+    return t;
+  }();
   const auto v = static_cast<std::uint32_t>(offset);
   id[0] = 's';
-  for (int k = 0; k < 8; ++k) id[1 + k] = Digits[(v >> (28 - 4 * k)) & 0xF];
+  for (int k = 0; k < 4; ++k) std::memcpy(id + 1 + 2 * k, &Pairs[2 * ((v >> (24 - 8 * k)) & 0xFF)], 2);
   return id + 9;
 }
 

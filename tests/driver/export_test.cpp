@@ -280,8 +280,7 @@ TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
        .status = 162,
        .out = "Runtime error 162 at seek HELP.NG (Invalid argument).\r\n",
        .why = "<p class=\"incomplete\">This export is incomplete: source file 2 and those after it could not be "
-              "read (\"Runtime error 162 at seek HELP.NG (Invalid argument).\"), so their pages are "
-              "missing.</p>\n"},
+              "read (\"Runtime error 162\"), so their pages are missing.</p>\n"},
       {.what = "a bad menu, before the index pass", .db = badMenu.Build(), .status = 9, .out = kBadMenu, .why = ""},
   };
   for (const Case& c : cases) {

@@ -203,7 +203,7 @@ mode_man_render() {
   else
     pass "man -l: nothing on standard error"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "LINUX NOTES" PROGRESS FILES \
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "LINUX NOTES" PROGRESS FILES \
                  "EXIT STATUS" EXAMPLE "SEE ALSO"; do
     if grep -qx "$section" "$out"; then
       pass "section $section"
@@ -216,6 +216,8 @@ mode_man_render() {
     "kivra - take a compiled NG help database apart into its sources" \
     "kivra ngfile.ng [/?] [/R | /Poffset [/Q]]" \
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]" \
+    "kivra --html [--quiet] outdir ngfile.ng" \
+    "Usage: KIVRA --html [--quiet] outdir ngfile.ng" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"

@@ -78,7 +78,7 @@ Problems Check(const Site& site) {
   testkit::ScratchDir scratch;
   const std::string dir = scratch.Path();
   for (const auto& [name, bytes] : site) {
-    const std::filesystem::path path = std::filesystem::path(scratch.Path()) / name;
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
     std::filesystem::create_directories(path.parent_path());
     WriteFileBytes(path.string(), bytes);
   }

@@ -6,8 +6,11 @@
 //   names a parent that is no structure, so no file holds it.
 //   See-also entries lead into the same file, into another file and to
 //   "Old commands". Four 0x1A bytes end the data.
+//   "Cursor keys" is a key table drawn with the box characters of code page
+//   437, and the title of "About" is underlined with a double rule.
 //
 // Usage: make_sample OUTPUT
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +24,26 @@ namespace {
 std::string KeyLine(const std::string& key, const std::string& text) {
   const unsigned pad = key.size() < 14 ? static_cast<unsigned>(14 - key.size()) : 1u;
   return Blanks(2) + key + Blanks(pad) + text;
+}
+
+// The key table of "Cursor keys", drawn with the single-line box characters of code page 437:
+// a key column and a text column, each with one blank on either side.
+constexpr std::size_t KeyCell = 13;
+constexpr std::size_t TextCell = 26;
+
+// A cell's text padded to the cell: a run of two or more blanks is coded as a blank run.
+std::string Cell(const std::string& text, std::size_t width) {
+  const std::size_t pad = width - 1 - text.size();
+  return " " + text + (pad == 1 ? std::string(" ") : Blanks(static_cast<unsigned>(pad)));
+}
+
+std::string BoxRow(const std::string& key, const std::string& text) {
+  return "\xB3" + Cell(key, KeyCell) + "\xB3" + Cell(text, TextCell) + "\xB3";
+}
+
+// A horizontal line of the table: left corner or tee, the cross between the columns, right.
+std::string BoxRule(char left, char cross, char right) {
+  return left + std::string(KeyCell, '\xC4') + cross + std::string(TextCell, '\xC4') + right;
 }
 
 NgBuilder SampleGuide() {
@@ -79,11 +102,17 @@ NgBuilder SampleGuide() {
       .Parent(Lbl("S_EDIT"))
       .Line("Cursor keys")
       .Line("")
-      .Line(KeyLine("Left, Right", "one character"))
-      .Line(KeyLine("Ctrl+Left", "one word"))
-      .Line(KeyLine("Home, End", "start or end of the line"))
-      .Line(KeyLine("PgUp, PgDn", "one screen up or down"))
-      .Line(KeyLine("Ctrl+Home", "start of the file"));
+      .Line(BoxRule('\xDA', '\xC2', '\xBF'))
+      .Line(BoxRow("Key", "Moves the cursor to"))
+      .Line(BoxRule('\xC3', '\xC5', '\xB4'))
+      .Line(BoxRow("Left, Right", "the next character"))
+      .Line(BoxRow("Ctrl+Left", "the next word"))
+      .Line(BoxRow("Home, End", "start or end of the line"))
+      .Line(BoxRow("PgUp, PgDn", "one screen up or down"))
+      .Line(BoxRow("Ctrl+Home", "start of the file"))
+      .Line(BoxRule('\xC0', '\xC1', '\xD9'))
+      .SeeAlso("Cut and paste", Lbl("L_CUT"))
+      .SeeAlso("Find", Lbl("L_FIND"));
   b.Long("L_CUT")
       .Parent(Lbl("S_EDIT"))
       .Line("Cut and paste")
@@ -131,7 +160,7 @@ NgBuilder SampleGuide() {
   b.Long("L_ABOUT")
       .Parent(NoTarget)
       .Line("About this guide")
-      .Line("")
+      .Line(std::string(16, '\xCD'))
       .Line("This guide covers the commands of the editor.")
       .Line("Keys are written as" + Blanks(3) + "Ctrl+key, Alt+key, Shift+key.")
       .SeeAlso("Open", Lbl("L_OPEN"));

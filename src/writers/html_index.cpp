@@ -24,7 +24,11 @@ namespace {
 TextOut IndexOut;
 
 // An anchor to a page (and a section), or the text alone, marked, where it leads nowhere.
+// Blanks that begin the text stand before the anchor, so they are not underlined.
 void AppendLink(std::string& s, std::uint32_t page, std::int32_t section, std::string_view text) {
+  const std::size_t blanks = LeadingBlanks(text);
+  s.append(text.data(), blanks);
+  text.remove_prefix(blanks);
   if (page == NoFile) {
     s += "<span class=\"nowhere\" title=\"leads nowhere\">";
     AppendHtmlText(s, text);
@@ -43,7 +47,7 @@ struct Listed {
   std::string_view Text;
   std::uint32_t Page = NoFile;
   std::int32_t Section = NoOffset;
-  std::uint64_t Key = 0;  // its first eight bytes uppercased, the first the highest
+  std::uint64_t Key = 0;  // its first eight bytes past the blanks that begin it, uppercased, the first the highest
 };
 
 // Where a menu item leads: the page of the file its target opens, at the target's section
@@ -58,7 +62,11 @@ Listed MenuListed(const MenuItem& item) {
 
 char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// The text as it is sorted: without the blanks that begin it.
+std::string_view SortText(std::string_view text) { return text.substr(LeadingBlanks(text)); }
+
 std::uint64_t SortKey(std::string_view text) {
+  text = SortText(text);
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < 8; ++i) {
     key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
@@ -70,13 +78,15 @@ std::uint64_t SortKey(std::string_view text) {
 // before a longer one that begins with it.
 bool ListedBefore(const Listed& a, const Listed& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
-  const std::size_t n = a.Text.size() < b.Text.size() ? a.Text.size() : b.Text.size();
+  const std::string_view x = SortText(a.Text);
+  const std::string_view y = SortText(b.Text);
+  const std::size_t n = x.size() < y.size() ? x.size() : y.size();
   for (std::size_t i = 8; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(UpperByte(a.Text[i]));
-    const auto y = static_cast<unsigned char>(UpperByte(b.Text[i]));
-    if (x != y) return x < y;
+    const auto cx = static_cast<unsigned char>(UpperByte(x[i]));
+    const auto cy = static_cast<unsigned char>(UpperByte(y[i]));
+    if (cx != cy) return cx < cy;
   }
-  return a.Text.size() < b.Text.size();
+  return x.size() < y.size();
 }
 
 void WriteIndexPage(const std::string& noteHtml) {
@@ -120,8 +130,9 @@ void WriteIndexPage(const std::string& noteHtml) {
     AppendPageHref(s, page, NoOffset);
     s += "\">";
     AppendHtmlName(s, BaseName + Num3(page));
-    s += "</a>  ";
-    s += FileTitleHtml(page);
+    s += "</a>";
+    const std::string title = FileTitleHtml(page);
+    if (!title.empty()) s += "  " + title;
     s += "</li>\n";
     OutWrite(IndexOut, s);
     s.clear();
@@ -133,8 +144,8 @@ void WriteIndexPage(const std::string& noteHtml) {
   OutClose(IndexOut);
 }
 
-// Every menu item and short entry, sorted without regard to case; equal texts stay in guide
-// order (the menus first, then the source files). Each letter that begins some text gets a
+// Every menu item and short entry, sorted without regard to case or the blanks that begin
+// it; equal texts stay in guide order (the menus first, then the source files). Each letter that begins some text gets a
 // heading, and so do the texts after Z; the line at the top links to the headings.
 void WriteEntriesPage(const std::string& noteHtml) {
   std::vector<Listed> all;

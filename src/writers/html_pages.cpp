@@ -43,10 +43,14 @@ void OutHtml(TextOut& out, std::string_view text) {
   OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size()));
 }
 
-// A link to a place: a page (with a section) or, where it leads to no page, plain text.
+// A link to a place: a page (with a section) or, where it leads to no page, the text alone,
+// marked. Blanks that begin the text stand before the link, so they are not underlined.
 void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text) {
+  const std::size_t blanks = LeadingBlanks(text);
+  OutWrite(out, text.substr(0, blanks));
+  text.remove_prefix(blanks);
   if (page == NoFile) {
-    OutWrite(out, "<span class=\"nowhere\">");
+    OutWrite(out, "<span class=\"nowhere\" title=\"leads nowhere\">");
     OutHtml(out, text);
     OutWrite(out, "</span>");
     return;
@@ -193,7 +197,7 @@ std::string FileTitleHtml(std::uint32_t page) {
 
 std::string PageTitleHtml(std::uint32_t page) {
   std::string html = FileTitleHtml(page);
-  if (html.empty()) AppendHtmlName(html, BaseName + Num3(page) + ".ASC");
+  if (html.empty()) AppendHtmlName(html, PageName(page));
   return html;
 }
 

@@ -85,6 +85,11 @@ std::string GuideNameHtml() {
   return html;
 }
 
+std::size_t LeadingBlanks(std::string_view text) {
+  const std::size_t n = text.find_first_not_of(' ');
+  return n == std::string_view::npos ? text.size() : n;
+}
+
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
   if (fileNumber < 1u << 16) {
     if (PageHrefs.size() <= fileNumber) PageHrefs.resize(fileNumber + 1);

@@ -28,6 +28,8 @@ void CreateSiteFile(TextOut& out, const std::string& name);
 // The guide's title as the pages show it, HTML text: the database's file name when it has
 // none.
 std::string GuideNameHtml();
+// The number of blanks that begin a text.
+std::size_t LeadingBlanks(std::string_view text);
 // Appends an href for a page, with the fragment of a section when section is not NoOffset.
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section);
 // The id of the section of the long text at offset: "s" and eight capital hex digits.

@@ -67,7 +67,7 @@ const std::string kIndex = Page("Demo Guide", "",
                                 "<ul class=\"menu\">\n"
                                 "<li><a href=\"DEMO001.html\">DEMO001</a>  Topics: Overview</li>\n"
                                 "<li><a href=\"DEMO002.html\">DEMO002</a>  Topics: Commands</li>\n"
-                                "<li><a href=\"DEMO003.html\">DEMO003</a>  </li>\n"
+                                "<li><a href=\"DEMO003.html\">DEMO003</a></li>\n"
                                 "</ul>\n"
                                 "</section>\n");
 
@@ -143,14 +143,14 @@ const std::string kFile2 = Page("Topics: Commands - Demo Guide",
                                 "<p class=\"seealso\">See also: <a href=\"DEMO001.html#s0000029F\">Limits</a></p>\n"
                                 "</section>\n");
 
-// No entry leads to file 3 and no menu item: it has no title, and shows its file's name.
-const std::string kFile3 = Page("DEMO003.ASC - Demo Guide", " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>",
-                                "<h1>DEMO003.ASC</h1>\n"
+// No entry leads to file 3 and no menu item: it has no title, and shows its page's name.
+const std::string kFile3 = Page("DEMO003.html - Demo Guide", " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>",
+                                "<h1>DEMO003.html</h1>\n"
                                 "<section id=\"s00000327\">\n"
                                 "<pre>\n"
                                 "Appendix\n"
                                 "</pre>\n"
-                                "<p class=\"seealso\">See also: <span class=\"nowhere\">Missing</span></p>\n"
+                                "<p class=\"seealso\">See also: <span class=\"nowhere\" title=\"leads nowhere\">Missing</span></p>\n"
                                 "</section>\n");
 
 // The progress of a full run up to its summary block, then the pages.

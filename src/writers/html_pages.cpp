@@ -89,19 +89,14 @@ void WriteLines(TextOut& out) {
 // The see-also entries of the long structure in StrucBuffer, as links to where the source
 // file's "!Seealso:" line names them.
 void WriteSeeAlsoLinks(TextOut& out, std::uint32_t page) {
-  const std::uint32_t length = BodyLength;
-  const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
-  if (p == 0 || p + 2 > length) return;
-  const std::uint32_t n = WordAt(StrucBuffer, BufferPos(SeeAlsoCountPos(p)));
-  const std::uint32_t room = (length - p - 2) / 4;
-  const std::uint32_t entries = n < room ? n : room;
-  if (entries == 0) return;
+  const SeeAlsoBlock block = SeeAlsoOf();
+  if (block.Entries == 0) return;
   OutWrite(out, "<p class=\"seealso\">See also: ");
   Text140 text;
   std::uint32_t consumed = 0;
-  std::uint32_t pos = BufferPos(SeeAlsoTextPos(p, n));
-  for (std::uint32_t k = 0; k < entries; ++k) {
-    const std::int32_t target = LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(p, k)));
+  std::uint32_t pos = BufferPos(SeeAlsoTextPos(block.At, block.Count));
+  for (std::uint32_t k = 0; k < block.Entries; ++k) {
+    const std::int32_t target = LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(block.At, k)));
     const std::uint32_t to = PlannedPage(FileContaining(target));
     DecodeText(StrucBuffer, pos, text, consumed);
     if (k > 0) OutWrite(out, " \xC2\xB7 ");
@@ -207,8 +202,7 @@ void WriteFilePage(TextOut& out, std::uint32_t page) {
   const std::string title = PageTitleHtml(page);
   WritePageStart(out, title + " - " + GuideNameHtml(), {}, page > 1 ? page - 1 : NoFile, PlannedPage(page + 1));
   OutWrite(out, "<h1>" + title + "</h1>\n");
-  ReadStrucAt(node.Offset);
-  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
+  ReadFileStruc(node.Offset);
   if (CurrentStrucId == LongId) {
     WriteSection(out, page, node.Offset, false, {});
   } else {

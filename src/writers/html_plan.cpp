@@ -36,8 +36,7 @@ std::vector<std::pair<std::uint32_t, std::int32_t>> EntryTargets;
 // Walks one source file as WriteSourceFile reads it.
 void PlanFile(const FileNode& node) {
   const std::uint32_t page = node.FileNumber;
-  ReadStrucAt(node.Offset);
-  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
+  ReadFileStruc(node.Offset);
   if (CurrentStrucId == LongId) {
     Sections.insert(SectionKey(page, node.Offset));
     return;

@@ -39,6 +39,25 @@ void ReadStrucAt(std::int32_t offset) {
   ReadStruc(CurrentStrucId, true);
 }
 
+void ReadFileStruc(std::int32_t offset) {
+  ReadStrucAt(offset);
+  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
+}
+
+SeeAlsoBlock SeeAlsoOf() {
+  // The entries are the ones whose targets lie inside the body; their texts still start
+  // after all the targets that the count word announces.
+  SeeAlsoBlock block;
+  const std::uint32_t length = BodyLength;
+  const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
+  if (p == 0 || p + 2 > length) return block;
+  block.At = p;
+  block.Count = WordAt(StrucBuffer, BufferPos(SeeAlsoCountPos(p)));
+  const std::uint32_t room = (length - p - 2) / 4;
+  block.Entries = block.Count < room ? block.Count : room;
+  return block;
+}
+
 std::uint32_t TakeShort() {
   const std::uint32_t count = WordAt(StrucBuffer, CountField);
   std::memcpy(ShortBuffer, StrucBuffer, StrucHeaderSize + BodyLength);
@@ -81,21 +100,14 @@ void WriteLongLines(TextOut& out) {
 }
 
 void WriteSeeAlso(TextOut& out, std::uint32_t fileNumber) {
-  // The entries are the ones whose targets lie inside the body; their texts still start
-  // after all the targets that the count word announces.
-  const std::uint32_t length = BodyLength;
-  const std::uint32_t p = WordAt(StrucBuffer, SeeAlsoField);
-  if (p == 0 || p + 2 > length) return;
-  const std::uint32_t n = WordAt(StrucBuffer, BufferPos(SeeAlsoCountPos(p)));
-  const std::uint32_t room = (length - p - 2) / 4;
-  const std::uint32_t entries = n < room ? n : room;
-  if (entries == 0) return;
+  const SeeAlsoBlock block = SeeAlsoOf();
+  if (block.Entries == 0) return;
   OutWrite(out, "!Seealso:");
   Text140 text;
   std::uint32_t consumed = 0;
-  std::uint32_t pos = BufferPos(SeeAlsoTextPos(p, n));
-  for (std::uint32_t k = 0; k < entries; ++k) {
-    const std::uint32_t f = FileContaining(LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(p, k))));
+  std::uint32_t pos = BufferPos(SeeAlsoTextPos(block.At, block.Count));
+  for (std::uint32_t k = 0; k < block.Entries; ++k) {
+    const std::uint32_t f = FileContaining(LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(block.At, k))));
     if (f != fileNumber) {
       WriteObjectName(out, f);
       OutWrite(out, ":");
@@ -126,8 +138,7 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
 
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   ConsoleLine("File : " + SourceName(fileNumber));
-  ReadStrucAt(offset);
-  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
+  ReadFileStruc(offset);
   if (CurrentStrucId == LongId) {
     ConsoleLine("l");
     WriteLongText(out, fileNumber, withSeeAlso);

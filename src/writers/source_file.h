@@ -21,6 +21,17 @@ extern std::uint16_t ShortBodyLength;
 
 // Moves the database to a structure and reads it with its body.
 void ReadStrucAt(std::int32_t offset);
+// Reads the structure that opens a source file: one of an id above 2 (the end of the data
+// among them) stops the run.
+void ReadFileStruc(std::int32_t offset);
+// The see-also block of the long structure in StrucBuffer: the position of its first text,
+// and how many of the entries it announces lie inside the body (none without a block).
+struct SeeAlsoBlock {
+  std::uint32_t At = 0;       // body position of the block
+  std::uint32_t Count = 0;    // the entries the block announces
+  std::uint32_t Entries = 0;  // the first that lie inside the body
+};
+SeeAlsoBlock SeeAlsoOf();
 // Copies the short structure (or a menu, which takes the same path) that StrucBuffer holds
 // into ShortBuffer, and gives the number of its entries: no more than its body holds.
 std::uint32_t TakeShort();

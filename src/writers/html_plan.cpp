@@ -1,5 +1,6 @@
 #include "writers/html_plan.h"
 
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 
@@ -32,6 +33,34 @@ std::uint64_t SectionKey(std::uint32_t page, std::int32_t offset) {
 // Per short entry of SiteEntries, the page that holds it and its target, until the walk is
 // done and each entry's destination is known.
 std::vector<std::pair<std::uint32_t, std::int32_t>> EntryTargets;
+
+// What the reader and the source writer held before the walk. A text may run past its body
+// into what an earlier structure left in a buffer, so the walk leaves both as it found them:
+// the pages then read what the source pass would.
+StrucBuf SavedStrucBuffer;
+StrucBuf SavedShortBuffer;
+std::uint16_t SavedShortBodyLength = 0;
+std::uint16_t SavedStrucId = 0;
+std::int32_t SavedStrucOffset = 0;
+std::uint16_t SavedBodyLength = 0;
+
+void SaveReader() {
+  std::memcpy(SavedStrucBuffer, StrucBuffer, sizeof StrucBuffer);
+  std::memcpy(SavedShortBuffer, ShortBuffer, sizeof ShortBuffer);
+  SavedShortBodyLength = ShortBodyLength;
+  SavedStrucId = CurrentStrucId;
+  SavedStrucOffset = StrucOffset;
+  SavedBodyLength = BodyLength;
+}
+
+void RestoreReader() {
+  std::memcpy(StrucBuffer, SavedStrucBuffer, sizeof StrucBuffer);
+  std::memcpy(ShortBuffer, SavedShortBuffer, sizeof ShortBuffer);
+  ShortBodyLength = SavedShortBodyLength;
+  CurrentStrucId = SavedStrucId;
+  StrucOffset = SavedStrucOffset;
+  BodyLength = SavedBodyLength;
+}
 
 // Walks one source file as WriteSourceFile reads it.
 void PlanFile(const FileNode& node) {
@@ -81,13 +110,17 @@ void StopAsPlanned() {
 }
 
 void PlanSite() {
+  SaveReader();
   PagesPlanned = static_cast<std::uint32_t>(FileList.size());
   for (const FileNode& node : FileList) {
     const std::size_t entriesBefore = SiteEntries.size();
     try {
       PlanFile(node);
     } catch (const RunStop& stop) {
-      if (stop.What == RunStop::Interrupt) throw;
+      if (stop.What == RunStop::Interrupt) {
+        RestoreReader();
+        throw;
+      }
       // The source pass stops in this file: its page and those after it are not written.
       PlanStopped = true;
       PlanStop = stop;
@@ -100,6 +133,7 @@ void PlanSite() {
       break;
     }
   }
+  RestoreReader();
   for (std::size_t k = 0; k < SiteEntries.size(); ++k) {
     SiteEntry& e = SiteEntries[k];
     const auto [page, target] = EntryTargets[k];

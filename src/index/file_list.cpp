@@ -32,6 +32,10 @@ std::vector<std::uint32_t> PieceOwner; // list index + 1, or 0 for none
 // that, so a lookup searches only the few starts of its own bucket.
 std::vector<std::uint32_t> BucketFirst;
 int BucketShift = 0;
+// The structures the index pass met: (offset, body length), offsets ascending.
+std::vector<std::pair<std::int32_t, std::uint16_t>> IndexedStrucs;
+std::size_t LastIndexed = 0;  // where the last one asked for stands
+
 // The piece the last lookup ended in: see-also targets mostly fall where the one before did.
 std::size_t LastPiece = 0;
 // The node the last long structure was attached to: a file's long structures follow it.
@@ -218,6 +222,31 @@ std::uint32_t FileContaining(std::int32_t offset) {
   return FileList[PieceOwner[k] - 1].FileNumber;
 }
 
+void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength) {
+  try {
+    IndexedStrucs.emplace_back(offset, bodyLength);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
+}
+
+bool IndexedStruc(std::int32_t offset, std::uint16_t& bodyLength) {
+  // The structures asked for mostly follow one another: a look at the next few first.
+  for (std::size_t k = LastIndexed; k < IndexedStrucs.size() && k < LastIndexed + 4; ++k) {
+    if (IndexedStrucs[k].first == offset) {
+      LastIndexed = k;
+      bodyLength = IndexedStrucs[k].second;
+      return true;
+    }
+  }
+  const auto it = std::lower_bound(IndexedStrucs.begin(), IndexedStrucs.end(), offset,
+                                   [](const auto& e, std::int32_t v) { return e.first < v; });
+  if (it == IndexedStrucs.end() || it->first != offset) return false;
+  LastIndexed = static_cast<std::size_t>(it - IndexedStrucs.begin());
+  bodyLength = it->second;
+  return true;
+}
+
 std::uint32_t ShownNumber(std::uint32_t fileNumber) {
   return fileNumber == NoFile ? NoFileShown : fileNumber;
 }
@@ -228,6 +257,8 @@ void ReleaseFileNodes() {
   std::vector<std::int64_t>().swap(PieceStart);
   std::vector<std::uint32_t>().swap(PieceOwner);
   std::vector<std::uint32_t>().swap(BucketFirst);
+  std::vector<std::pair<std::int32_t, std::uint16_t>>().swap(IndexedStrucs);
+  LastIndexed = 0;
   OffsetsAscending = true;
   LastParent = 0;
   Invalidate();

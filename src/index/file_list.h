@@ -51,6 +51,13 @@ std::uint32_t FileAtOffset(std::int32_t offset);
 // The FileNumber of the first node whose FirstLong..LastLong holds offset; NoFile when none.
 std::uint32_t FileContaining(std::int32_t offset);
 
+// The short and long structures the index pass met, in file order, with their body lengths:
+// a later pass can tell from them, without reading the file again, that a structure there
+// reads whole.
+void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength);
+// True when the index pass met a structure at offset; bodyLength receives its body length.
+bool IndexedStruc(std::int32_t offset, std::uint16_t& bodyLength);
+
 // The number as text shows it: NoFile as 999.
 std::uint32_t ShownNumber(std::uint32_t fileNumber);
 

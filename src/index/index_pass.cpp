@@ -36,6 +36,7 @@ void BuildIndex() {
     if (id == EndOfData) return;
     if (id == MenuId) Stop(CodeBadMenu);
     if (id != ShortId && id != LongId) Stop(CodeUnknownId);
+    NoteIndexedStruc(off, BodyLength);
     const std::int32_t parent = LongAt(StrucBuffer, ParentField);
     if (id == ShortId || parent == NoOffset) {
       ++FileCount;

@@ -29,6 +29,7 @@ std::string OpenedName;
 std::vector<unsigned char> Window;
 std::int64_t WindowStart = 0;
 std::size_t WindowLength = 0;
+std::size_t ReadAhead = DatabaseReadAhead;
 
 void DropWindow() {
   WindowStart = 0;
@@ -39,7 +40,7 @@ void DropWindow() {
 void FillWindow(std::int64_t pos, std::size_t want) {
   if (Window.size() < DatabaseReadAhead) Window.resize(DatabaseReadAhead);
   const auto left = static_cast<std::size_t>(End - pos);
-  std::size_t ask = want > DatabaseReadAhead ? want : DatabaseReadAhead;
+  std::size_t ask = want > ReadAhead ? want : ReadAhead;
   if (ask > left) ask = left;
   if (ask > Window.size()) ask = Window.size();
   std::size_t got = 0;
@@ -99,7 +100,12 @@ void ResetDatabase() {
   OpenedName.clear();
   DropWindow();
   std::vector<unsigned char>().swap(Window);
+  ReadAhead = DatabaseReadAhead;
 }
+
+void DatabaseReadAheadOnly(std::size_t bytes) { ReadAhead = bytes < DatabaseReadAhead ? bytes : DatabaseReadAhead; }
+
+void DatabaseReadAheadAll() { ReadAhead = DatabaseReadAhead; }
 
 bool DatabaseOpen(const std::string& path) {
   if (path.empty()) return false;

@@ -17,6 +17,10 @@ extern std::int32_t DatabaseSize;
 // Bytes read ahead of a request: what a read delivers may come from the file as it was when
 // the window was filled, up to this many bytes before. A move backwards starts afresh.
 constexpr std::size_t DatabaseReadAhead = 256 * 1024;
+// A reader that jumps from structure to structure far apart reads less ahead: bytes or
+// more (at most DatabaseReadAhead) from here on, until ReadAheadAll.
+void DatabaseReadAheadOnly(std::size_t bytes);
+void DatabaseReadAheadAll();
 
 // Opens path read-only. When no such file exists, the directory part stays as typed and the
 // last name is looked for there without regard to case: its uppercased form first, else the

@@ -1,7 +1,7 @@
 #include "writers/html_plan.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "index/file_list.h"
@@ -24,15 +24,23 @@ namespace {
 // id shows.
 std::uint16_t PlanStopId = 0;
 
-// The long texts written on each page, as (page, offset) in one number.
-std::unordered_set<std::uint64_t> Sections;
+// The long texts written on each page, as (page, offset) in one number, sorted once the walk
+// is done; PageSections[page] is where the page's own begin.
+std::vector<std::uint64_t> Sections;
+std::vector<std::uint32_t> PageSections;
 
 std::uint64_t SectionKey(std::uint32_t page, std::int32_t offset) {
   return static_cast<std::uint64_t>(page) << 32 | static_cast<std::uint32_t>(offset);
 }
-// Per short entry of SiteEntries, the page that holds it and its target, until the walk is
-// done and each entry's destination is known.
-std::vector<std::pair<std::uint32_t, std::int32_t>> EntryTargets;
+
+// Per short entry of SiteEntries, the page that holds it, its target and the file the target
+// opens, until the walk is done and each entry's destination is known.
+struct EntryTarget {
+  std::uint32_t Page;
+  std::int32_t Target;
+  std::uint32_t File;
+};
+std::vector<EntryTarget> EntryTargets;
 
 // What the reader and the source writer held before the walk. A text may run past its body
 // into what an earlier structure left in a buffer, so the walk leaves both as it found them:
@@ -67,7 +75,7 @@ void PlanFile(const FileNode& node) {
   const std::uint32_t page = node.FileNumber;
   ReadFileStruc(node.Offset);
   if (CurrentStrucId == LongId) {
-    Sections.insert(SectionKey(page, node.Offset));
+    Sections.push_back(SectionKey(page, node.Offset));
     return;
   }
   const std::uint32_t entries = TakeShort();
@@ -77,12 +85,19 @@ void PlanFile(const FileNode& node) {
     ShortEntry(i, text, target);
     SiteEntries.push_back(SiteEntry{static_cast<std::uint32_t>(EntryTexts.size()), text.Len, page, NoOffset});
     EntryTexts += text.View();
-    EntryTargets.emplace_back(page, target);
+    const std::uint32_t fn = target == NoOffset ? NoFile : FileAtOffset(target);
+    EntryTargets.push_back(EntryTarget{page, target, fn});
     if (target == NoOffset) continue;
-    const std::uint32_t fn = FileAtOffset(target);
     if (fn == NoFile) {
-      // Written into this page; read with the outcome that the source pass's read has.
-      Sections.insert(SectionKey(page, target));
+      // Written into this page; read with the outcome that the source pass's read has. A
+      // structure that the index pass met there, whose body the file holds whole, reads
+      // without a stop and needs no second look.
+      Sections.push_back(SectionKey(page, target));
+      std::uint16_t length = 0;
+      if (IndexedStruc(target, length) &&
+          static_cast<std::int64_t>(target) + static_cast<std::int64_t>(StrucHeaderSize) + length <= DatabaseSize) {
+        continue;
+      }
       DatabaseSeekOrFail(target);
       ProbeStruc(CurrentStrucId);
     } else {
@@ -96,8 +111,9 @@ void PlanFile(const FileNode& node) {
 void ResetSitePlan() {
   std::vector<SiteEntry>().swap(SiteEntries);
   std::string().swap(EntryTexts);
-  std::unordered_set<std::uint64_t>().swap(Sections);
-  std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(EntryTargets);
+  std::vector<std::uint64_t>().swap(Sections);
+  std::vector<std::uint32_t>().swap(PageSections);
+  std::vector<EntryTarget>().swap(EntryTargets);
   PagesPlanned = 0;
   PlanStopped = false;
   PlanStop = RunStop{};
@@ -111,6 +127,8 @@ void StopAsPlanned() {
 
 void PlanSite() {
   SaveReader();
+  // The walk reads the files' own structures, far apart, and little else.
+  DatabaseReadAheadOnly(4096);
   PagesPlanned = static_cast<std::uint32_t>(FileList.size());
   for (const FileNode& node : FileList) {
     const std::size_t entriesBefore = SiteEntries.size();
@@ -118,6 +136,7 @@ void PlanSite() {
       PlanFile(node);
     } catch (const RunStop& stop) {
       if (stop.What == RunStop::Interrupt) {
+        DatabaseReadAheadAll();
         RestoreReader();
         throw;
       }
@@ -133,26 +152,37 @@ void PlanSite() {
       break;
     }
   }
+  DatabaseReadAheadAll();
   RestoreReader();
-  for (std::size_t k = 0; k < SiteEntries.size(); ++k) {
-    SiteEntry& e = SiteEntries[k];
-    const auto [page, target] = EntryTargets[k];
-    if (target == NoOffset) {
+  std::sort(Sections.begin(), Sections.end());
+  PageSections.assign(static_cast<std::size_t>(PagesPlanned) + 2, 0);
+  std::size_t k = 0;
+  for (std::uint32_t page = 0; page <= PagesPlanned + 1; ++page) {
+    while (k < Sections.size() && (Sections[k] >> 32) < page) ++k;
+    PageSections[page] = static_cast<std::uint32_t>(k);
+  }
+  for (std::size_t i = 0; i < SiteEntries.size(); ++i) {
+    SiteEntry& e = SiteEntries[i];
+    const EntryTarget& t = EntryTargets[i];
+    if (t.Target == NoOffset) {
       e.Page = NoFile;
       continue;
     }
-    const std::uint32_t fn = FileAtOffset(target);
-    e.Page = fn == NoFile ? page : PlannedPage(fn);
-    e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, target);
+    e.Page = t.File == NoFile ? t.Page : PlannedPage(t.File);
+    e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, t.Target);
   }
-  std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(EntryTargets);
+  std::vector<EntryTarget>().swap(EntryTargets);
 }
 
 std::uint32_t PlannedPage(std::uint32_t fileNumber) {
   return fileNumber >= 1 && fileNumber <= PagesPlanned ? fileNumber : NoFile;
 }
 
-bool PageHoldsSection(std::uint32_t page, std::int32_t offset) { return Sections.count(SectionKey(page, offset)) != 0; }
+bool PageHoldsSection(std::uint32_t page, std::int32_t offset) {
+  if (page > PagesPlanned) return false;
+  return std::binary_search(Sections.begin() + PageSections[page], Sections.begin() + PageSections[page + 1],
+                            SectionKey(page, offset));
+}
 
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target) {
   return PageHoldsSection(page, target) ? target : NoOffset;

@@ -47,7 +47,11 @@ struct Listed {
   std::string_view Text;
   std::uint32_t Page = NoFile;
   std::int32_t Section = NoOffset;
-  std::uint64_t Key = 0;  // its first eight bytes past the blanks that begin it, uppercased, the first the highest
+  // How it sorts: the text past the blanks that begin it, and its first sixteen bytes
+  // uppercased, the first the highest.
+  std::string_view Sort;
+  std::uint64_t Key = 0;
+  std::uint64_t Key2 = 0;
 };
 
 // Where a menu item leads: the page of the file its target opens, at the target's section
@@ -62,26 +66,30 @@ Listed MenuListed(const MenuItem& item) {
 
 char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// The text as it is sorted: without the blanks that begin it.
-std::string_view SortText(std::string_view text) { return text.substr(LeadingBlanks(text)); }
-
-std::uint64_t SortKey(std::string_view text) {
-  text = SortText(text);
+// Eight bytes of the text from at, uppercased, the first the highest; zeros past its end.
+std::uint64_t SortKey(std::string_view text, std::size_t at) {
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = at; i < at + 8; ++i) {
     key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
   }
   return key;
+}
+
+void MakeSortKeys(Listed& e) {
+  e.Sort = e.Text.substr(LeadingBlanks(e.Text));
+  e.Key = SortKey(e.Sort, 0);
+  e.Key2 = SortKey(e.Sort, 8);
 }
 
 // a before b, without regard to case; texts hold no NUL, so the key's zero fill sorts a text
 // before a longer one that begins with it.
 bool ListedBefore(const Listed& a, const Listed& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
-  const std::string_view x = SortText(a.Text);
-  const std::string_view y = SortText(b.Text);
+  if (a.Key2 != b.Key2) return a.Key2 < b.Key2;
+  const std::string_view x = a.Sort;
+  const std::string_view y = b.Sort;
   const std::size_t n = x.size() < y.size() ? x.size() : y.size();
-  for (std::size_t i = 8; i < n; ++i) {
+  for (std::size_t i = 16; i < n; ++i) {
     const auto cx = static_cast<unsigned char>(UpperByte(x[i]));
     const auto cy = static_cast<unsigned char>(UpperByte(y[i]));
     if (cx != cy) return cx < cy;
@@ -154,8 +162,8 @@ void WriteEntriesPage(const std::string& noteHtml) {
     const MenuRecord& menu = MenuTable[m];
     for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) all.push_back(MenuListed(menu.Items[j]));
   }
-  for (const SiteEntry& e : SiteEntries) all.push_back(Listed{EntryText(e), e.Page, e.Section, 0});
-  for (Listed& e : all) e.Key = SortKey(e.Text);
+  for (const SiteEntry& e : SiteEntries) all.push_back(Listed{EntryText(e), e.Page, e.Section, {}, 0, 0});
+  for (Listed& e : all) MakeSortKeys(e);
   std::stable_sort(all.begin(), all.end(), ListedBefore);
   // Groups: 0 for texts before the letters (blanks, digits, most signs), 1 to 26 for A to Z,
   // 27 for those after them; every group but the first has a heading.

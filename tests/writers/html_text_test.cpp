@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <cstddef>
 #include <iterator>
@@ -156,13 +157,14 @@ TEST(HtmlText, CallersBufferHoldsTheWorstCase) {
   }
 }
 
-// Plain ASCII goes by blocks of 16: every length, with a byte that the table must take (an
-// escape, a control byte, a high byte) at every place, gives what the bytes give one by one,
+// Plain ASCII goes by windows of 64 and blocks of 16: texts of many lengths, with a byte that
+// the table must take (an escape, a control byte, a high byte) at every place, give what the
+// bytes give one by one,
 // within the room, and so does a NUL in the lines form, which becomes a line end.
 TEST(HtmlText, BlocksOfPlainTextAndTheBytesBetween) {
   constexpr char Guard = '\x5A';
   const std::string specials = std::string("\"&<>\x7F\x01\x1F\x80\xFF\xC4") + '\0';
-  for (std::size_t n = 1; n <= 48; ++n) {
+  for (std::size_t n = 1; n <= 160; n += n < 48 ? 1 : 7) {
     for (std::size_t at = 0; at <= n; ++at) {
       for (const char special : specials) {
         std::string text(n, 'x');
@@ -187,6 +189,35 @@ TEST(HtmlText, BlocksOfPlainTextAndTheBytesBetween) {
         for (std::size_t i = room; i < buf.size(); ++i) ASSERT_EQ(buf[i], Guard) << n << " " << at;
       }
     }
+  }
+}
+
+// Texts of every mix, from a fixed seed: runs of plain text, of bytes the table takes, and of
+// both, at every alignment, each as the bytes give it one by one.
+TEST(HtmlText, MixedTextsAsEachByteGivesThem) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  const auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t n = next() % 300 + 1;
+    const unsigned specials = static_cast<unsigned>(next() % 101);  // percent of bytes for the table
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += next() % 100 < specials ? static_cast<char>(next() % 256) : static_cast<char>('a' + next() % 26);
+    }
+    std::string each;
+    std::string lines;
+    for (const char c : text) {
+      each += Html(std::string(1, c));
+      lines += c == '\0' ? std::string("\n") : Html(std::string(1, c));
+    }
+    std::vector<char> buf(HtmlBytesPerChar * n);
+    ASSERT_EQ(std::string(buf.data(), HtmlTextTo(buf.data(), text.data(), n)), each) << round;
+    ASSERT_EQ(std::string(buf.data(), HtmlLinesTo(buf.data(), text.data(), n)), lines) << round;
   }
 }
 

@@ -75,10 +75,10 @@ Site GoodSite() {
 
 // Lays the site out in a fresh directory and checks it.
 Problems Check(const Site& site) {
-  ScratchDir scratch;
-  const std::string dir = scratch.Path().string();
+  testkit::ScratchDir scratch;
+  const std::string dir = scratch.Path();
   for (const auto& [name, bytes] : site) {
-    const std::filesystem::path path = scratch.Path() / name;
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
     std::filesystem::create_directories(path.parent_path());
     WriteFileBytes(path.string(), bytes);
   }

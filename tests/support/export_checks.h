@@ -1,0 +1,42 @@
+// Checks of an exported site against what it is made of: the site's files as a run of the
+// binary left them, its links, and its file pages against the source files a full run of the
+// same database writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "runner.h"
+
+namespace kivra::testkit {
+
+using Problems = std::vector<std::string>;
+
+// The files a run left under dir ("OUT" or "site/deep"), by their names inside it.
+Files SiteOf(const fixture::RunResult& r, const std::string& dir);
+
+// The files a run left that are neither placed before it nor under dir.
+std::vector<std::string> FilesOutside(const fixture::RunResult& r, const Files& placed, const std::string& dir);
+
+// fixture::CheckSite over the site laid out afresh in a scratch directory.
+Problems SiteProblems(const Files& site);
+
+// One file page against its source file. The page lists the source file's "!Short:" texts in
+// order, as its entries; then it holds one section per long text the source file holds, in
+// order: its heading the text of the entry that shows it (none in a file opened by a long
+// structure), its lines in a <pre> block, one page line per source line, and a see-also
+// paragraph where the source file has a "!Seealso:" line. Every text is compared as
+// AppendHtmlText makes it of the source file's bytes.
+//
+// In a source file a long text begins with its first line, or with its "!Seealso:" line when it
+// has none; a long text with neither can't be told from nothing, so the guides checked here have
+// none. No line of a long text may begin with "!Short:", "!File:" or "!Seealso:".
+Problems PageProblems(const std::string& source, const std::string& page);
+
+// Every source file BASEnnn.ASC of a full run (runFiles, by name) against the page BASEnnn.html
+// of the site; a page without its source file, and a source file without its page, are problems
+// too. The site's other files are index.html, entries.html and kivra.css.
+Problems ContentProblems(const Files& runFiles, const Files& site);
+
+}  // namespace kivra::testkit

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,39 @@ INSTANTIATE_TEST_SUITE_P(Shards, ShapedSites, testing::Range<std::uint64_t>(0, k
 // More than 999 files: pages numbered in four digits, and the 999th an ordinary page.
 TEST(HtmlSite, ThousandFiles) {
   ExpectSiteOf({.what = "a guide of 1,003 files", .db = MakeShapedGuide(4242, 1003).bytes});
+}
+
+// A text that runs past its structure's body reads on into what the buffer held before. In the
+// source pass the first file finds there what the index pass left; its page must find the same,
+// not what the walk over the source files before the pages left (the last file's bytes).
+//
+// DISABLED: the first page shows the last file's bytes there (HELP001.ASC has "!Short:" with an
+// empty text, HELP001.html the entry "xxx..."; the line "abc" is "abcyyy..." on the page),
+// while entries.html, made during the walk, agrees with the source file.
+TEST(HtmlSite, DISABLED_FirstPageReadsPastABodyAsTheSourcePassDoes) {
+  struct Case {
+    const char* what;
+    std::function<void(NgBuilder&)> firstFile;  // "F1", after the menu; "S2" and its long follow
+  };
+  const Case kCases[] = {
+      {.what = "an entry's text past the short's body",
+       .firstFile =
+           [](NgBuilder& b) {
+             b.Short("F1").Entry("Hello", Lbl("L1")).Patch(0, Le16(40));
+             b.Long("L1").Parent(Lbl("F1")).Line("one");
+           }},
+      {.what = "a line without NUL at the end of the long's body",
+       .firstFile = [](NgBuilder& b) { b.Long("F1").Line("abc").RawBody("abc"); }},
+  };
+  for (const Case& c : kCases) {
+    NgBuilder b;
+    b.Title("Residue");
+    b.Menu("M", "Topics").Item("One", Lbl("F1")).Item("Two", Lbl("S2"));
+    c.firstFile(b);
+    b.Short("S2").Entry(std::string(60, 'x'), Lbl("L2"));
+    b.Long("L2").Parent(Lbl("S2")).Line(std::string(60, 'y'));
+    ExpectSiteOf({.what = c.what, .db = b.Build()});
+  }
 }
 
 }  // namespace

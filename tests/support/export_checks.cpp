@@ -45,6 +45,9 @@ struct LongText {
   std::optional<std::string> heading;
   std::vector<std::string> lines;
   bool seeAlso = false;
+  bool mayBeEmpty = false;  // of a source file: where an empty text may stand, or none
+
+  bool Empty() const { return lines.empty() && !seeAlso; }
 };
 
 // What a source file or a page holds, as HTML text.
@@ -57,7 +60,10 @@ Holding ReadSource(const std::string& source) {
   Holding h;
   std::optional<std::string> entry;  // the entry whose long text comes next
   bool open = false;                 // lines go on the last text
+  bool bare = false;                 // the last line is an entry line
   for (const std::string& line : SplitLines(source, "\r\n")) {
+    if (bare && StartsWith(line, "!Short:")) h.texts.push_back(LongText{entry, {}, false, true});
+    bare = StartsWith(line, "!Short:");
     if (StartsWith(line, "!Short:")) {
       entry = Html(std::string_view(line).substr(7));
       h.entries.push_back(*entry);
@@ -80,7 +86,26 @@ Holding ReadSource(const std::string& source) {
       h.texts.back().lines.push_back(Html(line));
     }
   }
+  if (bare) h.texts.push_back(LongText{entry, {}, false, true});
+  if (source.empty()) h.texts.push_back(LongText{std::nullopt, {}, false, true});
   return h;
+}
+
+// The texts of want that the page must hold: each that may be empty where the page holds an
+// empty section of its heading (when empty texts are possible at all), none of the others.
+std::vector<LongText> Expected(const std::vector<LongText>& want, const std::vector<LongText>& got, EmptyTexts empty) {
+  std::vector<LongText> texts;
+  std::size_t k = 0;
+  for (const LongText& w : want) {
+    if (!w.mayBeEmpty) {
+      texts.push_back(w);
+      ++k;
+    } else if (empty == EmptyTexts::Possible && k < got.size() && got[k].Empty() && got[k].heading == w.heading) {
+      texts.push_back(w);
+      ++k;
+    }
+  }
+  return texts;
 }
 
 // The text of a list item: its link or its mark taken off.
@@ -168,10 +193,11 @@ Problems SiteProblems(const Files& site) {
   return fixture::CheckSite(root.string());
 }
 
-Problems PageProblems(const std::string& source, const std::string& page) {
+Problems PageProblems(const std::string& source, const std::string& page, EmptyTexts empty) {
   Problems problems;
-  const Holding want = ReadSource(source);
+  Holding want = ReadSource(source);
   const Holding got = ReadPage(page, problems);
+  want.texts = Expected(want.texts, got.texts, empty);
   if (got.entries.size() != want.entries.size()) {
     problems.push_back(std::to_string(got.entries.size()) + " entries where the source file has " +
                        std::to_string(want.entries.size()));
@@ -211,7 +237,7 @@ Problems PageProblems(const std::string& source, const std::string& page) {
   return problems;
 }
 
-Problems ContentProblems(const Files& runFiles, const Files& site) {
+Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts empty) {
   Problems problems;
   for (const auto& [name, bytes] : runFiles) {
     if (name.find('/') != std::string::npos || !EndsWith(name, ".ASC")) continue;
@@ -221,7 +247,7 @@ Problems ContentProblems(const Files& runFiles, const Files& site) {
       problems.push_back(name + ": no page " + page);
       continue;
     }
-    for (const std::string& p : PageProblems(bytes, it->second)) problems.push_back(page + ": " + p);
+    for (const std::string& p : PageProblems(bytes, it->second, empty)) problems.push_back(page + ": " + p);
   }
   for (const auto& [name, bytes] : site) {
     if (name == "index.html" || name == "entries.html" || name == "kivra.css") continue;

@@ -30,13 +30,20 @@ Problems SiteProblems(const Files& site);
 // AppendHtmlText makes it of the source file's bytes.
 //
 // In a source file a long text begins with its first line, or with its "!Seealso:" line when it
-// has none; a long text with neither can't be told from nothing, so the guides checked here have
-// none. No line of a long text may begin with "!Short:", "!File:" or "!Seealso:".
-Problems PageProblems(const std::string& source, const std::string& page);
+// has none. No line of a long text may begin with "!Short:", "!File:" or "!Seealso:".
+//
+// A long text with neither lines nor see-also entries leaves nothing in a source file; where
+// one may be (an entry line followed by another or by the end, or an empty file), its page
+// holds an empty section, headed by that entry.
+enum class EmptyTexts {
+  None,     // the database has no such text: the page may hold no empty section there
+  Possible  // the page may hold an empty section there, or none
+};
+Problems PageProblems(const std::string& source, const std::string& page, EmptyTexts empty = EmptyTexts::None);
 
 // Every source file BASEnnn.ASC of a full run (runFiles, by name) against the page BASEnnn.html
 // of the site; a page without its source file, and a source file without its page, are problems
 // too. The site's other files are index.html, entries.html and kivra.css.
-Problems ContentProblems(const Files& runFiles, const Files& site);
+Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts empty = EmptyTexts::None);
 
 }  // namespace kivra::testkit

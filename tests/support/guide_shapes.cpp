@@ -132,8 +132,9 @@ struct PlannedFile {
 
 class Generator {
  public:
-  Generator(std::uint64_t seed, std::size_t files) : r_{seed * 0x2545F4914F6CDD1Dull + 0x4B4956}, text_(r_, t_) {
-    Plan(files);
+  Generator(std::uint64_t seed, const ShapeLimits& limits)
+      : r_{seed * 0x2545F4914F6CDD1Dull + 0x4B4956}, text_(r_, t_), small_(limits.smallFiles) {
+    Plan(limits.files);
   }
 
   ShapedGuide Build() {
@@ -178,7 +179,7 @@ class Generator {
       p.isShort = !r_.Percent(openerPercent);
       p.label = (p.isShort ? "S" : "O") + Num(f);
       if (p.isShort) {
-        const std::size_t entries = r_.Percent(5) ? 0 : r_.Range(1, r_.Percent(80) ? 8 : 40);
+        const std::size_t entries = r_.Percent(5) ? 0 : r_.Range(1, small_ ? 4 : r_.Percent(80) ? 8 : 40);
         for (std::size_t i = 0; i < entries; ++i) {
           const std::size_t k = r_.Range(0, 99);
           EntryKind kind = EntryKind::OwnLong;
@@ -279,7 +280,7 @@ class Generator {
   // The lines and see-also entries of a long structure.
   void LongText(Struc& s, const std::vector<std::string>& sameFile, const std::string& self) {
     ++t_.longs;
-    std::size_t lines = r_.Percent(80) ? r_.Range(1, 12) : r_.Range(13, 60);
+    std::size_t lines = small_ ? r_.Range(1, 4) : r_.Percent(80) ? r_.Range(1, 12) : r_.Range(13, 60);
     std::size_t seeAlso = r_.Percent(55) ? r_.Range(1, 5) : 0;
     if (r_.Percent(4)) {
       // No lines: the see-also line alone stands for the text in the source file. Position 0
@@ -361,6 +362,7 @@ class Generator {
   Random r_;
   ShapeTally t_;
   TextMaker text_;
+  bool small_;
   NgBuilder b_;
   std::vector<PlannedFile> plan_;
   std::vector<std::string> shortLabels_;
@@ -372,6 +374,6 @@ class Generator {
 
 }  // namespace
 
-ShapedGuide MakeShapedGuide(std::uint64_t seed, std::size_t files) { return Generator(seed, files).Build(); }
+ShapedGuide MakeShapedGuide(std::uint64_t seed, const ShapeLimits& limits) { return Generator(seed, limits).Build(); }
 
 }  // namespace kivra::fixture

@@ -24,7 +24,8 @@
 //   - texts with blank runs of 1 to 255, texts of more than 140 characters, high bytes
 //     0x80..0xFE, control bytes 0x01..0x1F, & < > " and a 0xFF right before the ending NUL,
 //     in lines, entries, see-also texts, menu items, titles and credit lines;
-//   - one to a few hundred files (more on request), and zero fill or none at the end.
+//   - one to a few hundred files (more, and smaller, on request), and zero fill or none at the
+//     end.
 //
 // The text of a line never decodes to CR LF inside it, and no line begins with "!", so each
 // line of a source file stands for one line of the database.
@@ -75,8 +76,16 @@ struct ShapedGuide {
   ShapeTally tally;
 };
 
-// The guide of this seed. files: how many files it has; 0 lets the seed choose (mostly a few,
-// sometimes dozens, now and then a few hundred).
-ShapedGuide MakeShapedGuide(std::uint64_t seed, std::size_t files = 0);
+// What a caller may fix of a guide's size; the seed chooses the rest.
+struct ShapeLimits {
+  // How many files the guide has; 0 lets the seed choose (mostly a few, sometimes dozens, now
+  // and then a few hundred).
+  std::size_t files = 0;
+  // Files of at most four entries, long texts of at most four lines.
+  bool smallFiles = false;
+};
+
+// The guide of this seed.
+ShapedGuide MakeShapedGuide(std::uint64_t seed, const ShapeLimits& limits = {});
 
 }  // namespace kivra::fixture

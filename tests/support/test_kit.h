@@ -38,6 +38,7 @@ using fixture::RunKivra;
 using fixture::RunResult;
 using fixture::RunSetup;
 using fixture::ShapedGuide;
+using fixture::ShapeLimits;
 using fixture::ShapeTally;
 using fixture::Struc;
 using fixture::Target;

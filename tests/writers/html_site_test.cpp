@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, ShapedSites, testing::Range<std::uint64_t>(0, k
 
 // More than 999 files: pages numbered in four digits, and the 999th an ordinary page.
 TEST(HtmlSite, ThousandFiles) {
-  ExpectSiteOf({.what = "a guide of 1,003 files", .db = MakeShapedGuide(4242, 1003).bytes});
+  ExpectSiteOf({.what = "a guide of 1,003 files", .db = MakeShapedGuide(4242, {.files = 1003, .smallFiles = true}).bytes});
 }
 
 // A text that runs past its structure's body reads on into what the buffer held before. In the

@@ -26,9 +26,10 @@ struct SiteCase {
   std::string outDir = "OUT";
 };
 
-// Names that the pages must encode in an href or escape as text, and directories that the
-// export must make.
-const char* const kNames[] = {"HELP.NG", "a#b.ng", "my guide.ng", "&x.ng", "%41.NG", "ng/Deep.ng"};
+// Names that the pages must encode in an href or escape as text (the last two give base names
+// that are no UTF-8), and directories that the export must make.
+const char* const kNames[] = {"HELP.NG", "a#b.ng",      "my guide.ng", "&x.ng",
+                              "%41.NG",  "ng/Deep.ng", "abc\xC3\xA9.ng", "\xFC.ng"};
 const char* const kOutDirs[] = {"OUT", "site/deep", "a b", "x#y"};
 
 // Exports c's database, exports it again and makes a full run of it, and checks all three.

@@ -239,6 +239,10 @@ Problems PageProblems(const std::string& source, const std::string& page, EmptyT
 
 Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts empty) {
   Problems problems;
+  std::vector<std::string> report;
+  for (const auto& [name, bytes] : runFiles) {
+    if (name.find('/') == std::string::npos && EndsWith(name, ".RPT")) report = SplitLines(bytes, "\r\n");
+  }
   for (const auto& [name, bytes] : runFiles) {
     if (name.find('/') != std::string::npos || !EndsWith(name, ".ASC")) continue;
     const std::string page = name.substr(0, name.size() - 4) + ".html";
@@ -248,6 +252,15 @@ Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts em
       continue;
     }
     for (const std::string& p : PageProblems(bytes, it->second, empty)) problems.push_back(page + ": " + p);
+    // The report's title of the file heads its page; the source file's name where it has none.
+    for (const std::string& line : report) {
+      if (!StartsWith(line, name + ": ")) continue;
+      std::string heading = Html(std::string_view(line).substr(name.size() + 2));
+      if (heading.empty()) AppendHtmlName(heading, name);
+      if (it->second.find("\n<h1>" + heading + "</h1>\n") == std::string::npos) {
+        problems.push_back(page + ": not headed \"" + heading + "\" as the report titles it");
+      }
+    }
   }
   for (const auto& [name, bytes] : site) {
     if (name == "index.html" || name == "entries.html" || name == "kivra.css") continue;

@@ -43,7 +43,8 @@ Problems PageProblems(const std::string& source, const std::string& page, EmptyT
 
 // Every source file BASEnnn.ASC of a full run (runFiles, by name) against the page BASEnnn.html
 // of the site; a page without its source file, and a source file without its page, are problems
-// too. The site's other files are index.html, entries.html and kivra.css.
+// too. The site's other files are index.html, entries.html and kivra.css. Where the run's report
+// titles a source file, its page is headed by that title (by the file's name when it is empty).
 Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts empty = EmptyTexts::None);
 
 }  // namespace kivra::testkit

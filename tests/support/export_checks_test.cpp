@@ -168,10 +168,18 @@ TEST(PageProblems, FileOfALongStructure) {
 }
 
 TEST(ContentProblems, PagesAndSourceFilesPair) {
-  const Files run = {{"HELP001.ASC", kSource}, {"HELP002.ASC", ""}, {"HELP.RPT", "x"}, {"ng/HELP003.ASC", "y"}};
+  const Files run = {{"HELP001.ASC", kSource},
+                     {"HELP002.ASC", ""},
+                     {"HELP.RPT", "\r\nHELP001.ASC: T\r\nHELP002.ASC: \r\n"},
+                     {"ng/HELP003.ASC", "y"}};
   const Files site = {{"index.html", ""}, {"entries.html", ""}, {"kivra.css", ""}, {"HELP001.html", kPage},
-                      {"HELP002.html", "<h1>x</h1>\n"}};
+                      {"HELP002.html", "<main>\n<h1>HELP002.ASC</h1>\n"}};
   EXPECT_EQ(ContentProblems(run, site), Problems{});
+  Files retitled = site;
+  retitled["HELP001.html"] = Changed("<h1>T</h1>", "<h1>U</h1>");
+  retitled["HELP002.html"] = "<main>\n<h1>HELP002</h1>\n";
+  EXPECT_EQ(ContentProblems(run, retitled), (Problems{"HELP001.html: not headed \"T\" as the report titles it",
+                                                      "HELP002.html: not headed \"HELP002.ASC\" as the report titles it"}));
   Files more = site;
   more["HELP004.html"] = "";
   more["notes.txt"] = "";

@@ -1,8 +1,10 @@
 #include "export_checks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "link_checker.h"
@@ -108,17 +110,32 @@ std::vector<LongText> Expected(const std::vector<LongText>& want, const std::vec
   return texts;
 }
 
-// The text of a list item: its link or its mark taken off.
+// The text of a list item: its link (<a ...>text</a>) or its mark (<span ...>text</span>) taken
+// off. A text never holds '<' or '>' unescaped, so the first '>' ends the tag.
 std::string ItemText(std::string_view item) {
-  if (StartsWith(item, "<a href=\"") && EndsWith(item, "</a>")) {
-    const std::size_t end = item.find("\">");
-    if (end != std::string_view::npos) return std::string(item.substr(end + 2, item.size() - end - 2 - 4));
-  }
-  const std::string_view mark = "<span class=\"nowhere\">";
-  if (StartsWith(item, mark) && EndsWith(item, "</span>")) {
-    return std::string(item.substr(mark.size(), item.size() - mark.size() - 7));
+  for (const std::string_view close : {std::string_view("</a>"), std::string_view("</span>")}) {
+    if (!StartsWith(item, "<") || !EndsWith(item, close)) continue;
+    const std::size_t end = item.find('>');
+    if (end + 1 + close.size() <= item.size()) return std::string(item.substr(end + 1, item.size() - end - 1 - close.size()));
   }
   return std::string(item);
+}
+
+// The texts of the items of every list of the class on a page, each list of them apart.
+std::vector<std::vector<std::string>> ListItems(const std::string& page, const std::string& list) {
+  std::vector<std::vector<std::string>> lists;
+  bool in = false;
+  for (const std::string& line : SplitLines(page, "\n")) {
+    if (line == "<ul class=\"" + list + "\">") {
+      lists.emplace_back();
+      in = true;
+    } else if (line == "</ul>") {
+      in = false;
+    } else if (in && StartsWith(line, "<li>") && EndsWith(line, "</li>")) {
+      lists.back().push_back(ItemText(std::string_view(line).substr(4, line.size() - 9)));
+    }
+  }
+  return lists;
 }
 
 Holding ReadPage(const std::string& page, Problems& problems) {
@@ -260,6 +277,33 @@ Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts em
       if (it->second.find("\n<h1>" + heading + "</h1>\n") == std::string::npos) {
         problems.push_back(page + ": not headed \"" + heading + "\" as the report titles it");
       }
+    }
+  }
+  // entries.html lists every entry of the source files and every menu item of index.html (each
+  // menu a list there, the files the last).
+  if (site.count("entries.html") == 1 && site.count("index.html") == 1) {
+    std::multiset<std::string> want;
+    for (const auto& [name, bytes] : runFiles) {
+      if (name.find('/') != std::string::npos || !EndsWith(name, ".ASC")) continue;
+      for (const std::string& line : SplitLines(bytes, "\r\n")) {
+        if (StartsWith(line, "!Short:")) want.insert(Html(std::string_view(line).substr(7)));
+      }
+    }
+    // The list of files stands when there are pages.
+    std::vector<std::vector<std::string>> menus = ListItems(site.at("index.html"), "menu");
+    const bool filePages = std::any_of(site.begin(), site.end(), [](const auto& f) {
+      return EndsWith(f.first, ".html") && f.first != "index.html" && f.first != "entries.html";
+    });
+    if (filePages && !menus.empty()) menus.pop_back();
+    for (const auto& menu : menus) want.insert(menu.begin(), menu.end());
+    std::multiset<std::string> got;
+    for (const auto& list : ListItems(site.at("entries.html"), "entries")) got.insert(list.begin(), list.end());
+    std::set<std::string> texts(want.begin(), want.end());
+    texts.insert(got.begin(), got.end());
+    for (const std::string& text : texts) {
+      if (got.count(text) == want.count(text)) continue;
+      problems.push_back("entries.html: lists \"" + text + "\" " + std::to_string(got.count(text)) +
+                         " times where the source files and menus have it " + std::to_string(want.count(text)));
     }
   }
   for (const auto& [name, bytes] : site) {

@@ -45,6 +45,8 @@ Problems PageProblems(const std::string& source, const std::string& page, EmptyT
 // of the site; a page without its source file, and a source file without its page, are problems
 // too. The site's other files are index.html, entries.html and kivra.css. Where the run's report
 // titles a source file, its page is headed by that title (by the file's name when it is empty).
+// entries.html lists every "!Short:" text of the source files and every menu item that
+// index.html lists, each as many times as they hold it, and nothing else.
 Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts empty = EmptyTexts::None);
 
 }  // namespace kivra::testkit

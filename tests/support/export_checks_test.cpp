@@ -167,19 +167,47 @@ TEST(PageProblems, FileOfALongStructure) {
             Problems{"section 0 is headed \"abc\" where the source file has none"});
 }
 
+// The index pages of the site: one menu, then the files.
+const std::string kIndex =
+    "<main>\n<h1>T</h1>\n"
+    "<section>\n<h2>Topics</h2>\n<ul class=\"menu\">\n<li><span class=\"nowhere\" title=\"leads nowhere\">Start</span></li>\n"
+    "</ul>\n</section>\n"
+    "<section>\n<h2>Files</h2>\n<ul class=\"menu\">\n<li><a href=\"HELP001.html\">HELP001</a>  T</li>\n"
+    "<li><a href=\"HELP002.html\">HELP002</a>  </li>\n</ul>\n</section>\n";
+
+const std::vector<std::string> kEntries = {
+    "<a href=\"HELP001.html#s00000200\">Again</a>", "Gone", "<a href=\"HELP001.html#s00000200\">Open &amp; close</a>",
+    "<a href=\"HELP002.html\">Other</a>", "<span class=\"nowhere\" title=\"leads nowhere\">Start</span>"};
+
+// entries.html with these items in one list.
+std::string Entries(const std::vector<std::string>& items) {
+  std::string page = "<main>\n<h1>All entries</h1>\n<h2 id=\"letter-A\">A</h2>\n<ul class=\"entries\">\n";
+  for (const std::string& item : items) page += "<li>" + item + "</li>\n";
+  return page + "</ul>\n</main>\n";
+}
+
 TEST(ContentProblems, PagesAndSourceFilesPair) {
   const Files run = {{"HELP001.ASC", kSource},
                      {"HELP002.ASC", ""},
                      {"HELP.RPT", "\r\nHELP001.ASC: T\r\nHELP002.ASC: \r\n"},
                      {"ng/HELP003.ASC", "y"}};
-  const Files site = {{"index.html", ""}, {"entries.html", ""}, {"kivra.css", ""}, {"HELP001.html", kPage},
-                      {"HELP002.html", "<main>\n<h1>HELP002.ASC</h1>\n"}};
+  const Files site = {{"index.html", kIndex}, {"entries.html", Entries(kEntries)}, {"kivra.css", ""},
+                      {"HELP001.html", kPage}, {"HELP002.html", "<main>\n<h1>HELP002.ASC</h1>\n"}};
   EXPECT_EQ(ContentProblems(run, site), Problems{});
   Files retitled = site;
   retitled["HELP001.html"] = Changed("<h1>T</h1>", "<h1>U</h1>");
   retitled["HELP002.html"] = "<main>\n<h1>HELP002</h1>\n";
   EXPECT_EQ(ContentProblems(run, retitled), (Problems{"HELP001.html: not headed \"T\" as the report titles it",
                                                       "HELP002.html: not headed \"HELP002.ASC\" as the report titles it"}));
+  Files listed = site;
+  listed["entries.html"] = Entries({"Extra", "Gone", "<a href=\"HELP001.html#s00000200\">Again</a>",
+                                    "<a href=\"HELP001.html#s00000200\">Open &amp; close</a>",
+                                    "<a href=\"HELP001.html#s00000200\">Open &amp; close</a>",
+                                    "<a href=\"HELP002.html\">Other</a>"});
+  EXPECT_EQ(ContentProblems(run, listed),
+            (Problems{"entries.html: lists \"Extra\" 1 times where the source files and menus have it 0",
+                      "entries.html: lists \"Open &amp; close\" 2 times where the source files and menus have it 1",
+                      "entries.html: lists \"Start\" 0 times where the source files and menus have it 1"}));
   Files more = site;
   more["HELP004.html"] = "";
   more["notes.txt"] = "";

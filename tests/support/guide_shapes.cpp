@@ -230,7 +230,7 @@ class Generator {
   }
 
   void Menus() {
-    const std::size_t menus = r_.Percent(12) ? 0 : r_.Range(1, 4);
+    const std::size_t menus = r_.Percent(12) ? 0 : r_.Percent(92) ? r_.Range(1, 4) : r_.Range(5, 14);
     for (std::size_t m = 0; m < menus; ++m) {
       Struc& menu = b_.Menu("M" + Num(m), text_.Text(r_.Range(1, 20)));
       ++t_.menus;

@@ -13,12 +13,13 @@
 // the menus, so that the index pass reads them all.
 //
 // What the guides hold, each in some of them:
-//   - no menu, menus without items, menus of up to a dozen items; items to short structures,
-//     to long structures that open a file, to long structures inside a file, to nothing;
-//   - short structures without entries (their count is 0; the body holds one), and entries to their own longs, to the same long as an
-//     earlier entry (so a page holds that text twice), to longs of other files and to longs in
-//     no file (written into this file too), to other short structures and to longs that open
-//     a file ("!File:" lines), to nothing;
+//   - no menu, up to 14 menus, menus without items, menus of up to a dozen items; items to
+//     short structures, to long structures that open a file, to long structures inside a
+//     file, to nothing;
+//   - short structures without entries (their count is 0; the body holds one), and entries to
+//     their own longs, to the same long as an earlier entry (so a page holds that text twice),
+//     to longs of other files and to longs in no file (written into this file too), to other
+//     short structures and to longs that open a file ("!File:" lines), to nothing;
 //   - long texts without lines (those have see-also entries), with empty lines, with up to 60
 //     lines; see-also entries into the same file, into other files, into no file;
 //   - texts with blank runs of 1 to 255, texts of more than 140 characters, high bytes

@@ -1,14 +1,23 @@
-// libFuzzer target: the input bytes are a database, and each input is taken apart by three
-// whole runs in this process (full, report only, partial at an offset taken from the input).
-// After every run the invariants below are checked; a violation traps, so libFuzzer keeps
-// the input as a finding:
+// libFuzzer target: the input bytes are a database, and each input is taken apart by four
+// whole runs in this process (full, report only, partial at an offset taken from the input,
+// and the export into a site directory). After every run the invariants below are checked; a
+// violation traps, so libFuzzer keeps the input as a finding:
 //   - the exit status is one that a damaged database may give in that mode;
 //   - the run directory holds the database and, besides it, only the files that mode writes,
-//     all named after the base name; nothing is made in or next to the run directory;
+//     all named after the base name; nothing is made in or next to the run directory; the
+//     export writes only into its directory SITE, which then holds regular files alone;
 //   - the database is unchanged;
 //   - no descriptor is left open;
 //   - the source files are numbered 1..k without gaps, the make file names all of them after
 //     a successful run, and a report-only run ends like the full run with the same report;
+//   - the export ends with the full run's status, and its pages are those of the source files
+//     the full run finished: all of them after "Done.", all but the one it stopped in when the
+//     source pass stopped, none (and no index page) when the run stopped before it. The export
+//     does everything the full run does up to the source pass and reads the source files as it
+//     does, and no database makes the report, link or make file fail; only running out of
+//     memory (203) may strike one run and not the other, since they hold different data. The
+//     index pages and the style sheet are written after every successful export, and every
+//     link of a site with an index page resolves (the test kit's site checker);
 //   - the text decoder gives what its byte-by-byte rule gives, for the input's bytes taken as
 //     coded texts at many positions, up to the end of the buffer and beyond it.
 //
@@ -34,6 +43,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "link_checker.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
 
@@ -41,6 +51,7 @@ namespace {
 
 const char Database[] = "FUZZ.NG";
 const std::string Base = "FUZZ";
+const std::string SiteDir = "SITE";
 std::string ParentDir;  // holds only the run directory
 std::string RunDir;
 
@@ -101,14 +112,28 @@ void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t si
   if (::close(fd) != 0) Violation("the database can't be written");
 }
 
-// Removes every entry of the run directory; only regular files may be there.
-void CleanRunDir() {
-  for (const std::string& name : Entries(".")) {
+bool IsDirectory(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes every entry of a directory; only regular files may be there, and in the run
+// directory the site directory.
+void CleanDir(const std::string& dir) {
+  for (const std::string& name : Entries(dir)) {
+    const std::string path = dir + "/" + name;
+    if (dir == "." && name == SiteDir && IsDirectory(path)) {
+      CleanDir(path);
+      Check(::rmdir(path.c_str()) == 0, "the site directory can't be removed");
+      continue;
+    }
     struct stat st {};
-    Check(::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the run left something that is not a file");
-    Check(::unlink(name.c_str()) == 0, "a file of the run can't be removed");
+    Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the run left something that is not a file");
+    Check(::unlink(path.c_str()) == 0, "a file of the run can't be removed");
   }
 }
+
+void CleanRunDir() { CleanDir("."); }
 
 bool IsSourceName(const std::string& name, std::uint32_t& number) {
   if (name.size() < Base.size() + 3 + 4 || name.compare(0, Base.size(), Base) != 0) return false;
@@ -124,12 +149,52 @@ bool IsSourceName(const std::string& name, std::uint32_t& number) {
   return number != 0;
 }
 
-enum class Mode { Full, ReportOnly, Partial };
+// A page of the site: Base + the number of its source file + ".html".
+bool IsPageName(const std::string& name, std::uint32_t& number) {
+  if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0) return false;
+  return IsSourceName(name.substr(0, name.size() - 5) + ".ASC", number);
+}
+
+enum class Mode { Full, ReportOnly, Partial, Export };
 
 struct Outcome {
   int status = -1;
-  std::map<std::string, std::string> files;  // every file but the database
+  std::map<std::string, std::string> files;  // every file but the database; of an export, the site's
+  std::uint32_t sources = 0;                 // source files, or of an export, file pages
 };
+
+// The site an export left: only regular files, the pages numbered 1..k, index.html and
+// entries.html both or neither, all three of the index pages and the style sheet after
+// "Done.", and every link of a site with an index page resolving.
+void CheckSiteDir(Outcome& out) {
+  std::vector<std::uint32_t> pages;
+  for (const std::string& name : Entries(SiteDir)) {
+    const std::string path = SiteDir + "/" + name;
+    struct stat st {};
+    Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the export made something that is not a file");
+    std::uint32_t number = 0;
+    if (IsPageName(name, number)) {
+      pages.push_back(number);
+    } else {
+      Check(name == "index.html" || name == "entries.html" || name == "kivra.css",
+            "the export wrote a file that is not its own");
+    }
+    std::string bytes;
+    Check(ReadFile(path, bytes), "a file of the site can't be read");
+    out.files.emplace(name, std::move(bytes));
+  }
+  std::sort(pages.begin(), pages.end());
+  for (std::size_t k = 0; k < pages.size(); ++k) Check(pages[k] == k + 1, "the pages are not numbered 1..k");
+  out.sources = static_cast<std::uint32_t>(pages.size());
+  const bool index = out.files.count("index.html") == 1;
+  Check(index == (out.files.count("entries.html") == 1), "an export wrote one index page without the other");
+  Check(index || pages.empty(), "an export wrote pages without its index pages");
+  if (out.status == 0) Check(index && out.files.count("kivra.css") == 1, "an export ended without its index pages");
+  if (!index) return;
+  const std::vector<std::string> problems = kivra::fixture::CheckSite(SiteDir);
+  for (const std::string& p : problems) std::fprintf(stderr, "kivra_fuzz: %s\n", p.c_str());
+  Check(problems.empty(), "a link of the site leads nowhere, or a page is not well made");
+}
 
 Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::uint8_t* data, std::size_t size) {
   CleanRunDir();
@@ -149,6 +214,14 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
   static const std::set<int> PartialStatuses = {0, 8, 12, 162, 203};
   const auto& legal = mode == Mode::Partial ? PartialStatuses : FullStatuses;
   Check(legal.count(out.status) == 1, "an exit status that no damaged database may give");
+
+  if (mode == Mode::Export) {
+    for (const std::string& name : Entries(".")) {
+      Check(name == Database || (name == SiteDir && IsDirectory(name)), "an export wrote outside its directory");
+    }
+    if (IsDirectory(SiteDir)) CheckSiteDir(out);
+    return out;
+  }
 
   std::vector<std::uint32_t> sources;
   for (const std::string& name : Entries(".")) {
@@ -172,6 +245,8 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
       case Mode::Partial:
         Check(name == Base + "112.ASC", "a partial run wrote a file besides its source file");
         break;
+      case Mode::Export:
+        break;
     }
   }
   const auto has = [&out](const std::string& name) { return out.files.count(name) == 1; };
@@ -185,6 +260,7 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
   for (std::size_t k = 0; k < sources.size(); ++k) {
     Check(sources[k] == k + 1, "the source files are not numbered 1..k");
   }
+  out.sources = static_cast<std::uint32_t>(sources.size());
   if (out.status == 5 || out.status == 8 || out.status == 9 || out.status == 12 || out.status == 13) {
     Check(has(Base + ".RPT"), "a run stopped on a damaged database without its report");
   }
@@ -311,6 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome full = RunOnce(Mode::Full, {Database, "/Q"}, data, size);
   const Outcome report = RunOnce(Mode::ReportOnly, {Database, "/R", "/Q"}, data, size);
   (void)RunOnce(Mode::Partial, {Database, "/P" + HexOffset(offset), "/Q"}, data, size);
+  const Outcome site = RunOnce(Mode::Export, {"--html", "--quiet", SiteDir, Database}, data, size);
 
   // A report-only run goes through the same passes: same end, same report.
   if (full.status != 203 && report.status != 203) {
@@ -319,6 +396,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto b = report.files.find(Base + ".RPT");
     Check((a == full.files.end()) == (b == report.files.end()), "a report-only run differs in its report");
     if (a != full.files.end()) Check(a->second == b->second, "a report-only run wrote another report");
+  }
+  // The export ends like the full run, with the pages of the source files that run finished.
+  if (full.status != 203 && site.status != 203) {
+    Check(site.status == full.status, "an export ended unlike the full run");
+    const std::uint32_t finished = full.status == 0 || full.sources == 0 ? full.sources : full.sources - 1;
+    Check(site.sources == finished, "an export wrote other pages than the full run's finished source files");
+    const bool sourcePass = full.status == 0 || full.sources > 0;
+    Check(sourcePass == (site.files.count("index.html") == 1),
+          "an export has index pages where the full run stopped before its source files, or none where it did not");
   }
   CleanRunDir();
   return 0;

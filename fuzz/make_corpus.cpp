@@ -1,10 +1,11 @@
 // Writes the fuzzer's seed corpus: databases of many shapes laid out by the test kit's
 // builder, valid ones (menus, shorts, longs, see-also blocks, blank runs, many files, no
 // menus) and damaged ones (cut short at various points, unknown ids, zero lengths, counts
-// beyond bodies, targets that lead nowhere).
+// beyond bodies, targets that lead nowhere), and small guides of the test kit's many shapes.
 //
 // Usage: make_corpus DIR   (DIR is made when missing; one file per database)
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "guide_shapes.h"
 #include "ngbuilder.h"
 
 using namespace kivra::fixture;
@@ -260,6 +262,14 @@ std::vector<Seed> Seeds() {
     b.MenuCount(0);
     b.ZeroFill(26);
     add("no-menus-zero-fill", b);
+  }
+  // Valid guides of many shapes, the small ones: every kind of page and link of an export.
+  std::size_t shaped = 0;
+  for (std::uint64_t seed = 0; seed < 200 && shaped < 16; ++seed) {
+    ShapedGuide g = MakeShapedGuide(seed);
+    if (g.bytes.size() > 16384) continue;
+    addBytes("shaped-" + std::to_string(seed), std::move(g.bytes));
+    ++shaped;
   }
   return seeds;
 }

@@ -1,9 +1,11 @@
 // Damaged databases through the binary: one row per kind of damage, each with the exact
 // standard output and exit status, and the files where they show the damage. Every run must
 // end by itself, without a signal, a timeout or a sanitizer report (in the sanitizer build
-// the binary has them). Then every database of the table goes through the other modes too.
+// the binary has them). Each database is exported too, which must end as its full run does.
+// Then every database of the table goes through the other modes too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -65,6 +67,25 @@ std::vector<Case> Cases() {
   cases.push_back({.what = "the file ends right after the last header", .db = g.Truncated(kTinyLong + 26), .status = 8,
                    .out = kUnexpectedEof, .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}},
                    .allFiles = true});
+  {
+    // The source pass stops in the second file, after the first.
+    NgBuilder b = kHardeningGuide.Builder();
+    b.Short("S2").Entry("Next", Lbl("L2"));
+    b.Long("L2").Parent(Lbl("S2")).Line("Second page");
+    cases.push_back({.what = "the second file's long three bytes short", .db = b.Truncated(b.Size() - 3), .status = 8,
+                     .out = kUnexpectedEof,
+                     .files = {{"HELP001.ASC", kTinySource}, {"HELP002.ASC", "!Short:Next\r\n"}},
+                     .allFiles = false});
+  }
+  {
+    // The body of the second file's long is cut short where the file holds zero fill, which
+    // ends the data there: no file can be written of it.
+    NgBuilder b = kHardeningGuide.Builder();
+    b.Long("L2").Line("x").RawBody(std::string(40, '\0'));
+    cases.push_back({.what = "the second file's body cut short in zero fill", .db = b.Truncated(b.Size() - 10),
+                     .status = 12, .out = UnknownId(99), .files = {{"HELP001.ASC", kTinySource}, {"HELP002.ASC", ""}},
+                     .allFiles = false});
+  }
   cases.push_back({.what = "zero fill shorter than a header ends the data",
                    .db = Guided([](NgBuilder& b) { b.ZeroFill(7); }), .status = 0, .out = kDone,
                    .files = {{"HELP001.ASC", kTinySource}}, .allFiles = false});
@@ -365,6 +386,74 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// The source files a full run left, by name, in the order of their numbers.
+std::vector<std::string> SourceFiles(const RunResult& r) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : r.files) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ASC") == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  return names;
+}
+
+// The line of an index page right after <body>.
+std::string LineAfterBody(const std::string& page) {
+  const std::size_t body = page.find("<body>\n");
+  if (body == std::string::npos) return "";
+  const std::size_t from = body + 7;
+  return page.substr(from, page.find('\n', from) - from);
+}
+
+// The export of the database ends as its full run did: the same status and standard output,
+// nothing written outside its directory. When the full run stopped before the source pass, no
+// index page exists. Otherwise the site holds the pages of the source files the full run
+// finished (all of them after "Done.", all but the one it stopped in otherwise), each holding
+// what its source file holds, and the index pages, which begin with the note that the export
+// is incomplete when the run did not end with "Done."; and every link resolves.
+void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
+  SCOPED_TRACE("the export");
+  RunSetup o;
+  o.files["HELP.NG"] = c.db;
+  o.timeout = std::chrono::seconds(30);
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "HELP.NG"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(FilesOutside(r, o.files, "OUT"), std::vector<std::string>{});
+  ASSERT_EQ(r.files.count("HELP.NG"), 1u);
+  EXPECT_TRUE(r.files.at("HELP.NG") == c.db) << "the database changed";
+  const Files site = SiteOf(r, "OUT");
+  std::vector<std::string> sources = SourceFiles(full);
+  if (c.status != 0 && sources.empty()) {
+    EXPECT_EQ(site, Files{}) << "a site of a database that stopped the run before its source files";
+    return;
+  }
+  if (c.status != 0) sources.pop_back();
+  Files finished;
+  std::set<std::string> pages = {"entries.html", "index.html", "kivra.css"};
+  for (const std::string& name : sources) {
+    finished[name] = full.files.at(name);
+    pages.insert(name.substr(0, name.size() - 4) + ".html");
+  }
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : site) names.insert(name);
+  EXPECT_EQ(names, pages);
+  EXPECT_EQ(SiteProblems(site), Problems{});
+  // Entries may show structures whose header counts no lines and no see-also entries.
+  EXPECT_EQ(ContentProblems(finished, site, EmptyTexts::Possible), Problems{});
+  for (const char* index : {"index.html", "entries.html"}) {
+    if (site.count(index) == 0) continue;
+    const std::string line = LineAfterBody(site.at(index));
+    if (c.status == 0) {
+      EXPECT_EQ(line.compare(0, 5, "<nav>"), 0) << index << ": " << line;
+    } else {
+      EXPECT_EQ(line.compare(0, 22, "<p class=\"incomplete\">"), 0) << index << ": " << line;
+    }
+  }
+}
+
 void ExpectNamesOfTheRun(const RunResult& r, const std::string& base) {
   for (const auto& [name, bytes] : r.files) {
     EXPECT_TRUE(name == "HELP.NG" || name.compare(0, base.size(), base) == 0) << name;
@@ -397,6 +486,8 @@ TEST(DamagedDatabase, EachKindOfDamage) {
       }
     }
     ExpectNamesOfTheRun(r, "HELP");
+    // The rows with switches are partial runs; their databases are exported in other rows.
+    if (c.args.empty()) ExpectExportLikeFullRun(c, r);
   }
 }
 

@@ -2,7 +2,8 @@
 // to a file elsewhere, a dangling link, a second name of a file elsewhere, a FIFO, a socket),
 // the run ends with the name a regular file holding exactly what a clean run writes, and
 // nothing outside the run directory changes or appears. A name that is the database (by a
-// symbolic or a hard link) or a directory is refused, and the database keeps every byte.
+// symbolic or a hard link) or a directory is refused, and the database keeps every byte. The
+// same holds for the files of an exported site.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,7 +71,8 @@ class Outside {
   ino_t inode_ = 0;
 };
 
-using Plant = std::function<void(const std::string& path, const Outside& outside)>;
+// Plants something under the name (relative to the run directory dir).
+using Plant = std::function<void(const std::string& dir, const std::string& name, const Outside& outside)>;
 
 void MakeSocket(const std::string& path) {
   const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -98,6 +100,43 @@ struct Kind {
   Files before;   // what a run refused at this name has written
 };
 
+// What may stand under an output name, and how the run takes it.
+std::vector<Thing> Things() {
+  return {
+      {.what = "a symbolic link to a file outside",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside& o) { ASSERT_EQ(::symlink(o.Victim().c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = ""},
+      {.what = "a dangling link pointing outside",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside& o) { ASSERT_EQ(::symlink(o.Missing().c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = ""},
+      {.what = "a hard link to a file outside",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside& o) { ASSERT_EQ(::link(o.Victim().c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = ""},
+      {.what = "a FIFO",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside&) { ASSERT_EQ(::mkfifo((d + "/" + n).c_str(), 0644), 0); },
+       .refusal = ""},
+      {.what = "a socket",
+       .plant = [](const std::string& d, const std::string& n, const Outside&) { MakeSocket(d + "/" + n); },
+       .refusal = ""},
+      {.what = "a symbolic link to the database",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside&) { ASSERT_EQ(::symlink((d + "/HELP.NG").c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = "Output file would replace the database"},
+      {.what = "a hard link to the database",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside&) { ASSERT_EQ(::link((d + "/HELP.NG").c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = "Output file would replace the database"},
+      {.what = "a directory",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside&) { ASSERT_EQ(::mkdir((d + "/" + n).c_str(), 0755), 0); },
+       .refusal = "Is a directory"},
+  };
+}
+
 TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
   const std::string guide = kHardeningGuide.Bytes();
   const std::string report = kHardeningGuide.Report("HELP.NG", "HELP");
@@ -116,41 +155,14 @@ TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
        .before = {{"HELP.RPT", report}, {"HELP001.ASC", kTinySource}, {"HELP.LCF", linkFile}}},
       {.name = "HELP112.ASC", .args = {"HELP.NG", "/P1B5", "/Q"}, .clean = {{"HELP112.ASC", kTinySource}}, .before = {}},
   };
-  const std::vector<Thing> things = {
-      {.what = "a symbolic link to a file outside",
-       .plant = [](const std::string& p, const Outside& o) { ASSERT_EQ(::symlink(o.Victim().c_str(), p.c_str()), 0); },
-       .refusal = ""},
-      {.what = "a dangling link pointing outside",
-       .plant = [](const std::string& p, const Outside& o) { ASSERT_EQ(::symlink(o.Missing().c_str(), p.c_str()), 0); },
-       .refusal = ""},
-      {.what = "a hard link to a file outside",
-       .plant = [](const std::string& p, const Outside& o) { ASSERT_EQ(::link(o.Victim().c_str(), p.c_str()), 0); },
-       .refusal = ""},
-      {.what = "a FIFO",
-       .plant = [](const std::string& p, const Outside&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-       .refusal = ""},
-      {.what = "a socket", .plant = [](const std::string& p, const Outside&) { MakeSocket(p); }, .refusal = ""},
-      {.what = "a symbolic link to the database",
-       .plant = [](const std::string& p, const Outside&) { ASSERT_EQ(::symlink("HELP.NG", p.c_str()), 0); },
-       .refusal = "Output file would replace the database"},
-      {.what = "a hard link to the database",
-       .plant =
-           [](const std::string& p, const Outside&) {
-             const std::string db = p.substr(0, p.rfind('/') + 1) + "HELP.NG";
-             ASSERT_EQ(::link(db.c_str(), p.c_str()), 0);
-           },
-       .refusal = "Output file would replace the database"},
-      {.what = "a directory",
-       .plant = [](const std::string& p, const Outside&) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); },
-       .refusal = "Is a directory"},
-  };
+  const std::vector<Thing> things = Things();
   for (const Kind& kind : kinds) {
     for (const Thing& thing : things) {
       SCOPED_TRACE(std::string(thing.what) + " under " + kind.name);
       const Outside outside;
       RunSetup o;
       o.files["HELP.NG"] = guide;
-      o.prepare = [&](const std::string& d) { thing.plant(d + "/" + kind.name, outside); };
+      o.prepare = [&](const std::string& d) { thing.plant(d, kind.name, outside); };
       const RunResult r = RunKivra(kind.args, o);
       ExpectSane(r);
       outside.ExpectUntouched();
@@ -165,6 +177,46 @@ TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
         Files left = kind.before;
         // A second name of the database is a regular file of its own and stays as it was.
         if (std::strstr(thing.what, "hard link to the database") != nullptr) left[kind.name] = guide;
+        EXPECT_EQ(Written(r, o.files), left);
+      }
+    }
+  }
+}
+
+// The same under the files of an exported site: each is written as in a clean export, or the
+// export stops at it with what it wrote before (the style sheet, the pages, then index.html and
+// entries.html, in this order).
+TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::vector<std::string> args = {"--html", "--quiet", "OUT", "HELP.NG"};
+  const Files placed = {{"HELP.NG", guide}};
+  const Files clean = Written(RunKivra(args, WithFiles(placed)), placed);
+  const std::vector<std::string> order = {"OUT/kivra.css", "OUT/HELP001.html", "OUT/index.html", "OUT/entries.html"};
+  ASSERT_EQ(clean.size(), order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    Files before;
+    for (std::size_t j = 0; j < k; ++j) before[order[j]] = clean.at(order[j]);
+    for (const Thing& thing : Things()) {
+      SCOPED_TRACE(std::string(thing.what) + " under " + order[k]);
+      const Outside outside;
+      RunSetup o = WithFiles(placed);
+      o.prepare = [&](const std::string& d) {
+        ASSERT_EQ(::mkdir((d + "/OUT").c_str(), 0755), 0);
+        thing.plant(d, order[k], outside);
+      };
+      const RunResult r = RunKivra(args, o);
+      ExpectSane(r);
+      outside.ExpectUntouched();
+      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      if (*thing.refusal == '\0') {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kDone);
+        EXPECT_EQ(Written(r, o.files), clean);
+      } else {
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.out, "Runtime error 005 at create " + order[k] + " (" + thing.refusal + ").\r\n");
+        Files left = before;
+        if (std::strstr(thing.what, "hard link to the database") != nullptr) left[order[k]] = guide;
         EXPECT_EQ(Written(r, o.files), left);
       }
     }

@@ -7,6 +7,9 @@
 //   capture.h         a standard descriptor caught in-process
 //   in_process.h      a database opened in-process; a procedure run until the run stops
 //   run_checks.h      checks of what a run of the binary shows and leaves
+//   export_checks.h   checks of an exported site: its files, its links, its pages against
+//                     the source files of a full run
+//   guide_shapes.h    valid guides of many shapes, made from a seed
 // and the names of the database builder and the process runner, so that one using-directive
 // brings a test all it needs.
 #pragma once
@@ -14,6 +17,8 @@
 #include "capture.h"
 #include "demo_guide.h"
 #include "expected_texts.h"
+#include "export_checks.h"
+#include "guide_shapes.h"
 #include "in_process.h"
 #include "ngbuilder.h"
 #include "run_checks.h"
@@ -26,6 +31,7 @@ namespace kivra::testkit {
 using fixture::Blanks;
 using fixture::KivraBinary;
 using fixture::Lbl;
+using fixture::MakeShapedGuide;
 using fixture::NgBuilder;
 using fixture::NoTarget;
 using fixture::Off;
@@ -33,6 +39,9 @@ using fixture::ReadFileBytes;
 using fixture::RunKivra;
 using fixture::RunResult;
 using fixture::RunSetup;
+using fixture::ShapedGuide;
+using fixture::ShapeLimits;
+using fixture::ShapeTally;
 using fixture::Struc;
 using fixture::Target;
 using fixture::WriteFileBytes;

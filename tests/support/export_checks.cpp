@@ -111,12 +111,18 @@ std::vector<LongText> Expected(const std::vector<LongText>& want, const std::vec
 }
 
 // The text of a list item: its link (<a ...>text</a>) or its mark (<span ...>text</span>) taken
-// off. A text never holds '<' or '>' unescaped, so the first '>' ends the tag.
+// off; the blanks that begin the text stand before them. A text never holds '<' or '>'
+// unescaped, so the first '>' after the blanks ends the tag.
 std::string ItemText(std::string_view item) {
+  const std::size_t blanks = item.find_first_not_of(' ') == std::string_view::npos ? item.size() : item.find_first_not_of(' ');
+  const std::string_view lead = item.substr(0, blanks);
+  const std::string_view rest = item.substr(blanks);
   for (const std::string_view close : {std::string_view("</a>"), std::string_view("</span>")}) {
-    if (!StartsWith(item, "<") || !EndsWith(item, close)) continue;
-    const std::size_t end = item.find('>');
-    if (end + 1 + close.size() <= item.size()) return std::string(item.substr(end + 1, item.size() - end - 1 - close.size()));
+    if (!StartsWith(rest, "<") || !EndsWith(rest, close)) continue;
+    const std::size_t end = rest.find('>');
+    if (end + 1 + close.size() <= rest.size()) {
+      return std::string(lead) + std::string(rest.substr(end + 1, rest.size() - end - 1 - close.size()));
+    }
   }
   return std::string(item);
 }
@@ -269,11 +275,11 @@ Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts em
       continue;
     }
     for (const std::string& p : PageProblems(bytes, it->second, empty)) problems.push_back(page + ": " + p);
-    // The report's title of the file heads its page; the source file's name where it has none.
+    // The report's title of the file heads its page; the page's own name where it has none.
     for (const std::string& line : report) {
       if (!StartsWith(line, name + ": ")) continue;
       std::string heading = Html(std::string_view(line).substr(name.size() + 2));
-      if (heading.empty()) AppendHtmlName(heading, name);
+      if (heading.empty()) AppendHtmlName(heading, page);
       if (it->second.find("\n<h1>" + heading + "</h1>\n") == std::string::npos) {
         problems.push_back(page + ": not headed \"" + heading + "\" as the report titles it");
       }

@@ -192,13 +192,13 @@ TEST(ContentProblems, PagesAndSourceFilesPair) {
                      {"HELP.RPT", "\r\nHELP001.ASC: T\r\nHELP002.ASC: \r\n"},
                      {"ng/HELP003.ASC", "y"}};
   const Files site = {{"index.html", kIndex}, {"entries.html", Entries(kEntries)}, {"kivra.css", ""},
-                      {"HELP001.html", kPage}, {"HELP002.html", "<main>\n<h1>HELP002.ASC</h1>\n"}};
+                      {"HELP001.html", kPage}, {"HELP002.html", "<main>\n<h1>HELP002.html</h1>\n"}};
   EXPECT_EQ(ContentProblems(run, site), Problems{});
   Files retitled = site;
   retitled["HELP001.html"] = Changed("<h1>T</h1>", "<h1>U</h1>");
   retitled["HELP002.html"] = "<main>\n<h1>HELP002</h1>\n";
   EXPECT_EQ(ContentProblems(run, retitled), (Problems{"HELP001.html: not headed \"T\" as the report titles it",
-                                                      "HELP002.html: not headed \"HELP002.ASC\" as the report titles it"}));
+                                                      "HELP002.html: not headed \"HELP002.html\" as the report titles it"}));
   Files listed = site;
   listed["entries.html"] = Entries({"Extra", "Gone", "<a href=\"HELP001.html#s00000200\">Again</a>",
                                     "<a href=\"HELP001.html#s00000200\">Open &amp; close</a>",

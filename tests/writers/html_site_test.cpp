@@ -198,12 +198,9 @@ TEST(HtmlSite, ThousandFiles) {
 
 // A text that runs past its structure's body reads on into what the buffer held before. In the
 // source pass the first file finds there what the index pass left; its page must find the same,
-// not what the walk over the source files before the pages left (the last file's bytes).
-//
-// DISABLED: the first page shows the last file's bytes there (HELP001.ASC has "!Short:" with an
-// empty text, HELP001.html the entry "xxx..."; the line "abc" is "abcyyy..." on the page),
-// while entries.html, made during the walk, agrees with the source file.
-TEST(HtmlSite, DISABLED_FirstPageReadsPastABodyAsTheSourcePassDoes) {
+// not what the walk over the source files before the pages left (the last file's bytes: an
+// entry "xxx..." for an empty one, the line "abcyyy..." for "abc").
+TEST(HtmlSite, FirstPageReadsPastABodyAsTheSourcePassDoes) {
   struct Case {
     const char* what;
     std::function<void(NgBuilder&)> firstFile;  // "F1", after the menu; "S2" and its long follow

@@ -189,32 +189,6 @@ template <bool Lines>
   // block of 16 at every byte at least 3 before the end, and for a whole entry at every byte but
   // the last, which copies only the bytes an entry can hold.
 #if defined(__SSE2__)
-  // By windows of 64 bytes, while 16 more stand behind one: the bytes that need the table
-  // are found at once, and the plain ones between them copied by blocks of 16.
-  while (i + 64 + 16 <= n) {
-    std::uint64_t special = ~(static_cast<std::uint64_t>(PlainMask16(src + i)) |
-                              static_cast<std::uint64_t>(PlainMask16(src + i + 16)) << 16 |
-                              static_cast<std::uint64_t>(PlainMask16(src + i + 32)) << 32 |
-                              static_cast<std::uint64_t>(PlainMask16(src + i + 48)) << 48);
-    std::size_t at = 0;
-    while (special != 0) {
-      const auto k = static_cast<std::size_t>(__builtin_ctzll(special));
-      for (std::size_t c = at; c < k; c += 16) std::memcpy(p + (c - at), src + i + c, 16);
-      p += k - at;
-      const auto c = static_cast<unsigned char>(src[i + k]);
-      if (Lines && c == 0) {
-        *p++ = '\n';
-      } else {
-        std::memcpy(p, &HtmlChars[c], sizeof(HtmlChar));
-        p += HtmlChars[c].Len;
-      }
-      at = k + 1;
-      special &= special - 1;
-    }
-    for (std::size_t c = at; c < 64; c += 16) std::memcpy(p + (c - at), src + i + c, 16);
-    p += 64 - at;
-    i += 64;
-  }
   while (i + 16 <= n) {
     const unsigned plain = PlainMask16(src + i);
     std::memcpy(p, src + i, 16);

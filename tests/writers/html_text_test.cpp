@@ -157,7 +157,7 @@ TEST(HtmlText, CallersBufferHoldsTheWorstCase) {
   }
 }
 
-// Plain ASCII goes by windows of 64 and blocks of 16: texts of many lengths, with a byte that
+// Plain ASCII goes by blocks of 16: texts of many lengths, with a byte that
 // the table must take (an escape, a control byte, a high byte) at every place, give what the
 // bytes give one by one,
 // within the room, and so does a NUL in the lines form, which becomes a line end.

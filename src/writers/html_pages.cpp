@@ -26,8 +26,6 @@ TextOut PageOut;
 // The sections that have their id on the page being written: an id stands once per page.
 std::unordered_set<std::int32_t> IdsOnPage;
 
-// Decoded lines on their way into a page; made HTML they fit the page's buffer.
-char LinePiece[8192];
 // The start of a link being written, kept so that it is allocated once.
 std::string Href;
 
@@ -70,8 +68,8 @@ void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32
 }
 
 // The lines of the long structure in StrucBuffer, each decoded, in a <pre>. As in a source
-// file, only the lines that start inside the body are written. They are decoded a piece at a
-// time, each ended by a NUL, and the piece is made HTML at once.
+// file, only the lines that start inside the body are written; they go straight into the
+// page's buffer while the longest would fit there.
 void WriteLines(TextOut& out) {
   const std::uint32_t length = BodyLength;
   std::uint32_t lines = WordAt(StrucBuffer, CountField);
@@ -79,9 +77,8 @@ void WriteLines(TextOut& out) {
   // A newline right after <pre> is not part of the text, so an empty first line still shows.
   OutWrite(out, "<pre>\n");
   while (lines > 0 && pos - BufferPos(0) < length) {
-    const std::uint32_t used = DecodeLinesNul(StrucBuffer, pos, lines, length, LinePiece, sizeof LinePiece);
-    if (OutFree(out) < HtmlBytesPerChar * used) OutFlush(out);
-    OutCommit(out, HtmlLinesTo(OutTail(out), LinePiece, used));
+    if (OutFree(out) < HtmlLineRoom) OutFlush(out);
+    OutCommit(out, HtmlDecodeLines(StrucBuffer, pos, lines, length, OutTail(out), OutFree(out)));
   }
   OutWrite(out, "</pre>\n");
 }

@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "ngdb/layout.h"
+#include "ngdb/text_decoder.h"
+
 namespace kivra {
 
 namespace {
@@ -241,6 +244,117 @@ template <bool Lines>
 std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) { return HtmlTo<false>(dst, src, n); }
 
 std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n) { return HtmlTo<true>(dst, src, n); }
+
+std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
+                              char* out, std::size_t room) {
+#if defined(__SSE2__)
+  // The decoder's windows of 64 coded bytes, each with 64 more readable behind it; a stop is
+  // every byte that is not plain ASCII standing for itself: the NUL, the blank-run byte, and
+  // every byte the table takes.
+  constexpr std::uint32_t Window = 64;
+  constexpr std::uint32_t FastLimit = StrucBufferSize - 2 * Window;
+  const auto stopsAt = [&buf](std::uint32_t p) {
+    const auto* c = reinterpret_cast<const char*>(buf + p);
+    const std::uint64_t plain = static_cast<std::uint64_t>(PlainMask16(c)) |
+                                static_cast<std::uint64_t>(PlainMask16(c + 16)) << 16 |
+                                static_cast<std::uint64_t>(PlainMask16(c + 32)) << 32 |
+                                static_cast<std::uint64_t>(PlainMask16(c + 48)) << 48;
+    return ~plain | std::uint64_t{1} << (Window - 1);
+  };
+  static constexpr char Blanks16[] = "                ";
+  std::size_t used = 0;
+  std::uint32_t start = pos;  // where the line being written begins
+  const auto more = [&]() { return lines > 0 && start - StrucHeaderSize < end && room - used >= HtmlLineRoom; };
+  while (more()) {
+    if (start > FastLimit) {
+      // Near the end of the buffer: the line as DecodeTextTo takes it, then made HTML.
+      char chars[TextCapacity + DecodeSlack];
+      std::uint32_t consumed = 0;
+      const std::uint32_t len = DecodeTextTo(buf, start, chars, consumed);
+      used += HtmlTextTo(out + used, chars, len);
+      out[used++] = '\n';
+      start = NextTextPos(buf, start, consumed);
+      --lines;
+      continue;
+    }
+    std::uint32_t p = start;
+    std::uint32_t at = 0;
+    std::uint64_t stops = stopsAt(p);
+    std::uint32_t len = 0;  // characters of the line so far
+    std::size_t o = used;   // where its HTML goes on
+    for (;;) {
+      if (at >= Window - 1) {
+        p += at;
+        at = 0;
+        if (p > FastLimit) {
+          // A line that runs into the end of the buffer: the line decoded as DecodeTextTo does.
+          char chars[TextCapacity + DecodeSlack];
+          std::uint32_t consumed = 0;
+          const std::uint32_t n = DecodeTextTo(buf, start, chars, consumed);
+          o = used + HtmlTextTo(out + used, chars, n);
+          out[o++] = '\n';
+          used = o;
+          start = NextTextPos(buf, start, consumed);
+          --lines;
+          break;
+        }
+        stops = stopsAt(p);
+      }
+      const auto plain = static_cast<std::uint32_t>(__builtin_ctzll(stops >> at));
+      std::memcpy(out + o, buf + p + at, Window);
+      if (plain >= TextCapacity - len) {
+        // The line is full; the next begins after its NUL, further on.
+        o += TextCapacity - len;
+        out[o++] = '\n';
+        used = o;
+        start = NextTextPos(buf, start);
+        --lines;
+        break;
+      }
+      len += plain;
+      o += plain;
+      at += plain;
+      if (at == Window - 1) continue;
+      const unsigned char c = buf[p + at];
+      if (c == 0) {
+        out[o++] = '\n';
+        used = o;
+        start = p + at + 1;
+        --lines;
+        if (!more()) break;
+        len = 0;
+        at += 1;
+        continue;
+      }
+      if (c == BlankRunByte && buf[p + at + 1] != 0) {
+        // A run of blanks never fills the last place of a text.
+        const auto left = static_cast<std::uint32_t>(TextCapacity - 1 - len);
+        const std::uint32_t n = buf[p + at + 1];
+        const std::uint32_t take = n < left ? n : left;
+        std::memcpy(out + o, Blanks16, 16);
+        if (take > 16) std::memset(out + o, ' ', take);
+        o += take;
+        len += take;
+        at += 2;
+        continue;
+      }
+      // A byte the table takes (the blank-run byte right before the NUL among them).
+      std::memcpy(out + o, &HtmlChars[c], sizeof(HtmlChar));
+      o += HtmlChars[c].Len;
+      len += 1;
+      at += 1;
+    }
+  }
+  pos = start;
+  return static_cast<std::uint32_t>(used);
+#else
+  // The lines decoded first, each ended by a NUL, then made HTML.
+  char piece[4096];
+  const std::size_t fit = room / HtmlBytesPerChar < sizeof piece ? room / HtmlBytesPerChar : sizeof piece;
+  const std::uint32_t got = DecodeLinesNul(buf, pos, lines, end, piece, fit);
+  return static_cast<std::uint32_t>(HtmlLinesTo(out, piece, got));
+#endif
+}
 
 void AppendHtmlText(std::string& out, std::string_view text) {
   // Through a buffer on the stack, a piece at a time: growing out by the worst case and

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "io/text.h"
+#include "ngdb/struc_buffer.h"
+
 namespace kivra {
 
 // The most bytes that one byte of text becomes: '"' is written "&quot;".
@@ -19,6 +22,14 @@ std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n);
 // The same for lines ended each by a NUL, which no decoded text holds: each NUL becomes a
 // line end ('\n').
 std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n);
+// The lines of a long text as its page holds them, as DecodeLines takes them (from buffer
+// position pos in the body, while lines is above 0, the next text starts below body position
+// end, and out's room still holds the longest), each decoded, made HTML and ended by a line
+// end, in one pass over the coded bytes. pos and lines are left at the first text not
+// written; returns the number of bytes written. The room it needs for a line:
+constexpr std::size_t HtmlLineRoom = HtmlBytesPerChar * TextCapacity + 128;
+std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
+                              char* out, std::size_t room);
 // The same as HtmlTextTo, appended to out.
 void AppendHtmlText(std::string& out, std::string_view text);
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "runner.h"
+#include "ngdb/struc_buffer.h"
+#include "ngdb/text_decoder.h"
 #include "writers/html_text.h"
 
 namespace kivra {
@@ -218,6 +220,68 @@ TEST(HtmlText, MixedTextsAsEachByteGivesThem) {
     std::vector<char> buf(HtmlBytesPerChar * n);
     ASSERT_EQ(std::string(buf.data(), HtmlTextTo(buf.data(), text.data(), n)), each) << round;
     ASSERT_EQ(std::string(buf.data(), HtmlLinesTo(buf.data(), text.data(), n)), lines) << round;
+  }
+}
+
+// The lines of a long text decoded and made HTML in one pass give what decoding them first
+// (each ended by a NUL) and then making them HTML gives: the same bytes, and the same place
+// and count of lines left, for coded texts of every mix, near the end of the buffer too, and
+// for every room the caller leaves.
+TEST(HtmlText, LinesInOnePassAsInTwo) {
+  static StrucBuf buf;
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  const auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  std::vector<char> one(1 << 20);
+  std::vector<char> piece(1 << 20);
+  std::vector<char> two(6 << 20);
+  for (int round = 0; round < 400; ++round) {
+    // Coded bytes: letters and blanks mostly, with NULs, blank runs (0xFF n), 0xFF before a
+    // NUL, high bytes, control bytes and & < > ".
+    const unsigned mix = static_cast<unsigned>(next() % 40);
+    for (std::size_t i = 0; i < StrucBufferSize; ++i) {
+      const unsigned r = static_cast<unsigned>(next() % 100);
+      unsigned char c = static_cast<unsigned char>('a' + next() % 26);
+      if (r < 2) c = 0;
+      else if (r < 4) c = 0xFF;
+      else if (r < 4 + mix) c = static_cast<unsigned char>(next() % 256);
+      else if (r < 10 + mix) c = ' ';
+      buf[i] = c;
+    }
+    const bool nearEnd = round % 4 == 0;
+    std::uint32_t pos = static_cast<std::uint32_t>(
+        nearEnd ? StrucBufferSize - 1 - next() % 600 : StrucHeaderSize + next() % (StrucBufferSize - StrucHeaderSize - 600));
+    std::uint32_t lines = static_cast<std::uint32_t>(next() % 300 + 1);
+    // A body length: where lines stop beginning.
+    const auto end = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(65535, next() % 2 ? 65535 : pos - StrucHeaderSize + next() % 4000));
+    const std::size_t room = next() % 3 ? one.size() : HtmlLineRoom + next() % 5000;
+
+    std::uint32_t pos1 = pos;
+    std::uint32_t lines1 = lines;
+    const std::uint32_t n1 = HtmlDecodeLines(buf, pos1, lines1, end, one.data(), room);
+    // The same lines in two steps: as many as the one pass wrote.
+    std::uint32_t pos2 = pos;
+    std::uint32_t lines2 = lines - lines1;
+    std::string html;
+    while (lines2 > 0) {
+      const std::uint32_t got = DecodeLinesNul(buf, pos2, lines2, end, piece.data(), piece.size());
+      html.append(two.data(), HtmlLinesTo(two.data(), piece.data(), got));
+      if (got == 0) break;
+    }
+    const std::string got(one.data(), n1);
+    std::size_t d = 0;
+    while (d < got.size() && d < html.size() && got[d] == html[d]) ++d;
+    ASSERT_EQ(got, html) << "round " << round << " first difference at " << d << " of " << got.size() << "/"
+                         << html.size() << ": one pass " << testing::PrintToString(got.substr(d > 20 ? d - 20 : 0, 60))
+                         << " two " << testing::PrintToString(html.substr(d > 20 ? d - 20 : 0, 60)) << " pos " << pos
+                         << " lines " << lines << " end " << end;
+    ASSERT_EQ(pos1, pos2) << "round " << round;
+    ASSERT_LE(n1, room);
   }
 }
 

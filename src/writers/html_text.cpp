@@ -182,6 +182,28 @@ constexpr std::array<bool, 256> MakePlainBytes() {
 }
 constexpr std::array<bool, 256> PlainBytes = MakePlainBytes();
 
+// The bytes of a decoded text that the table takes and that are no stop of their own: all but
+// the plain ones, the NUL and the blank-run byte.
+constexpr std::array<bool, 256> MakeTableBytes() {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 1; c < 0xFF; ++c) table[c] = !PlainBytes[c];
+  return table;
+}
+constexpr std::array<bool, 256> TableBytes = MakeTableBytes();
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the 64 at p is no plain ASCII standing for itself; the last bit
+// always, as a window takes 63 bytes and looks at the 64th again as the first of the next.
+[[gnu::always_inline]] inline std::uint64_t HtmlStops64(const unsigned char* p) {
+  const auto* c = reinterpret_cast<const char*>(p);
+  const std::uint64_t plain = static_cast<std::uint64_t>(PlainMask16(c)) |
+                              static_cast<std::uint64_t>(PlainMask16(c + 16)) << 16 |
+                              static_cast<std::uint64_t>(PlainMask16(c + 32)) << 32 |
+                              static_cast<std::uint64_t>(PlainMask16(c + 48)) << 48;
+  return ~plain | std::uint64_t{1} << 63;
+}
+#endif
+
 // HtmlTextTo, and with Lines each NUL, which no decoded text holds, written as a line end.
 template <bool Lines>
 [[gnu::always_inline]] inline std::size_t HtmlTo(char* dst, const char* src, std::size_t n) {
@@ -253,14 +275,6 @@ std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint
   // every byte the table takes.
   constexpr std::uint32_t Window = 64;
   constexpr std::uint32_t FastLimit = StrucBufferSize - 2 * Window;
-  const auto stopsAt = [&buf](std::uint32_t p) {
-    const auto* c = reinterpret_cast<const char*>(buf + p);
-    const std::uint64_t plain = static_cast<std::uint64_t>(PlainMask16(c)) |
-                                static_cast<std::uint64_t>(PlainMask16(c + 16)) << 16 |
-                                static_cast<std::uint64_t>(PlainMask16(c + 32)) << 32 |
-                                static_cast<std::uint64_t>(PlainMask16(c + 48)) << 48;
-    return ~plain | std::uint64_t{1} << (Window - 1);
-  };
   static constexpr char Blanks16[] = "                ";
   std::size_t used = 0;
   std::uint32_t start = pos;  // where the line being written begins
@@ -279,7 +293,7 @@ std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint
     }
     std::uint32_t p = start;
     std::uint32_t at = 0;
-    std::uint64_t stops = stopsAt(p);
+    std::uint64_t stops = HtmlStops64(buf + p);
     std::uint32_t len = 0;  // characters of the line so far
     std::size_t o = used;   // where its HTML goes on
     for (;;) {
@@ -298,7 +312,7 @@ std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint
           --lines;
           break;
         }
-        stops = stopsAt(p);
+        stops = HtmlStops64(buf + p);
       }
       const auto plain = static_cast<std::uint32_t>(__builtin_ctzll(stops >> at));
       std::memcpy(out + o, buf + p + at, Window);
@@ -338,11 +352,16 @@ std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint
         at += 2;
         continue;
       }
-      // A byte the table takes (the blank-run byte right before the NUL among them).
-      std::memcpy(out + o, &HtmlChars[c], sizeof(HtmlChar));
-      o += HtmlChars[c].Len;
-      len += 1;
-      at += 1;
+      // A byte the table takes (the blank-run byte right before the NUL among them), and the
+      // ones right after it, as in a line drawn with box characters.
+      unsigned char t = c;
+      do {
+        std::memcpy(out + o, &HtmlChars[t], sizeof(HtmlChar));
+        o += HtmlChars[t].Len;
+        len += 1;
+        at += 1;
+        t = buf[p + at];
+      } while (at < Window - 1 && len < TextCapacity && TableBytes[t]);
     }
   }
   pos = start;

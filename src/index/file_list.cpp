@@ -36,15 +36,9 @@ int BucketShift = 0;
 std::vector<std::pair<std::int32_t, std::uint16_t>> IndexedStrucs;
 std::size_t LastIndexed = 0;  // where the last one asked for stands
 
-// The piece the last lookup ended in: see-also targets mostly fall where the one before did.
-std::size_t LastPiece = 0;
-// The node the last long structure was attached to: a file's long structures follow it.
-std::size_t LastParent = 0;
-
 void Invalidate() {
   OffsetIndexReady = false;
   RangeIndexReady = false;
-  LastPiece = 0;
 }
 
 [[noreturn]] void OutOfMemory() { IoFail(ENOMEM, "allocate", "file node"); }
@@ -148,15 +142,8 @@ void AppendFileNode(const FileNode& node) {
 }
 
 bool AttachLong(std::int32_t parent, std::int32_t off) {
-  // With offsets ascending no two nodes share one, so the last parent found is the first.
-  std::int64_t i = -1;
-  if (OffsetsAscending && LastParent < FileList.size() && FileList[LastParent].Offset == parent) {
-    i = static_cast<std::int64_t>(LastParent);
-  } else {
-    i = FindOffset(parent);
-    if (i < 0) return false;
-    LastParent = static_cast<std::size_t>(i);
-  }
+  const std::int64_t i = FindOffset(parent);
+  if (i < 0) return false;
   FileNode& n = FileList[static_cast<std::size_t>(i)];
   if (n.FirstLong == -1) {
     n.FirstLong = off;
@@ -166,7 +153,6 @@ bool AttachLong(std::int32_t parent, std::int32_t off) {
     if (off > n.LastLong) n.LastLong = off;
   }
   RangeIndexReady = false;
-  LastPiece = 0;
   return true;
 }
 
@@ -204,9 +190,6 @@ std::uint32_t FileContaining(std::int32_t offset) {
   // see-also entry would otherwise pay for in mispredictions.
   const std::int64_t v = offset;
   if (PieceStart.empty() || v < PieceStart.front() || v >= PieceStart.back()) return NoFile;
-  if (LastPiece + 1 < PieceStart.size() && PieceStart[LastPiece] <= v && v < PieceStart[LastPiece + 1]) {
-    return PieceOwner[LastPiece] == 0 ? NoFile : FileList[PieceOwner[LastPiece] - 1].FileNumber;
-  }
   const auto b = static_cast<std::size_t>(static_cast<std::uint64_t>(v - PieceStart.front()) >> BucketShift);
   const std::size_t lo = BucketFirst[b] == 0 ? 0 : BucketFirst[b] - 1;
   const std::int64_t* base = PieceStart.data() + lo;
@@ -217,7 +200,6 @@ std::uint32_t FileContaining(std::int32_t offset) {
     n -= half;
   }
   const auto k = static_cast<std::size_t>(base - PieceStart.data());
-  LastPiece = k;
   if (PieceOwner[k] == 0) return NoFile;
   return FileList[PieceOwner[k] - 1].FileNumber;
 }
@@ -260,7 +242,6 @@ void ReleaseFileNodes() {
   std::vector<std::pair<std::int32_t, std::uint16_t>>().swap(IndexedStrucs);
   LastIndexed = 0;
   OffsetsAscending = true;
-  LastParent = 0;
   Invalidate();
 }
 

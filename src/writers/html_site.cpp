@@ -123,10 +123,6 @@ char* SectionIdTo(char* id, std::int32_t offset) {
   return id + 9;
 }
 
-std::string SectionId(std::int32_t offset) {
-  char id[9];
-  return std::string(id, static_cast<std::size_t>(SectionIdTo(id, offset) - id));
-}
 
 void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
                     std::uint32_t next) {

@@ -32,9 +32,8 @@ std::string GuideNameHtml();
 std::size_t LeadingBlanks(std::string_view text);
 // Appends an href for a page, with the fragment of a section when section is not NoOffset.
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section);
-// The id of the section of the long text at offset: "s" and eight capital hex digits.
-std::string SectionId(std::int32_t offset);
-// The same into id, which has room for 9 characters; returns where it ends.
+// The id of the section of the long text at offset, "s" and eight capital hex digits, into
+// id, which has room for 9 characters; returns where it ends.
 char* SectionIdTo(char* id, std::int32_t offset);
 
 // The start of a page up to its <main>: the document head with titleHtml, an optional first

@@ -4,14 +4,15 @@
 #   io       texts, formatting, output streams, the console, how a run stops
 #   ngdb     the database file, its layout, the structure reader, text decoder, header, menus
 #   index    the index pass, the file list and its lookups, the summary block
-#   writers  source files, report, link control file, make file, HTML pages
+#   writers  the walk of the source files; a folder per family of outputs (sources, site, ...)
+#   view     the terminal reader
 #   driver   command line, start-up and run order, the end of a run, the entry
 # Prints each include that looks up and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=${1:-src}
 
-layers=(io ngdb index writers driver)
+layers=(io ngdb index writers view driver)
 rank() {
   local i
   for i in "${!layers[@]}"; do

@@ -30,9 +30,16 @@ void TakeDatabaseName(const std::string& name) {
   DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
 }
 
-void ParseExportLine(const std::vector<std::string>& params) {
-  Options.Html = true;
-  std::vector<std::string> operands;
+// A mode's parameters read the Unix way: its options first ("--quiet", "--help"), "--" ends
+// them, and from the first operand on every parameter is an operand. Any other option makes
+// the line unusable; so does an empty operand.
+struct UnixLine {
+  std::vector<std::string> Operands;
+  bool Bad = false;
+};
+
+UnixLine ReadUnixLine(const std::vector<std::string>& params) {
+  UnixLine line;
   bool inOptions = true;
   for (std::size_t i = 1; i < params.size(); ++i) {
     const std::string& a = params[i];
@@ -43,20 +50,27 @@ void ParseExportLine(const std::vector<std::string>& params) {
     } else if (inOptions && a == "--help") {
       Options.Help = true;
     } else if (inOptions && a.size() > 1 && a[0] == '-') {
-      Options.BadArguments = true;
+      line.Bad = true;
     } else {
       inOptions = false;
-      operands.push_back(a);
+      if (a.empty()) line.Bad = true;
+      line.Operands.push_back(a);
     }
   }
-  if (Options.Help) {
-    Options.BadArguments = false;
+  return line;
+}
+
+// --html [--quiet] OUTDIR NGFILE
+void ParseExportLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::Html;
+  const UnixLine line = ReadUnixLine(params);
+  if (Options.Help) return;
+  if (line.Bad || line.Operands.size() != 2) {
+    Options.BadArguments = true;
     return;
   }
-  if (operands.size() != 2 || operands[0].empty() || operands[1].empty()) Options.BadArguments = true;
-  if (Options.BadArguments) return;
-  Options.OutDir = operands[0];
-  TakeDatabaseName(operands[1]);
+  Options.OutDir = line.Operands[0];
+  TakeDatabaseName(line.Operands[1]);
 }
 
 }  // namespace
@@ -70,7 +84,7 @@ void ResetOptions() {
 void ParseCommandLine(const std::vector<std::string>& params) {
   const std::string first = params.empty() ? std::string() : params[0];
   if (first == "--version") {
-    Options.Version = true;
+    Options.Mode = RunMode::Version;
     return;
   }
   if (first == "--html") {

@@ -7,10 +7,16 @@
 
 namespace kivra {
 
+// What a run does, from its first parameter.
+enum class RunMode : std::uint8_t {
+  Disassemble,  // the described command line: a full run, report only (/R), or partial (/P)
+  Version,      // --version: the version line
+  Html,         // --html: the guide as a site in a directory of its own
+};
+
 struct RunOptions {
-  bool Version = false;  // the first parameter is --version
-  bool Html = false;     // the first parameter is --html: the export
-  std::string OutDir;    // the export's directory
+  RunMode Mode = RunMode::Disassemble;
+  std::string OutDir;  // the directory that a mode read the Unix way writes into
   bool Help = false;
   bool Quiet = false;
   bool ReportOnly = false;
@@ -20,16 +26,16 @@ struct RunOptions {
 };
 
 extern RunOptions Options;
-// The first parameter exactly as typed: the database is opened under it first.
+// The database exactly as typed: it is opened under this name first.
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
 // DatabaseName. Never fails. After --html the parameters are read the Unix way: the options
 // --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
-// BaseName from the whole uppercased first parameter: after the last ':', '\' or '/',
-// up to four characters before the first '.', the rest '_'. A character that no DOS file
-// name can hold becomes '_' too, so every output name is one word of plain characters.
+// BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
+// four characters before the first '.', the rest '_'. A character that no DOS file name can
+// hold becomes '_' too, so every output name is one word of plain characters.
 void DeriveBaseName();
 void ResetOptions();
 

@@ -19,16 +19,16 @@
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
+#include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
-#include "writers/html_index.h"
-#include "writers/html_pages.h"
-#include "writers/html_plan.h"
-#include "writers/html_site.h"
-#include "writers/html_text.h"
-#include "writers/link_file.h"
-#include "writers/make_file.h"
-#include "writers/report.h"
-#include "writers/source_file.h"
+#include "writers/site/index_pages.h"
+#include "writers/site/file_pages.h"
+#include "writers/site/plan.h"
+#include "writers/site/site.h"
+#include "writers/sources/link_file.h"
+#include "writers/sources/make_file.h"
+#include "writers/sources/report.h"
+#include "writers/sources/source_file.h"
 
 namespace kivra {
 
@@ -47,6 +47,7 @@ void ResetRun() {
   ResetGuideHeader();
   ResetMenus();
   ResetFileList();
+  ResetStrucBody();
   ResetSourceWriter();
   ResetSite();
   ResetSitePlan();
@@ -76,45 +77,66 @@ void OverwriteWarning() {
   ConsoleLine();
 }
 
-namespace {
-
-// The first line of the index pages of an export that the source files stopped: where, and
-// the message the run ends with (a runtime error by its number alone, since its line names a
-// path of this machine).
-std::string IncompleteNote(const RunStop& stop) {
-  std::string html = "This export is incomplete: source file " + std::to_string(PagesPlanned + 1) +
-                     " and those after it could not be read (\"";
-  if (stop.What == RunStop::IoFailure) {
-    html += "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number));
-  } else {
-    AppendHtmlName(html, StopLine(stop));
-  }
-  html += "\"), so their pages are missing.";
-  return html;
+void WriteLinkAndMake() {
+  ConsoleLine("Writing link and make files");
+  WriteLinkFile();
+  WriteMakeFile();
 }
 
-// The export's run order: the passes of a full run up to the summary block, then the site.
-ExitCode Export() {
-  // The interrupt ends an export under --quiet too.
-  InstallInterrupt(false);
-  if (!DatabaseOpen(DatabasePath)) return CodeInputError;
+namespace {
+
+// The opening of every run that reads a database: the interrupt (ignored when ignoreInterrupt),
+// the database (false when it can't be had: code 4), the names, the console.
+bool OpenRun(bool ignoreInterrupt, bool quiet) {
+  InstallInterrupt(ignoreInterrupt);
+  if (!DatabaseOpen(DatabasePath)) return false;
   OutProtect(DatabaseIdentity());
   DeriveBaseName();
-  OpenConsoleOut(Options.Quiet);
-  OpenSiteDir(Options.OutDir);
-  // The warnings of the passes go with the report, which an export does not write.
-  OutOpenNull(Report, "NUL", ReportBuffer);
+  OpenConsoleOut(quiet);
+  return true;
+}
 
+// The passes that every full run and every export begin with.
+void ReadPasses() {
   ReadGuideHeader();
   ReadMenus();
   BuildIndex();
   WriteSummary(ConsoleOut);
+}
+
+// The described run: a full run, a report-only run, or a partial disassembly.
+ExitCode Disassemble() {
+  if (Options.ReportOnly) Options.Partial = false;
+  if (!OpenRun(Options.Quiet, Options.Quiet)) return CodeInputError;
+  if (Options.Partial) {
+    WritePartialSource(Options.PartialOffset);
+    return CodeDone;
+  }
+  OverwriteWarning();
+  if (Options.ReportOnly) ConsoleLine("Report only");
+  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  ReadPasses();
+  WriteAllSources(Options.ReportOnly);
+  ResolveMenuItems();
+  WriteReport();
+  if (!Options.ReportOnly) WriteLinkAndMake();
+  ReleaseFileNodes();
+  return CodeDone;
+}
+
+// The export: the passes of a full run up to the summary block, then the site. The interrupt
+// ends an export under --quiet too.
+ExitCode Export() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  OpenSiteDir(Options.OutDir);
+  // The warnings of the passes go with the report, which an export does not write.
+  OutOpenNull(Report, "NUL", ReportBuffer);
+  ReadPasses();
   PlanSite();
-  const std::string note = PlanStopped ? IncompleteNote(PlanStop) : std::string();
   ResolveMenuItems();
   WriteStyleSheet();
   WriteFilePages();
-  WriteIndexPages(note);
+  WriteIndexPages();
   if (PlanStopped) StopAsPlanned();
   ReleaseFileNodes();
   return CodeDone;
@@ -123,36 +145,15 @@ ExitCode Export() {
 // The run order. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
-  if (Options.Version) return CodeVersion;
+  if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
-  if (Options.Html) return Export();
-  if (Options.ReportOnly) Options.Partial = false;
-  InstallInterrupt(Options.Quiet);
-
-  if (!DatabaseOpen(DatabasePath)) return CodeInputError;
-  OutProtect(DatabaseIdentity());
-  DeriveBaseName();
-  OpenConsoleOut(Options.Quiet);
-  if (Options.Partial) {
-    WritePartialSource(Options.PartialOffset);
-    return CodeDone;
+  switch (Options.Mode) {
+    case RunMode::Html: return Export();
+    case RunMode::Disassemble:
+    case RunMode::Version: break;
   }
-
-  OverwriteWarning();
-  if (Options.ReportOnly) ConsoleLine("Report only");
-  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-
-  ReadGuideHeader();
-  ReadMenus();
-  BuildIndex();
-  WriteSummary(ConsoleOut);
-  WriteAllSources(Options.ReportOnly);
-  ResolveMenuItems();
-  WriteReport();
-  if (!Options.ReportOnly) WriteLinkAndMake();
-  ReleaseFileNodes();
-  return CodeDone;
+  return Disassemble();
 }
 
 }  // namespace

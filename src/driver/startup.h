@@ -13,6 +13,9 @@ int KivraRun(const std::vector<std::string>& params);
 // Puts every table of every layer back to its start values.
 void ResetRun();
 
+// The last step of a full run: the console line, the link control file, the make file.
+void WriteLinkAndMake();
+
 // The four lines shown when the current directory holds files that the run may replace.
 void OverwriteWarning();
 

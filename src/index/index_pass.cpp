@@ -35,7 +35,7 @@ void BuildIndex() {
     if (id == LongId) ++LongCount;
     if (id == EndOfData) return;
     if (id == MenuId) Stop(CodeBadMenu);
-    if (id != ShortId && id != LongId) Stop(CodeUnknownId);
+    if (id != ShortId && id != LongId) StopUnknownId(id);
     NoteIndexedStruc(off, BodyLength);
     const std::int32_t parent = LongAt(StrucBuffer, ParentField);
     if (id == ShortId || parent == NoOffset) {

@@ -12,6 +12,14 @@ void Stop(ExitCode code) {
   throw stop;
 }
 
+void StopUnknownId(std::uint16_t id) {
+  RunStop stop;
+  stop.What = RunStop::Fault;
+  stop.Code = CodeUnknownId;
+  stop.StrucId = id;
+  throw stop;
+}
+
 int ErrorNumber(int err) {
   switch (err) {
     case ENOENT: return 2;

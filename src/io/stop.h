@@ -27,6 +27,7 @@ struct RunStop {
   enum Kind { Fault, IoFailure, Interrupt };
   Kind What = Fault;
   ExitCode Code = CodeDone;   // a Fault: its exit code
+  std::uint16_t StrucId = 0;  // a Fault of an unknown structure id: that id, as its message shows it
   int Number = 0;             // an IoFailure: the error number, which is the exit status
   std::string Location;       // an IoFailure: "write HELP003.ASC (No space left on device)"
 };
@@ -36,6 +37,8 @@ RunStop IoFailure(int err, std::string_view op, std::string_view name);
 
 // A fault of the database: the run stops with this code.
 [[noreturn]] void Stop(ExitCode code);
+// The fault of a structure whose id is none of the known ones: code 12, naming the id.
+[[noreturn]] void StopUnknownId(std::uint16_t id);
 // An input/output failure of the system's errno err, at op on name.
 [[noreturn]] void IoFail(int err, std::string_view op, std::string_view name);
 // The same with the number and message given.

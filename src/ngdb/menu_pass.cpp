@@ -53,7 +53,7 @@ void ReadMenus() {
     if (MenuIndex == MenuCount || CurrentStrucId != MenuId || DatabaseAtEnd()) break;
   }
   if (MenuIndex != MenuCount) Stop(CodeBadMenu);
-  if (CurrentStrucId > MenuId) Stop(CodeUnknownId);
+  if (CurrentStrucId > MenuId) StopUnknownId(CurrentStrucId);
 }
 
 }  // namespace kivra

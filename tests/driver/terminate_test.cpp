@@ -138,7 +138,7 @@ TEST(ExitCodes, FinishWritesTheMessage) {
     std::string out;
     {
       CaptureFd capture(STDOUT_FILENO);
-      status = FinishRun(c.code);
+      status = FinishRun(c.code, CurrentStrucId);
       out = capture.Take();
     }
     EXPECT_EQ(status, c.status);

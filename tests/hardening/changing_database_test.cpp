@@ -27,9 +27,9 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "test_kit.h"
-#include "writers/link_file.h"
-#include "writers/report.h"
-#include "writers/source_file.h"
+#include "writers/sources/link_file.h"
+#include "writers/sources/report.h"
+#include "writers/sources/source_file.h"
 
 namespace kivra {
 namespace {

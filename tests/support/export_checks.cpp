@@ -9,7 +9,7 @@
 
 #include "link_checker.h"
 #include "scratch_dir.h"
-#include "writers/html_text.h"
+#include "writers/site/html_text.h"
 
 namespace kivra::testkit {
 

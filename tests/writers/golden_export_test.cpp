@@ -12,7 +12,7 @@
 
 #include "link_checker.h"
 #include "test_kit.h"
-#include "writers/html_style.h"
+#include "writers/site/style.h"
 
 namespace kivra {
 namespace {

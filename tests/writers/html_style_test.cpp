@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "writers/html_style.h"
+#include "writers/site/style.h"
 
 namespace kivra {
 namespace {

@@ -14,7 +14,7 @@
 #include "runner.h"
 #include "ngdb/struc_buffer.h"
 #include "ngdb/text_decoder.h"
-#include "writers/html_text.h"
+#include "writers/site/html_text.h"
 
 namespace kivra {
 namespace {

@@ -20,7 +20,7 @@
 #include "ngdb/menu_pass.h"
 #include "runner.h"
 #include "test_kit.h"
-#include "writers/link_file.h"
+#include "writers/sources/link_file.h"
 
 namespace kivra {
 namespace {

@@ -14,7 +14,7 @@
 #include "io/outputs.h"
 #include "io/stop.h"
 #include "test_kit.h"
-#include "writers/make_file.h"
+#include "writers/sources/make_file.h"
 
 namespace kivra {
 namespace {

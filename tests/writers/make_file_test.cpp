@@ -17,7 +17,7 @@
 #include "ngbuilder.h"
 #include "runner.h"
 #include "test_kit.h"
-#include "writers/make_file.h"
+#include "writers/sources/make_file.h"
 
 namespace kivra {
 namespace {

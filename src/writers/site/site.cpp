@@ -1,4 +1,4 @@
-#include "writers/html_site.h"
+#include "writers/site/site.h"
 
 #include <array>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include "io/outputs.h"
 #include "io/stop.h"
 #include "ngdb/guide_header.h"
-#include "writers/html_style.h"
-#include "writers/html_text.h"
+#include "writers/site/style.h"
+#include "writers/site/html_text.h"
 
 namespace kivra {
 

@@ -1,4 +1,4 @@
-#include "writers/html_pages.h"
+#include "writers/site/file_pages.h"
 
 #include <cstring>
 #include <string>
@@ -13,10 +13,10 @@
 #include "ngdb/layout.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
-#include "writers/html_plan.h"
-#include "writers/html_site.h"
-#include "writers/html_text.h"
-#include "writers/source_file.h"
+#include "writers/site/plan.h"
+#include "writers/site/site.h"
+#include "writers/site/html_text.h"
+#include "ngdb/struc_body.h"
 
 namespace kivra {
 

@@ -1,4 +1,4 @@
-#include "writers/make_file.h"
+#include "writers/sources/make_file.h"
 
 #include <cstdint>
 

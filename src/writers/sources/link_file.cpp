@@ -1,13 +1,11 @@
-#include "writers/link_file.h"
+#include "writers/sources/link_file.h"
 
 #include "index/file_list.h"
-#include "io/console.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
-#include "writers/make_file.h"
 
 namespace kivra {
 
@@ -42,12 +40,6 @@ void WriteLinkFile() {
     OutLine(out);
   }
   OutClose(out);
-}
-
-void WriteLinkAndMake() {
-  ConsoleLine("Writing link and make files");
-  WriteLinkFile();
-  WriteMakeFile();
 }
 
 }  // namespace kivra

@@ -4,7 +4,5 @@
 namespace kivra {
 
 void WriteLinkFile();
-// The last step of a full run: the console line, the link control file, the make file.
-void WriteLinkAndMake();
 
 }  // namespace kivra

@@ -1,4 +1,4 @@
-#include "writers/report.h"
+#include "writers/sources/report.h"
 
 #include "index/file_list.h"
 #include "index/summary.h"

@@ -6,8 +6,8 @@
 
 namespace kivra {
 
-// Writes both pages after the file pages. noteHtml, when not empty, is the first line of
-// each: why the export is incomplete.
-void WriteIndexPages(const std::string& noteHtml);
+// Writes both pages after the file pages. When the plan met a stop, the first line of each
+// says why the export is incomplete.
+void WriteIndexPages();
 
 }  // namespace kivra

@@ -1,4 +1,4 @@
-#include "writers/html_index.h"
+#include "writers/site/index_pages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,15 +7,16 @@
 #include "index/file_list.h"
 #include "io/console.h"
 #include "io/format.h"
+#include "io/messages.h"
 #include "io/outputs.h"
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/layout.h"
 #include "ngdb/menu_pass.h"
-#include "writers/html_pages.h"
-#include "writers/html_plan.h"
-#include "writers/html_site.h"
-#include "writers/html_text.h"
+#include "writers/site/file_pages.h"
+#include "writers/site/plan.h"
+#include "writers/site/site.h"
+#include "writers/site/html_text.h"
 
 namespace kivra {
 
@@ -214,12 +215,28 @@ void WriteEntriesPage(const std::string& noteHtml) {
   OutClose(IndexOut);
 }
 
+// The first line of the index pages of an export that the source files stopped: where, and
+// the message the run ends with (a runtime error by its number alone, since its line names a
+// path of this machine).
+std::string IncompleteNote(const RunStop& stop) {
+  std::string html = "This export is incomplete: source file " + std::to_string(PagesPlanned + 1) +
+                     " and those after it could not be read (\"";
+  if (stop.What == RunStop::IoFailure) {
+    html += "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number));
+  } else {
+    AppendHtmlName(html, StopLine(stop));
+  }
+  html += "\"), so their pages are missing.";
+  return html;
+}
+
 }  // namespace
 
-void WriteIndexPages(const std::string& noteHtml) {
+void WriteIndexPages() {
+  const std::string note = PlanStopped ? IncompleteNote(PlanStop) : std::string();
   ConsoleLine("Writing index pages");
-  WriteIndexPage(noteHtml);
-  WriteEntriesPage(noteHtml);
+  WriteIndexPage(note);
+  WriteEntriesPage(note);
 }
 
 }  // namespace kivra

@@ -1,4 +1,4 @@
-#include "writers/html_style.h"
+#include "writers/site/style.h"
 
 namespace kivra {
 

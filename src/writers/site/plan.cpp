@@ -1,4 +1,4 @@
-#include "writers/html_plan.h"
+#include "writers/site/plan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "ngdb/database_file.h"
 #include "ngdb/layout.h"
 #include "ngdb/struc_reader.h"
-#include "writers/source_file.h"
+#include "ngdb/struc_body.h"
 
 namespace kivra {
 
@@ -19,10 +19,6 @@ bool PlanStopped = false;
 RunStop PlanStop;
 
 namespace {
-
-// The id of the structure read last when the walk stopped, which the message of an unknown
-// id shows.
-std::uint16_t PlanStopId = 0;
 
 // The long texts written on each page, as (page, offset) in one number, sorted once the walk
 // is done; PageSections[page] is where the page's own begin.
@@ -117,11 +113,9 @@ void ResetSitePlan() {
   PagesPlanned = 0;
   PlanStopped = false;
   PlanStop = RunStop{};
-  PlanStopId = 0;
 }
 
 void StopAsPlanned() {
-  CurrentStrucId = PlanStopId;
   throw PlanStop;
 }
 
@@ -143,7 +137,6 @@ void PlanSite() {
       // The source pass stops in this file: its page and those after it are not written.
       PlanStopped = true;
       PlanStop = stop;
-      PlanStopId = CurrentStrucId;
       PagesPlanned = node.FileNumber - 1;
       if (entriesBefore < SiteEntries.size()) EntryTexts.resize(SiteEntries[entriesBefore].TextAt);
       SiteEntries.resize(entriesBefore);

@@ -1,0 +1,52 @@
+#include "io/messages.h"
+
+#include "io/format.h"
+
+namespace kivra {
+
+const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
+
+const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+
+const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
+
+const char HelpText[] =
+    "KIVRA 1.0 \xFE Disassemble NG database files\r\n"
+    "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n"
+    "  /?  This text\r\n"
+    "  /R  Report only (.RPT)\r\n"
+    "  /Poffset  Partial disassembly at _hex_ file offset.\r\n"
+    "      Run a report first to get the offset.\r\n"
+    "      Don't use this on menu or short-to-short strucs.\r\n"
+    "  /Q  Suppress screen output (Note: disables Ctrl-C)\r\n"
+    "\r\n";
+
+std::string Message(ExitCode code, std::uint16_t strucId) {
+  switch (code) {
+    case CodeDone: return "Done.\r\n";
+    case CodeInputError: return "Error on input.\r\n";
+    case CodeNotDatabase: return "Not a valid NG database file.\r\n";
+    case CodeUnexpectedEof: return "Unexpected Eof.\r\n";
+    case CodeBadMenu: return "Bad menu structure.\r\n";
+    case CodeUnknownId: return "Unknown structure ID (" + std::to_string(strucId) + ").\r\n";
+    case CodeBadSeek: return "Bad seek.\r\n";
+    default: return {};
+  }
+}
+
+std::string RuntimeErrorLine(const RunStop& stop) {
+  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at " + stop.Location + ".\r\n";
+}
+
+std::string StopLine(const RunStop& stop) {
+  std::string line;
+  switch (stop.What) {
+    case RunStop::Fault: line = Message(stop.Code, stop.StrucId); break;
+    case RunStop::IoFailure: line = RuntimeErrorLine(stop); break;
+    case RunStop::Interrupt: return {};
+  }
+  if (line.size() >= 2) line.resize(line.size() - 2);
+  return line;
+}
+
+}  // namespace kivra

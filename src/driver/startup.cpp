@@ -24,7 +24,9 @@
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
-#include "writers/site/site.h"
+#include "writers/site/links.h"
+#include "writers/site/site_dir.h"
+#include "writers/site/style.h"
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
@@ -49,7 +51,8 @@ void ResetRun() {
   ResetFileList();
   ResetStrucBody();
   ResetSourceWriter();
-  ResetSite();
+  ResetSiteDir();
+  ResetLinks();
   ResetSitePlan();
   ResetFilePages();
 }

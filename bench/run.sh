@@ -8,6 +8,10 @@
 #
 # Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
 #   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
+#   KIVRA_BENCH_SHARED file counts of the guides of shared texts (default "1000 4000 16000"):
+#                      every entry leads to a text of any file, so each source file's texts
+#                      lie all over the database; for these the table gives the time per MB
+#                      of output and the bytes read from the database (counted by the reader)
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
@@ -38,7 +42,7 @@ parent=${KIVRA_BENCH_WORK:-$build}
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -48,6 +52,8 @@ kivra=$build/kivra
 gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
+reads=$build/bench/bench_reads
+shared=${KIVRA_BENCH_SHARED:-"1000 4000 16000"}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -151,6 +157,72 @@ for mb in $sizes; do
     }')")
 done
 
+# The guides of shared texts: a full run and the export, timed as above, then one run of each
+# through bench_reads for the bytes read.
+shared_rows=()
+shared_notes=()
+first_per_mb=""
+for files in $shared; do
+  db=$work/db/SHARED$files.NG
+  "$gen" --shared "$files" "$db" >/dev/null
+  bytes=$(stat -c %s "$db")
+  dbmb=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", b / 1048576}')
+  for kind in full export; do
+    : >"$work/$kind.ns"; : >"$work/$kind.kb"
+  done
+  for ((i = 0; i < reps; i++)); do
+    for kind in full export; do
+      name=shared$kind$files-$i
+      sync
+      if [[ $kind == full ]]; then
+        read -r ns kb < <(kivra_run "$name" "$db")
+      else
+        read -r ns kb < <(kivra_run "$name" --html site "$db")
+      fi
+      if ((i == 0)); then
+        out_bytes=$(find "$work/$name" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+        echo "$out_bytes" >"$work/$kind.out"
+      fi
+      rm -rf "${work:?}/$name"
+      echo "$ns" >>"$work/$kind.ns"
+      echo "$kb" >>"$work/$kind.kb"
+    done
+  done
+  for kind in full export; do
+    dir=$work/reads$kind$files
+    mkdir "$dir"
+    if [[ $kind == full ]]; then
+      read_line=$(cd "$dir" && "$reads" "$db" /Q 2>&1 >/dev/null | tail -n 1)
+      label="full run"
+    else
+      read_line=$(cd "$dir" && "$reads" --html --quiet site "$db" 2>&1 >/dev/null | tail -n 1)
+      label="export (--html)"
+    fi
+    rm -rf "$dir"
+    read -r read_bytes _ _ <<<"$read_line"
+    ns=$(median <"$work/$kind.ns")
+    kb=$(median <"$work/$kind.kb")
+    out_bytes=$(cat "$work/$kind.out")
+    row=$(awk -v files="$files" -v mb="$dbmb" -v label="$label" -v out="$out_bytes" -v ns="$ns" -v kb="$kb" \
+      -v rd="$read_bytes" -v db="$bytes" 'BEGIN {
+        printf "| %s | %s | %s | %.2f | %.1f | %.2f | %.2f | %.2f | %.1f |", files, mb, label, out / 1048576,
+          ns / 1e6, ns / 1e6 / (out / 1048576), rd / 1048576, rd / db, kb / 1024
+      }')
+    shared_rows+=("$row")
+    per_mb=$(awk -v ns="$ns" -v out="$out_bytes" 'BEGIN {printf "%.4f", ns / 1e6 / (out / 1048576)}')
+    if [[ $kind == full ]]; then
+      if [[ -z $first_per_mb ]]; then first_per_mb=$per_mb; first_files=$files; fi
+      last_per_mb=$per_mb
+      last_files=$files
+    fi
+  done
+done
+if [[ -n $first_per_mb ]]; then
+  shared_notes+=("$(awk -v a="$first_per_mb" -v b="$last_per_mb" -v fa="$first_files" -v fb="$last_files" 'BEGIN {
+    printf "Shared texts: the full run takes %.2f ms per MB of output at %s files and %.2f at %s files (%.2fx).", a, fa, b, fb, b / a
+  }')")
+fi
+
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
   "file system $fstype; medians of $reps runs each."
@@ -160,3 +232,11 @@ echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
+if ((${#shared_rows[@]} > 0)); then
+  echo
+  echo "| Files | Database (MB) | Run | Output (MB) | Wall (ms) | ms per MB of output | Read (MB) | Read / database | Peak RSS (MB) |"
+  echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${shared_rows[@]}"
+  echo
+  printf '%s\n' "${shared_notes[@]}"
+fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
-# (--html) and the floor, side by side, several times each and interleaved, every one in a
+# (--html), the UTF-8 sources (--sources) and the floor, side by side, several times each and interleaved, every one in a
 # fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time per
 # MB and peak memory, and for each size the export's time and memory beside the full run's.
 #
@@ -53,7 +53,7 @@ gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
 reads=$build/bench/bench_reads
-shared=${KIVRA_BENCH_SHARED:-"1000 4000 16000"}
+shared=${KIVRA_BENCH_SHARED-"1000 4000 16000"}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -98,12 +98,13 @@ for mb in $sizes; do
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/export.ns"; : >"$work/export.kb"
+  : >"$work/sources.ns"; : >"$work/sources.kb"
   : >"$work/floor.ns"
-  kinds=(full report export floor)
+  kinds=(full report export sources floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
-    for ((k = 0; k < 4; k++)); do
-      kind=${kinds[(i + k) % 4]}
+    for ((k = 0; k < ${#kinds[@]}; k++)); do
+      kind=${kinds[(i + k) % ${#kinds[@]}]}
       name=$kind$mb-$i
       # Whatever the last run left (removed files, the journal) is written out before the next.
       sync
@@ -113,6 +114,7 @@ for mb in $sizes; do
           diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
           ;;
         report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
+        sources) read -r ns kb < <(kivra_run "$name" --sources src "$db") ;;
         export)
           read -r ns kb < <(kivra_run "$name" --html site "$db")
           diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
@@ -131,13 +133,14 @@ for mb in $sizes; do
   rm -rf "$ref" "$site"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export floor; do
+  for kind in full report export sources floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
       export) label="export (--html)" ;;
+      sources) label="UTF-8 sources (--sources)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
@@ -145,6 +148,7 @@ for mb in $sizes; do
       -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
+        if (kind == "sources") out = files " (UTF-8)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
           ns / 1e6 / mb, rss

@@ -22,12 +22,13 @@
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
-#include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
-#include "writers/site/plan.h"
 #include "writers/site/links.h"
+#include "writers/site/plan.h"
+#include "writers/site/search_index.h"
+#include "writers/site/site.h"
 #include "writers/site/site_dir.h"
-#include "writers/site/style.h"
+#include "writers/site/spool.h"
 #include "writers/sources/gnu_makefile.h"
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
@@ -58,6 +59,8 @@ void ResetRun() {
   ResetLinks();
   ResetSitePlan();
   ResetFilePages();
+  ResetSearchIndex();
+  ResetSpool();
 }
 
 void OverwriteWarning() {
@@ -140,10 +143,7 @@ ExitCode Export() {
   ReadPasses();
   PlanSite();
   ResolveMenuItems();
-  WriteStyleSheet();
-  WriteFilePages();
-  WriteIndexPages();
-  if (PlanStopped) StopAsPlanned();
+  WriteSite();
   ReleaseFileNodes();
   return CodeDone;
 }

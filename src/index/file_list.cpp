@@ -32,8 +32,8 @@ std::vector<std::uint32_t> PieceOwner; // list index + 1, or 0 for none
 // that, so a lookup searches only the few starts of its own bucket.
 std::vector<std::uint32_t> BucketFirst;
 int BucketShift = 0;
-// The structures the index pass met: (offset, body length), offsets ascending.
-std::vector<std::pair<std::int32_t, std::uint16_t>> IndexedStrucs;
+// The structures the index pass met, offsets ascending.
+std::vector<IndexedStrucNote> IndexedStrucs;
 std::size_t LastIndexed = 0;  // where the last one asked for stands
 
 void Invalidate() {
@@ -204,9 +204,9 @@ std::uint32_t FileContaining(std::int32_t offset) {
   return FileList[PieceOwner[k] - 1].FileNumber;
 }
 
-void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength) {
+void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength, IndexedKind kind) {
   try {
-    IndexedStrucs.emplace_back(offset, bodyLength);
+    IndexedStrucs.push_back(IndexedStrucNote{offset, bodyLength, kind});
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
@@ -215,19 +215,21 @@ void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength) {
 bool IndexedStruc(std::int32_t offset, std::uint16_t& bodyLength) {
   // The structures asked for mostly follow one another: a look at the next few first.
   for (std::size_t k = LastIndexed; k < IndexedStrucs.size() && k < LastIndexed + 4; ++k) {
-    if (IndexedStrucs[k].first == offset) {
+    if (IndexedStrucs[k].Offset == offset) {
       LastIndexed = k;
-      bodyLength = IndexedStrucs[k].second;
+      bodyLength = IndexedStrucs[k].BodyLength;
       return true;
     }
   }
   const auto it = std::lower_bound(IndexedStrucs.begin(), IndexedStrucs.end(), offset,
-                                   [](const auto& e, std::int32_t v) { return e.first < v; });
-  if (it == IndexedStrucs.end() || it->first != offset) return false;
+                                   [](const IndexedStrucNote& e, std::int32_t v) { return e.Offset < v; });
+  if (it == IndexedStrucs.end() || it->Offset != offset) return false;
   LastIndexed = static_cast<std::size_t>(it - IndexedStrucs.begin());
-  bodyLength = it->second;
+  bodyLength = it->BodyLength;
   return true;
 }
+
+const std::vector<IndexedStrucNote>& IndexedStructures() { return IndexedStrucs; }
 
 std::uint32_t ShownNumber(std::uint32_t fileNumber) {
   return fileNumber == NoFile ? NoFileShown : fileNumber;
@@ -239,7 +241,7 @@ void ReleaseFileNodes() {
   std::vector<std::int64_t>().swap(PieceStart);
   std::vector<std::uint32_t>().swap(PieceOwner);
   std::vector<std::uint32_t>().swap(BucketFirst);
-  std::vector<std::pair<std::int32_t, std::uint16_t>>().swap(IndexedStrucs);
+  std::vector<IndexedStrucNote>().swap(IndexedStrucs);
   LastIndexed = 0;
   OffsetsAscending = true;
   Invalidate();

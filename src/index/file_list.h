@@ -51,10 +51,24 @@ std::uint32_t FileAtOffset(std::int32_t offset);
 // The FileNumber of the first node whose FirstLong..LastLong holds offset; NoFile when none.
 std::uint32_t FileContaining(std::int32_t offset);
 
+// What the index pass made of a structure it met.
+enum class IndexedKind : std::uint8_t {
+  Opener,    // it opens a source file: a short one, or a long one without parent
+  Attached,  // a long one attached to the file of its parent
+  Loose,     // a long one whose parent was not found ("Parent not found")
+};
+struct IndexedStrucNote {
+  std::int32_t Offset = 0;
+  std::uint16_t BodyLength = 0;
+  IndexedKind Kind = IndexedKind::Opener;
+};
+
 // The short and long structures the index pass met, in file order, with their body lengths:
 // a later pass can tell from them, without reading the file again, that a structure there
-// reads whole.
-void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength);
+// reads whole, and which long texts belong to no source file of their own.
+void NoteIndexedStruc(std::int32_t offset, std::uint16_t bodyLength, IndexedKind kind);
+// All of them, offsets ascending.
+const std::vector<IndexedStrucNote>& IndexedStructures();
 // True when the index pass met a structure at offset; bodyLength receives its body length.
 bool IndexedStruc(std::int32_t offset, std::uint16_t& bodyLength);
 

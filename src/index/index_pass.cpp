@@ -36,9 +36,9 @@ void BuildIndex() {
     if (id == EndOfData) return;
     if (id == MenuId) Stop(CodeBadMenu);
     if (id != ShortId && id != LongId) StopUnknownId(id);
-    NoteIndexedStruc(off, BodyLength);
     const std::int32_t parent = LongAt(StrucBuffer, ParentField);
     if (id == ShortId || parent == NoOffset) {
+      NoteIndexedStruc(off, BodyLength, IndexedKind::Opener);
       ++FileCount;
       FileNode node;
       node.Id = id;
@@ -48,7 +48,10 @@ void BuildIndex() {
       node.LastLong = node.FirstLong;
       node.FileNumber = FileCount;
       AppendFileNode(node);
-    } else if (!AttachLong(parent, off)) {
+    } else if (AttachLong(parent, off)) {
+      NoteIndexedStruc(off, BodyLength, IndexedKind::Attached);
+    } else {
+      NoteIndexedStruc(off, BodyLength, IndexedKind::Loose);
       OutLine(Report, "WARNING: Parent not found " + Hex8(off));
     }
     progress = static_cast<std::uint16_t>(progress + 1);

@@ -1,9 +1,12 @@
 #include "io/text_out.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
 
 #include "io/cp437.h"
 #include "io/stop.h"
@@ -12,8 +15,12 @@ namespace kivra {
 
 namespace {
 
-constexpr std::size_t MaxOpenOuts = 8;
+constexpr std::size_t MaxOpenOuts = 16;
 TextOut* OpenOuts[MaxOpenOuts] = {};
+// Streams may be opened and closed on a second thread (the site's search index is written on
+// one): the table changes under this lock. Flushing and discarding them all happens once that
+// thread has ended.
+std::mutex OpenOutsLock;
 
 // Where OutCreate makes its files, and in which form.
 int PlaceDir = AT_FDCWD;
@@ -30,6 +37,7 @@ bool IsProtected(const struct stat& st) {
 }
 
 void Register(TextOut& out) {
+  const std::lock_guard<std::mutex> lock(OpenOutsLock);
   for (TextOut*& slot : OpenOuts) {
     if (slot == &out) return;
   }
@@ -42,6 +50,7 @@ void Register(TextOut& out) {
 }
 
 void Unregister(TextOut& out) {
+  const std::lock_guard<std::mutex> lock(OpenOutsLock);
   for (TextOut*& slot : OpenOuts) {
     if (slot == &out) slot = nullptr;
   }
@@ -64,6 +73,10 @@ int WriteAll(int fd, const char* data, std::size_t n, std::size_t& done) {
 // Sends the held text; on failure keeps what did not go out and returns the error number.
 int Drain(TextOut& out) {
   if (out.Used == 0) return 0;
+  if (out.Hand != nullptr) {
+    out.Hand(out);
+    return 0;
+  }
   std::size_t done = 0;
   const int err = WriteAll(out.Fd, out.Buf.data(), out.Used, done);
   if (done > 0 && done < out.Used) {
@@ -82,6 +95,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Used = 0;
   out.Limit = bufferSize;
   out.Utf8 = false;
+  out.Hand = nullptr;
   if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
   Register(out);
 }
@@ -156,6 +170,8 @@ void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
   out.Utf8 = PlaceUtf8;
 }
 
+int OutCreateFdAt(int dir, const std::string& name, const std::string& shown) { return CreateFile(dir, name, shown); }
+
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize) {
   Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
 }
@@ -183,6 +199,16 @@ void OutWriteFull(TextOut& out, std::string_view text) {
   if (text.size() <= out.Limit) {
     if (!text.empty()) text.copy(out.Buf.data(), text.size());
     out.Used = text.size();
+    return;
+  }
+  if (out.Hand != nullptr) {
+    // A piece of a buffer at a time.
+    for (std::size_t at = 0; at < text.size(); at += out.Limit) {
+      const std::size_t n = std::min(out.Limit, text.size() - at);
+      text.copy(out.Buf.data(), n, at);
+      out.Used = n;
+      out.Hand(out);
+    }
     return;
   }
   std::size_t done = 0;
@@ -223,6 +249,22 @@ void OutClose(TextOut& out) {
     IoFail(err, "close", out.Name);
   }
   out.Fd = -1;
+}
+
+void OutDiscard(TextOut& out) {
+  if (out.IsOpen) Unregister(out);
+  if (out.IsOpen && out.OwnsFd && out.Fd >= 0) (void)::close(out.Fd);
+  out.IsOpen = false;
+  out.Fd = -1;
+  out.Used = 0;
+}
+
+bool OutRemoveAt(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || IsProtected(st)) return true;
+  // unlinkat never follows a name: one that turned into a link since is removed as the link.
+  return ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 void FlushOpenOuts() {

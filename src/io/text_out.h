@@ -23,6 +23,9 @@ struct TextOut {
   // its graphic character), and lines end with LF alone; otherwise bytes as they are, lines
   // ending with CR LF.
   bool Utf8 = false;
+  // A stream whose held text goes elsewhere than to a descriptor: Hand takes it all, wherever
+  // the stream would write it (it may stop the run), and leaves the buffer empty.
+  void (*Hand)(TextOut& out) = nullptr;
 };
 
 // Where OutCreate makes its files, and in which form: the current directory and bytes as they
@@ -39,6 +42,9 @@ void OutResetPlace();
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
 // The same for name in the directory open as dir; failures show the name as shown.
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize);
+// The same rules for a file that someone else writes: the descriptor, open for writing, which
+// the caller closes; failures are those of "create" on the name as shown.
+int OutCreateFdAt(int dir, const std::string& name, const std::string& shown);
 // The file that st names is never created or truncated by OutCreate, until OutUnprotect.
 void OutProtect(const struct stat& st);
 void OutUnprotect();
@@ -91,6 +97,12 @@ inline void OutLine(TextOut& out, std::string_view text = {}) {
 }
 void OutFlush(TextOut& out);
 void OutClose(TextOut& out);
+// Closes the stream without sending what it holds: a file that is given up.
+void OutDiscard(TextOut& out);
+// Removes the file name in the directory open as dir when it is a regular file of one name
+// that is not the protected file; a link, a directory or anything else under the name is left
+// alone, and so is a name that is gone. Returns false when a file stays that should have gone.
+bool OutRemoveAt(int dir, const std::string& name);
 
 // Every open stream lets its held text reach its file; failures are reported.
 void FlushOpenOuts();

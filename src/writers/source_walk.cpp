@@ -34,12 +34,18 @@ void ReadTextOutcome(std::int32_t offset) {
   ProbeStruc(CurrentStrucId);
 }
 
-void WriteTextLines(TextOut& out, LinesDecoder decode, std::size_t lineRoom) {
+void WriteTextLines(TextOut& out, LinesDecoder decode, std::size_t lineRoom, LinesTap tap) {
   LineCursor cur = FirstLine(StrucBuffer, BodyLength);
+  std::size_t from = out.Used;
   while (MoreLines(cur)) {
-    if (OutFree(out) < lineRoom) OutFlush(out);
+    if (OutFree(out) < lineRoom) {
+      if (tap != nullptr) tap(out.Buf.data() + from, out.Used - from);
+      OutFlush(out);
+      from = out.Used;
+    }
     OutCommit(out, decode(StrucBuffer, cur, OutTail(out), OutFree(out)));
   }
+  if (tap != nullptr) tap(out.Buf.data() + from, out.Used - from);
 }
 
 }  // namespace kivra

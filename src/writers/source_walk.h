@@ -142,8 +142,12 @@ void WalkSources(C& c) {
 // most room it takes for a line.
 using LinesDecoder = std::uint32_t (*)(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
 
+// A reader of the lines as a writer wrote them, handed each piece before it is sent out.
+using LinesTap = void (*)(const char* bytes, std::size_t n);
+
 // The lines of the long text in StrucBuffer, each decoded by decode and written into out:
 // straight into its buffer, which is sent out when the longest line (lineRoom) might not fit.
-void WriteTextLines(TextOut& out, LinesDecoder decode, std::size_t lineRoom);
+// A tap, when given, sees every byte of the lines, in order.
+void WriteTextLines(TextOut& out, LinesDecoder decode, std::size_t lineRoom, LinesTap tap = nullptr);
 
 }  // namespace kivra

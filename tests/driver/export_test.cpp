@@ -21,14 +21,27 @@ using namespace testkit;
 
 const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
 
-// The pages an export of the tiny guide writes into dir, by the names the runner gives them.
-std::set<std::string> TinySiteNames(const std::string& dir) {
-  return {"HELP.NG",
-          dir + "/kivra.css",
-          dir + "/index.html",
-          dir + "/entries.html",
-          dir + "/HELP001.html"};
+// The files an export of a guide of pages 1 to pages writes into dir, and HELP.NG, by the names
+// the runner gives them. Its search's index is one file of words and two of places: those of
+// the entries (from place 0) and those of the sections (from the place after the entries).
+std::set<std::string> SiteNames(const std::string& dir, int pages, int entries) {
+  std::set<std::string> names = {"HELP.NG",
+                                 dir + "/.kivra-files",
+                                 dir + "/kivra.css",
+                                 dir + "/search.js",
+                                 dir + "/index.html",
+                                 dir + "/entries.html",
+                                 dir + "/search.html",
+                                 dir + "/search-map.js",
+                                 dir + "/search-p0.js",
+                                 dir + "/search-p" + std::to_string(entries) + ".js",
+                                 dir + "/search-w0.js"};
+  for (int page = 1; page <= pages; ++page) names.insert(dir + "/HELP00" + std::to_string(page) + ".html");
+  return names;
 }
+
+// The same for the tiny guide: one page, a menu item and an entry.
+std::set<std::string> TinySiteNames(const std::string& dir) { return SiteNames(dir, 1, 2); }
 
 std::set<std::string> FileNames(const RunResult& r) {
   std::set<std::string> names;
@@ -297,9 +310,8 @@ TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
       EXPECT_EQ(FileNames(r), std::set<std::string>{"HELP.NG"});
       continue;
     }
-    EXPECT_EQ(FileNames(r), (std::set<std::string>{"HELP.NG", "site/kivra.css", "site/HELP001.html",
-                                                   "site/index.html", "site/entries.html"}));
-    for (const char* page : {"site/index.html", "site/entries.html"}) {
+    EXPECT_EQ(FileNames(r), SiteNames("site", 1, 3));
+    for (const char* page : {"site/index.html", "site/entries.html", "site/search.html"}) {
       const std::string& html = r.files.at(page);
       const std::size_t body = html.find("<body>\n");
       ASSERT_NE(body, std::string::npos) << page;

@@ -432,13 +432,19 @@ void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   }
   if (c.status != 0) sources.pop_back();
   Files finished;
-  std::set<std::string> pages = {"entries.html", "index.html", "kivra.css"};
+  std::set<std::string> pages = {".kivra-files", "entries.html", "index.html",   "kivra.css",
+                                 "search.html",  "search.js",    "search-map.js"};
   for (const std::string& name : sources) {
     finished[name] = full.files.at(name);
     pages.insert(name.substr(0, name.size() - 4) + ".html");
   }
+  // Besides them the files of the search's index, and the page of the texts in no source file
+  // when there are such texts; the checks below look at both.
   std::set<std::string> names;
-  for (const auto& [name, bytes] : site) names.insert(name);
+  for (const auto& [name, bytes] : site) {
+    const bool data = (name.rfind("search-w", 0) == 0 || name.rfind("search-p", 0) == 0) && name.find(".js") != std::string::npos;
+    if (!data && name != "unfiled.html") names.insert(name);
+  }
   EXPECT_EQ(names, pages);
   EXPECT_EQ(SiteProblems(site), Problems{});
   // Entries may show structures whose header counts no lines and no see-also entries.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -184,18 +185,38 @@ TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
 }
 
 // The same under the files of an exported site: each is written as in a clean export, or the
-// export stops at it with what it wrote before (the style sheet, the pages, then index.html and
-// entries.html, in this order).
+// export stops at it with what it wrote before, in the order of the export (the site's list
+// of files, the style sheet, the script, the page, the index pages), and without the files of
+// the search's index, which are there only when the index is whole (they are written beside
+// the pages). A page that is refused is the exception: the export finishes the rest of the site
+// without it and then ends with the refusal; so is a file of the index, whose failure leaves
+// the site whole, only without the index. The list of files stands from the start: it names
+// every file made before the stop.
 TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
   const std::string guide = kHardeningGuide.Bytes();
   const std::vector<std::string> args = {"--html", "--quiet", "OUT", "HELP.NG"};
   const Files placed = {{"HELP.NG", guide}};
   const Files clean = Written(RunKivra(args, WithFiles(placed)), placed);
-  const std::vector<std::string> order = {"OUT/kivra.css", "OUT/HELP001.html", "OUT/index.html", "OUT/entries.html"};
+  const std::string list = "OUT/.kivra-files";
+  const std::vector<std::string> order = {list,
+                                          "OUT/kivra.css",
+                                          "OUT/search.js",
+                                          "OUT/HELP001.html",
+                                          "OUT/index.html",
+                                          "OUT/entries.html",
+                                          "OUT/search.html",
+                                          "OUT/search-p0.js",
+                                          "OUT/search-p2.js",
+                                          "OUT/search-w0.js",
+                                          "OUT/search-map.js"};
+  const auto isIndex = [](const std::string& name) { return name.rfind("OUT/search-", 0) == 0; };
   ASSERT_EQ(clean.size(), order.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
+    const bool page = order[k] == "OUT/HELP001.html";
     Files before;
-    for (std::size_t j = 0; j < k; ++j) before[order[j]] = clean.at(order[j]);
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!isIndex(order[j])) before[order[j]] = clean.at(order[j]);
+    }
     for (const Thing& thing : Things()) {
       SCOPED_TRACE(std::string(thing.what) + " under " + order[k]);
       const Outside outside;
@@ -208,17 +229,52 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
       ExpectSane(r);
       outside.ExpectUntouched();
       EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      Files written = Written(r, o.files);
       if (*thing.refusal == '\0') {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, kDone);
-        EXPECT_EQ(Written(r, o.files), clean);
-      } else {
-        EXPECT_EQ(r.exitCode, 5);
-        EXPECT_EQ(r.out, "Runtime error 005 at create " + order[k] + " (" + thing.refusal + ").\r\n");
-        Files left = before;
-        if (std::strstr(thing.what, "hard link to the database") != nullptr) left[order[k]] = guide;
-        EXPECT_EQ(Written(r, o.files), left);
+        EXPECT_EQ(written, clean);
+        continue;
       }
+      EXPECT_EQ(r.exitCode, 5);
+      EXPECT_EQ(r.out, "Runtime error 005 at create " + order[k] + " (" + thing.refusal + ").\r\n");
+      const bool hardLink = std::strstr(thing.what, "hard link to the database") != nullptr;
+      if (k > 0) {
+        // The list names what was made, the refused name among what was to be.
+        ASSERT_EQ(written.count(list), 1u);
+        for (std::size_t j = 1; j <= k; ++j) {
+          EXPECT_NE(written.at(list).find("\n" + order[j].substr(4) + "\n"), std::string::npos) << order[j];
+        }
+        written.erase(list);
+        before.erase(list);
+      }
+      if (page || isIndex(order[k])) {
+        // Every file but the refused one; without the page the index pages say why it is
+        // missing; without a file of the index there is no index.
+        Files want = clean;
+        want.erase(list);
+        want.erase(order[k]);
+        if (page) {
+          for (const char* name : {"OUT/index.html", "OUT/entries.html", "OUT/search.html"}) {
+            ASSERT_EQ(written.count(name), 1u) << name;
+            EXPECT_NE(written.at(name).find("<p class=\"incomplete\">This export is incomplete: the pages from "
+                                             "source file 1 on could not be written (\"Runtime error 005\")"),
+                      std::string::npos)
+                << name;
+            want[name] = written.at(name);
+          }
+        } else {
+          for (const std::string& name : order) {
+            if (isIndex(name)) want.erase(name);
+          }
+        }
+        if (hardLink) want[order[k]] = guide;
+        EXPECT_EQ(written, want);
+        continue;
+      }
+      Files left = before;
+      if (hardLink) left[order[k]] = guide;
+      EXPECT_EQ(written, left);
     }
   }
 }

@@ -48,6 +48,7 @@ struct LongText {
   std::vector<std::string> lines;
   bool seeAlso = false;
   bool mayBeEmpty = false;  // of a source file: where an empty text may stand, or none
+  std::vector<std::string> raw;  // of a source file: its lines as they are
 
   bool Empty() const { return lines.empty() && !seeAlso; }
 };
@@ -64,7 +65,7 @@ Holding ReadSource(const std::string& source) {
   bool open = false;                 // lines go on the last text
   bool bare = false;                 // the last line is an entry line
   for (const std::string& line : SplitLines(source, "\r\n")) {
-    if (bare && StartsWith(line, "!Short:")) h.texts.push_back(LongText{entry, {}, false, true});
+    if (bare && StartsWith(line, "!Short:")) h.texts.push_back(LongText{entry, {}, false, true, {}});
     bare = StartsWith(line, "!Short:");
     if (StartsWith(line, "!Short:")) {
       entry = Html(std::string_view(line).substr(7));
@@ -78,7 +79,7 @@ Holding ReadSource(const std::string& source) {
       continue;
     }
     if (!open) {
-      h.texts.push_back(LongText{entry, {}, false});
+      h.texts.push_back(LongText{entry, {}, false, false, {}});
       open = true;
     }
     if (StartsWith(line, "!Seealso:")) {
@@ -86,10 +87,11 @@ Holding ReadSource(const std::string& source) {
       open = false;
     } else {
       h.texts.back().lines.push_back(Html(line));
+      h.texts.back().raw.push_back(line);
     }
   }
-  if (bare) h.texts.push_back(LongText{entry, {}, false, true});
-  if (source.empty()) h.texts.push_back(LongText{std::nullopt, {}, false, true});
+  if (bare) h.texts.push_back(LongText{entry, {}, false, true, {}});
+  if (source.empty()) h.texts.push_back(LongText{std::nullopt, {}, false, true, {}});
   return h;
 }
 
@@ -127,6 +129,25 @@ std::string ItemText(std::string_view item) {
   return std::string(item);
 }
 
+// The text of a list item's line, "<li>...</li>" or "<li id=\"...\">...</li>"; false for
+// another line.
+bool ItemLine(const std::string& line, std::string& item) {
+  if (!EndsWith(line, "</li>")) return false;
+  std::size_t open = 0;
+  if (StartsWith(line, "<li>")) {
+    open = 4;
+  } else if (StartsWith(line, "<li id=\"")) {
+    const std::size_t close = line.find("\">");
+    if (close == std::string::npos) return false;
+    open = close + 2;
+  } else {
+    return false;
+  }
+  if (open + 5 > line.size()) return false;
+  item = ItemText(std::string_view(line).substr(open, line.size() - 5 - open));
+  return true;
+}
+
 // The texts of the items of every list of the class on a page, each list of them apart.
 std::vector<std::vector<std::string>> ListItems(const std::string& page, const std::string& list) {
   std::vector<std::vector<std::string>> lists;
@@ -137,8 +158,8 @@ std::vector<std::vector<std::string>> ListItems(const std::string& page, const s
       in = true;
     } else if (line == "</ul>") {
       in = false;
-    } else if (in && StartsWith(line, "<li>") && EndsWith(line, "</li>")) {
-      lists.back().push_back(ItemText(std::string_view(line).substr(4, line.size() - 9)));
+    } else if (std::string item; in && ItemLine(line, item)) {
+      lists.back().push_back(item);
     }
   }
   return lists;
@@ -159,8 +180,8 @@ Holding ReadPage(const std::string& page, Problems& problems) {
     } else if (inList) {
       if (line == "</ul>") {
         inList = false;
-      } else if (StartsWith(line, "<li>") && EndsWith(line, "</li>")) {
-        h.entries.push_back(ItemText(std::string_view(line).substr(4, line.size() - 9)));
+      } else if (std::string item; ItemLine(line, item)) {
+        h.entries.push_back(item);
       } else {
         problems.push_back("a line of the entry list is no item: " + line);
       }
@@ -184,6 +205,18 @@ Holding ReadPage(const std::string& page, Problems& problems) {
 }
 
 std::string Quoted(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : std::string("none"); }
+
+// The files of a site besides its file pages: the index pages, the page of the texts in no
+// source file, the style sheet, the search's page, script and index, and the list of files.
+bool IsSiteFile(const std::string& name) {
+  static const std::set<std::string> fixed = {"index.html", "entries.html", "search.html", "unfiled.html",
+                                              "kivra.css",  "search.js",    "search-map.js", ".kivra-files"};
+  if (fixed.count(name) != 0) return true;
+  if (StartsWith(name, "entries-") && EndsWith(name, ".html")) return true;
+  return (StartsWith(name, "search-w") || StartsWith(name, "search-p")) && EndsWith(name, ".js");
+}
+
+bool IsFilePage(const std::string& name) { return EndsWith(name, ".html") && !IsSiteFile(name); }
 
 }  // namespace
 
@@ -275,14 +308,34 @@ Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts em
       continue;
     }
     for (const std::string& p : PageProblems(bytes, it->second, empty)) problems.push_back(page + ": " + p);
-    // The report's title of the file heads its page; the page's own name where it has none.
+    // The report's title of the file heads its page; where it has none, the first line of the
+    // file's first long text that is not blank (without the blanks around it, cut to 55
+    // characters); else the page's own name. An empty text leaves no trace in a source file:
+    // where one may stand first, the page's name heads it.
     for (const std::string& line : report) {
       if (!StartsWith(line, name + ": ")) continue;
-      std::string heading = Html(std::string_view(line).substr(name.size() + 2));
-      if (heading.empty()) AppendHtmlName(heading, page);
-      if (it->second.find("\n<h1>" + heading + "</h1>\n") == std::string::npos) {
-        problems.push_back(page + ": not headed \"" + heading + "\" as the report titles it");
+      std::string name_;
+      AppendHtmlName(name_, page);
+      std::vector<std::string> headings = {Html(std::string_view(line).substr(name.size() + 2))};
+      if (headings[0].empty()) {
+        headings.clear();
+        for (const LongText& text : ReadSource(bytes).texts) {
+          std::string heading;
+          for (const std::string& raw : text.raw) {
+            const std::size_t first = raw.find_first_not_of(' ');
+            if (first == std::string::npos) continue;
+            heading = Html(raw.substr(first, raw.find_last_not_of(' ') + 1 - first).substr(0, 55));
+            break;
+          }
+          headings.push_back(heading.empty() ? name_ : heading);
+          if (!text.mayBeEmpty) break;
+        }
+        if (headings.empty()) headings.push_back(name_);
       }
+      const bool headed = std::any_of(headings.begin(), headings.end(), [&](const std::string& h) {
+        return it->second.find("\n<h1>" + h + "</h1>\n") != std::string::npos;
+      });
+      if (!headed) problems.push_back(page + ": not headed \"" + headings.back() + "\" as its title or first line gives it");
     }
   }
   // entries.html lists every entry of the source files and every menu item of index.html (each
@@ -297,13 +350,14 @@ Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts em
     }
     // The list of files stands when there are pages.
     std::vector<std::vector<std::string>> menus = ListItems(site.at("index.html"), "menu");
-    const bool filePages = std::any_of(site.begin(), site.end(), [](const auto& f) {
-      return EndsWith(f.first, ".html") && f.first != "index.html" && f.first != "entries.html";
-    });
+    const bool filePages = std::any_of(site.begin(), site.end(), [](const auto& f) { return IsFilePage(f.first); });
     if (filePages && !menus.empty()) menus.pop_back();
     for (const auto& menu : menus) want.insert(menu.begin(), menu.end());
     std::multiset<std::string> got;
-    for (const auto& list : ListItems(site.at("entries.html"), "entries")) got.insert(list.begin(), list.end());
+    for (const auto& [name, bytes] : site) {
+      if (name != "entries.html" && !(StartsWith(name, "entries-") && EndsWith(name, ".html"))) continue;
+      for (const auto& list : ListItems(bytes, "entries")) got.insert(list.begin(), list.end());
+    }
     std::set<std::string> texts(want.begin(), want.end());
     texts.insert(got.begin(), got.end());
     for (const std::string& text : texts) {
@@ -313,10 +367,24 @@ Problems ContentProblems(const Files& runFiles, const Files& site, EmptyTexts em
     }
   }
   for (const auto& [name, bytes] : site) {
-    if (name == "index.html" || name == "entries.html" || name == "kivra.css") continue;
+    if (!IsFilePage(name) && IsSiteFile(name)) continue;
     if (!EndsWith(name, ".html") || runFiles.count(name.substr(0, name.size() - 5) + ".ASC") == 0) {
       problems.push_back(name + ": no source file of this name");
     }
+  }
+  // Every long text that the index pass found no parent for stands on a page: on the page of
+  // the texts in no source file, or where an entry shows it.
+  std::set<std::string> ids;
+  for (const auto& [name, bytes] : site) {
+    if (!EndsWith(name, ".html")) continue;
+    for (std::size_t at = bytes.find("<section id=\""); at != std::string::npos; at = bytes.find("<section id=\"", at + 1)) {
+      ids.insert(bytes.substr(at + 13, 9));
+    }
+  }
+  for (const std::string& line : report) {
+    if (!StartsWith(line, "WARNING: Parent not found ")) continue;
+    const std::string id = "s" + line.substr(26);
+    if (ids.count(id) == 0) problems.push_back("no page holds the long text at " + line.substr(26) + ", which has no parent");
   }
   return problems;
 }

@@ -197,8 +197,9 @@ TEST(ContentProblems, PagesAndSourceFilesPair) {
   Files retitled = site;
   retitled["HELP001.html"] = Changed("<h1>T</h1>", "<h1>U</h1>");
   retitled["HELP002.html"] = "<main>\n<h1>HELP002</h1>\n";
-  EXPECT_EQ(ContentProblems(run, retitled), (Problems{"HELP001.html: not headed \"T\" as the report titles it",
-                                                      "HELP002.html: not headed \"HELP002.html\" as the report titles it"}));
+  EXPECT_EQ(ContentProblems(run, retitled),
+            (Problems{"HELP001.html: not headed \"T\" as its title or first line gives it",
+                      "HELP002.html: not headed \"HELP002.html\" as its title or first line gives it"}));
   Files listed = site;
   listed["entries.html"] = Entries({"Extra", "Gone", "<a href=\"HELP001.html#s00000200\">Again</a>",
                                     "<a href=\"HELP001.html#s00000200\">Open &amp; close</a>",

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <system_error>
 
 #include "runner.h"
@@ -268,7 +269,7 @@ struct PageReader {
         } else if (!Scan.Ids.insert(value).second) {
           Problem(attrStart, "the id \"" + value + "\" twice");
         }
-      } else if (attr == "href") {
+      } else if (attr == "href" || attr == "src" || attr == "action") {
         Scan.Hrefs.emplace_back(LineAt(attrStart), value);
       }
     }
@@ -371,6 +372,280 @@ Target Resolve(const std::string& from, const std::string& href, std::string& pr
   return t;
 }
 
+// A value of the search's data files, which are JSON inside a call: a string, a number, an
+// array or an object.
+struct Json {
+  enum Kind { Null, String, Number, Array, Object } What = Null;
+  std::string Text;
+  double Num = 0;
+  std::vector<Json> Items;
+  std::map<std::string, Json> Fields;
+
+  bool IsString() const { return What == String; }
+  bool IsCount() const { return What == Number && Num >= 0 && Num == static_cast<double>(static_cast<std::uint64_t>(Num)); }
+  std::size_t Count() const { return static_cast<std::size_t>(Num); }
+};
+
+// Reads the JSON value at text[at]; false, with the reason, for what JSON does not allow.
+bool ReadJson(std::string_view text, std::size_t& at, Json& out, std::string& why, int depth = 0) {
+  const auto skip = [&] {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+  };
+  skip();
+  if (at >= text.size() || depth > 16) return why = "a value is missing", false;
+  const char c = text[at];
+  if (c == '"') {
+    out.What = Json::String;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+      if (static_cast<unsigned char>(text[at]) < 0x20) return why = "a control character in a string", false;
+      if (text[at] == '\\') {
+        ++at;
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\\')) return why = "an escape the index never writes", false;
+      }
+      out.Text += text[at];
+    }
+    if (at >= text.size()) return why = "an unterminated string", false;
+    ++at;
+    return true;
+  }
+  if (c == '-' || IsDigit(c)) {
+    out.What = Json::Number;
+    const std::size_t from = at;
+    if (text[at] == '-') ++at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    out.Num = std::stod(std::string(text.substr(from, at - from)));
+    return true;
+  }
+  if (c == '[' || c == '{') {
+    const bool object = c == '{';
+    out.What = object ? Json::Object : Json::Array;
+    ++at;
+    skip();
+    if (at < text.size() && text[at] == (object ? '}' : ']')) return ++at, true;
+    for (;;) {
+      std::string key;
+      if (object) {
+        Json k;
+        if (!ReadJson(text, at, k, why, depth + 1)) return false;
+        if (!k.IsString()) return why = "a key that is no string", false;
+        skip();
+        if (at >= text.size() || text[at] != ':') return why = "a key without ':'", false;
+        ++at;
+        key = k.Text;
+      }
+      Json v;
+      if (!ReadJson(text, at, v, why, depth + 1)) return false;
+      if (object) {
+        out.Fields[key] = std::move(v);
+      } else {
+        out.Items.push_back(std::move(v));
+      }
+      skip();
+      if (at < text.size() && text[at] == ',') {
+        ++at;
+        continue;
+      }
+      if (at < text.size() && text[at] == (object ? '}' : ']')) return ++at, true;
+      return why = "a list without its end", false;
+    }
+  }
+  return why = std::string("an unexpected '") + c + "'", false;
+}
+
+// A data file "KivraSearch.call(ARGS);\n": its arguments, as one JSON array.
+bool ReadDataFile(const std::string& bytes, const std::string& call, Json& args, std::string& why) {
+  const std::string head = "KivraSearch." + call + "(";
+  if (bytes.compare(0, head.size(), head) != 0 || !EndsWith(bytes, ");\n")) {
+    why = "is no call of KivraSearch." + call;
+    return false;
+  }
+  const std::string inner = "[" + bytes.substr(head.size(), bytes.size() - head.size() - 3) + "]";
+  std::size_t at = 0;
+  if (!ReadJson(inner, at, args, why) || at != inner.size()) {
+    if (why.empty()) why = "has bytes after its data";
+    return false;
+  }
+  return true;
+}
+
+// The places of a list as the index writes it (search_index.h): gaps in varints of five bits a
+// digit, or "~", the first place, the span and a bit per place.
+bool DecodePlaces(const std::string& s, std::vector<std::uint64_t>& out) {
+  static const std::string Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  out.clear();
+  std::size_t i = 0;
+  const auto next = [&](std::uint64_t& v) {
+    v = 0;
+    for (std::uint64_t scale = 1;; scale *= 32) {
+      if (i >= s.size() || scale > (1ull << 40)) return false;
+      const std::size_t d = Digits.find(s[i++]);
+      if (d == std::string::npos) return false;
+      v += (d & 31) * scale;
+      if ((d & 32) == 0) return true;
+    }
+  };
+  if (!s.empty() && s[0] == '~') {
+    i = 1;
+    std::uint64_t first = 0, span = 0;
+    if (!next(first) || !next(span)) return false;
+    for (std::uint64_t k = 0; i < s.size(); k += 6) {
+      const std::size_t d = Digits.find(s[i++]);
+      if (d == std::string::npos) return false;
+      for (unsigned b = 0; b < 6; ++b) {
+        if (d & (1u << b)) out.push_back(first + k + b);
+      }
+    }
+    return !out.empty() && out.back() < first + span;
+  }
+  std::uint64_t place = 0;
+  while (i < s.size()) {
+    std::uint64_t v = 0;
+    if (!next(v)) return false;
+    place = out.empty() ? v : place + v + 1;
+    out.push_back(place);
+  }
+  return true;
+}
+
+// The search's files: the map, the files of words and of places it names (and no others); every
+// place a result shows leads to a page of the site and an id there, every list of a word names
+// places that exist, in order, and every line it shows is one its place keeps.
+void CheckSearch(const std::set<std::string>& files, const std::map<std::string, PageScan>& pages,
+                 const std::string& dir, std::vector<std::string>& problems) {
+  const auto read = [&dir](const std::string& name) { return ReadFileBytes((fs::path(dir) / name).string()); };
+  Json map;
+  std::string why;
+  if (!ReadDataFile(read("search-map.js"), "map", map, why)) return problems.push_back("search-map.js: " + why);
+  if (map.Items.size() != 1 || map.Items[0].What != Json::Object) return problems.push_back("search-map.js: no object");
+  const Json& m = map.Items[0];
+  for (const char* field : {"pages", "words", "places"}) {
+    if (m.Fields.count(field) == 0 || m.Fields.at(field).What != Json::Array) {
+      return problems.push_back(std::string("search-map.js: no list of ") + field);
+    }
+  }
+  const std::vector<Json>& pageList = m.Fields.at("pages").Items;
+  std::vector<std::string> pageNames;
+  for (const Json& p : pageList) {
+    std::string problem;
+    const Target t = p.What == Json::Array && p.Items.size() == 2 && p.Items[0].IsString() && p.Items[1].IsString()
+                         ? Resolve("search.html", p.Items[0].Text, problem)
+                         : Target{};
+    if (t.Page.empty() || t.HasFragment || pages.count(t.Page) == 0) {
+      problems.push_back("search-map.js: page " + std::to_string(pageNames.size()) + " is no page of the site " + problem);
+      return;
+    }
+    pageNames.push_back(t.Page);
+  }
+  // The places, file after file.
+  const std::vector<Json>& starts = m.Fields.at("places").Items;
+  std::vector<std::size_t> lineCounts;
+  std::set<std::string> placeFiles;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    // A file of places is named by its first place, which follows the places of the files
+    // before it.
+    if (!starts[k].IsCount() || starts[k].Count() != lineCounts.size()) {
+      problems.push_back("search-map.js: file " + std::to_string(k) + " of places does not begin at place " +
+                         std::to_string(lineCounts.size()));
+      return;
+    }
+    const std::string name = "search-p" + std::to_string(starts[k].Count()) + ".js";
+    placeFiles.insert(name);
+    Json args;
+    if (files.count(name) == 0) {
+      problems.push_back(name + ": missing");
+      return;
+    }
+    if (!ReadDataFile(read(name), "places", args, why) || args.Items.size() != 2 || !args.Items[0].IsCount() ||
+        args.Items[0].Count() != starts[k].Count() || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
+      problems.push_back(name + ": not the places from " + std::to_string(starts[k].Count()) + " " + why);
+      return;
+    }
+    for (const Json& r : args.Items[1].Items) {
+      const std::string at = name + ": place " + std::to_string(lineCounts.size());
+      std::size_t lines = 0;
+      if (r.What != Json::Array || r.Items.size() < 3 || r.Items.size() > 4 || !r.Items[0].IsString() ||
+          !r.Items[1].IsCount() || !r.Items[2].IsString() ||
+          (r.Items.size() == 4 && r.Items[3].What != Json::Array)) {
+        problems.push_back(at + " is no record of a place");
+      } else if (r.Items[1].Count() >= pageNames.size()) {
+        problems.push_back(at + " names no page of the map");
+      } else {
+        const std::string& page = pageNames[r.Items[1].Count()];
+        const std::string& id = r.Items[2].Text;
+        if (!id.empty() && pages.at(page).Ids.count(id) == 0) problems.push_back(at + " leads to " + page + "#" + id + ", which has no such id");
+        if (r.Items.size() == 4) lines = r.Items[3].Items.size();
+      }
+      lineCounts.push_back(lines);
+    }
+  }
+  // The words, in order, file after file.
+  const std::vector<Json>& firsts = m.Fields.at("words").Items;
+  std::string last;
+  bool any = false;
+  for (std::size_t k = 0; k < firsts.size(); ++k) {
+    const std::string name = "search-w" + std::to_string(k) + ".js";
+    Json args;
+    if (files.count(name) == 0) {
+      problems.push_back(name + ": missing");
+      continue;
+    }
+    if (!ReadDataFile(read(name), "words", args, why) || args.Items.size() != 2 || !args.Items[0].IsCount() ||
+        args.Items[0].Count() != k || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
+      problems.push_back(name + ": not the words of file " + std::to_string(k) + " " + why);
+      continue;
+    }
+    for (std::size_t n = 0; n < args.Items[1].Items.size(); ++n) {
+      const Json& w = args.Items[1].Items[n];
+      if (w.What != Json::Array || w.Items.size() != 5) {
+        problems.push_back(name + ": an entry that is no word");
+        continue;
+      }
+      bool strings = true;
+      for (const Json& item : w.Items) strings = strings && item.IsString();
+      if (!strings) {
+        problems.push_back(name + ": an entry that is no word");
+        continue;
+      }
+      const std::string& word = w.Items[0].Text;
+      if (n == 0 && (!firsts[k].IsString() || firsts[k].Text != word)) problems.push_back(name + ": begins with another word than the map says");
+      if (any && !(last < word)) problems.push_back(name + ": \"" + word + "\" is out of order");
+      last = word;
+      any = true;
+      std::vector<std::uint64_t> places[3];
+      for (int list = 0; list < 3; ++list) {
+        if (!DecodePlaces(w.Items[static_cast<std::size_t>(list) + 1].Text, places[list]) ||
+            !std::is_sorted(places[list].begin(), places[list].end()) ||
+            std::adjacent_find(places[list].begin(), places[list].end()) != places[list].end() ||
+            (!places[list].empty() && places[list].back() >= lineCounts.size())) {
+          problems.push_back(name + ": \"" + word + "\" has a list of places that do not exist");
+          places[list].clear();
+        }
+      }
+      const std::string& lines = w.Items[4].Text;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == '_') continue;
+        const std::size_t line = static_cast<std::size_t>(
+            std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-").find(lines[i]));
+        if (i >= places[2].size() || line >= lineCounts[places[2][i]]) {
+          problems.push_back(name + ": \"" + word + "\" shows a line its place does not keep");
+          break;
+        }
+      }
+    }
+  }
+  for (const std::string& f : files) {
+    if (f.rfind("search-", 0) != 0 || !EndsWith(f, ".js") || f == "search-map.js") continue;
+    const bool words = f.rfind("search-w", 0) == 0;
+    const std::string digits = f.substr(8, f.size() - 11);
+    const bool numbered = !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit) && digits.size() < 9;
+    const std::size_t n = numbered ? std::stoul(digits) : SIZE_MAX;
+    if (!numbered || (words ? n >= firsts.size() : placeFiles.count(f) == 0) ||
+        (!words && f.rfind("search-p", 0) != 0)) {
+      problems.push_back(f + ": a file of the search that its map does not name");
+    }
+  }
+}
+
 }  // namespace
 
 PageScan ScanPage(std::string_view bytes) {
@@ -436,6 +711,8 @@ std::vector<std::string> CheckSite(const std::string& dir) {
       }
     }
   }
+
+  if (files.count("search-map.js") != 0) CheckSearch(files, pages, dir, problems);
 
   if (pages.count("index.html") == 0) {
     problems.push_back("index.html: missing");

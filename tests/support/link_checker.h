@@ -3,11 +3,19 @@
 //   std::vector<std::string> problems = fixture::CheckSite(dir);
 //   EXPECT_EQ(problems, std::vector<std::string>{});
 //
-// Every href (of any tag, so <a> and <link>) must be relative: no scheme, no query, no leading
-// '/', no ".." segment, every byte outside A-Z a-z 0-9 - . _ ~ / # % percent-encoded. Decoded,
-// it names a regular file of the site, or is a bare "#fragment" of its own page; a fragment
-// names an id of the page (an .html file) it leads to. Ids are unique on each page, and every
-// .html page of the site is reachable from index.html by following hrefs. The markup is read
+// Every href, src and action (of any tag, so <a>, <link>, <script> and <form>) must be
+// relative: no scheme, no query, no leading '/', no ".." segment, every byte outside A-Z a-z
+// 0-9 - . _ ~ / # % percent-encoded. Decoded, it names a regular file of the site, or is a bare
+// "#fragment" of its own page; a fragment names an id of the page (an .html file) it leads to.
+// Ids are unique on each page, and every .html page of the site is reachable from index.html
+// by following them.
+//
+// A site with a search (search-map.js) has the files of words and of places that its map names
+// (words by their number, places by their first place) and no other search-*.js, each the call of its data (writers/site/search_index.h); every
+// page of the map is a page of the site, every place leads to a page of the map and an id of
+// that page, every word's lists name places that exist, in order, and every line a word shows
+// is one its place keeps; the words stand in order, each file beginning with the word the map
+// names. The markup is read
 // as the pages write it: tags <name attr="value" ...> with every value in double quotes,
 // comments, <!DOCTYPE html>, and text in which & begins one of &amp; &lt; &gt; &quot; &apos;
 // &#NN; &#xHH; and < begins a tag. Each page must be valid UTF-8.

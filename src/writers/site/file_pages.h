@@ -1,21 +1,41 @@
 // The file pages of the exported site: for every source file the plan lets through, its page
 // BaseName + nnn + ".html", holding what its source file holds: the entries of a short
 // structure as a list, then each long text as a section with its lines and its see-also
-// links; or the one long text of a file opened by a long structure.
+// links; or the one long text of a file opened by a long structure. Then the page of the long
+// texts that no source file holds, each a section headed by its first line.
+//
+// Every page begins with what leads to it (menu items and entries of other pages). A page
+// whose file has no title is titled by the first line of its first long text that is not
+// blank. A stop on the way (the database changed after the plan, a write failure) ends the
+// pass: the page it cut short is removed, and each page from there on gets its frame, its
+// entries and the ids of its sections without their texts, so that every link of the site
+// still leads to a page that is whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "io/stop.h"
 
 namespace kivra {
 
 // The page pass: the walk of the source files up to the last planned page, "Page : name" on
-// the console and the page for each.
+// the console and the page for each, then the page of the texts that no file holds.
 void WriteFilePages();
+// The pass met a stop (not the interrupt, which ends the run at once): PagesStop, in the page
+// FirstStubPage, which and the pages after it hold no texts.
+extern bool PagesStopped;
+extern RunStop PagesStop;
+extern std::uint32_t FirstStubPage;
 
-// The title of a file page as the report gives it, HTML text; empty when it has none.
+// The title of a file page, code page 437: its file's title as the report gives it, else the
+// first line of its first text that is not blank (without the blanks around it, cut to 55
+// characters); empty when it has neither. For the page of the texts no file holds, its title.
+std::string_view PageTitleText(std::uint32_t page);
+// The same as HTML text.
 std::string FileTitleHtml(std::uint32_t page);
-// The heading of a file page, HTML text: its title, or its source file's name.
+// The heading of a file page, HTML text: its title, or its page's name.
 std::string PageTitleHtml(std::uint32_t page);
 
 void ResetFilePages();

@@ -1,6 +1,8 @@
 #include "writers/site/frame.h"
 
 #include "index/file_list.h"
+#include "io/format.h"
+#include "io/messages.h"
 #include "io/outputs.h"
 #include "ngdb/guide_header.h"
 #include "writers/site/html_text.h"
@@ -32,6 +34,7 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
   s +=
       "</title>\n"
       "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
+      "<script src=\"search.js\" defer></script>\n"
       "</head>\n"
       "<body>\n";
   if (!noteHtml.empty()) {
@@ -52,10 +55,21 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
     AppendPageHref(s, next, NoOffset);
     s += "\" rel=\"next\">Next</a>";
   }
+  // The query goes to the search page as ?q=WORDS, which works without a script too.
+  s += " <form class=\"search\" action=\"search.html\" role=\"search\">"
+       "<input type=\"search\" name=\"q\" id=\"search-field\" placeholder=\"Search\" "
+       "aria-label=\"Search the guide\" autocomplete=\"off\"></form>";
   s += "</nav>\n<main>\n";
   OutWrite(out, s);
 }
 
 void WritePageEnd(TextOut& out) { OutWrite(out, "</main>\n</body>\n</html>\n"); }
+
+std::string StopNoteHtml(const RunStop& stop) {
+  if (stop.What == RunStop::IoFailure) return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number));
+  std::string html;
+  AppendHtmlName(html, StopLine(stop));
+  return html;
+}
 
 }  // namespace kivra

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/stop.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -20,5 +21,9 @@ std::string GuideNameHtml();
 void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
                     std::uint32_t next);
 void WritePageEnd(TextOut& out);
+
+// The message a run ends with on this stop, as a page's note quotes it, HTML text: a runtime
+// error by its number alone, since its line names a path of this machine.
+std::string StopNoteHtml(const RunStop& stop);
 
 }  // namespace kivra

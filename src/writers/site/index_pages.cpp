@@ -38,13 +38,12 @@ struct Listed {
   std::uint64_t Key2 = 0;
 };
 
-// Where a menu item leads: the page of the file its target opens, at the target's section
-// when the page holds it.
-Listed MenuListed(const MenuItem& item) {
+// A menu item where it leads, as the plan settled it.
+Listed MenuListed(const MenuPlace& place) {
   Listed e;
-  e.Text = item.Text.View();
-  e.Page = PlannedPage(item.FileNumber);
-  e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, item.Target);
+  e.Text = MenuTable[place.Menu].Items[place.Item].Text.View();
+  e.Page = place.To.Page;
+  e.Section = place.To.Section;
   return e;
 }
 
@@ -98,27 +97,31 @@ void WriteIndexPage(const std::string& noteHtml) {
     }
     s += "</pre>\n";
   }
+  // MenuPlaces holds the items of each menu in order, menu after menu.
+  std::size_t k = 0;
   for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
     const MenuRecord& menu = MenuTable[m];
     s += "<section>\n<h2>";
     AppendHtmlText(s, menu.Title.View());
     s += "</h2>\n";
-    if (menu.ItemCount > 0) s += "<ul class=\"menu\">\n";
-    for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
-      const Listed e = MenuListed(menu.Items[j]);
-      s += "<li>";
+    const std::size_t items = std::min<std::size_t>(menu.ItemCount, menu.Items.size());
+    if (items > 0) s += "<ul class=\"menu\">\n";
+    for (std::size_t j = 0; j < items; ++j, ++k) {
+      const Listed e = MenuListed(MenuPlaces[k]);
+      s += "<li id=\"" + MenuItemId(m, j) + "\">";
       OutWrite(IndexOut, s);
       s.clear();
       OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
       s += "</li>\n";
     }
-    if (menu.ItemCount > 0) s += "</ul>\n";
+    if (items > 0) s += "</ul>\n";
     s += "</section>\n";
     OutWrite(IndexOut, s);
     s.clear();
   }
   s += "<section>\n<h2>Files</h2>\n";
-  if (PagesPlanned > 0) s += "<ul class=\"menu\">\n";
+  const bool unfiled = !UnfiledTexts.empty();
+  if (PagesPlanned > 0 || unfiled) s += "<ul class=\"menu\">\n";
   for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
     s += "<li><a href=\"";
     AppendPageHref(s, page, NoOffset);
@@ -131,95 +134,228 @@ void WriteIndexPage(const std::string& noteHtml) {
     OutWrite(IndexOut, s);
     s.clear();
   }
-  if (PagesPlanned > 0) s += "</ul>\n";
+  if (unfiled) s += "<li><a href=\"" + PageName(UnfiledPage) + "\">" + FileTitleHtml(UnfiledPage) + "</a></li>\n";
+  if (PagesPlanned > 0 || unfiled) s += "</ul>\n";
   s += "</section>\n";
   OutWrite(IndexOut, s);
   WritePageEnd(IndexOut);
   OutClose(IndexOut);
 }
 
-// Every menu item and short entry, sorted without regard to case or the blanks that begin
-// it; equal texts stay in guide order (the menus first, then the source files). Each letter that begins some text gets a
-// heading, and so do the texts after Z; the line at the top links to the headings.
-void WriteEntriesPage(const std::string& noteHtml) {
-  std::vector<Listed> all;
-  all.reserve(SiteEntries.size() + 64);
-  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
-    const MenuRecord& menu = MenuTable[m];
-    for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) all.push_back(MenuListed(menu.Items[j]));
-  }
-  for (const SiteEntry& e : SiteEntries) all.push_back(Listed{EntryText(e), e.Page, e.Section, {}, 0, 0});
-  for (Listed& e : all) MakeSortKeys(e);
-  std::stable_sort(all.begin(), all.end(), ListedBefore);
-  // Groups: 0 for texts before the letters (blanks, digits, most signs), 1 to 26 for A to Z,
-  // 27 for those after them; every group but the first has a heading.
-  const auto groupOf = [](const Listed& e) -> int {
-    const auto c = static_cast<unsigned char>(e.Key >> 56);
-    if (c < 'A') return 0;
-    return c <= 'Z' ? c - 'A' + 1 : 27;
-  };
-  const auto groupName = [](int g) { return g == 27 ? std::string("Others") : std::string(1, static_cast<char>('A' + g - 1)); };
+// Groups of entries.html: 0 for texts before the letters (blanks, digits, most signs), 1 to 26
+// for A to Z, 27 for those after them.
+constexpr int Groups = 28;
 
-  CreateSiteFile(IndexOut, "entries.html");
-  WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
-  std::string s = "<h1>All entries</h1>\n";
-  bool seen[28] = {};
-  for (const Listed& e : all) seen[groupOf(e)] = true;
-  std::string bar;
-  for (int g = 1; g <= 27; ++g) {
-    if (!seen[g]) continue;
-    if (!bar.empty()) bar += ' ';
-    bar += "<a href=\"#letter-" + groupName(g) + "\">" + groupName(g) + "</a>";
-  }
-  if (!bar.empty()) s += "<p>" + bar + "</p>\n";
-  int group = 0;
-  bool listOpen = false;
-  for (const Listed& e : all) {
-    const int g = groupOf(e);
-    if (g != group) {
-      if (listOpen) s += "</ul>\n";
-      s += "<h2 id=\"letter-" + groupName(g) + "\">" + groupName(g) + "</h2>\n";
-      group = g;
-      listOpen = false;
-    }
-    if (!listOpen) {
-      s += "<ul class=\"entries\">\n";
-      listOpen = true;
-    }
+int GroupOf(const Listed& e) {
+  const auto c = static_cast<unsigned char>(e.Key >> 56);
+  if (c < 'A') return 0;
+  return c <= 'Z' ? c - 'A' + 1 : 27;
+}
+
+std::string GroupName(int g) {
+  if (g == 0) return "#";
+  return g == 27 ? std::string("Others") : std::string(1, static_cast<char>('A' + g - 1));
+}
+
+// The name of the page of a group, or of its part (counted from 0) when it has several.
+std::string GroupPage(int g, std::size_t part) {
+  std::string name = "entries-";
+  name += g == 0 ? std::string("0") : g == 27 ? std::string("others") : GroupName(g);
+  if (part > 0) name += "-" + std::to_string(part + 1);
+  return name + ".html";
+}
+
+// The most bytes an item of the list takes: its text, each byte as HTML, and its link.
+std::size_t ItemBound(const Listed& e) { return HtmlBytesPerChar * e.Text.size() + 200; }
+
+// The bytes of a page's frame and headings, with room to spare.
+constexpr std::size_t FrameBound = 16384;
+
+void WriteItems(std::vector<Listed>::const_iterator from, std::vector<Listed>::const_iterator to) {
+  std::string s = "<ul class=\"entries\">\n";
+  for (auto it = from; it != to; ++it) {
     s += "<li>";
     OutWrite(IndexOut, s);
     s.clear();
-    OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
+    OutLink(IndexOut, it->Page, it->Section, NoFile, it->Text);
     s += "</li>\n";
   }
-  if (listOpen) s += "</ul>\n";
+  s += "</ul>\n";
   OutWrite(IndexOut, s);
+}
+
+// Every menu item and short entry, sorted without regard to case or the blanks that begin
+// it; equal texts stay in guide order (the menus first, then the source files).
+std::vector<Listed> AllListed() {
+  std::vector<Listed> all;
+  all.reserve(SiteEntries.size() + MenuPlaces.size());
+  for (const MenuPlace& m : MenuPlaces) all.push_back(MenuListed(m));
+  for (const SiteEntry& e : SiteEntries) all.push_back(Listed{EntryText(e), e.Page, e.Section, {}, 0, 0});
+  for (Listed& e : all) MakeSortKeys(e);
+  std::stable_sort(all.begin(), all.end(), ListedBefore);
+  return all;
+}
+
+// The whole list on one page: each letter that begins some text gets a heading, and so do
+// the texts after Z; the line at the top links to the headings.
+void WriteEntriesPage(const std::vector<Listed>& all, const std::string& noteHtml) {
+  CreateSiteFile(IndexOut, "entries.html");
+  WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  std::string s = "<h1>All entries</h1>\n";
+  bool seen[Groups] = {};
+  for (const Listed& e : all) seen[GroupOf(e)] = true;
+  std::string bar;
+  for (int g = 1; g < Groups; ++g) {
+    if (!seen[g]) continue;
+    if (!bar.empty()) bar += ' ';
+    bar += "<a href=\"#letter-" + GroupName(g) + "\">" + GroupName(g) + "</a>";
+  }
+  if (!bar.empty()) s += "<p>" + bar + "</p>\n";
+  OutWrite(IndexOut, s);
+  auto from = all.begin();
+  while (from != all.end()) {
+    const int g = GroupOf(*from);
+    auto to = from;
+    while (to != all.end() && GroupOf(*to) == g) ++to;
+    if (g != 0) OutWrite(IndexOut, "<h2 id=\"letter-" + GroupName(g) + "\">" + GroupName(g) + "</h2>\n");
+    WriteItems(from, to);
+    from = to;
+  }
   WritePageEnd(IndexOut);
   OutClose(IndexOut);
 }
 
-// The first line of the index pages of an export that the source files stopped: where, and
-// the message the run ends with (a runtime error by its number alone, since its line names a
-// path of this machine).
-std::string IncompleteNote(const RunStop& stop) {
-  std::string html = "This export is incomplete: source file " + std::to_string(PagesPlanned + 1) +
-                     " and those after it could not be read (\"";
-  if (stop.What == RunStop::IoFailure) {
-    html += "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number));
-  } else {
-    AppendHtmlName(html, StopLine(stop));
+// The list by letter: entries.html leads to the page of each group, and each group's page to
+// every other; a group too large for one page is split into parts, each below the limit.
+void WriteLetterPages(const std::vector<Listed>& all, const std::string& noteHtml) {
+  struct Part {
+    std::size_t From;
+    std::size_t To;
+  };
+  std::vector<Part> parts[Groups];
+  for (std::size_t i = 0; i < all.size();) {
+    const int g = GroupOf(all[i]);
+    std::size_t bytes = FrameBound;
+    const std::size_t from = i;
+    while (i < all.size() && GroupOf(all[i]) == g && (i == from || bytes + ItemBound(all[i]) <= IndexPageMost)) {
+      bytes += ItemBound(all[i]);
+      ++i;
+    }
+    parts[g].push_back(Part{from, i});
   }
-  html += "\"), so their pages are missing.";
-  return html;
+  // The bar of letters, with the current one (if any) as text.
+  const auto bar = [&parts](int current) {
+    std::string html = "<p class=\"letters\">";
+    bool first = true;
+    for (int g = 0; g < Groups; ++g) {
+      if (parts[g].empty()) continue;
+      if (!first) html += ' ';
+      first = false;
+      if (g == current) {
+        html += "<strong>" + GroupName(g) + "</strong>";
+      } else {
+        html += "<a href=\"" + GroupPage(g, 0) + "\">" + GroupName(g) + "</a>";
+      }
+    }
+    return html + "</p>\n";
+  };
+  const auto partLinks = [&parts](int g, std::size_t current) {
+    std::string html = "<p class=\"parts\">Parts:";
+    for (std::size_t k = 0; k < parts[g].size(); ++k) {
+      const std::string n = std::to_string(k + 1);
+      html += k == current ? " <strong>" + n + "</strong>" : " <a href=\"" + GroupPage(g, k) + "\">" + n + "</a>";
+    }
+    return html + "</p>\n";
+  };
+
+  CreateSiteFile(IndexOut, "entries.html");
+  WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  std::string s = "<h1>All entries</h1>\n" + bar(-1) + "<ul class=\"menu\">\n";
+  for (int g = 0; g < Groups; ++g) {
+    if (parts[g].empty()) continue;
+    const std::size_t count = parts[g].back().To - parts[g].front().From;
+    s += "<li><a href=\"" + GroupPage(g, 0) + "\">" + GroupName(g) + "</a>  " + std::to_string(count) +
+         (count == 1 ? " entry" : " entries");
+    for (std::size_t k = 1; k < parts[g].size(); ++k) {
+      s += " <a href=\"" + GroupPage(g, k) + "\">" + std::to_string(k + 1) + "</a>";
+    }
+    s += "</li>\n";
+  }
+  s += "</ul>\n";
+  OutWrite(IndexOut, s);
+  WritePageEnd(IndexOut);
+  OutClose(IndexOut);
+
+  for (int g = 0; g < Groups; ++g) {
+    for (std::size_t k = 0; k < parts[g].size(); ++k) {
+      CreateSiteFile(IndexOut, GroupPage(g, k));
+      std::string title = "All entries: " + GroupName(g);
+      if (parts[g].size() > 1) title += " (" + std::to_string(k + 1) + ")";
+      WritePageStart(IndexOut, title + " - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+      std::string head = "<h1>" + title + "</h1>\n" + bar(g);
+      if (parts[g].size() > 1) head += partLinks(g, k);
+      OutWrite(IndexOut, head);
+      WriteItems(all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].From),
+                 all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].To));
+      WritePageEnd(IndexOut);
+      OutClose(IndexOut);
+    }
+  }
+}
+
+void WriteEntriesPages(const std::string& noteHtml) {
+  const std::vector<Listed> all = AllListed();
+  std::size_t bytes = FrameBound;
+  for (const Listed& e : all) bytes += ItemBound(e);
+  if (bytes <= IndexPageMost) {
+    WriteEntriesPage(all, noteHtml);
+  } else {
+    WriteLetterPages(all, noteHtml);
+  }
+}
+
+// The page of the search's results; search.js fills it from its query (?q=WORDS).
+void WriteSearchPage(const std::string& noteHtml) {
+  CreateSiteFile(IndexOut, "search.html");
+  WritePageStart(IndexOut, "Search - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  OutWrite(IndexOut,
+           "<h1>Search</h1>\n"
+           "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
+           "<a href=\"entries.html\">All entries</a> lists every entry.</noscript></p>\n"
+           "<ol id=\"search-results\" class=\"results\"></ol>\n");
+  WritePageEnd(IndexOut);
+  OutClose(IndexOut);
+}
+
+// The first line of the index pages of an export that could not write every page: where,
+// and the message the run ends with.
+std::string IncompleteNote() {
+  std::string html;
+  if (PagesStopped) {
+    if (FirstStubPage == UnfiledPage) {
+      html = "the page of the texts in no source file could not be written (\"" + StopNoteHtml(PagesStop) +
+             "\"), so its texts are missing";
+    } else {
+      html = "the pages from source file " + std::to_string(FirstStubPage) + " on could not be written (\"" +
+             StopNoteHtml(PagesStop) + "\"), so their texts are missing";
+    }
+  }
+  if (PlanStopped) {
+    if (!html.empty()) html += "; ";
+    html += "source file " + std::to_string(PagesPlanned + 1) + " and those after it could not be read (\"" +
+            StopNoteHtml(PlanStop) + "\"), so their pages are missing";
+  }
+  return html.empty() ? html : "This export is incomplete: " + html + ".";
 }
 
 }  // namespace
 
 void WriteIndexPages() {
-  const std::string note = PlanStopped ? IncompleteNote(PlanStop) : std::string();
+  const std::string note = IncompleteNote();
   ConsoleLine("Writing index pages");
   WriteIndexPage(note);
-  WriteEntriesPage(note);
+  WriteEntriesPages(note);
+  WriteSearchPage(note);
 }
 
 }  // namespace kivra

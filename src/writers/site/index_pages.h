@@ -1,13 +1,19 @@
 // The index pages of the exported site: index.html (the guide's title and credits, its menus,
-// every file page) and entries.html (every menu item and short entry, A to Z).
+// every file page and the page of the texts in no source file), entries.html (every menu item
+// and short entry, A to Z; when that would make a page of more than 2 MB, a page per letter,
+// in parts as needed, which entries.html leads to) and search.html (the search's results,
+// shown by search.js).
 #pragma once
 
 #include <string>
 
 namespace kivra {
 
-// Writes both pages after the file pages. When the plan met a stop, the first line of each
-// says why the export is incomplete.
+// Writes the pages after the file pages. When the plan or the page pass met a stop, the first
+// line of each says why the export is incomplete.
 void WriteIndexPages();
+
+// The most bytes an index page may hold: entries.html is split by letter to stay below.
+constexpr std::size_t IndexPageMost = 2u << 20;
 
 }  // namespace kivra

@@ -9,6 +9,7 @@
 #include "io/outputs.h"
 #include "ngdb/layout.h"
 #include "writers/site/html_text.h"
+#include "writers/site/plan.h"
 
 namespace kivra {
 
@@ -26,7 +27,16 @@ void ResetLinks() {
   std::string().swap(Href);
 }
 
-std::string PageName(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber) + ".html"; }
+std::string PageName(std::uint32_t fileNumber) {
+  if (fileNumber == UnfiledPage) return UnfiledPageName;
+  return BaseName + Num3(fileNumber) + ".html";
+}
+
+std::string EntryId(std::size_t k) { return "e" + std::to_string(k); }
+
+std::string MenuItemId(std::size_t m, std::size_t j) {
+  return "menu-" + std::to_string(m + 1) + "-" + std::to_string(j + 1);
+}
 
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
   if (fileNumber < 1u << 16) {
@@ -77,16 +87,36 @@ void OutHtml(TextOut& out, std::string_view text) {
   OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size()));
 }
 
-void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text) {
+namespace {
+
+// The link's text after its leading blanks, which stand before it: a link when Href holds one
+// begun ("<a href=\"..."), else the mark of a text that leads nowhere.
+void OutLinkText(TextOut& out, bool link, std::string_view text) {
   const std::size_t blanks = LeadingBlanks(text);
   OutWrite(out, text.substr(0, blanks));
   text.remove_prefix(blanks);
-  if (page == NoFile) {
+  if (!link) {
     OutWrite(out, "<span class=\"nowhere\" title=\"leads nowhere\">");
     OutHtml(out, text);
     OutWrite(out, "</span>");
     return;
   }
+  Href += "\">";
+  OutWrite(out, Href);
+  OutHtml(out, text);
+  OutWrite(out, "</a>");
+}
+
+}  // namespace
+
+void OutLinkHref(TextOut& out, std::string_view href, std::string_view text) {
+  Href.assign("<a href=\"");
+  Href += href;
+  OutLinkText(out, !href.empty(), text);
+}
+
+void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text) {
+  if (page == NoFile) return OutLinkText(out, false, text);
   Href.assign("<a href=\"");
   if (page == here && section != NoOffset) {
     char id[12];
@@ -95,10 +125,7 @@ void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32
   } else {
     AppendPageHref(Href, page, section);
   }
-  Href += "\">";
-  OutWrite(out, Href);
-  OutHtml(out, text);
-  OutWrite(out, "</a>");
+  OutLinkText(out, true, text);
 }
 
 }  // namespace kivra

@@ -10,13 +10,20 @@
 
 namespace kivra {
 
-// BaseName + number + ".html": the page of a source file.
+// The name of the page of the long texts that no source file holds.
+inline constexpr char UnfiledPageName[] = "unfiled.html";
+
+// BaseName + number + ".html": the page of a source file; for UnfiledPage, that page's name.
 std::string PageName(std::uint32_t fileNumber);
 // Appends an href for a page, with the fragment of a section when section is not NoOffset.
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section);
 // The id of the section of the long text at offset, "s" and eight capital hex digits, into
 // id, which has room for 9 characters; returns where it ends.
 char* SectionIdTo(char* id, std::int32_t offset);
+// The id of the k-th entry of a page's list, "e" and k in decimal.
+std::string EntryId(std::size_t k);
+// The id of item j of menu m on the index page (both counted from 0), "menu-" m+1 "-" j+1.
+std::string MenuItemId(std::size_t m, std::size_t j);
 // The number of blanks that begin a text.
 std::size_t LeadingBlanks(std::string_view text);
 
@@ -26,6 +33,8 @@ void OutHtml(TextOut& out, std::string_view text);
 // itself, the fragment alone), or, where it leads to no page (NoFile), the text alone, marked.
 // Blanks that begin the text stand before the link, so they are not underlined.
 void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text);
+// The same to an href made already (HTML text); an empty one leads nowhere.
+void OutLinkHref(TextOut& out, std::string_view href, std::string_view text);
 
 void ResetLinks();
 

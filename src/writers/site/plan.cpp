@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "index/file_list.h"
+#include "ngdb/database_file.h"
 #include "ngdb/layout.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
 #include "writers/source_walk.h"
@@ -16,6 +19,8 @@ std::string EntryTexts;
 std::uint32_t PagesPlanned = 0;
 bool PlanStopped = false;
 RunStop PlanStop;
+std::vector<std::int32_t> UnfiledTexts;
+std::vector<MenuPlace> MenuPlaces;
 
 namespace {
 
@@ -25,6 +30,12 @@ std::vector<std::uint64_t> Sections;
 std::vector<std::uint32_t> PageSections;
 // PageEntries[page - 1] is where the page's entries begin in SiteEntries.
 std::vector<std::size_t> PageEntries;
+// The same sections as (offset, page) in one number, sorted: the pages that hold a text.
+std::vector<std::uint64_t> SectionPages;
+// What leads to each page, as Reach values: ReachList from ReachStart[slot] up to
+// ReachStart[slot + 1], the slot of a file page its number, that of UnfiledPage the last.
+std::vector<std::uint32_t> ReachStart;
+std::vector<Reach> ReachList;
 
 std::uint64_t SectionKey(std::uint32_t page, std::int32_t offset) {
   return static_cast<std::uint64_t>(page) << 32 | static_cast<std::uint32_t>(offset);
@@ -69,6 +80,74 @@ struct SitePlanner {
 StrucBuf SavedStrucBuffer;
 StrucBuf SavedShortBuffer;
 
+// The first page that holds the section of the long text at offset, or NoFile.
+std::uint32_t FirstPageHolding(std::int32_t offset) {
+  const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(offset)) << 32;
+  const auto it = std::lower_bound(SectionPages.begin(), SectionPages.end(), key);
+  if (it == SectionPages.end() || (*it >> 32) != static_cast<std::uint32_t>(offset)) return NoFile;
+  return static_cast<std::uint32_t>(*it);
+}
+
+// The long texts no planned page holds: the structures the index pass met that open no file,
+// and whose file, if any, is planned, taken whole from the database.
+void FindUnfiledTexts() {
+  std::size_t k = 0;
+  for (const IndexedStrucNote& s : IndexedStructures()) {
+    if (s.Kind == IndexedKind::Opener) continue;
+    if (static_cast<std::int64_t>(s.Offset) + static_cast<std::int64_t>(StrucHeaderSize) + s.BodyLength >
+        DatabaseSize) {
+      continue;
+    }
+    const auto offset = static_cast<std::uint32_t>(s.Offset);
+    while (k < SectionPages.size() && (SectionPages[k] >> 32) < offset) ++k;
+    if (k < SectionPages.size() && (SectionPages[k] >> 32) == offset) continue;
+    const std::uint32_t file = FileContaining(s.Offset);
+    if (file != NoFile && PlannedPage(file) == NoFile) continue;
+    UnfiledTexts.push_back(s.Offset);
+  }
+  std::sort(UnfiledTexts.begin(), UnfiledTexts.end());
+}
+
+// The slot of a page in ReachStart.
+std::size_t ReachSlot(std::uint32_t page) {
+  if (page == UnfiledPage) return PagesPlanned + 1;
+  return page >= 1 && page <= PagesPlanned ? page : 0;
+}
+
+// Where every menu item leads, and what leads to each page.
+void PlanLinks() {
+  for (std::uint32_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
+    const MenuRecord& menu = MenuTable[m];
+    for (std::uint32_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
+      const std::int32_t target = menu.Items[j].Target;
+      const std::uint32_t opens = FileAtOffset(target);
+      SitePlace to;
+      if (opens != NoFile) {
+        to.Page = PlannedPage(opens);
+        if (to.Page != NoFile) to.Section = SectionOnPage(to.Page, target);
+      } else {
+        to = PlaceOfText(target, FileContaining(target));
+      }
+      MenuPlaces.push_back(MenuPlace{m, j, to});
+    }
+  }
+  // Counted first, then filled: slot 0 takes what leads nowhere.
+  ReachStart.assign(static_cast<std::size_t>(PagesPlanned) + 3, 0);
+  const auto each = [](const auto& add) {
+    for (std::uint32_t k = 0; k < MenuPlaces.size(); ++k) add(MenuPlaces[k].To.Page, Reach{true, k});
+    for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
+      for (std::size_t i = PageEntriesBegin(page); i < PageEntriesEnd(page); ++i) {
+        if (SiteEntries[i].Page != page) add(SiteEntries[i].Page, Reach{false, static_cast<std::uint32_t>(i)});
+      }
+    }
+  };
+  each([](std::uint32_t page, Reach) { ++ReachStart[ReachSlot(page) + 1]; });
+  for (std::size_t k = 1; k < ReachStart.size(); ++k) ReachStart[k] += ReachStart[k - 1];
+  ReachList.resize(ReachStart.back());
+  std::vector<std::uint32_t> fill(ReachStart.begin(), ReachStart.end() - 1);
+  each([&fill](std::uint32_t page, Reach r) { ReachList[fill[ReachSlot(page)]++] = r; });
+}
+
 }  // namespace
 
 void ResetSitePlan() {
@@ -78,6 +157,11 @@ void ResetSitePlan() {
   std::vector<std::uint32_t>().swap(PageSections);
   std::vector<std::size_t>().swap(PageEntries);
   std::vector<EntryTarget>().swap(EntryTargets);
+  std::vector<std::uint64_t>().swap(SectionPages);
+  std::vector<std::uint32_t>().swap(ReachStart);
+  std::vector<Reach>().swap(ReachList);
+  std::vector<std::int32_t>().swap(UnfiledTexts);
+  std::vector<MenuPlace>().swap(MenuPlaces);
   PagesPlanned = 0;
   PlanStopped = false;
   PlanStop = RunStop{};
@@ -125,6 +209,13 @@ void PlanSite() {
     e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, t.Target);
   }
   std::vector<EntryTarget>().swap(EntryTargets);
+  SectionPages.reserve(PageSections[PagesPlanned + 1]);
+  for (std::size_t n = 0; n < PageSections[PagesPlanned + 1]; ++n) {
+    SectionPages.push_back(Sections[n] << 32 | Sections[n] >> 32);
+  }
+  std::sort(SectionPages.begin(), SectionPages.end());
+  FindUnfiledTexts();
+  PlanLinks();
 }
 
 std::size_t PageEntriesBegin(std::uint32_t page) {
@@ -140,6 +231,7 @@ std::uint32_t PlannedPage(std::uint32_t fileNumber) {
 }
 
 bool PageHoldsSection(std::uint32_t page, std::int32_t offset) {
+  if (page == UnfiledPage) return std::binary_search(UnfiledTexts.begin(), UnfiledTexts.end(), offset);
   if (page > PagesPlanned) return false;
   return std::binary_search(Sections.begin() + PageSections[page], Sections.begin() + PageSections[page + 1],
                             SectionKey(page, offset));
@@ -147,6 +239,43 @@ bool PageHoldsSection(std::uint32_t page, std::int32_t offset) {
 
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target) {
   return PageHoldsSection(page, target) ? target : NoOffset;
+}
+
+}  // namespace kivra
+
+namespace kivra {
+
+SitePlace PlaceOfText(std::int32_t target, std::uint32_t file) {
+  const std::uint32_t page = PlannedPage(file);
+  if (page != NoFile && PageHoldsSection(page, target)) return {page, target};
+  const std::uint32_t opens = PlannedPage(FileAtOffset(target));
+  if (opens != NoFile) return {opens, SectionOnPage(opens, target)};
+  const std::uint32_t holder = FirstPageHolding(target);
+  if (holder != NoFile) return {holder, target};
+  if (PageHoldsSection(UnfiledPage, target)) return {UnfiledPage, target};
+  return {page, NoOffset};
+}
+
+std::uint32_t PreviousPage(std::uint32_t page) {
+  if (page == UnfiledPage) return PagesPlanned > 0 ? PagesPlanned : NoFile;
+  return page > 1 && page <= PagesPlanned ? page - 1 : NoFile;
+}
+
+std::uint32_t NextPage(std::uint32_t page) {
+  if (page == UnfiledPage || page > PagesPlanned) return NoFile;
+  if (page < PagesPlanned) return page + 1;
+  return UnfiledTexts.empty() ? NoFile : UnfiledPage;
+}
+
+std::vector<Reach> ReachedFrom(std::uint32_t page) {
+  const std::size_t slot = ReachSlot(page);
+  if (slot == 0 || slot + 1 >= ReachStart.size()) return {};
+  return std::vector<Reach>(ReachList.begin() + ReachStart[slot], ReachList.begin() + ReachStart[slot + 1]);
+}
+
+std::uint32_t EntryPage(std::size_t k) {
+  const auto it = std::upper_bound(PageEntries.begin(), PageEntries.end(), k);
+  return static_cast<std::uint32_t>(it - PageEntries.begin());
 }
 
 }  // namespace kivra

@@ -2,7 +2,10 @@
 // that only records. It titles the source files that short entries lead to,
 // notes every short entry with the page and section it leads to and the long texts each page
 // will hold, and finds where the source pass would stop on a damaged database, so that no page
-// links to one that won't exist. The pages take all of that from here.
+// links to one that won't exist. From what it noted it settles the rest of the site's
+// structure: the long texts that no source file holds (they get a page of their own), where
+// every menu item and every link to a long text leads, and which menu items and entries lead
+// to each page. The pages take all of that from here.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "index/file_list.h"
 #include "io/stop.h"
+#include "ngdb/layout.h"
 
 namespace kivra {
 
@@ -41,17 +46,60 @@ extern std::uint32_t PagesPlanned;
 extern bool PlanStopped;
 extern RunStop PlanStop;
 
+// The page of the long texts that no source file holds, by a number that no file has.
+constexpr std::uint32_t UnfiledPage = NoFile - 1;
+// Those texts, offsets ascending: every long structure that the index pass met whole inside
+// the database and that opens no file, which no planned page holds (of the files after a stop
+// of the plan, none). The page is written when there is one.
+extern std::vector<std::int32_t> UnfiledTexts;
+
+// Where a link leads: a page (NoFile: nowhere) and a section on it (NoOffset: the page itself).
+struct SitePlace {
+  std::uint32_t Page = NoFile;
+  std::int32_t Section = NoOffset;
+};
+
+// A menu item of the MenuTable, with the place it leads to.
+struct MenuPlace {
+  std::uint32_t Menu = 0;  // MenuTable[Menu].Items[Item]
+  std::uint32_t Item = 0;
+  SitePlace To;
+};
+// Every menu item that the index page lists, in menu order.
+extern std::vector<MenuPlace> MenuPlaces;
+
 void PlanSite();
 // Ends the run with the stop the walk met, as the source pass would have met it.
 [[noreturn]] void StopAsPlanned();
 
 // The page of a source file, when it will be written; NoFile otherwise.
 std::uint32_t PlannedPage(std::uint32_t fileNumber);
-// True when the page holds the section of the long text at offset.
+// True when the page (a planned file page or UnfiledPage) holds the section of the long text
+// at offset.
 bool PageHoldsSection(std::uint32_t page, std::int32_t offset);
 // Where something that leads to the structure at target goes on a page: the target's
 // section when the page holds it, else NoOffset (the page itself).
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target);
+// Where a link to the structure at target goes, file being the source file whose range holds
+// it (or NoFile): that file's page when it holds the target's section; else the page of the
+// file the target opens; else the first page that holds the section, or the page of the texts
+// no file holds; else the file's page itself; else nowhere.
+SitePlace PlaceOfText(std::int32_t target, std::uint32_t file);
+// The page before and the one after a page in the site's order: the file pages, then the page
+// of the texts no file holds; NoFile at either end.
+std::uint32_t PreviousPage(std::uint32_t page);
+std::uint32_t NextPage(std::uint32_t page);
+
+// What leads to a page: a menu item (MenuPlaces[k]) or a short entry of another page
+// (SiteEntries[k], which stands on the page EntryPage(k)).
+struct Reach {
+  bool IsMenu = false;
+  std::uint32_t Index = 0;
+};
+// The menu items first, then the entries in guide order.
+std::vector<Reach> ReachedFrom(std::uint32_t page);
+// The page on which SiteEntries[k] stands, and its number among that page's entries.
+std::uint32_t EntryPage(std::size_t k);
 
 void ResetSitePlan();
 

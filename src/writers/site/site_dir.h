@@ -1,8 +1,12 @@
 // The exported site's directory: made and opened once, and every file of the site created in
-// it alone.
+// it alone. The directory keeps the list of the files that the export wrote there (the
+// manifest, ManifestName): an export reads the list an earlier one left and, at its end,
+// removes every file named there that the new site lacks, so that the directory holds
+// exactly the new site and the files that KIVRA did not write.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "io/text_out.h"
 
@@ -13,12 +17,33 @@ extern int SiteDir;
 // The directory as given on the command line, for the names that failures show.
 extern std::string SiteDirName;
 
-// Makes the directory, with its parents, when it is missing, and opens it. One that can't be
-// made, or is there and is no directory, is an input/output failure of "create".
+inline constexpr char ManifestName[] = ".kivra-files";
+
+// Makes the directory, with its parents, when it is missing, and opens it; reads the list of
+// the files an earlier export wrote there. One that can't be made, or is there and is no
+// directory, is an input/output failure of "create".
 void OpenSiteDir(const std::string& path);
 void CloseSiteDir();
+// The directory name as failures show it, followed by name.
+std::string ShownSiteName(const std::string& name);
+
+// Begins this export's list: the files of the earlier one and those named here, which the
+// export will write; a run that ends before its end leaves them all listed, so the next
+// export still finds them.
+void BeginSiteManifest(const std::vector<std::string>& names);
+// A file this export writes, listed before it is made (any thread may call it).
+void NoteSiteFile(const std::string& name);
 // Creates a file of the site (never following a link, never writing outside the directory).
 void CreateSiteFile(TextOut& out, const std::string& name);
+// Removes a file of this export that could not be written whole.
+void RemoveSiteFile(const std::string& name);
+// The end of the export: the files of the earlier export that this one did not write are
+// removed (regular files of one name only, never following a name), and the list names the
+// files of this one.
+void FinishSiteManifest();
+
+// True when name is one that an export writes: a name of the manifest that is none is ignored.
+bool IsSiteFileName(const std::string& name);
 
 void ResetSiteDir();
 

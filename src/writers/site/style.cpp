@@ -9,7 +9,11 @@ namespace kivra {
 // joins only where a line is no taller than the glyphs: those of DejaVu Sans Mono (and Menlo,
 // drawn from it) reach 1.19em, those of Liberation Mono 1.13em, so lines are 1.125em apart in
 // every text, and a fixed height also keeps a glyph from a fallback font from opening a line.
-// A <pre> never wraps; a text wider than the window scrolls on its own.
+// A <pre> never wraps; a text wider than the window scrolls on its own. search.js notes each
+// block's widest line as --cols (and the class fit): on a narrow screen such a block is
+// scaled down to the window's width as far as it stays readable, and scrolls beyond that; in
+// print it is scaled to the page's width, so no line is clipped (without the script a printed
+// block wraps its lines instead). The glyphs of the fonts named are 0.6em wide.
 const char KivraCss[] = R"css(:root {
   color-scheme: light dark;
   --text: #1a1a1a;
@@ -127,9 +131,78 @@ p.incomplete {
 .credits {
   color: var(--muted);
 }
+p.reached {
+  margin: 0 0 1rem;
+  color: var(--muted);
+}
+nav form.search {
+  margin-left: auto;
+}
+nav input[type="search"] {
+  width: 14em;
+  max-width: 100%;
+  padding: 0.1rem 0.4rem;
+  font: inherit;
+  color: var(--text);
+  background: var(--back);
+  border: 1px solid var(--rule);
+  border-radius: 3px;
+}
+nav input[type="search"]:focus-visible {
+  outline: 2px solid var(--focus);
+  outline-offset: 1px;
+}
+.search-panel {
+  padding: 0.5rem 0 0;
+  border-bottom: 1px solid var(--rule);
+}
+ol.results {
+  margin: 0 0 1rem;
+  padding-left: 2.5em;
+}
+ol.results li {
+  margin: 0 0 0.6rem;
+}
+ol.results .where {
+  color: var(--muted);
+}
+ol.results .line {
+  display: block;
+  white-space: pre;
+  overflow-x: auto;
+}
+mark {
+  color: inherit;
+  background: var(--mark);
+}
+p.letters, p.parts {
+  margin: 0 0 1rem;
+  word-spacing: 0.5em;
+}
+@media (max-width: 40rem) {
+  body {
+    padding: 0.5rem 0.75rem 1.5rem;
+  }
+  pre.fit {
+    font-size: max(0.55em, min(1em, calc((100vw - 1.5rem) / (var(--cols) * 0.61))));
+  }
+}
 @media print {
-  nav {
+  nav, .search-panel {
     display: none;
+  }
+  body {
+    padding: 0;
+  }
+  pre, ul.entries, ul.menu, ol.results .line {
+    overflow: visible;
+  }
+  pre {
+    white-space: pre-wrap;
+  }
+  pre.fit {
+    white-space: pre;
+    font-size: min(1em, calc(100vw / (var(--cols) * 0.61)));
   }
 }
 )css";

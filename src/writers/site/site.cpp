@@ -1,0 +1,57 @@
+#include "writers/site/site.h"
+
+#include <string>
+#include <vector>
+
+#include "io/stop.h"
+#include "writers/site/file_pages.h"
+#include "writers/site/index_pages.h"
+#include "writers/site/links.h"
+#include "writers/site/plan.h"
+#include "writers/site/search_index.h"
+#include "writers/site/search_script.h"
+#include "writers/site/site_dir.h"
+#include "writers/site/style.h"
+
+namespace kivra {
+
+namespace {
+
+// The files the plan says the export writes; the others (the pages of letters, the files of
+// the search's index) are listed as they are made.
+std::vector<std::string> PlannedFiles() {
+  std::vector<std::string> names = {"kivra.css", "search.js"};
+  for (std::uint32_t page = 1; page <= PagesPlanned; ++page) names.push_back(PageName(page));
+  if (!UnfiledTexts.empty()) names.push_back(PageName(UnfiledPage));
+  for (const char* name : {"index.html", "entries.html", "search.html", "search-map.js"}) names.emplace_back(name);
+  return names;
+}
+
+}  // namespace
+
+void WriteSite() {
+  BeginSiteManifest(PlannedFiles());
+  WriteStyleSheet();
+  WriteSearchScript();
+  StartSearchIndex();
+  try {
+    WriteFilePages();
+    try {
+      WriteIndexPages();
+      FinishSearchIndex();
+      FinishSiteManifest();
+    } catch (const RunStop& stop) {
+      // The first stop is the one the run ends with.
+      if (stop.What == RunStop::Interrupt || !PagesStopped) throw;
+    }
+  } catch (...) {
+    // No thread of the index outlives the export.
+    StopSearchIndex();
+    throw;
+  }
+  StopSearchIndex();
+  if (PagesStopped) throw PagesStop;
+  if (PlanStopped) StopAsPlanned();
+}
+
+}  // namespace kivra

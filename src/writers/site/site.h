@@ -1,0 +1,13 @@
+// The exported site after its plan: every file of it, in an order that keeps the site whole
+// whatever stops the pages.
+#pragma once
+
+namespace kivra {
+
+// The style sheet and the script, the file pages (and the page of the texts in no source
+// file) with the search's index built as they go, then the index pages, the rest of the
+// search's files and the site's list of files. A stop in the pages is finished there (see
+// file_pages.h) and raised once the rest is written; a stop of the plan after that.
+void WriteSite();
+
+}  // namespace kivra

@@ -1,0 +1,259 @@
+#include "writers/site/spool.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "writers/site/site_dir.h"
+
+namespace kivra {
+
+namespace {
+
+// A stream's buffer, and how many go round: the pass may be this far ahead of the disk.
+constexpr std::size_t BufferBytes = 64u * 1024;
+constexpr std::size_t Buffers = 64;
+
+struct Message {
+  enum Kind : std::uint8_t { Open, Data, Close, Discard, Settle, Stop };
+  Kind What = Data;
+  std::uint32_t Page = 0;
+  std::string Name;
+  std::vector<char> Bytes;
+  std::size_t Used = 0;
+};
+
+std::mutex Lock;
+std::condition_variable Changed;
+// Guarded by Lock.
+std::deque<Message> Queue;
+std::vector<std::vector<char>> Free;
+std::uint64_t Settles = 0;   // Settle messages handed over
+std::uint64_t Settled = 0;   // and done
+bool Failed = false;
+RunStop Failure;
+std::uint32_t FailedPage = 0;
+std::thread Writer;
+
+// The thread's file.
+int Fd = -1;
+std::string FileName;
+std::uint32_t FilePage = 0;
+
+void Fail(const RunStop& stop) {
+  if (Fd >= 0) (void)::close(Fd);
+  Fd = -1;
+  RemoveSiteFile(FileName);
+  const std::lock_guard<std::mutex> lock(Lock);
+  if (!Failed) {
+    Failed = true;
+    Failure = stop;
+    FailedPage = FilePage;
+  }
+}
+
+void WriteAll(const char* data, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(Fd, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw IoFailure(errno, "write", ShownSiteName(FileName));
+    }
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+// One message, on the thread.
+void Take(Message& m) {
+  bool failed = false;
+  {
+    const std::lock_guard<std::mutex> lock(Lock);
+    failed = Failed;
+  }
+  try {
+    switch (m.What) {
+      case Message::Open:
+        FileName = m.Name;
+        FilePage = m.Page;
+        if (!failed) Fd = OutCreateFdAt(SiteDir, FileName, ShownSiteName(FileName));
+        break;
+      case Message::Data:
+        if (!failed && Fd >= 0) WriteAll(m.Bytes.data(), m.Used);
+        break;
+      case Message::Close:
+        if (Fd >= 0) {
+          const int fd = Fd;
+          Fd = -1;
+          if (::close(fd) != 0) throw IoFailure(errno, "close", ShownSiteName(FileName));
+        }
+        break;
+      case Message::Discard:
+        if (Fd >= 0) {
+          (void)::close(Fd);
+          Fd = -1;
+          RemoveSiteFile(FileName);
+        }
+        break;
+      case Message::Settle:
+      case Message::Stop:
+        break;
+    }
+  } catch (const RunStop& stop) {
+    Fail(stop);
+  } catch (const std::bad_alloc&) {
+    Fail(IoFailure(ENOMEM, "allocate", "memory"));
+  }
+}
+
+void Work() {
+  for (;;) {
+    Message m;
+    {
+      std::unique_lock<std::mutex> lock(Lock);
+      Changed.wait(lock, [] { return !Queue.empty(); });
+      m = std::move(Queue.front());
+      Queue.pop_front();
+    }
+    if (m.What == Message::Stop) {
+      // A file begun and never closed is not whole.
+      if (Fd >= 0) {
+        (void)::close(Fd);
+        Fd = -1;
+        RemoveSiteFile(FileName);
+      }
+      return;
+    }
+    Take(m);
+    {
+      const std::lock_guard<std::mutex> lock(Lock);
+      if (m.What == Message::Data) {
+        m.Bytes.resize(BufferBytes);
+        Free.push_back(std::move(m.Bytes));
+      }
+      if (m.What == Message::Settle) ++Settled;
+    }
+    Changed.notify_all();
+  }
+}
+
+void Push(Message m) {
+  {
+    const std::lock_guard<std::mutex> lock(Lock);
+    Queue.push_back(std::move(m));
+  }
+  Changed.notify_all();
+}
+
+// The stream's held text goes to the thread, its buffer swapped for a free one. A failure of
+// the thread stops the pass here.
+void Hand(TextOut& out) {
+  std::unique_lock<std::mutex> lock(Lock);
+  if (Failed) throw Failure;
+  Changed.wait(lock, [] { return !Free.empty(); });
+  Message m;
+  m.What = Message::Data;
+  m.Used = out.Used;
+  m.Bytes = std::move(Free.back());
+  Free.pop_back();
+  m.Bytes.swap(out.Buf);
+  out.Used = 0;
+  Queue.push_back(std::move(m));
+  lock.unlock();
+  Changed.notify_all();
+}
+
+}  // namespace
+
+void StartSpool() {
+  Free.assign(Buffers, std::vector<char>(BufferBytes));
+  Writer = std::thread(Work);
+}
+
+void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) {
+  {
+    const std::lock_guard<std::mutex> lock(Lock);
+    if (Failed) throw Failure;
+  }
+  NoteSiteFile(name);
+  Message m;
+  m.What = Message::Open;
+  m.Page = page;
+  m.Name = name;
+  Push(std::move(m));
+  out.Fd = -1;
+  out.OwnsFd = false;
+  out.IsOpen = true;
+  out.Name = ShownSiteName(name);
+  out.Used = 0;
+  out.Limit = BufferBytes;
+  out.Utf8 = false;
+  out.Hand = Hand;
+  if (out.Buf.size() < BufferBytes) out.Buf.resize(BufferBytes);
+}
+
+void SpoolClose(TextOut& out) {
+  if (!out.IsOpen) return;
+  if (out.Used > 0) Hand(out);
+  out.IsOpen = false;
+  Message m;
+  m.What = Message::Close;
+  Push(std::move(m));
+}
+
+void SpoolDiscard(TextOut& out) {
+  if (!out.IsOpen) return;
+  out.IsOpen = false;
+  out.Used = 0;
+  Message m;
+  m.What = Message::Discard;
+  Push(std::move(m));
+}
+
+bool SpoolSettle(RunStop& stop, std::uint32_t& page) {
+  if (!Writer.joinable()) return true;
+  std::uint64_t mine = 0;
+  {
+    std::unique_lock<std::mutex> lock(Lock);
+    mine = ++Settles;
+    Message m;
+    m.What = Message::Settle;
+    Queue.push_back(std::move(m));
+    Changed.notify_all();
+    Changed.wait(lock, [mine] { return Settled >= mine; });
+    if (!Failed) return true;
+    stop = Failure;
+    page = FailedPage;
+  }
+  return false;
+}
+
+void StopSpool() {
+  if (!Writer.joinable()) return;
+  Message m;
+  m.What = Message::Stop;
+  Push(std::move(m));
+  Writer.join();
+}
+
+void ResetSpool() {
+  StopSpool();
+  Queue.clear();
+  Free.clear();
+  Settles = 0;
+  Settled = 0;
+  Failed = false;
+  Failure = RunStop{};
+  FailedPage = 0;
+  Fd = -1;
+  FileName.clear();
+  FilePage = 0;
+}
+
+}  // namespace kivra

@@ -518,7 +518,7 @@ void CheckSearch(const std::set<std::string>& files, const std::map<std::string,
   if (!ReadDataFile(read("search-map.js"), "map", map, why)) return problems.push_back("search-map.js: " + why);
   if (map.Items.size() != 1 || map.Items[0].What != Json::Object) return problems.push_back("search-map.js: no object");
   const Json& m = map.Items[0];
-  for (const char* field : {"pages", "words", "places"}) {
+  for (const char* field : {"pages", "words", "wordFiles", "places"}) {
     if (m.Fields.count(field) == 0 || m.Fields.at(field).What != Json::Array) {
       return problems.push_back(std::string("search-map.js: no list of ") + field);
     }
@@ -578,22 +578,33 @@ void CheckSearch(const std::set<std::string>& files, const std::map<std::string,
       lineCounts.push_back(lines);
     }
   }
-  // The words, in order, file after file.
+  // The words, in order, file after file, each file named by the rank of its first word.
   const std::vector<Json>& firsts = m.Fields.at("words").Items;
+  const std::vector<Json>& ranks = m.Fields.at("wordFiles").Items;
+  if (ranks.size() != firsts.size()) return problems.push_back("search-map.js: not a file for every first word");
+  std::set<std::string> wordFiles;
   std::string last;
   bool any = false;
+  std::size_t rank = 0;
   for (std::size_t k = 0; k < firsts.size(); ++k) {
-    const std::string name = "search-w" + std::to_string(k) + ".js";
+    if (!ranks[k].IsCount() || ranks[k].Count() != rank) {
+      problems.push_back("search-map.js: file " + std::to_string(k) + " of words does not begin at word " +
+                         std::to_string(rank));
+      return;
+    }
+    const std::string name = "search-w" + std::to_string(rank) + ".js";
+    wordFiles.insert(name);
     Json args;
     if (files.count(name) == 0) {
       problems.push_back(name + ": missing");
-      continue;
+      return;
     }
     if (!ReadDataFile(read(name), "words", args, why) || args.Items.size() != 2 || !args.Items[0].IsCount() ||
-        args.Items[0].Count() != k || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
-      problems.push_back(name + ": not the words of file " + std::to_string(k) + " " + why);
-      continue;
+        args.Items[0].Count() != rank || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
+      problems.push_back(name + ": not the words from " + std::to_string(rank) + " " + why);
+      return;
     }
+    rank += args.Items[1].Items.size();
     for (std::size_t n = 0; n < args.Items[1].Items.size(); ++n) {
       const Json& w = args.Items[1].Items[n];
       if (w.What != Json::Array || w.Items.size() != 5) {
@@ -639,7 +650,7 @@ void CheckSearch(const std::set<std::string>& files, const std::map<std::string,
     const std::string digits = f.substr(8, f.size() - 11);
     const bool numbered = !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit) && digits.size() < 9;
     const std::size_t n = numbered ? std::stoul(digits) : SIZE_MAX;
-    if (!numbered || (words ? n >= firsts.size() : placeFiles.count(f) == 0) ||
+    if (!numbered || n == SIZE_MAX || (words ? wordFiles.count(f) == 0 : placeFiles.count(f) == 0) ||
         (!words && f.rfind("search-p", 0) != 0)) {
       problems.push_back(f + ": a file of the search that its map does not name");
     }

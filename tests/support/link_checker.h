@@ -11,7 +11,7 @@
 // by following them.
 //
 // A site with a search (search-map.js) has the files of words and of places that its map names
-// (words by their number, places by their first place) and no other search-*.js, each the call of its data (writers/site/search_index.h); every
+// (words by the rank of their first word, places by their first place) and no other search-*.js, each the call of its data (writers/site/search_index.h); every
 // page of the map is a page of the site, every place leads to a page of the map and an id of
 // that page, every word's lists name places that exist, in order, and every line a word shows
 // is one its place keeps; the words stand in order, each file beginning with the word the map

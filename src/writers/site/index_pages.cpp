@@ -31,53 +31,56 @@ struct Listed {
   std::string_view Text;
   std::uint32_t Page = NoFile;
   std::int32_t Section = NoOffset;
-  // How it sorts: the text past the blanks that begin it, and its first sixteen bytes
-  // uppercased, the first the highest.
-  std::string_view Sort;
-  std::uint64_t Key = 0;
-  std::uint64_t Key2 = 0;
 };
 
 // A menu item where it leads, as the plan settled it.
 Listed MenuListed(const MenuPlace& place) {
-  Listed e;
-  e.Text = MenuTable[place.Menu].Items[place.Item].Text.View();
-  e.Page = place.To.Page;
-  e.Section = place.To.Section;
-  return e;
+  return Listed{MenuTable[place.Menu].Items[place.Item].Text.View(), place.To.Page, place.To.Section};
+}
+
+// Every menu item, then every short entry, by one number: the k-th of them.
+Listed ListedOf(std::uint32_t k) {
+  if (k < MenuPlaces.size()) return MenuListed(MenuPlaces[k]);
+  const SiteEntry& e = SiteEntries[k - MenuPlaces.size()];
+  return Listed{EntryText(e), e.Page, e.Section};
 }
 
 char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Eight bytes of the text from at, uppercased, the first the highest; zeros past its end.
-std::uint64_t SortKey(std::string_view text, std::size_t at) {
-  std::uint64_t key = 0;
-  for (std::size_t i = at; i < at + 8; ++i) {
-    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
-  }
-  return key;
+// How one of them sorts: the first eight bytes of its text past the blanks that begin it,
+// uppercased, the first the highest (zeros past its end), and its number. Kept small, since
+// there is one for every entry of the guide.
+struct Ordered {
+  std::uint64_t Key = 0;
+  std::uint32_t Index = 0;
+};
+
+std::string_view SortText(std::uint32_t k) {
+  const std::string_view text = ListedOf(k).Text;
+  return text.substr(LeadingBlanks(text));
 }
 
-void MakeSortKeys(Listed& e) {
-  e.Sort = e.Text.substr(LeadingBlanks(e.Text));
-  e.Key = SortKey(e.Sort, 0);
-  e.Key2 = SortKey(e.Sort, 8);
+Ordered OrderOf(std::uint32_t k) {
+  const std::string_view text = SortText(k);
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
+  return Ordered{key, k};
 }
 
 // a before b, without regard to case; texts hold no NUL, so the key's zero fill sorts a text
-// before a longer one that begins with it.
-bool ListedBefore(const Listed& a, const Listed& b) {
+// before a longer one that begins with it. Equal texts stay in guide order.
+bool OrderedBefore(const Ordered& a, const Ordered& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
-  if (a.Key2 != b.Key2) return a.Key2 < b.Key2;
-  const std::string_view x = a.Sort;
-  const std::string_view y = b.Sort;
+  const std::string_view x = SortText(a.Index);
+  const std::string_view y = SortText(b.Index);
   const std::size_t n = x.size() < y.size() ? x.size() : y.size();
-  for (std::size_t i = 16; i < n; ++i) {
+  for (std::size_t i = 8; i < n; ++i) {
     const auto cx = static_cast<unsigned char>(UpperByte(x[i]));
     const auto cy = static_cast<unsigned char>(UpperByte(y[i]));
     if (cx != cy) return cx < cy;
   }
-  return x.size() < y.size();
+  if (x.size() != y.size()) return x.size() < y.size();
+  return a.Index < b.Index;
 }
 
 void WriteIndexPage(const std::string& noteHtml) {
@@ -146,7 +149,7 @@ void WriteIndexPage(const std::string& noteHtml) {
 // for A to Z, 27 for those after them.
 constexpr int Groups = 28;
 
-int GroupOf(const Listed& e) {
+int GroupOf(const Ordered& e) {
   const auto c = static_cast<unsigned char>(e.Key >> 56);
   if (c < 'A') return 0;
   return c <= 'Z' ? c - 'A' + 1 : 27;
@@ -166,18 +169,19 @@ std::string GroupPage(int g, std::size_t part) {
 }
 
 // The most bytes an item of the list takes: its text, each byte as HTML, and its link.
-std::size_t ItemBound(const Listed& e) { return HtmlBytesPerChar * e.Text.size() + 200; }
+std::size_t ItemBound(const Ordered& e) { return HtmlBytesPerChar * ListedOf(e.Index).Text.size() + 200; }
 
 // The bytes of a page's frame and headings, with room to spare.
 constexpr std::size_t FrameBound = 16384;
 
-void WriteItems(std::vector<Listed>::const_iterator from, std::vector<Listed>::const_iterator to) {
+void WriteItems(std::vector<Ordered>::const_iterator from, std::vector<Ordered>::const_iterator to) {
   std::string s = "<ul class=\"entries\">\n";
   for (auto it = from; it != to; ++it) {
+    const Listed e = ListedOf(it->Index);
     s += "<li>";
     OutWrite(IndexOut, s);
     s.clear();
-    OutLink(IndexOut, it->Page, it->Section, NoFile, it->Text);
+    OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
     s += "</li>\n";
   }
   s += "</ul>\n";
@@ -186,24 +190,21 @@ void WriteItems(std::vector<Listed>::const_iterator from, std::vector<Listed>::c
 
 // Every menu item and short entry, sorted without regard to case or the blanks that begin
 // it; equal texts stay in guide order (the menus first, then the source files).
-std::vector<Listed> AllListed() {
-  std::vector<Listed> all;
-  all.reserve(SiteEntries.size() + MenuPlaces.size());
-  for (const MenuPlace& m : MenuPlaces) all.push_back(MenuListed(m));
-  for (const SiteEntry& e : SiteEntries) all.push_back(Listed{EntryText(e), e.Page, e.Section, {}, 0, 0});
-  for (Listed& e : all) MakeSortKeys(e);
-  std::stable_sort(all.begin(), all.end(), ListedBefore);
+std::vector<Ordered> AllListed() {
+  std::vector<Ordered> all(MenuPlaces.size() + SiteEntries.size());
+  for (std::uint32_t k = 0; k < all.size(); ++k) all[k] = OrderOf(k);
+  std::sort(all.begin(), all.end(), OrderedBefore);
   return all;
 }
 
 // The whole list on one page: each letter that begins some text gets a heading, and so do
 // the texts after Z; the line at the top links to the headings.
-void WriteEntriesPage(const std::vector<Listed>& all, const std::string& noteHtml) {
+void WriteEntriesPage(const std::vector<Ordered>& all, const std::string& noteHtml) {
   CreateSiteFile(IndexOut, "entries.html");
   WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
   std::string s = "<h1>All entries</h1>\n";
   bool seen[Groups] = {};
-  for (const Listed& e : all) seen[GroupOf(e)] = true;
+  for (const Ordered& e : all) seen[GroupOf(e)] = true;
   std::string bar;
   for (int g = 1; g < Groups; ++g) {
     if (!seen[g]) continue;
@@ -227,7 +228,7 @@ void WriteEntriesPage(const std::vector<Listed>& all, const std::string& noteHtm
 
 // The list by letter: entries.html leads to the page of each group, and each group's page to
 // every other; a group too large for one page is split into parts, each below the limit.
-void WriteLetterPages(const std::vector<Listed>& all, const std::string& noteHtml) {
+void WriteLetterPages(const std::vector<Ordered>& all, const std::string& noteHtml) {
   struct Part {
     std::size_t From;
     std::size_t To;
@@ -304,9 +305,9 @@ void WriteLetterPages(const std::vector<Listed>& all, const std::string& noteHtm
 }
 
 void WriteEntriesPages(const std::string& noteHtml) {
-  const std::vector<Listed> all = AllListed();
+  const std::vector<Ordered> all = AllListed();
   std::size_t bytes = FrameBound;
-  for (const Listed& e : all) bytes += ItemBound(e);
+  for (const Ordered& e : all) bytes += ItemBound(e);
   if (bytes <= IndexPageMost) {
     WriteEntriesPage(all, noteHtml);
   } else {

@@ -209,6 +209,9 @@ void PlanSite() {
     e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, t.Target);
   }
   std::vector<EntryTarget>().swap(EntryTargets);
+  // Kept to the end of the export: no more room than they hold.
+  EntryTexts.shrink_to_fit();
+  SiteEntries.shrink_to_fit();
   SectionPages.reserve(PageSections[PagesPlanned + 1]);
   for (std::size_t n = 0; n < PageSections[PagesPlanned + 1]; ++n) {
     SectionPages.push_back(Sections[n] << 32 | Sections[n] >> 32);

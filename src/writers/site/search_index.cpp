@@ -1,8 +1,10 @@
 #include "writers/site/search_index.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -224,7 +226,7 @@ class ListStore {
   // The list as the search reads it (see AppendList).
   void AppendEncoded(std::string& out, std::uint32_t word) const;
   void Clear() {
-    std::vector<Chunk>().swap(Chunks);
+    std::deque<Chunk>().swap(Chunks);
     std::vector<List>().swap(Lists);
     std::string().swap(Scratch);
   }
@@ -265,7 +267,8 @@ class ListStore {
       bytes.remove_prefix(n);
     }
   }
-  std::vector<Chunk> Chunks;
+  // A deque: it grows without moving what it holds, and by little more than it needs.
+  std::deque<Chunk> Chunks;
   std::vector<List> Lists;
   std::string Scratch;
 };
@@ -584,56 +587,61 @@ std::uint32_t NoteHeadingWords(std::string_view heading, std::string& notes, Mar
   return words;
 }
 
-// The places of the words of a block, gathered as the sections come: for each word (in the
-// order the block first has it) its first and last place, how many, and the gaps after the
-// first.
+// The places of the words of a block, gathered as the sections come, then written word by
+// word: for each word (in the order the block first has it) its first and last place, how
+// many, and the gaps after the first.
 struct BlockLists {
-  struct Entry {
-    std::uint32_t First;
-    std::uint32_t Last;
-    std::uint32_t Count;
-    std::string Gaps;
+  struct Pair {
+    std::uint32_t Word;
+    std::uint32_t Place;
   };
-  std::vector<std::uint32_t> Index;  // by word: its entry + 1 in this block (under Marks)
+  std::vector<Pair> Pairs;  // in the order noted, so each word's places ascend
   Marks In;
+  std::vector<std::uint32_t> Index;  // by word: its number in Order (under In)
   std::vector<std::uint32_t> Order;
-  std::vector<Entry> Entries;
-  std::size_t Used = 0;
+  std::vector<std::uint32_t> Starts;
+  std::vector<std::uint32_t> Places;
 
-  void Begin() {
-    In.Next();
-    Order.clear();
-    Used = 0;
-  }
-  void Note(std::uint32_t word, std::uint32_t place) {
-    if (In.Mark(word)) {
-      if (word >= Index.size()) Index.resize(In.Gen.size(), 0u);
-      if (Used == Entries.size()) Entries.emplace_back();
-      Entry& e = Entries[Used];
-      e.First = e.Last = place;
-      e.Count = 1;
-      e.Gaps.clear();
-      Index[word] = static_cast<std::uint32_t>(Used++);
-      Order.push_back(word);
-      return;
-    }
-    Entry& e = Entries[Index[word]];
-    AppendVarint(e.Gaps, place - e.Last - 1);
-    e.Last = place;
-    ++e.Count;
-  }
+  void Begin() { Pairs.clear(); }
+  void Note(std::uint32_t word, std::uint32_t place) { Pairs.push_back(Pair{word, place}); }
   // Appends them to notes: their number, then for each the word, first, last, count (4 bytes
   // each), the length of the gaps (4) and the gaps.
-  void Write(std::string& notes) const {
+  void Write(std::string& notes) {
+    In.Next();
+    Order.clear();
+    Starts.clear();
+    for (const Pair& p : Pairs) {
+      if (In.Mark(p.Word)) {
+        if (p.Word >= Index.size()) Index.resize(In.Gen.size(), 0u);
+        Index[p.Word] = static_cast<std::uint32_t>(Order.size());
+        Order.push_back(p.Word);
+        Starts.push_back(0);
+      }
+      ++Starts[Index[p.Word]];
+    }
+    // Counts into where each word's places begin, then the places word by word.
+    std::uint32_t sum = 0;
+    for (std::uint32_t& n : Starts) {
+      const std::uint32_t count = n;
+      n = sum;
+      sum += count;
+    }
+    Starts.push_back(sum);
+    Places.resize(sum);
+    for (const Pair& p : Pairs) Places[Starts[Index[p.Word]]++] = p.Place;
     Append32(notes, static_cast<std::uint32_t>(Order.size()));
-    for (const std::uint32_t word : Order) {
-      const Entry& e = Entries[Index[word]];
-      Append32(notes, word);
-      Append32(notes, e.First);
-      Append32(notes, e.Last);
-      Append32(notes, e.Count);
-      Append32(notes, static_cast<std::uint32_t>(e.Gaps.size()));
-      notes += e.Gaps;
+    std::uint32_t from = 0;
+    for (std::size_t i = 0; i < Order.size(); ++i) {
+      const std::uint32_t to = Starts[i];
+      Append32(notes, Order[i]);
+      Append32(notes, Places[from]);
+      Append32(notes, Places[to - 1]);
+      Append32(notes, to - from);
+      const std::size_t length = notes.size();
+      Append32(notes, 0);
+      for (std::uint32_t k = from + 1; k < to; ++k) AppendVarint(notes, Places[k] - Places[k - 1] - 1);
+      Put32(notes.data() + length, static_cast<std::uint32_t>(notes.size() - length - 4));
+      from = to;
     }
   }
 };
@@ -667,7 +675,7 @@ const char* MergeLists(const char* p, ListStore& lists) {
 // after all of them the block's lists of the headings and of the lines (BlockLists::Write).
 
 enum Record : std::uint8_t { BeginRecord, TextRecord, EndRecord };
-constexpr std::size_t BlockBytes = 1u << 20;
+constexpr std::size_t BlockBytes = 512u << 10;
 // The most a record takes besides its bytes, and the room that the tokenizers read past lines.
 constexpr std::size_t RecordHead = 17;
 constexpr std::size_t ReadPast = 64;
@@ -969,7 +977,8 @@ void Tokenize() {
   }
 }
 
-// The files of words, in the order of their bytes, and the map.
+// The files of words, in the order of their bytes, each named by the rank of its first word;
+// a few threads write them at once, each a share of the words. Then the map.
 void WriteWordsAndMap() {
   const std::size_t words = WordStarts.size();
   WordLines.resize(words);
@@ -977,54 +986,58 @@ void WriteWordsAndMap() {
   for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   const auto text = [](std::uint32_t k) { return std::string_view(WordBytes).substr(WordStarts[k], WordLengths[k]); };
   std::sort(order.begin(), order.end(), [&text](std::uint32_t a, std::uint32_t b) { return text(a) < text(b); });
-  // Each word's entry, made by a few threads at once, each a share of the words.
-  std::vector<std::string> entries(words);
-  const auto encode = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const std::uint32_t k = order[i];
-      std::string& e = entries[i];
-      e = "[\"";
-      AppendJs(e, text(k));
-      e += "\",\"";
-      EntryLists.AppendEncoded(e, k);
-      e += "\",\"";
-      HeadingLists.AppendEncoded(e, k);
-      e += "\",\"";
-      TextLists.AppendEncoded(e, k);
-      e += "\",\"" + WordLines[k] + "\"]";
-    }
-  };
   const std::size_t shares = words < 1024 ? 1 : Threads;
-  std::vector<std::thread> helpers;
-  for (std::size_t k = 1; k < shares; ++k) helpers.emplace_back(encode, words * k / shares, words * (k + 1) / shares);
-  encode(0, words / shares);
-  for (std::thread& t : helpers) t.join();
-  TextOut out;
-  std::string file;
-  std::uint32_t files = 0;
-  std::string firsts;
-  const auto close = [&]() {
-    if (file.empty()) return;
-    const std::string n = std::to_string(files++);
-    WriteSearchFile(out, "search-w" + n + ".js", "KivraSearch.words(" + n + ",[\n", file, "]);\n");
-    file.clear();
-  };
-  for (std::size_t i = 0; i < words; ++i) {
-    if (file.empty()) {
-      if (!firsts.empty()) firsts += ',';
-      firsts += '"';
-      AppendJs(firsts, text(order[i]));
-      firsts += '"';
-    } else {
-      file += ",\n";
+  // Each share: the rank of the first word of each of its files.
+  std::vector<std::vector<std::uint32_t>> firsts(shares);
+  std::vector<std::optional<RunStop>> failures(shares);
+  const auto write = [&](std::size_t share) {
+    const std::size_t from = words * share / shares;
+    const std::size_t to = words * (share + 1) / shares;
+    TextOut out;
+    std::string file;
+    std::uint32_t first = 0;
+    const auto close = [&]() {
+      if (file.empty()) return;
+      const std::string n = std::to_string(first);
+      WriteSearchFile(out, "search-w" + n + ".js", "KivraSearch.words(" + n + ",[\n", file, "]);\n");
+      firsts[share].push_back(first);
+      file.clear();
+    };
+    try {
+      for (std::size_t i = from; i < to; ++i) {
+        const std::uint32_t k = order[i];
+        if (file.empty()) {
+          first = static_cast<std::uint32_t>(i);
+        } else {
+          file += ",\n";
+        }
+        file += "[\"";
+        AppendJs(file, text(k));
+        file += "\",\"";
+        EntryLists.AppendEncoded(file, k);
+        file += "\",\"";
+        HeadingLists.AppendEncoded(file, k);
+        file += "\",\"";
+        TextLists.AppendEncoded(file, k);
+        file += "\",\"" + WordLines[k] + "\"]";
+        if (file.size() >= WordsFileBytes) close();
+      }
+      close();
+    } catch (const RunStop& stop) {
+      failures[share] = stop;
+    } catch (const std::bad_alloc&) {
+      failures[share] = IoFailure(ENOMEM, "allocate", "memory");
     }
-    file += entries[i];
-    std::string().swap(entries[i]);
-    if (file.size() >= WordsFileBytes) close();
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t k = 1; k < shares; ++k) helpers.emplace_back(write, k);
+  write(0);
+  for (std::thread& t : helpers) t.join();
+  for (const std::optional<RunStop>& f : failures) {
+    if (f) throw *f;
   }
-  close();
-  // The map: every page, the first word of each file of words, the first place of each file
-  // of places (which names it).
+  // The map: every page; the first word of each file of words, and the rank that names it;
+  // the first place of each file of places, which names it.
   std::string map = "{\"pages\":[\n";
   const std::uint32_t last = UnfiledTexts.empty() ? PagesPlanned : PagesPlanned + 1;
   for (std::uint32_t k = 0; k <= last; ++k) {
@@ -1043,11 +1056,28 @@ void WriteWordsAndMap() {
     AppendJs(map, href);
     map += "\"," + title + "]";
   }
-  map += "],\n\"words\":[" + firsts + "],\n\"places\":[";
+  std::string names;
+  map += "],\n\"words\":[";
+  bool any = false;
+  for (const std::vector<std::uint32_t>& share : firsts) {
+    for (const std::uint32_t rank : share) {
+      if (any) {
+        map += ',';
+        names += ',';
+      }
+      any = true;
+      map += '"';
+      AppendJs(map, text(order[rank]));
+      map += '"';
+      names += std::to_string(rank);
+    }
+  }
+  map += "],\n\"wordFiles\":[" + names + "],\n\"places\":[";
   std::vector<std::uint32_t> starts = EntryPlaces.Starts;
   starts.insert(starts.end(), SectionPlaces.Starts.begin(), SectionPlaces.Starts.end());
   for (std::size_t k = 0; k < starts.size(); ++k) map += (k == 0 ? "" : ",") + std::to_string(starts[k]);
   map += "]}";
+  TextOut out;
   WriteSearchFile(out, "search-map.js", "KivraSearch.map(", map, ");\n");
 }
 
@@ -1079,6 +1109,14 @@ void Index() {
       ++Indexed;
     }
     Changed.notify_all();
+  }
+  {
+    // The blocks are done with: their memory goes before the words are written.
+    const std::lock_guard<std::mutex> lock(Lock);
+    for (Block& k : Pool) {
+      std::vector<char>().swap(k.Bytes);
+      std::string().swap(k.Notes);
+    }
   }
   Attempt(failed, [] {
     if (Spanning.Open) IndexSpanning();
@@ -1144,9 +1182,9 @@ void StartSearchIndex() {
   // search finds no index rather than a wrong one.
   RemoveSiteFile("search-map.js");
   const unsigned cores = std::thread::hardware_concurrency();
-  const std::size_t tokenizers = cores > 5 ? 3 : cores > 3 ? 2 : 1;
+  const std::size_t tokenizers = cores > 11 ? 6 : cores > 7 ? 4 : cores > 5 ? 3 : cores > 3 ? 2 : 1;
   Threads = tokenizers + 2;
-  Pool = std::vector<Block>(tokenizers + 3);
+  Pool = std::vector<Block>(tokenizers + 2);
   for (Block& b : Pool) b.Bytes.assign(BlockBytes, '\0');
   Current = &Pool[0];
   Current->What = Block::Filling;

@@ -2,16 +2,30 @@
 // script files that search.js loads on demand (a browser loads no data files from file: URLs
 // otherwise). Every result is a place: a menu item, a short entry, or a section of a page.
 //
-//   search-map.js    KivraSearch.map({...}): the pages (name, title), the first word of every
-//                    file of words, the first place of every file of places
-//   search-wN.js     KivraSearch.words(N, [[word, entries, headings, texts, lines], ...]):
-//                    words in sorted order, each with the places that hold it
-//   search-pN.js     KivraSearch.places(N, [[text, page, id, lines?], ...]): places in order
+//   search-map.js  KivraSearch.map({pages, words, wordFiles, places}): every page as [href,
+//                  title] (the index page first, then the file pages, then the page of the
+//                  texts in no source file); the first word of each file of words and the
+//                  number that names that file; the first place of each file of places, which
+//                  names it
+//   search-wN.js   KivraSearch.words(N, [[word, entries, headings, texts, lines], ...]): the
+//                  words in the order of their bytes from the N-th on, each with its lists of
+//                  places, and for the first places of its texts the line each shows
+//   search-pN.js   KivraSearch.places(N, [[text, page, id, lines?], ...]): the places from N
+//                  on: the text that heads the result, its page's number, the id there (empty
+//                  for the page's top), and for a section the lines that its words show
+//
+// Places: the menu items, then the short entries in guide order (each where it leads, or
+// where it stands when it leads nowhere), then the sections in the order of the pages. A list
+// of places is a string of digits (A-Z a-z 0-9 - _ for 0 to 63): the gaps (the first place,
+// then each less the one before and 1), each in digits of five bits, the low first, 32 added
+// in all but the last; or "~", the first place, the length of a span, and a digit for every
+// six places of the span, a bit for each. A line is a digit that names one of the section's
+// lines, "_" for none.
 //
 // A word is a run of letters and digits of code page 437 (box drawing and the other signs are
-// not letters), folded to lower case. Each word lists the menu items and entries whose text
-// holds it, the sections whose heading holds it, and those whose lines hold it; for the first
-// of those a line it stands in, shown with the result.
+// not letters), folded to lower case (search_words.h). Each word lists the menu items and
+// entries whose text holds it, the sections whose heading holds it, and those whose lines
+// hold it.
 #pragma once
 
 #include <cstddef>

@@ -140,7 +140,8 @@ function load(name, take) {
   return loading.get(name);
 }
 const loadMap = () => load("search-map.js", () => data.map);
-const loadWords = (n) => load("search-w" + n + ".js", () => data.words[n]);
+// The files of words are named by the rank of their first word.
+const loadWords = (map, k) => load("search-w" + map.wordFiles[k] + ".js", () => data.words[map.wordFiles[k]]);
 // The files of places are named by their first place.
 const loadPlaces = (first) => load("search-p" + first + ".js", () => data.places[first]);
 // The last of sorted firsts that is not above v.
@@ -159,7 +160,7 @@ async function lookUp(map, w) {
   if (map.words.length === 0) return found;
   const from = fileOf(map.words, w), to = Math.min(fileOf(map.words, w + "\uffff"), from + SHARDS_MOST - 1);
   const files = [];
-  for (let k = from; k <= to; k++) files.push(loadWords(k));
+  for (let k = from; k <= to; k++) files.push(loadWords(map, k));
   for (const list of await Promise.all(files)) {
     if (!list) continue;
     for (const entry of list) {

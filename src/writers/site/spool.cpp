@@ -18,7 +18,7 @@ namespace {
 
 // A stream's buffer, and how many go round: the pass may be this far ahead of the disk.
 constexpr std::size_t BufferBytes = 64u * 1024;
-constexpr std::size_t Buffers = 64;
+constexpr std::size_t Buffers = 32;
 
 struct Message {
   enum Kind : std::uint8_t { Open, Data, Close, Discard, Settle, Stop };

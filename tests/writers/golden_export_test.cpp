@@ -4,7 +4,15 @@
 // (L2 at 29F, written here); L1's see-also leads to Limits (here) and Copy (LC at 2F1, in
 // file 2). DEMO002.ASC has Copy (LC) with a see-also to Limits in file 1. DEMO003.ASC is L3 at
 // 327, whose see-also Missing leads to no file. The menu item All entries leads to L1, which
-// opens no file, so it leads nowhere, as in the link control file (DEMO999.NGO).
+// opens no file: the link control file names no file for it (DEMO999.NGO), the site leads to
+// its section on the page of file 1. File 3 has no title: its first line, "Appendix", titles it.
+// Every long text is held by a file, so there is no page of texts in no source file.
+//
+// The search's index, worked out by hand: the places are the menu items Overview (0, file 1),
+// Commands (1, file 2), All entries (2, L1), the entries Getting started (3), Commands (4),
+// Notes (5, no target: where it stands, DEMO001.html#e2), Limits (6), Copy (7), then the
+// sections L1 (8), L2 (9), LC (10) and L3 (11, headed by its page's title). In a list, a place
+// is the digit of its gap (A = 0, B = 1, ...): "BC" is places 1 and 1 + 2 + 1 = 4.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +20,7 @@
 
 #include "link_checker.h"
 #include "test_kit.h"
+#include "writers/site/search_script.h"
 #include "writers/site/style.h"
 
 namespace kivra {
@@ -19,8 +28,9 @@ namespace {
 
 using namespace testkit;
 
-// The frame of every page around its <main>: the head with its title, the navigation line
-// (with the links given after "All entries"), and the end.
+// The frame of every page around its <main>: the head with its title and the script, the
+// navigation line (with the links given after "All entries", then the search field), and the
+// end.
 std::string Page(const std::string& title, const std::string& moreNav, const std::string& main) {
   return "<!DOCTYPE html>\n"
          "<html>\n"
@@ -31,10 +41,13 @@ std::string Page(const std::string& title, const std::string& moreNav, const std
          title +
          "</title>\n"
          "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
+         "<script src=\"search.js\" defer></script>\n"
          "</head>\n"
          "<body>\n"
          "<nav><a href=\"index.html\">Demo Guide</a> <a href=\"entries.html\">All entries</a>" +
          moreNav +
+         " <form class=\"search\" action=\"search.html\" role=\"search\"><input type=\"search\" name=\"q\" "
+         "id=\"search-field\" placeholder=\"Search\" aria-label=\"Search the guide\" autocomplete=\"off\"></form>"
          "</nav>\n"
          "<main>\n" +
          main +
@@ -52,14 +65,14 @@ const std::string kIndex = Page("Demo Guide", "",
                                 "<section>\n"
                                 "<h2>Topics</h2>\n"
                                 "<ul class=\"menu\">\n"
-                                "<li><a href=\"DEMO001.html\">Overview</a></li>\n"
-                                "<li><a href=\"DEMO002.html\">Commands</a></li>\n"
+                                "<li id=\"menu-1-1\"><a href=\"DEMO001.html\">Overview</a></li>\n"
+                                "<li id=\"menu-1-2\"><a href=\"DEMO002.html\">Commands</a></li>\n"
                                 "</ul>\n"
                                 "</section>\n"
                                 "<section>\n"
                                 "<h2>Index</h2>\n"
                                 "<ul class=\"menu\">\n"
-                                "<li><span class=\"nowhere\" title=\"leads nowhere\">All entries</span></li>\n"
+                                "<li id=\"menu-2-1\"><a href=\"DEMO001.html#s00000265\">All entries</a></li>\n"
                                 "</ul>\n"
                                 "</section>\n"
                                 "<section>\n"
@@ -67,7 +80,7 @@ const std::string kIndex = Page("Demo Guide", "",
                                 "<ul class=\"menu\">\n"
                                 "<li><a href=\"DEMO001.html\">DEMO001</a>  Topics: Overview</li>\n"
                                 "<li><a href=\"DEMO002.html\">DEMO002</a>  Topics: Commands</li>\n"
-                                "<li><a href=\"DEMO003.html\">DEMO003</a></li>\n"
+                                "<li><a href=\"DEMO003.html\">DEMO003</a>  Appendix</li>\n"
                                 "</ul>\n"
                                 "</section>\n");
 
@@ -79,7 +92,7 @@ const std::string kEntries =
          "<a href=\"#letter-L\">L</a> <a href=\"#letter-N\">N</a> <a href=\"#letter-O\">O</a></p>\n"
          "<h2 id=\"letter-A\">A</h2>\n"
          "<ul class=\"entries\">\n"
-         "<li><span class=\"nowhere\" title=\"leads nowhere\">All entries</span></li>\n"
+         "<li><a href=\"DEMO001.html#s00000265\">All entries</a></li>\n"
          "</ul>\n"
          "<h2 id=\"letter-C\">C</h2>\n"
          "<ul class=\"entries\">\n"
@@ -106,11 +119,13 @@ const std::string kEntries =
 
 const std::string kFile1 = Page("Topics: Overview - Demo Guide", " <a href=\"DEMO002.html\" rel=\"next\">Next</a>",
                                 "<h1>Topics: Overview</h1>\n"
+                                "<p class=\"reached\">Reached from: <a href=\"index.html#menu-1-1\">Topics: Overview</a> "
+                                "\xC2\xB7 <a href=\"index.html#menu-2-1\">Index: All entries</a></p>\n"
                                 "<ul class=\"entries\">\n"
-                                "<li><a href=\"#s00000265\">Getting started</a></li>\n"
-                                "<li><a href=\"DEMO002.html\">Commands</a></li>\n"
-                                "<li>Notes</li>\n"
-                                "<li><a href=\"#s0000029F\">Limits</a></li>\n"
+                                "<li id=\"e0\"><a href=\"#s00000265\">Getting started</a></li>\n"
+                                "<li id=\"e1\"><a href=\"DEMO002.html\">Commands</a></li>\n"
+                                "<li id=\"e2\">Notes</li>\n"
+                                "<li id=\"e3\"><a href=\"#s0000029F\">Limits</a></li>\n"
                                 "</ul>\n"
                                 "<section id=\"s00000265\">\n"
                                 "<h2>Getting started</h2>\n"
@@ -132,8 +147,10 @@ const std::string kFile2 = Page("Topics: Commands - Demo Guide",
                                 " <a href=\"DEMO001.html\" rel=\"prev\">Previous</a>"
                                 " <a href=\"DEMO003.html\" rel=\"next\">Next</a>",
                                 "<h1>Topics: Commands</h1>\n"
+                                "<p class=\"reached\">Reached from: <a href=\"index.html#menu-1-2\">Topics: Commands</a> "
+                                "\xC2\xB7 <a href=\"DEMO001.html#e1\">Commands</a></p>\n"
                                 "<ul class=\"entries\">\n"
-                                "<li><a href=\"#s000002F1\">Copy</a></li>\n"
+                                "<li id=\"e0\"><a href=\"#s000002F1\">Copy</a></li>\n"
                                 "</ul>\n"
                                 "<section id=\"s000002F1\">\n"
                                 "<h2>Copy</h2>\n"
@@ -143,15 +160,83 @@ const std::string kFile2 = Page("Topics: Commands - Demo Guide",
                                 "<p class=\"seealso\">See also: <a href=\"DEMO001.html#s0000029F\">Limits</a></p>\n"
                                 "</section>\n");
 
-// No entry leads to file 3 and no menu item: it has no title, and shows its page's name.
-const std::string kFile3 = Page("DEMO003.html - Demo Guide", " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>",
-                                "<h1>DEMO003.html</h1>\n"
+// No entry leads to file 3 and no menu item: it has no title, and its first line gives it one.
+const std::string kFile3 = Page("Appendix - Demo Guide", " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>",
+                                "<h1>Appendix</h1>\n"
                                 "<section id=\"s00000327\">\n"
                                 "<pre>\n"
                                 "Appendix\n"
                                 "</pre>\n"
                                 "<p class=\"seealso\">See also: <span class=\"nowhere\" title=\"leads nowhere\">Missing</span></p>\n"
                                 "</section>\n");
+
+// The page of the search's results, which the script fills.
+const std::string kSearch = Page("Search - Demo Guide", "",
+                                 "<h1>Search</h1>\n"
+                                 "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
+                                 "<a href=\"entries.html\">All entries</a> lists every entry.</noscript></p>\n"
+                                 "<ol id=\"search-results\" class=\"results\"></ol>\n");
+
+// The search's index: the pages, the one file of words (from word 0) and the two of places,
+// from the menu items (0) and from the sections (8).
+const std::string kSearchMap =
+    "KivraSearch.map({\"pages\":[\n"
+    "[\"index.html\",\"Demo Guide\"],\n"
+    "[\"DEMO001.html\",\"Topics: Overview\"],\n"
+    "[\"DEMO002.html\",\"Topics: Commands\"],\n"
+    "[\"DEMO003.html\",\"Appendix\"]],\n"
+    "\"words\":[\"a\"],\n"
+    "\"wordFiles\":[0],\n"
+    "\"places\":[0,8]});\n";
+
+// Each menu item and entry: its text, the page it leads to and the id there (none for a page's
+// top); Notes leads nowhere, so it is found where it stands.
+const std::string kEntryPlaces =
+    "KivraSearch.places(0,[\n"
+    "[\"Overview\",1,\"\"],\n"
+    "[\"Commands\",2,\"\"],\n"
+    "[\"All entries\",1,\"s00000265\"],\n"
+    "[\"Getting started\",1,\"s00000265\"],\n"
+    "[\"Commands\",2,\"\"],\n"
+    "[\"Notes\",1,\"e2\"],\n"
+    "[\"Limits\",1,\"s0000029F\"],\n"
+    "[\"Copy\",2,\"s000002F1\"]]);\n";
+
+// Each section with the lines its words show: each word is new, so each keeps its line.
+const std::string kSectionPlaces =
+    "KivraSearch.places(8,[\n"
+    "[\"Getting started\",1,\"s00000265\",[\"Welcome.\"]],\n"
+    "[\"Limits\",1,\"s0000029F\",[\"At most ten menus.\"]],\n"
+    "[\"Copy\",2,\"s000002F1\",[\"Copy    a block.\"]],\n"
+    "[\"Appendix\",3,\"s00000327\",[\"Appendix\"]]]);\n";
+
+// Every word, in order: the entries, headings and lines that hold it, and the line (A: the
+// section's first kept line) for each place of its lines.
+const std::string kWords =
+    "KivraSearch.words(0,[\n"
+    "[\"a\",\"\",\"\",\"K\",\"A\"],\n"
+    "[\"all\",\"C\",\"\",\"\",\"\"],\n"
+    "[\"appendix\",\"\",\"L\",\"L\",\"A\"],\n"
+    "[\"at\",\"\",\"\",\"J\",\"A\"],\n"
+    "[\"block\",\"\",\"\",\"K\",\"A\"],\n"
+    "[\"commands\",\"BC\",\"\",\"\",\"\"],\n"
+    "[\"copy\",\"H\",\"K\",\"K\",\"A\"],\n"
+    "[\"entries\",\"C\",\"\",\"\",\"\"],\n"
+    "[\"getting\",\"D\",\"I\",\"\",\"\"],\n"
+    "[\"limits\",\"G\",\"J\",\"\",\"\"],\n"
+    "[\"menus\",\"\",\"\",\"J\",\"A\"],\n"
+    "[\"most\",\"\",\"\",\"J\",\"A\"],\n"
+    "[\"notes\",\"F\",\"\",\"\",\"\"],\n"
+    "[\"overview\",\"A\",\"\",\"\",\"\"],\n"
+    "[\"started\",\"D\",\"I\",\"\",\"\"],\n"
+    "[\"ten\",\"\",\"\",\"J\",\"A\"],\n"
+    "[\"welcome\",\"\",\"\",\"I\",\"A\"]]);\n";
+
+// The site's list of the files it wrote, for the next export into the directory.
+const std::string kManifest =
+    "# The files that kivra --html wrote here; the next export removes those its site lacks.\n"
+    "DEMO001.html\nDEMO002.html\nDEMO003.html\nentries.html\nindex.html\nkivra.css\n"
+    "search-map.js\nsearch-p0.js\nsearch-p8.js\nsearch-w0.js\nsearch.html\nsearch.js\n";
 
 // The progress of a full run up to its summary block, then the pages.
 const std::string kConsole =
@@ -183,11 +268,18 @@ TEST(GoldenExport, DemoGuideEveryByte) {
   const std::map<std::string, std::string> expected = {
       {"DEMO.NG", db},
       {"site/kivra.css", KivraCss},
+      {"site/search.js", SearchScript()},
       {"site/index.html", kIndex},
       {"site/entries.html", kEntries},
+      {"site/search.html", kSearch},
       {"site/DEMO001.html", kFile1},
       {"site/DEMO002.html", kFile2},
       {"site/DEMO003.html", kFile3},
+      {"site/search-map.js", kSearchMap},
+      {"site/search-p0.js", kEntryPlaces},
+      {"site/search-p8.js", kSectionPlaces},
+      {"site/search-w0.js", kWords},
+      {"site/.kivra-files", kManifest},
   };
   EXPECT_EQ(r.files, expected);
   // The same, file by file, for a readable message when one differs.
@@ -215,7 +307,8 @@ TEST(GoldenExport, QuietWritesTheSamePages) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.files.at("out/site/DEMO001.html"), kFile1);
   EXPECT_EQ(r.files.at("out/site/entries.html"), kEntries);
-  EXPECT_EQ(r.files.size(), 7u);
+  EXPECT_EQ(r.files.at("out/site/search-w0.js"), kWords);
+  EXPECT_EQ(r.files.size(), 14u);
 }
 
 }  // namespace

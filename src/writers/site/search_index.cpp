@@ -808,14 +808,13 @@ std::vector<std::string_view> LinesScratch;
 // bytes each), of which those that have not yet LinedMost places keep the line they stand in.
 void AddSectionPlace(std::uint32_t place, std::uint32_t page, std::int32_t offset, std::string_view heading,
                      std::string_view html, const char* words, std::uint32_t count) {
-  if (WordLined.size() < WordStarts.size()) {
-    const std::lock_guard<std::mutex> lock(DictionaryLock);
-    WordLined.resize(WordStarts.size(), 0);
-    WordLines.resize(WordStarts.size());
-  }
   KeptLines kept;
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t word = Get32(words + 8 * k);
+    if (word >= WordLined.size()) {
+      WordLined.resize(std::max<std::size_t>(word + 1, 2 * WordLined.size()), 0);
+      WordLines.resize(WordLined.size());
+    }
     if (WordLined[word] >= LinedMost) continue;
     ++WordLined[word];
     WordLines[word] += kept.DigitOf(Get32(words + 8 * k + 4));

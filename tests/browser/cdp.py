@@ -11,6 +11,10 @@ for the site's tests and the benchmark: it types into a page's search field as a
                                       URL (loaded afresh), waits for its results and prints
                                       "ms results query", ms from the keystroke to the results
                                       as the page measured them
+    cdp.py BROWSER cut    URL WIDTH MEDIA  loads the page in a window WIDTH pixels wide as a
+                                      phone does (MEDIA screen) or as printed (MEDIA print) and
+                                      prints the number of text blocks (<pre>) whose lines are
+                                      cut: wider than the block, and (on a screen) not scrolling
 
 The browser runs with a profile of its own in a temporary directory; as root it runs without
 its sandbox, which refuses root. Exit status 0, or 1 with a message when a step fails or takes
@@ -165,8 +169,25 @@ def timing(b, url, queries):
         print(ms, count, q)
 
 
+def cut(b, url, width, media):
+    b.call("Emulation.setDeviceMetricsOverride", width=int(width), height=800, deviceScaleFactor=1,
+           mobile=media == "screen")
+    b.call("Emulation.setEmulatedMedia", media=media)
+    b.open(url)
+    b.wait_for("document.readyState === 'complete'")
+    print(b.evaluate("""(() => {
+      let n = 0;
+      for (const p of document.querySelectorAll('pre')) {
+        const wide = p.scrollWidth > p.clientWidth + 1;
+        const scrolls = ['auto', 'scroll'].includes(getComputedStyle(p).overflowX);
+        if (wide && (%s || !scrolls)) n++;
+      }
+      return n;
+    })()""" % ("true" if media == "print" else "false")))
+
+
 def main(argv):
-    if len(argv) < 4 or argv[2] not in ("enter", "slash", "time"):
+    if len(argv) < 4 or argv[2] not in ("enter", "slash", "time", "cut"):
         print(__doc__, file=sys.stderr)
         return 2
     b = Browser(argv[1])
@@ -177,6 +198,8 @@ def main(argv):
             slash(b, argv[3])
         elif argv[2] == "time":
             timing(b, argv[3], argv[4:])
+        elif argv[2] == "cut" and len(argv) == 6 and argv[5] in ("screen", "print"):
+            cut(b, argv[3], argv[4], argv[5])
         else:
             print(__doc__, file=sys.stderr)
             return 2

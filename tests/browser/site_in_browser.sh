@@ -6,14 +6,24 @@
 # Exports SAMPLE.NG with `KIVRA --html`, loads index.html and the page of the Editing file in
 # a headless browser and checks the document the browser built from them (--dump-dom): the
 # titles, the key table of "Cursor keys" in box-drawing characters, and that every see-also
-# link of that page leads to a page that exists and to the section it names there. It then
-# takes screenshots of both pages (light scheme, 1000x700) and checks that they are PNG images
-# of that size that show more than an empty page does.
+# link of that page leads to a page that exists and to the section it names there. Then the
+# search: the results that search.html?q=WORDS shows for an entry's text, a word that only a
+# long text holds, a word that is an entry's text and stands in other texts too (the entry
+# first), and a word that nothing holds, each result's link leading to a page and an id there;
+# and, driving the browser through its DevTools protocol (tests/browser/cdp.py, with python3),
+# typing into a page's search field and pressing Enter opens the first result, and "/" focuses
+# the field. Then print and narrow screens: on a page of the test's own with a line of 138
+# characters and on the Editing page, no text block is cut in print or at 360 pixels (wider
+# blocks scroll there), and the printed PDF holds the whole wide line. It then takes
+# screenshots of both pages (light scheme, 1000x700) and checks that they are PNG images of
+# that size that show more than an empty page does.
 #
 # The browser: KIVRA_CHROMIUM (a path or a command name), else chromium, else chromium-browser
 # on PATH. Without one the test reports itself skipped.
-# KIVRA_SCREENSHOTS=DIR also copies the screenshots into DIR, as index.png and SAMP002.png
-# (scripts/screenshots.sh makes the README's pictures this way).
+# KIVRA_SCREENSHOTS=DIR also copies the screenshots into DIR, as index.png, SAMP002.png,
+# search.png (the results for "cursor"), print.png (the Editing page printed to PDF, its first
+# page as a picture, with pdftoppm) and phone.png (the Editing page 360 pixels wide);
+# scripts/screenshots.sh makes the README's pictures this way.
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no browser).
 
@@ -150,9 +160,11 @@ if dump index.html; then
   has_lines index.html \
     '<title>Sample Guide</title>' \
     '<h1>Sample Guide</h1>' \
-    '<li><a href="SAMP001.html">Files</a></li>' \
-    '<li><a href="SAMP002.html">Editing</a></li>' \
-    '<li><a href="SAMP003.html">Searching</a></li>'
+    '<li id="menu-1-1"><a href="SAMP001.html">Files</a></li>' \
+    '<li id="menu-1-2"><a href="SAMP002.html">Editing</a></li>' \
+    '<li id="menu-1-3"><a href="SAMP003.html">Searching</a></li>' \
+    '<li id="menu-2-1"><a href="SAMP002.html#s00000580">Cursor keys</a></li>' \
+    '<li><a href="unfiled.html">Texts in no source file</a></li>'
   # Every link of the index leads to a page of the site.
   while read -r href; do
     if [ -f "$SITE/${href%%#*}" ]; then :; else fail "index.html links to $href, which the site lacks"; fi
@@ -169,11 +181,12 @@ if dump "$PAGE"; then
 
   # The lines of "Cursor keys", from the <pre> after its heading, as the document holds them:
   # code page 437's box drawing as the Unicode characters. (The newline right after <pre> is
-  # markup, so the document's text begins with the first line.)
+  # markup, so the document's text begins with the first line.) The script notes the block's
+  # widest line, 42 characters, for the style sheet.
   awk '/^<h2> Cursor keys  Moving around<\/h2>$/ { on = 1; next } on { print } on && /<\/pre>$/ { exit }' \
     "$WORK/$PAGE.dom" >"$WORK/table.got"
   cat >"$WORK/table.expected" <<'EOF'
-<pre>Cursor keys
+<pre class="fit" style="--cols: 42;">Cursor keys
 
 ┌─────────────┬──────────────────────────┐
 │ Key         │ Moves the cursor to      │
@@ -233,6 +246,128 @@ EOF
   fi
 fi
 
+# ---- the search ----
+# results QUERY: the results that search.html shows for QUERY, one line each (the status line
+# first), in WORK/results.got; fails the test and returns 1 when there is no results page.
+results() {
+  local q=$1 dom=$WORK/search-$1.dom status
+  browser "$WORK/search-$q.log" --virtual-time-budget=10000 --dump-dom "$(file_url "$SITE/search.html")?q=$q" >"$dom"
+  status=$?
+  if [ "$status" -ne 0 ] || ! grep -q 'id="search-status"' "$dom"; then
+    fail "search.html?q=$q: status $status, no results page"
+    return 1
+  fi
+  { grep -o '<p id="search-status"[^>]*>[^<]*</p>' "$dom"
+    grep -o '<ol id="search-results"[^>]*>.*</ol>' "$dom" | sed 's/<li>/\n<li>/g' | grep '^<li>' | sed 's/<\/ol>$//'
+  } >"$WORK/results.got"
+  return 0
+}
+
+# expect_results QUERY: the results for QUERY are the lines of standard input, and each
+# result's link leads to a page of the site and an element with the id of its fragment there.
+expect_results() {
+  local q=$1 href file fragment
+  cat >"$WORK/results.expected"
+  results "$q" || return
+  if cmp -s "$WORK/results.expected" "$WORK/results.got"; then
+    pass "search.html?q=$q: the results expected, in order"
+  else
+    fail "search.html?q=$q: other results:"
+    diff "$WORK/results.expected" "$WORK/results.got" >&2
+  fi
+  while read -r href; do
+    file=${href%%#*}
+    fragment=
+    [ "$href" != "${href#*#}" ] && fragment=${href#*#}
+    if [ ! -f "$SITE/$file" ]; then
+      fail "search.html?q=$q: a result leads to $file, which the site lacks"
+    elif [ -n "$fragment" ] && dump "$file" && ! grep -q "<[a-z0-9]* id=\"$fragment\"" "$WORK/$file.dom"; then
+      fail "search.html?q=$q: a result leads to $href, and $file has no element with that id"
+    fi
+  done < <(grep -o '<li><a href="[^"]*"' "$WORK/results.got" | sed 's/^<li><a href="//; s/"$//')
+}
+
+# An entry's text, which no long text holds as a word.
+expect_results replace <<'EOF'
+<p id="search-status" class="search-status">1 result for "replace".</p>
+<li><a href="SAMP003.html#s000009D5"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span></li>
+EOF
+# A word that only a long text holds: the result shows the line it stands in.
+expect_results clipboard <<'EOF'
+<p id="search-status" class="search-status">1 result for "clipboard".</p>
+<li><a href="SAMP002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+X        cut the block to the <mark>clipboard</mark></span></li>
+EOF
+# An entry's text that long texts hold too: the entry first (the text it leads to begins with
+# the word, so that section is not shown again), then the text of "Old commands", on the page
+# of the texts that no source file holds.
+expect_results find <<'EOF'
+<p id="search-status" class="search-status">2 results for "find".</p>
+<li><a href="SAMP003.html#s00000903"><mark>Find</mark>         Searching for text</a> <span class="where">Topics: Searching</span></li>
+<li><a href="unfiled.html#s00000B1C">Old commands</a> <span class="where">Texts in no source file</span><span class="line">Ctrl+Q Ctrl+F <mark>find</mark></span></li>
+EOF
+# The menu item first, then the texts that hold the word.
+expect_results cursor <<'EOF'
+<p id="search-status" class="search-status">3 results for "cursor".</p>
+<li><a href="SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span></li>
+<li><a href="SAMP002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMP003.html#s00000903">Find         Searching for text</a> <span class="where">Topics: Searching</span><span class="line">after the <mark>cursor</mark>.</span></li>
+EOF
+expect_results zebra <<'EOF'
+<p id="search-status" class="search-status">No match for "zebra".</p>
+EOF
+
+# Typing and keys, through the browser's DevTools protocol.
+if command -v python3 >/dev/null; then
+  CDP=(python3 "$(dirname "$0")/cdp.py" "$BROWSER")
+  got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" enter "$(file_url "$SITE/SAMP001.html")" clipboard 2>"$WORK/cdp.log")
+  if [ "$got" = "$(file_url "$SITE/SAMP002.html")#s00000722 id" ]; then
+    pass "SAMP001.html: typing \"clipboard\" and Enter opens its first result, SAMP002.html#s00000722"
+  else
+    fail "SAMP001.html: typing \"clipboard\" and Enter went to \"$got\""
+    cat "$WORK/cdp.log" >&2
+  fi
+  got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" slash "$(file_url "$SITE/SAMP002.html")" 2>"$WORK/cdp.log")
+  if [ "$got" = "search-field" ]; then
+    pass "SAMP002.html: \"/\" focuses the search field"
+  else
+    fail "SAMP002.html: after \"/\" the focus is on \"$got\""
+    cat "$WORK/cdp.log" >&2
+  fi
+
+  # ---- print and narrow screens ----
+  # A page of the test's own in the site: a text block with a line of 138 characters.
+  {
+    printf '<!DOCTYPE html>\n<html><head><meta charset="utf-8">'
+    printf '<meta name="viewport" content="width=device-width, initial-scale=1"><title>wide</title>'
+    printf '<link rel="stylesheet" href="kivra.css"><script src="search.js" defer></script></head>\n'
+    printf '<body><main><pre>\nBEGIN %s END\nshort\n</pre></main></body></html>\n' "$(printf 'x%.0s' $(seq 128))"
+  } >"$SITE/wide.html"
+  for page in wide.html SAMP002.html; do
+    for view in "360 screen" "794 print"; do
+      got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" cut "$(file_url "$SITE/$page")" $view 2>"$WORK/cdp.log")
+      if [ "$got" = "0" ]; then
+        pass "$page: no text block cut, ${view% *} pixels, ${view#* }"
+      else
+        fail "$page: $got text blocks cut, ${view% *} pixels, ${view#* }"
+        cat "$WORK/cdp.log" >&2
+      fi
+    done
+  done
+  if command -v pdftotext >/dev/null; then
+    browser "$WORK/wide.log" --print-to-pdf="$WORK/wide.pdf" "$(file_url "$SITE/wide.html")" >/dev/null
+    if pdftotext -layout "$WORK/wide.pdf" - 2>/dev/null | grep -q 'BEGIN x*x END'; then
+      pass "wide.html printed: the line of 138 characters is whole"
+    else
+      fail "wide.html printed: the line of 138 characters is cut"
+    fi
+  else
+    echo "SKIP: the printed wide line: no pdftotext (Debian package poppler-utils)"
+  fi
+  rm -f "$SITE/wide.html"
+else
+  echo "SKIP: typing into the search field, print and narrow screens: no python3 to drive the browser"
+fi
+
 # ---- screenshots ----
 # A PNG begins with its signature and the IHDR chunk, whose first fields are width and height.
 png_head() {
@@ -242,11 +377,20 @@ png_head() {
 }
 EXPECTED_HEAD=$(png_head "$WIDTH" "$HEIGHT")
 
-# screenshot URL PNG: the browser's picture of URL in the light scheme, WIDTHxHEIGHT pixels.
+# keep PNG: a copy in KIVRA_SCREENSHOTS, when it is given.
+keep() {
+  if [ -n "${KIVRA_SCREENSHOTS:-}" ]; then
+    mkdir -p "$KIVRA_SCREENSHOTS" && cp "$1" "$KIVRA_SCREENSHOTS/" || fail "could not copy $1 into $KIVRA_SCREENSHOTS"
+  fi
+}
+
+# screenshot URL PNG [FLAG...]: the browser's picture of URL in the light scheme,
+# WIDTHxHEIGHT pixels.
 screenshot() {
   local url=$1 png=$2 status
+  shift 2
   browser "$png.log" --hide-scrollbars --force-device-scale-factor=1 \
-    --blink-settings=preferredColorScheme=1 --window-size="$WIDTH,$HEIGHT" \
+    --blink-settings=preferredColorScheme=1 --window-size="$WIDTH,$HEIGHT" "$@" \
     --screenshot="$png" "$url" >/dev/null
   status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$png" ]; then
@@ -279,10 +423,34 @@ for page in index.html "$PAGE"; do
     continue
   fi
   pass "$page: screenshot ${WIDTH}x$HEIGHT, $size bytes (an empty page: $empty_size)"
-  if [ -n "${KIVRA_SCREENSHOTS:-}" ]; then
-    mkdir -p "$KIVRA_SCREENSHOTS" && cp "$png" "$KIVRA_SCREENSHOTS/" ||
-      fail "could not copy $png into $KIVRA_SCREENSHOTS"
-  fi
+  keep "$png"
 done
+
+# The results for "cursor", the Editing page at 360 pixels, and printed.
+if screenshot "$(file_url "$SITE/search.html")?q=cursor" "$WORK/search.png" --virtual-time-budget=10000; then
+  pass "search.html?q=cursor: screenshot ${WIDTH}x$HEIGHT"
+  keep "$WORK/search.png"
+fi
+if browser "$WORK/phone.log" --hide-scrollbars --force-device-scale-factor=1 --blink-settings=preferredColorScheme=1 \
+     --window-size=360,740 --virtual-time-budget=5000 --screenshot="$WORK/phone.png" "$(file_url "$SITE/$PAGE")" >/dev/null &&
+   [ -s "$WORK/phone.png" ]; then
+  pass "$PAGE: screenshot 360x740"
+  keep "$WORK/phone.png"
+else
+  fail "$PAGE: no screenshot at 360x740"
+fi
+if command -v pdftoppm >/dev/null; then
+  if browser "$WORK/print.log" --blink-settings=preferredColorScheme=1 --virtual-time-budget=5000 \
+       --print-to-pdf="$WORK/print.pdf" "$(file_url "$SITE/$PAGE")" >/dev/null &&
+     pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$WORK/print.pdf" "$WORK/print" && [ -s "$WORK/print.png" ]; then
+    pass "$PAGE: printed to PDF, its first page as a picture"
+    keep "$WORK/print.png"
+  else
+    fail "$PAGE: could not be printed to PDF and turned into a picture"
+  fi
+else
+  echo "SKIP: the printed page as a picture: no pdftoppm (Debian package poppler-utils)"
+fi
+
 
 finish

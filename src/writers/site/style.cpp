@@ -163,6 +163,9 @@ ol.results {
 ol.results li {
   margin: 0 0 0.6rem;
 }
+ol.results a {
+  white-space: pre-wrap;
+}
 ol.results .where {
   color: var(--muted);
 }
@@ -193,6 +196,8 @@ p.letters, p.parts {
   }
   body {
     padding: 0;
+    color: #000;
+    background: #fff;
   }
   pre, ul.entries, ul.menu, ol.results .line {
     overflow: visible;

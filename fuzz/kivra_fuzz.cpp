@@ -16,8 +16,9 @@
 //     does everything the full run does up to the source pass and reads the source files as it
 //     does, and no database makes the report, link or make file fail; only running out of
 //     memory (203) may strike one run and not the other, since they hold different data. The
-//     index pages and the style sheet are written after every successful export, and every
-//     link of a site with an index page resolves (the test kit's site checker);
+//     index pages, the style sheet, the script and the search's index are written after every
+//     successful export, the site holds no file but its own, and every link of a site with an
+//     index page resolves, every result of its search too (the test kit's site checker);
 //   - the UTF-8 sources end with the full run's status and hold the full run's files (the
 //     make file aside) in the UTF-8 form, with the Makefile after "Done." (a text's own CR LF
 //     bytes, which the full run's file shows as a line end, are their glyphs there);
@@ -50,6 +51,7 @@
 #include "link_checker.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
+#include "writers/site/site_dir.h"
 
 namespace {
 
@@ -168,9 +170,10 @@ struct Outcome {
   std::uint32_t sources = 0;                 // source files, or of an export, file pages
 };
 
-// The site an export left: only regular files, the pages numbered 1..k, index.html and
-// entries.html both or neither, all three of the index pages and the style sheet after
-// "Done.", and every link of a site with an index page resolving.
+// The site an export left: only regular files, each a name the export writes (its list of
+// files among them), the pages numbered 1..k, index.html and entries.html both or neither,
+// all of the index pages, the style sheet, the script and the search's map after "Done.", and
+// every link of a site with an index page resolving (the search's index with it).
 void CheckSiteDir(Outcome& out) {
   std::vector<std::uint32_t> pages;
   for (const std::string& name : Entries(SiteDir)) {
@@ -181,8 +184,7 @@ void CheckSiteDir(Outcome& out) {
     if (IsPageName(name, number)) {
       pages.push_back(number);
     } else {
-      Check(name == "index.html" || name == "entries.html" || name == "kivra.css",
-            "the export wrote a file that is not its own");
+      Check(kivra::IsSiteFileName(name) || name == kivra::ManifestName, "the export wrote a file that is not its own");
     }
     std::string bytes;
     Check(ReadFile(path, bytes), "a file of the site can't be read");
@@ -194,7 +196,11 @@ void CheckSiteDir(Outcome& out) {
   const bool index = out.files.count("index.html") == 1;
   Check(index == (out.files.count("entries.html") == 1), "an export wrote one index page without the other");
   Check(index || pages.empty(), "an export wrote pages without its index pages");
-  if (out.status == 0) Check(index && out.files.count("kivra.css") == 1, "an export ended without its index pages");
+  if (out.status == 0) {
+    for (const char* name : {"index.html", "entries.html", "search.html", "kivra.css", "search.js", "search-map.js"}) {
+      Check(out.files.count(name) == 1, "an export ended without its index pages, style sheet, script or search");
+    }
+  }
   if (!index) return;
   const std::vector<std::string> problems = kivra::fixture::CheckSite(SiteDir);
   for (const std::string& p : problems) std::fprintf(stderr, "kivra_fuzz: %s\n", p.c_str());

@@ -44,6 +44,22 @@ TEST(HtmlStyle, RulesForWhatThePagesUse) {
       "p.seealso {",
       "p.incomplete {",
       ".credits {",
+      "p.reached {",
+      "nav form.search {",
+      "nav input[type=\"search\"] {",
+      ".search-panel {",
+      "ol.results {",
+      "ol.results .line {",
+      "mark {",
+      "p.letters, p.parts {",
+      // A block with the script's width (--cols) fits a narrow screen while it stays readable,
+      // and scrolls past that; in print it fits the page, and without the script it wraps.
+      "@media (max-width: 40rem) {",
+      "font-size: max(0.55em, min(1em, calc((100vw - 1.5rem) / (var(--cols) * 0.61))));",
+      "@media print {",
+      "pre, ul.entries, ul.menu, ol.results .line {\n    overflow: visible;",
+      "pre {\n    white-space: pre-wrap;",
+      "pre.fit {\n    white-space: pre;\n    font-size: min(1em, calc(100vw / (var(--cols) * 0.61)));",
   };
   for (const char* s : selectors) EXPECT_NE(css.find(s), std::string::npos) << s;
 }

@@ -1,0 +1,294 @@
+// An exported site never breaks: whatever stops the pages (the database changed after the
+// plan, a write failure), the index pages are written, with the note that the export is
+// incomplete; a page that a failure cut short is gone, and each page from there on holds its
+// frame, its entries and the ids of its sections, so that every link of the site, and every
+// result of its search, still leads to a page that is whole. An export into the directory of an
+// earlier one leaves exactly the new site: the earlier export's files that the new site lacks
+// are removed, and no file that KIVRA did not write, nor anything behind a name.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/options.h"
+#include "driver/run_end.h"
+#include "driver/startup.h"
+#include "index/index_pass.h"
+#include "index/summary.h"
+#include "io/console.h"
+#include "io/outputs.h"
+#include "io/stop.h"
+#include "io/text_out.h"
+#include "link_checker.h"
+#include "ngdb/database_file.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/menu_pass.h"
+#include "test_kit.h"
+#include "writers/site/plan.h"
+#include "writers/site/site.h"
+#include "writers/site/site_dir.h"
+#include "writers/sources/report.h"
+
+namespace kivra {
+namespace {
+
+using namespace testkit;
+
+// Four source files, each a short structure with two entries that lead to long texts of
+// their own; file 3's texts are long enough that a page of them passes 20,480 bytes.
+NgBuilder FourFiles() {
+  NgBuilder b;
+  b.Title("Four");
+  b.Menu("M", "Topics").Item("One", Lbl("S1")).Item("Two", Lbl("S2")).Item("Three", Lbl("S3")).Item("Four", Lbl("S4"));
+  for (int f = 1; f <= 4; ++f) {
+    const std::string n = std::to_string(f);
+    b.Short("S" + n).Entry("alpha " + n, Lbl("A" + n)).Entry("beta " + n, Lbl("B" + n));
+    for (const std::string& t : {"A" + n, "B" + n}) {
+      Struc& l = b.Long(t).Parent(Lbl("S" + n)).Line("Text " + t).SeeAlso("Next", Lbl(f < 4 ? "A" + std::to_string(f + 1) : "A1"));
+      const int lines = f == 3 ? 200 : 3;
+      for (int k = 0; k < lines; ++k) l.Line("line " + std::to_string(k) + " of " + t + std::string(60, '.'));
+    }
+  }
+  return b;
+}
+
+Files SiteFiles(const std::string& dir) {
+  Files files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.is_regular_file()) files[e.path().filename().string()] = ReadFileBytes(e.path().string());
+  }
+  return files;
+}
+
+// The line of a page right after <body>.
+std::string FirstLine(const std::string& page) {
+  const std::size_t body = page.find("<body>\n");
+  if (body == std::string::npos) return "";
+  return page.substr(body + 7, page.find('\n', body + 7) - body - 7);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  Files site;
+};
+
+// An export of HELP.NG into "site" in this process, its steps in the order of the run, with
+// change() called between the plan and the pages; the run is finished as the entry finishes it.
+Outcome ExportChanging(const std::string& db, const std::function<void()>& change) {
+  ScratchDir scratch;
+  WriteFileBytes("HELP.NG", db);
+  Outcome o;
+  CaptureFd out(STDOUT_FILENO);
+  ResetRun();
+  try {
+    ParseCommandLine({"--html", "--quiet", "site", "HELP.NG"});
+    if (!DatabaseOpen(DatabasePath)) throw std::runtime_error("the database does not open");
+    OutProtect(DatabaseIdentity());
+    DeriveBaseName();
+    OpenConsoleOut(true);
+    OpenSiteDir(Options.OutDir);
+    OutOpenNull(Report, "NUL", 16384);
+    ReadGuideHeader();
+    ReadMenus();
+    BuildIndex();
+    WriteSummary(ConsoleOut);
+    PlanSite();
+    ResolveMenuItems();
+    change();
+    WriteSite();
+    ReleaseFileNodes();
+    o.status = FinishRun(CodeDone);
+  } catch (const RunStop& stop) {
+    o.status = FinishStopped(stop);
+  }
+  DiscardOpenOuts();
+  CloseSiteDir();
+  ResetRun();
+  o.out = out.Take();
+  o.site = SiteFiles("site");
+  return o;
+}
+
+void Rewrite(const std::string& name, const std::string& bytes) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::close(fd), 0);
+}
+
+// What every stopped export must show: the index pages begin with the note, the pages from
+// the stop on are stubs with a note of their own (every section id still there), every page
+// before it is whole, and every link and every result of the search resolves.
+void ExpectWholeSite(const Files& site, int firstStub, const std::string& why) {
+  for (const char* index : {"index.html", "entries.html", "search.html"}) {
+    ASSERT_EQ(site.count(index), 1u) << index;
+    EXPECT_EQ(FirstLine(site.at(index)),
+              "<p class=\"incomplete\">This export is incomplete: the pages from source file " + std::to_string(firstStub) +
+                  " on could not be written (\"" + why + "\"), so their texts are missing.</p>")
+        << index;
+  }
+  for (int f = 1; f <= 4; ++f) {
+    const std::string name = "HELP00" + std::to_string(f) + ".html";
+    ASSERT_EQ(site.count(name), 1u) << name;
+    const std::string& page = site.at(name);
+    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n") << name << " is cut";
+    const bool stub = f >= firstStub;
+    EXPECT_EQ(FirstLine(page) == "<p class=\"incomplete\">This page could not be written (\"" + why +
+                                     "\"), so its texts are missing.</p>",
+              stub)
+        << name;
+    EXPECT_EQ(page.find("<pre>") == std::string::npos, stub) << name;
+  }
+  EXPECT_EQ(SiteProblems(site), Problems{});
+}
+
+TEST(SiteNeverBreaks, DatabaseCutBetweenThePlanAndThePages) {
+  const NgBuilder b = FourFiles();
+  const std::string db = b.Build();
+  // Cut inside the first text of file 2: pages 1 is read before, page 2 stops.
+  const std::string cut = db.substr(0, static_cast<std::size_t>(b.OffsetOf("A2")) + 40);
+  const Outcome o = ExportChanging(db, [&] { Rewrite("HELP.NG", cut); });
+  EXPECT_EQ(o.status, 8);
+  EXPECT_EQ(o.out, kUnexpectedEof);
+  ExpectWholeSite(o.site, 2, "Unexpected Eof.");
+  // The stub of page 2 keeps its entries and the ids and headings of its sections.
+  const std::string& stub = o.site.at("HELP002.html");
+  for (const std::int32_t offset : {b.OffsetOf("A2"), b.OffsetOf("B2")}) {
+    char id[16];
+    std::snprintf(id, sizeof id, "s%08X", static_cast<unsigned>(offset));
+    EXPECT_NE(stub.find("<section id=\"" + std::string(id) + "\">\n<h2>"), std::string::npos) << id;
+  }
+  EXPECT_NE(stub.find("<li id=\"e0\"><a href=\"#"), std::string::npos);
+}
+
+TEST(SiteNeverBreaks, WriteFailureUnderAFileSizeLimit) {
+  RunSetup o = WithFiles({{"HELP.NG", FourFiles().Build()}});
+  o.fileSizeLimit = 20480;
+  const RunResult r = RunKivra({"--html", "--quiet", "site", "HELP.NG"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.out, "Runtime error 101 at write site/HELP003.html (File too large).\r\n");
+  const Files site = SiteOf(r, "site");
+  for (const auto& [name, bytes] : site) EXPECT_LE(bytes.size(), 20480u) << name;
+  ExpectWholeSite(site, 3, "Runtime error 101");
+}
+
+// A guide of n files, as FourFiles but small, under another title.
+NgBuilder Files_(int n, const std::string& title) {
+  NgBuilder b;
+  b.Title(title);
+  Struc& menu = b.Menu("M", "Topics");
+  for (int f = 1; f <= n; ++f) menu.Item("Item " + std::to_string(f), Lbl("S" + std::to_string(f)));
+  for (int f = 1; f <= n; ++f) {
+    const std::string k = std::to_string(f);
+    b.Short("S" + k).Entry(title + " entry " + k, Lbl("L" + k));
+    b.Long("L" + k).Parent(Lbl("S" + k)).Line(title + " text " + k);
+  }
+  // A text that no file holds, so the first export has a page of them.
+  if (n > 2) b.Long("LOOSE").Parent(Off(0x7FFFFF00)).Line("A loose text").SeeAlso("One", Lbl("L1"));
+  return b;
+}
+
+TEST(SiteNeverBreaks, ExportOfASmallerGuideLeavesExactlyTheNewSite) {
+  const std::string big = Files_(6, "Big").Build();
+  const std::string small = Files_(2, "Small").Build();
+  const std::vector<std::string> args = {"--html", "--quiet", "site", "HELP.NG"};
+  // The small guide's site alone, for comparison.
+  const Files fresh = SiteOf(RunKivra(args, WithFiles({{"HELP.NG", small}})), "site");
+  ASSERT_EQ(fresh.count("HELP002.html"), 1u);
+
+  // The big guide first, then the user's own files beside its site, one named like a page,
+  // and a stale page of the site turned into a link to a file elsewhere.
+  ScratchDir outside;
+  outside.Put("theirs.txt", "someone else's");
+  RunSetup o = WithFiles({{"HELP.NG", big}});
+  const RunResult first = RunKivra(args, o);
+  ASSERT_EQ(first.exitCode, 0);
+  const Files bigSite = SiteOf(first, "site");
+  for (const char* name : {"HELP006.html", "unfiled.html", "search-map.js"}) ASSERT_EQ(bigSite.count(name), 1u) << name;
+
+  o.files = first.files;
+  o.files["HELP.NG"] = small;
+  o.files["site/notes.txt"] = "mine";
+  o.files["site/HELP009.html"] = "my own page";
+  o.prepare = [&](const std::string& d) {
+    ASSERT_EQ(::unlink((d + "/site/HELP005.html").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.PathOf("theirs.txt").c_str(), (d + "/site/HELP005.html").c_str()), 0);
+  };
+  const RunResult second = RunKivra(args, o);
+  ExpectSane(second);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out, kDone);
+  // The new site and the user's files (and the link, which is not the export's to remove and
+  // which the runner does not list), nothing of the big guide's site.
+  Files want = fresh;
+  want["notes.txt"] = "mine";
+  want["HELP009.html"] = "my own page";
+  Files got = SiteOf(second, "site");
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(ReadFileBytes(outside.PathOf("theirs.txt")), "someone else's");
+  // And its links resolve, the user's page aside.
+  got.erase("HELP009.html");
+  EXPECT_EQ(SiteProblems(got), Problems{});
+}
+
+// The list of an earlier export is read only when it is a regular file of the list's form,
+// and a name in it is taken only when it is one that an export writes: nothing else is ever
+// removed.
+TEST(SiteNeverBreaks, OnlyTheExportsOwnFilesAreRemoved) {
+  const std::string head = "# The files that kivra --html wrote here; the next export removes those its site lacks.\n";
+  struct Case {
+    const char* what;
+    std::string list;  // the earlier list's bytes; empty: a link to a list elsewhere
+    std::set<std::string> gone;
+  };
+  const std::vector<Case> cases = {
+      {.what = "names of the export's and names of others",
+       .list = head + "HELP007.html\nentries-B.html\nsearch-w12.js\nnotes.txt\n../up.html\nsub/HELP008.html\n.hidden\n",
+       .gone = {"HELP007.html", "entries-B.html", "search-w12.js"}},
+      {.what = "no first line of the list's form", .list = "HELP007.html\nentries-B.html\n", .gone = {}},
+      {.what = "a link to a list elsewhere", .list = "", .gone = {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir outside;
+    outside.Put("list", head + "HELP007.html\nnotes.txt\n");
+    RunSetup o = WithFiles({{"HELP.NG", kTinyGuide.Bytes()}});
+    for (const char* name : {"HELP007.html", "entries-B.html", "search-w12.js", "notes.txt", ".hidden"}) {
+      o.files[std::string("site/") + name] = "old";
+    }
+    o.files["up.html"] = "above";
+    o.files["site/sub/HELP008.html"] = "deeper";
+    if (!c.list.empty()) o.files["site/.kivra-files"] = c.list;
+    o.prepare = [&](const std::string& d) {
+      if (c.list.empty()) {
+        ASSERT_EQ(::symlink(outside.PathOf("list").c_str(), (d + "/site/.kivra-files").c_str()), 0);
+      }
+    };
+    const RunResult r = RunKivra({"--html", "--quiet", "site", "HELP.NG"}, o);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* name : {"HELP007.html", "entries-B.html", "search-w12.js", "notes.txt", ".hidden", "sub/HELP008.html"}) {
+      const bool gone = c.gone.count(name) == 1;
+      EXPECT_EQ(r.files.count(std::string("site/") + name), gone ? 0u : 1u) << name;
+    }
+    EXPECT_EQ(r.files.at("up.html"), "above");
+    EXPECT_EQ(ReadFileBytes(outside.PathOf("list")), head + "HELP007.html\nnotes.txt\n");
+    // The new list names the new site alone.
+    const std::string& list = r.files.at("site/.kivra-files");
+    EXPECT_EQ(list.compare(0, head.size(), head), 0);
+    EXPECT_EQ(list.find("notes.txt"), std::string::npos);
+    EXPECT_NE(list.find("\nHELP001.html\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kivra

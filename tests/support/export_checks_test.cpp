@@ -220,5 +220,34 @@ TEST(ContentProblems, PagesAndSourceFilesPair) {
                       "notes.txt: no source file of this name"}));
 }
 
+// A file that the report gives no title is headed by the first line of its first long text
+// that holds more than blanks, without the blanks around it and cut to 55 characters; where an
+// empty text may stand first (an entry followed by another), its page's name may head it too.
+TEST(ContentProblems, UntitledPagesHeadedByTheirFirstLine) {
+  const std::string wide(60, 'w');
+  const Files run = {{"HELP001.ASC", "!Short:a\r\n\r\n   \r\n  Third &  \r\nmore\r\n"},
+                     {"HELP002.ASC", wide + "\r\n"},
+                     {"HELP003.ASC", "!Short:a\r\n!Short:b\r\nsecond\r\n"},
+                     {"HELP.RPT", "\r\nHELP001.ASC: \r\nHELP002.ASC: \r\nHELP003.ASC: \r\n"}};
+  const auto page = [](const std::string& h1, const std::string& body) { return "<main>\n<h1>" + h1 + "</h1>\n" + body; };
+  const std::string first = "<ul class=\"entries\">\n<li id=\"e0\"><a href=\"#s00000100\">a</a></li>\n</ul>\n"
+                            "<section id=\"s00000100\">\n<h2>a</h2>\n<pre>\n\n   \n  Third &amp;  \nmore\n</pre>\n"
+                            "</section>\n</main>\n";
+  const std::string second = "<section id=\"s00000200\">\n<pre>\n" + wide + "\n</pre>\n</section>\n</main>\n";
+  const std::string third = "<ul class=\"entries\">\n<li id=\"e0\">a</li>\n<li id=\"e1\"><a href=\"#s00000300\">b</a></li>\n"
+                            "</ul>\n<section id=\"s00000300\">\n<h2>b</h2>\n<pre>\nsecond\n</pre>\n</section>\n</main>\n";
+  Files site = {{"HELP001.html", page("Third &amp;", first)},
+                {"HELP002.html", page(std::string(55, 'w'), second)},
+                {"HELP003.html", page("second", third)}};
+  EXPECT_EQ(ContentProblems(run, site), Problems{});
+  site["HELP003.html"] = page("HELP003.html", third);
+  EXPECT_EQ(ContentProblems(run, site), Problems{});
+  site["HELP001.html"] = page("a", first);
+  site["HELP002.html"] = page(wide, second);
+  EXPECT_EQ(ContentProblems(run, site),
+            (Problems{"HELP001.html: not headed \"Third &amp;\" as its title or first line gives it",
+                      "HELP002.html: not headed \"" + std::string(55, 'w') + "\" as its title or first line gives it"}));
+}
+
 }  // namespace
 }  // namespace kivra::testkit

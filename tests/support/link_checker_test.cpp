@@ -103,6 +103,12 @@ const LineCase kLineCases[] = {
     {.name = "missing file",
      .line = "<a href=\"GONE.html\">x</a>",
      .problems = {"HELP001.html:7: href \"GONE.html\" names no file"}},
+    {.name = "a script that names no file",
+     .line = "<script src=\"gone.js\" defer></script>",
+     .problems = {"HELP001.html:7: href \"gone.js\" names no file"}},
+    {.name = "a form that leads to no page",
+     .line = "<form action=\"find.html\"><input name=\"q\"></form>",
+     .problems = {"HELP001.html:7: href \"find.html\" names no file"}},
     {.name = "missing id on another page",
      .line = "<a href=\"index.html#s0000ABCD\">x</a>",
      .problems = {"HELP001.html:7: href \"index.html#s0000ABCD\": index.html has no id \"s0000ABCD\""}},
@@ -265,6 +271,80 @@ TEST(LinkChecker, EachFaultOfTheSiteIsReported) {
       } else {
         site.erase(name);
       }
+    }
+    EXPECT_EQ(Check(site), c.problems) << c.name;
+  }
+}
+
+// The good site with a search: the map names the pages, one file of words (from word 0) and
+// two of places (from place 0 and from place 2). Place 0 leads to HELP001.html#s0000ABCD, 1
+// to the top of index.html, 2 (a section keeping one line) to A#B_001.html#s000001A2.
+Site SearchSite() {
+  Site site = GoodSite();
+  site["search-map.js"] =
+      "KivraSearch.map({\"pages\":[[\"index.html\",\"Demo\"],[\"HELP001.html\",\"Open\"],[\"A%23B_001.html\","
+      "\"Odd\"]],\n\"words\":[\"odd\"],\n\"wordFiles\":[0],\n\"places\":[0,2]});\n";
+  site["search-p0.js"] = "KivraSearch.places(0,[\n[\"Open\",1,\"s0000ABCD\"],\n[\"Demo \\\"x\\\"\",0,\"\"]]);\n";
+  site["search-p2.js"] = "KivraSearch.places(2,[\n[\"Odd\",2,\"s000001A2\",[\"a line\"]]]);\n";
+  // "odd": entries none, headings 2, texts 2 (line 0); "open": entry 0.
+  site["search-w0.js"] = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"A\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n";
+  return site;
+}
+
+TEST(LinkChecker, SearchIndexChecked) {
+  EXPECT_EQ(Check(SearchSite()), Problems{});
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;  // empty: the file is removed
+    Problems problems;
+  };
+  const std::vector<Case> cases = {
+      {.name = "a place leading to an id its page lacks",
+       .file = "search-p2.js",
+       .bytes = "KivraSearch.places(2,[\n[\"Odd\",2,\"s0000FFFF\",[\"a line\"]]]);\n",
+       .problems = {"search-p2.js: place 2 leads to A#B_001.html#s0000FFFF, which has no such id"}},
+      {.name = "a place naming a page the map lacks",
+       .file = "search-p2.js",
+       .bytes = "KivraSearch.places(2,[\n[\"Odd\",9,\"\"]]);\n",
+       .problems = {"search-p2.js: place 2 names no page of the map",
+                    "search-w0.js: \"odd\" shows a line its place does not keep"}},
+      {.name = "a file of places missing", .file = "search-p2.js", .bytes = "", .problems = {"search-p2.js: missing"}},
+      {.name = "a file of places that does not begin where the map says",
+       .file = "search-p0.js",
+       .bytes = "KivraSearch.places(0,[\n[\"Open\",1,\"s0000ABCD\"]]);\n",
+       .problems = {"search-map.js: file 1 of places does not begin at place 1"}},
+      {.name = "a list of places that do not exist",
+       .file = "search-w0.js",
+       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"D\",\"\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n",
+       .problems = {"search-w0.js: \"odd\" has a list of places that do not exist"}},
+      {.name = "words out of order",
+       .file = "search-w0.js",
+       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"A\"],\n[\"a\",\"A\",\"\",\"\",\"\"]]);\n",
+       .problems = {"search-w0.js: \"a\" is out of order"}},
+      {.name = "a line its place does not keep",
+       .file = "search-w0.js",
+       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"B\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n",
+       .problems = {"search-w0.js: \"odd\" shows a line its place does not keep"}},
+      {.name = "a file of the search the map does not name",
+       .file = "search-w7.js",
+       .bytes = "KivraSearch.words(7,[\n[\"zz\",\"\",\"\",\"\",\"\"]]);\n",
+       .problems = {"search-w7.js: a file of the search that its map does not name"}},
+      {.name = "a map that is no call",
+       .file = "search-map.js",
+       .bytes = "var map = {};\n",
+       .problems = {"search-map.js: is no call of KivraSearch.map"}},
+      {.name = "an escape the index never writes",
+       .file = "search-p0.js",
+       .bytes = "KivraSearch.places(0,[\n[\"Open\\n\",1,\"s0000ABCD\"],\n[\"Demo\",0,\"\"]]);\n",
+       .problems = {"search-p0.js: not the places from 0 an escape the index never writes"}},
+  };
+  for (const Case& c : cases) {
+    Site site = SearchSite();
+    if (c.bytes.empty()) {
+      site.erase(c.file);
+    } else {
+      site[c.file] = c.bytes;
     }
     EXPECT_EQ(Check(site), c.problems) << c.name;
   }

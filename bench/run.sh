@@ -15,6 +15,9 @@
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
+#   KIVRA_CHROMIUM     the browser for the search's timing (default: chromium, else
+#                      chromium-browser, on PATH); without one, or without python3, the timing
+#                      is left out
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
@@ -30,7 +33,13 @@
 #   full run must write the same bytes, or the script stops.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
-#   files or pays for their removal. The order of the three kinds turns from round to round.
+#   files or pays for their removal. The order of the kinds turns from round to round.
+# - For each size the notes give the export's time and memory beside the full run's, and the
+#   bytes of the search's files beside those of the pages (.html). For the largest size a
+#   headless browser, driven through its DevTools protocol (tests/browser/cdp.py), types each
+#   of a few queries into the field of search.html, loaded afresh for each, and the page
+#   notes the milliseconds from the keystroke to its results (the script waits 60 ms after a
+#   keystroke for the next one before it searches; that wait is counted).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,6 +89,32 @@ kivra_run() {
 
 rows=()
 notes=()
+search_notes=()
+
+# The search's timing on the site in $1: a line for each query, and the slowest.
+search_timing() {
+  local dir=$1 browser="" line ms count query slowest=0
+  if [[ -n ${KIVRA_CHROMIUM:-} ]]; then
+    browser=$(command -v -- "$KIVRA_CHROMIUM" || true)
+  else
+    browser=$(command -v chromium || command -v chromium-browser || true)
+  fi
+  if [[ -z $browser ]] || ! command -v python3 >/dev/null; then
+    search_notes+=("The search's timing is left out: no browser (chromium) or no python3.")
+    return
+  fi
+  local queries=(cursor "window buffer" deleteinsert "printer position" qqzz)
+  local out
+  if ! out=$(timeout 300 python3 "$root/tests/browser/cdp.py" "$browser" time "file://$dir/search.html" "${queries[@]}"); then
+    search_notes+=("The search's timing failed in the browser.")
+    return
+  fi
+  while read -r ms count query; do
+    search_notes+=("$(printf 'Search at %s MB: "%s": %s results in %s ms.' "$dbmb" "$query" "$count" "$ms")")
+    slowest=$(awk -v a="$slowest" -v b="$ms" 'BEGIN {print (b > a) ? b : a}')
+  done <<<"$out"
+  search_notes+=("$(printf 'The slowest query took %s ms from the keystroke to its results.' "$slowest")")
+}
 for mb in $sizes; do
   db=$work/db/BENCH$mb.NG
   "$gen" "$mb" "$db" >/dev/null
@@ -94,6 +129,9 @@ for mb in $sizes; do
   kivra_run "site$mb" --html site "$db" >/dev/null
   site_files=$(find "$site/site" -type f | wc -l)
   site_written=$(find "$site/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+  page_bytes=$(find "$site/site" -type f -name '*.html' -printf '%s\n' | awk '{s += $1} END {print s + 0}')
+  search_bytes=$(find "$site/site" -type f -name 'search-*.js' -printf '%s\n' | awk '{s += $1} END {print s + 0}')
+  if [[ $mb == "${sizes##* }" ]]; then search_timing "$site/site"; fi
 
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
@@ -155,9 +193,12 @@ for mb in $sizes; do
       }')")
   done
   notes+=("$(awk -v mb="$dbmb" -v e="$(median <"$work/export.ns")" -v full="$(median <"$work/full.ns")" \
-    -v ekb="$(median <"$work/export.kb")" -v fkb="$(median <"$work/full.kb")" 'BEGIN {
-      printf "At %s MB the export takes %.2fx the full run'"'"'s time, with %+.1f MB of peak memory.", mb, e / full,
+    -v ekb="$(median <"$work/export.kb")" -v fkb="$(median <"$work/full.kb")" \
+    -v pages="$page_bytes" -v search="$search_bytes" 'BEGIN {
+      printf "At %s MB the export takes %.2fx the full run'"'"'s time, with %+.1f MB of peak memory;", mb, e / full,
         (ekb - fkb) / 1024
+      printf " the search'"'"'s files are %.2f MB, %.0f%% of the pages'"'"' %.2f MB.", search / 1048576,
+        (pages > 0 ? 100 * search / pages : 0), pages / 1048576
     }')")
 done
 
@@ -236,6 +277,10 @@ echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
+if ((${#search_notes[@]} > 0)); then
+  echo
+  printf '%s\n' "${search_notes[@]}"
+fi
 if ((${#shared_rows[@]} > 0)); then
   echo
   echo "| Files | Database (MB) | Run | Output (MB) | Wall (ms) | ms per MB of output | Read (MB) | Read / database | Peak RSS (MB) |"

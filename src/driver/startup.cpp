@@ -23,6 +23,7 @@
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
 #include "writers/site/file_pages.h"
+#include "writers/site/index_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
 #include "writers/site/search_index.h"
@@ -61,6 +62,7 @@ void ResetRun() {
   ResetFilePages();
   ResetSearchIndex();
   ResetSpool();
+  ResetIndexPages();
 }
 
 void OverwriteWarning() {

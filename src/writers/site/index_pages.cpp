@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "index/file_list.h"
@@ -53,26 +55,26 @@ char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32)
 struct Ordered {
   std::uint64_t Key = 0;
   std::uint32_t Index = 0;
+  std::uint16_t Blanks = 0;  // the blanks that begin its text
 };
 
-std::string_view SortText(std::uint32_t k) {
-  const std::string_view text = ListedOf(k).Text;
-  return text.substr(LeadingBlanks(text));
-}
+std::string_view SortText(const Ordered& e) { return ListedOf(e.Index).Text.substr(e.Blanks); }
 
 Ordered OrderOf(std::uint32_t k) {
-  const std::string_view text = SortText(k);
+  const std::string_view all = ListedOf(k).Text;
+  const auto blanks = static_cast<std::uint16_t>(LeadingBlanks(all));
+  const std::string_view text = all.substr(blanks);
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
-  return Ordered{key, k};
+  return Ordered{key, k, blanks};
 }
 
 // a before b, without regard to case; texts hold no NUL, so the key's zero fill sorts a text
 // before a longer one that begins with it. Equal texts stay in guide order.
 bool OrderedBefore(const Ordered& a, const Ordered& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
-  const std::string_view x = SortText(a.Index);
-  const std::string_view y = SortText(b.Index);
+  const std::string_view x = SortText(a);
+  const std::string_view y = SortText(b);
   const std::size_t n = x.size() < y.size() ? x.size() : y.size();
   for (std::size_t i = 8; i < n; ++i) {
     const auto cx = static_cast<unsigned char>(UpperByte(x[i]));
@@ -304,8 +306,17 @@ void WriteLetterPages(const std::vector<Ordered>& all, const std::string& noteHt
   }
 }
 
+// The sort of every entry, on a thread of its own while the pages are written: it reads the
+// plan alone.
+std::thread Sorter;
+std::vector<Ordered> Sorted;
+bool SortFailed = false;
+
 void WriteEntriesPages(const std::string& noteHtml) {
-  const std::vector<Ordered> all = AllListed();
+  StartSortingEntries();
+  Sorter.join();
+  if (SortFailed) throw std::bad_alloc();
+  const std::vector<Ordered> all = std::move(Sorted);
   std::size_t bytes = FrameBound;
   for (const Ordered& e : all) bytes += ItemBound(e);
   if (bytes <= IndexPageMost) {
@@ -350,6 +361,24 @@ std::string IncompleteNote() {
 }
 
 }  // namespace
+
+void StartSortingEntries() {
+  if (Sorter.joinable()) return;
+  SortFailed = false;
+  Sorter = std::thread([] {
+    try {
+      Sorted = AllListed();
+    } catch (const std::bad_alloc&) {
+      SortFailed = true;
+    }
+  });
+}
+
+void ResetIndexPages() {
+  if (Sorter.joinable()) Sorter.join();
+  std::vector<Ordered>().swap(Sorted);
+  SortFailed = false;
+}
 
 void WriteIndexPages() {
   const std::string note = IncompleteNote();

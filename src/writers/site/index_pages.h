@@ -12,6 +12,11 @@ namespace kivra {
 // Writes the pages after the file pages. When the plan or the page pass met a stop, the first
 // line of each says why the export is incomplete.
 void WriteIndexPages();
+// Begins to sort every entry for entries.html, on a thread of its own (it reads the plan
+// alone), so that the sort is done while the file pages are written.
+void StartSortingEntries();
+// Ends that thread, for a run that stops.
+void ResetIndexPages();
 
 // The most bytes an index page may hold: entries.html is split by letter to stay below.
 constexpr std::size_t IndexPageMost = 2u << 20;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -684,7 +685,9 @@ constexpr std::uint32_t Inline = 0xFFFFFFFFu;
 
 struct Block {
   enum State : std::uint8_t { Free, Filling, Full, Reading, Read };
-  std::vector<char> Bytes;
+  // BlockBytes, made when the block is first needed and left unset: a small guide touches
+  // little of it.
+  std::unique_ptr<char[]> Bytes;
   std::size_t Used = 0;
   std::uint64_t Seq = 0;
   State What = Free;
@@ -692,9 +695,15 @@ struct Block {
 };
 
 std::mutex Lock;
-std::condition_variable Changed;
+// Who waits for what: the tokenizers for full blocks, the index's thread for read ones, the
+// page pass for a free one.
+std::condition_variable ToRead;
+std::condition_variable ToIndex;
+std::condition_variable ToFill;
 // Guarded by Lock.
-std::vector<Block> Pool;
+// The blocks made so far (a deque keeps each where it is), no more than Blocks.
+std::deque<Block> Pool;
+std::size_t Blocks = 0;
 std::uint64_t Passed = 0;   // blocks handed over
 std::uint64_t Indexed = 0;  // blocks the index has taken
 bool Ending = false;        // no more blocks come
@@ -736,7 +745,7 @@ void ReadBlock(Block& b, Tokenizer& t) {
   t.Texts.Begin();
   std::size_t at = 0;
   while (at < b.Used) {
-    const char* p = b.Bytes.data() + at;
+    const char* p = b.Bytes.get() + at;
     at += RecordSize(p);
     if (static_cast<Record>(p[0]) != BeginRecord) continue;
     const std::uint32_t place = Get32(p + 1);
@@ -744,7 +753,7 @@ void ReadBlock(Block& b, Tokenizer& t) {
     std::size_t end = at;
     std::size_t pieces = 0;
     while (end < b.Used && static_cast<Record>(b.Bytes[end]) == TextRecord) {
-      end += RecordSize(b.Bytes.data() + end);
+      end += RecordSize(b.Bytes.get() + end);
       ++pieces;
     }
     if (end >= b.Used) {
@@ -757,11 +766,11 @@ void ReadBlock(Block& b, Tokenizer& t) {
     std::string_view html;
     if (pieces == 1) {
       Append32(b.Notes, Inline);
-      html = std::string_view(b.Bytes.data() + at + 5, Get32(b.Bytes.data() + at + 1));
+      html = std::string_view(b.Bytes.get() + at + 5, Get32(b.Bytes.get() + at + 1));
     } else {
       t.Joined.clear();
-      for (std::size_t k = at; k < end; k += RecordSize(b.Bytes.data() + k)) {
-        t.Joined.append(b.Bytes.data() + k + 5, Get32(b.Bytes.data() + k + 1));
+      for (std::size_t k = at; k < end; k += RecordSize(b.Bytes.get() + k)) {
+        t.Joined.append(b.Bytes.get() + k + 5, Get32(b.Bytes.get() + k + 1));
       }
       Append32(b.Notes, static_cast<std::uint32_t>(b.Notes.size() + 4));
       Append32(b.Notes, static_cast<std::uint32_t>(t.Joined.size()));
@@ -884,7 +893,7 @@ void IndexBlock(const Block& b) {
   std::size_t at = 0;
   std::size_t note = 0;
   while (at < b.Used) {
-    const char* p = b.Bytes.data() + at;
+    const char* p = b.Bytes.get() + at;
     at += RecordSize(p);
     switch (static_cast<Record>(p[0])) {
       case BeginRecord: {
@@ -906,7 +915,7 @@ void IndexBlock(const Block& b) {
         }
         std::string_view html;
         if (where == Inline) {
-          html = std::string_view(b.Bytes.data() + at + 5, Get32(b.Bytes.data() + at + 1));
+          html = std::string_view(b.Bytes.get() + at + 5, Get32(b.Bytes.get() + at + 1));
         } else {
           html = std::string_view(b.Notes.data() + note + 4, Get32(b.Notes.data() + note));
           note += 4 + html.size();
@@ -915,7 +924,7 @@ void IndexBlock(const Block& b) {
         note += 8 * static_cast<std::size_t>(count);
         note += 4 + 4 * static_cast<std::size_t>(Get32(b.Notes.data() + note));
         // Its Text records and its End are done with.
-        while (at < b.Used && static_cast<Record>(b.Bytes[at]) == TextRecord) at += RecordSize(b.Bytes.data() + at);
+        while (at < b.Used && static_cast<Record>(b.Bytes[at]) == TextRecord) at += RecordSize(b.Bytes.get() + at);
         if (at < b.Used) at += 1;
         break;
       }
@@ -953,7 +962,7 @@ void Tokenize() {
     Block* b = nullptr;
     {
       std::unique_lock<std::mutex> lock(Lock);
-      Changed.wait(lock, [&b] {
+      ToRead.wait(lock, [&b] {
         for (Block& k : Pool) {
           if (k.What == Block::Full && (b == nullptr || k.Seq < b->Seq)) b = &k;
         }
@@ -972,7 +981,7 @@ void Tokenize() {
       const std::lock_guard<std::mutex> lock(Lock);
       b->What = Block::Read;
     }
-    Changed.notify_all();
+    ToIndex.notify_one();
   }
 }
 
@@ -1089,7 +1098,7 @@ void Index() {
     Block* b = nullptr;
     {
       std::unique_lock<std::mutex> lock(Lock);
-      Changed.wait(lock, [&b] {
+      ToIndex.wait(lock, [&b] {
         for (Block& k : Pool) {
           if (k.What == Block::Read && k.Seq == Indexed) b = &k;
         }
@@ -1107,13 +1116,13 @@ void Index() {
       b->What = Block::Free;
       ++Indexed;
     }
-    Changed.notify_all();
+    ToFill.notify_one();
   }
   {
     // The blocks are done with: their memory goes before the words are written.
     const std::lock_guard<std::mutex> lock(Lock);
     for (Block& k : Pool) {
-      std::vector<char>().swap(k.Bytes);
+      k.Bytes.reset();
       std::string().swap(k.Notes);
     }
   }
@@ -1134,11 +1143,18 @@ void PassBlock() {
   std::unique_lock<std::mutex> lock(Lock);
   Current->Seq = Passed++;
   Current->What = Block::Full;
-  Changed.notify_all();
+  ToRead.notify_one();
   Block* next = nullptr;
-  Changed.wait(lock, [&next] {
+  for (Block& k : Pool) {
+    if (k.What == Block::Free) next = &k;
+  }
+  if (next == nullptr && Pool.size() < Blocks) {
+    next = &Pool.emplace_back();
+    next->Bytes.reset(new char[BlockBytes]);
+  }
+  ToFill.wait(lock, [&next] {
     for (Block& k : Pool) {
-      if (k.What == Block::Free) next = &k;
+      if (next == nullptr && k.What == Block::Free) next = &k;
     }
     return next != nullptr;
   });
@@ -1150,7 +1166,7 @@ void PassBlock() {
 // Room for a record of n bytes besides its head, and what the tokenizers read past it.
 char* Room(std::size_t n) {
   if (Current->Used + RecordHead + n + ReadPast > BlockBytes) PassBlock();
-  return Current->Bytes.data() + Current->Used;
+  return Current->Bytes.get() + Current->Used;
 }
 
 // The threads' end: asked to stop at once, or to finish; either way they are gone after.
@@ -1166,7 +1182,8 @@ void Join(bool leave) {
     Current = nullptr;
     Ending = true;
   }
-  Changed.notify_all();
+  ToRead.notify_all();
+  ToIndex.notify_all();
   for (std::thread& t : Tokenizers) t.join();
   Tokenizers.clear();
   Indexer.join();
@@ -1181,11 +1198,11 @@ void StartSearchIndex() {
   // search finds no index rather than a wrong one.
   RemoveSiteFile("search-map.js");
   const unsigned cores = std::thread::hardware_concurrency();
-  const std::size_t tokenizers = cores > 11 ? 6 : cores > 7 ? 4 : cores > 5 ? 3 : cores > 3 ? 2 : 1;
+  const std::size_t tokenizers = cores > 7 ? 4 : cores > 5 ? 3 : cores > 3 ? 2 : 1;
   Threads = tokenizers + 2;
-  Pool = std::vector<Block>(tokenizers + 2);
-  for (Block& b : Pool) b.Bytes.assign(BlockBytes, '\0');
-  Current = &Pool[0];
+  Blocks = tokenizers + 2;
+  Current = &Pool.emplace_back();
+  Current->Bytes.reset(new char[BlockBytes]);
   Current->What = Block::Filling;
   NextPlace = EntryCount();
   EntriesThread = std::thread([] {
@@ -1265,6 +1282,7 @@ void ResetSearchIndex() {
   SectionPlaces.Clear();
   EntryWords.Clear();
   Pool.clear();
+  Blocks = 0;
   Passed = 0;
   Indexed = 0;
   Current = nullptr;

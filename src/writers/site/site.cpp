@@ -34,6 +34,7 @@ void WriteSite() {
   WriteStyleSheet();
   WriteSearchScript();
   StartSearchIndex();
+  StartSortingEntries();
   try {
     WriteFilePages();
     try {
@@ -45,8 +46,9 @@ void WriteSite() {
       if (stop.What == RunStop::Interrupt || !PagesStopped) throw;
     }
   } catch (...) {
-    // No thread of the index outlives the export.
+    // No thread of the export outlives it.
     StopSearchIndex();
+    ResetIndexPages();
     throw;
   }
   StopSearchIndex();

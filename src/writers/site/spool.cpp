@@ -30,10 +30,13 @@ struct Message {
 };
 
 std::mutex Lock;
-std::condition_variable Changed;
+// The thread waits for messages, the pass for a free buffer or a settle done.
+std::condition_variable ToWrite;
+std::condition_variable ToFill;
 // Guarded by Lock.
 std::deque<Message> Queue;
 std::vector<std::vector<char>> Free;
+std::size_t Made = 0;  // buffers made so far, no more than Buffers
 std::uint64_t Settles = 0;   // Settle messages handed over
 std::uint64_t Settled = 0;   // and done
 bool Failed = false;
@@ -117,7 +120,7 @@ void Work() {
     Message m;
     {
       std::unique_lock<std::mutex> lock(Lock);
-      Changed.wait(lock, [] { return !Queue.empty(); });
+      ToWrite.wait(lock, [] { return !Queue.empty(); });
       m = std::move(Queue.front());
       Queue.pop_front();
     }
@@ -139,7 +142,7 @@ void Work() {
       }
       if (m.What == Message::Settle) ++Settled;
     }
-    Changed.notify_all();
+    if (m.What == Message::Data || m.What == Message::Settle) ToFill.notify_one();
   }
 }
 
@@ -148,7 +151,7 @@ void Push(Message m) {
     const std::lock_guard<std::mutex> lock(Lock);
     Queue.push_back(std::move(m));
   }
-  Changed.notify_all();
+  ToWrite.notify_one();
 }
 
 // The stream's held text goes to the thread, its buffer swapped for a free one. A failure of
@@ -156,7 +159,11 @@ void Push(Message m) {
 void Hand(TextOut& out) {
   std::unique_lock<std::mutex> lock(Lock);
   if (Failed) throw Failure;
-  Changed.wait(lock, [] { return !Free.empty(); });
+  if (Free.empty() && Made < Buffers) {
+    Free.emplace_back(BufferBytes);
+    ++Made;
+  }
+  ToFill.wait(lock, [] { return !Free.empty(); });
   Message m;
   m.What = Message::Data;
   m.Used = out.Used;
@@ -166,13 +173,14 @@ void Hand(TextOut& out) {
   out.Used = 0;
   Queue.push_back(std::move(m));
   lock.unlock();
-  Changed.notify_all();
+  ToWrite.notify_one();
 }
 
 }  // namespace
 
 void StartSpool() {
-  Free.assign(Buffers, std::vector<char>(BufferBytes));
+  // The buffers are made as the pass needs them: a small site needs a few.
+  Made = 0;
   Writer = std::thread(Work);
 }
 
@@ -225,8 +233,8 @@ bool SpoolSettle(RunStop& stop, std::uint32_t& page) {
     Message m;
     m.What = Message::Settle;
     Queue.push_back(std::move(m));
-    Changed.notify_all();
-    Changed.wait(lock, [mine] { return Settled >= mine; });
+    ToWrite.notify_one();
+    ToFill.wait(lock, [mine] { return Settled >= mine; });
     if (!Failed) return true;
     stop = Failure;
     page = FailedPage;
@@ -246,6 +254,7 @@ void ResetSpool() {
   StopSpool();
   Queue.clear();
   Free.clear();
+  Made = 0;
   Settles = 0;
   Settled = 0;
   Failed = false;

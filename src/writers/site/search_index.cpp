@@ -39,7 +39,7 @@ namespace {
 // while they run, and the pages' titles once the pages are done.
 
 // A file of places is closed once it holds this many bytes, a file of words likewise.
-constexpr std::size_t PlacesFileBytes = 128u << 10;
+constexpr std::size_t PlacesFileBytes = 48u << 10;
 constexpr std::size_t WordsFileBytes = 64u << 10;
 // The first postings of a word in the texts keep the line they stand in: as many as the
 // search page shows results.

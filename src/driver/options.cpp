@@ -30,15 +30,17 @@ void TakeDatabaseName(const std::string& name) {
   DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
 }
 
-// A mode's parameters read the Unix way: its options first ("--quiet", "--help"), "--" ends
-// them, and from the first operand on every parameter is an operand. Any other option makes
-// the line unusable; so does an empty operand.
+// A mode's parameters read the Unix way: its options first ("--quiet", "--help", and where
+// the mode takes one "-o VALUE" or "-oVALUE"), "--" ends them, and from the first operand on
+// every parameter is an operand. Any other option makes the line unusable; so does an empty
+// operand or value.
 struct UnixLine {
   std::vector<std::string> Operands;
+  std::string Output;  // the value of -o; the last one given counts
   bool Bad = false;
 };
 
-UnixLine ReadUnixLine(const std::vector<std::string>& params) {
+UnixLine ReadUnixLine(const std::vector<std::string>& params, bool takesOutput) {
   UnixLine line;
   bool inOptions = true;
   for (std::size_t i = 1; i < params.size(); ++i) {
@@ -49,6 +51,14 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
       Options.Quiet = true;
     } else if (inOptions && a == "--help") {
       Options.Help = true;
+    } else if (inOptions && takesOutput && a.compare(0, 2, "-o") == 0) {
+      if (a.size() > 2) {
+        line.Output = a.substr(2);
+      } else if (i + 1 < params.size() && !params[i + 1].empty()) {
+        line.Output = params[++i];
+      } else {
+        line.Bad = true;
+      }
     } else if (inOptions && a.size() > 1 && a[0] == '-') {
       line.Bad = true;
     } else {
@@ -63,7 +73,7 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
 // --html [--quiet] OUTDIR NGFILE
 void ParseExportLine(const std::vector<std::string>& params) {
   Options.Mode = RunMode::Html;
-  const UnixLine line = ReadUnixLine(params);
+  const UnixLine line = ReadUnixLine(params, false);
   if (Options.Help) return;
   if (line.Bad || line.Operands.size() != 2) {
     Options.BadArguments = true;
@@ -71,6 +81,19 @@ void ParseExportLine(const std::vector<std::string>& params) {
   }
   Options.OutDir = line.Operands[0];
   TakeDatabaseName(line.Operands[1]);
+}
+
+// --build [--quiet] [-o OUT.NG] FILE.LCF
+void ParseBuildLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::Build;
+  const UnixLine line = ReadUnixLine(params, true);
+  if (Options.Help) return;
+  if (line.Bad || line.Operands.size() != 1) {
+    Options.BadArguments = true;
+    return;
+  }
+  Options.LinkFile = line.Operands[0];
+  Options.OutFile = line.Output.empty() ? "NEWNG.NG" : line.Output;
 }
 
 }  // namespace
@@ -89,6 +112,10 @@ void ParseCommandLine(const std::vector<std::string>& params) {
   }
   if (first == "--html") {
     ParseExportLine(params);
+    return;
+  }
+  if (first == "--build") {
+    ParseBuildLine(params);
     return;
   }
   TakeDatabaseName(first);

@@ -12,11 +12,14 @@ enum class RunMode : std::uint8_t {
   Disassemble,  // the described command line: a full run, report only (/R), or partial (/P)
   Version,      // --version: the version line
   Html,         // --html: the guide as a site in a directory of its own
+  Build,        // --build: a database from its sources
 };
 
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
+  std::string OutFile;   // the database that a build writes (-o), NEWNG.NG by default
+  std::string LinkFile;  // the link control file that a build reads
   bool Help = false;
   bool Quiet = false;
   bool ReportOnly = false;
@@ -32,6 +35,8 @@ extern std::string DatabasePath;
 // params are the parameters after the program name. Sets Options, DatabasePath and
 // DatabaseName. Never fails. After --html the parameters are read the Unix way: the options
 // --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and NGFILE.
+// After --build likewise, with the option -o OUT.NG (or -oOUT.NG) too, and one operand, the
+// link control file.
 void ParseCommandLine(const std::vector<std::string>& params);
 // BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
 // four characters before the first '.', the rest '_'. A character that no DOS file name can

@@ -21,6 +21,7 @@
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
+#include "writers/build/build.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
@@ -52,6 +53,7 @@ void ResetRun() {
   ResetSite();
   ResetSitePlan();
   ResetFilePages();
+  ResetBuild();
 }
 
 void OverwriteWarning() {
@@ -142,6 +144,24 @@ ExitCode Export() {
   return CodeDone;
 }
 
+// The build: the link control file, then the source files beside it, each read once and coded
+// into the database, which is written only from sources without errors. The interrupt ends a
+// build under --quiet too.
+ExitCode Build() {
+  InstallInterrupt(false);
+  OpenConsoleOut(Options.Quiet);
+  OpenFaultOut();
+  if (!OpenLinkControl(Options.LinkFile)) return CodeInputError;
+  FindSources();
+  OutCheckReplaceable(Options.OutFile);
+  ReadLinkControl();
+  CodeSources();
+  ResolveTargets();
+  if (BuildErrors > 0) return CodeBadSources;
+  WriteGuide(Options.OutFile);
+  return CodeDone;
+}
+
 // The run order. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
@@ -150,6 +170,7 @@ ExitCode Run(const std::vector<std::string>& params) {
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export();
+    case RunMode::Build: return Build();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

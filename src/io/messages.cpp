@@ -8,6 +8,10 @@ const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
 const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
 
+const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf\r\n";
+
+const char BuildHelpLine[] = "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n";
+
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
 const char HelpText[] =
@@ -30,6 +34,7 @@ std::string Message(ExitCode code, std::uint16_t strucId) {
     case CodeBadMenu: return "Bad menu structure.\r\n";
     case CodeUnknownId: return "Unknown structure ID (" + std::to_string(strucId) + ").\r\n";
     case CodeBadSeek: return "Bad seek.\r\n";
+    case CodeBadSources: return "Errors in the sources.\r\n";
     default: return {};
   }
 }

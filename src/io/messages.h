@@ -13,6 +13,9 @@ extern const char HelpText[];
 extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
+extern const char BuildUsageLine[];
+// The line of the build in the help text's list of the Linux forms.
+extern const char BuildHelpLine[];
 
 // The message of an exit code of 0 or 4 and up, with its line end, as standard output shows
 // it; strucId is the id that the message of an unknown structure names.

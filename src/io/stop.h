@@ -20,6 +20,8 @@ constexpr ExitCode CodeUnexpectedEof = 8;
 constexpr ExitCode CodeBadMenu = 9;
 constexpr ExitCode CodeUnknownId = 12;
 constexpr ExitCode CodeBadSeek = 13;
+// A build from sources found faults in them; no database was written.
+constexpr ExitCode CodeBadSources = 65;
 
 constexpr int InterruptStatus = 255;
 

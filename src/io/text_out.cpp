@@ -1,6 +1,8 @@
 #include "io/text_out.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +15,32 @@ namespace {
 
 constexpr std::size_t MaxOpenOuts = 8;
 TextOut* OpenOuts[MaxOpenOuts] = {};
+// The streams of OutCreateBeside, whose files go when a run ends before they are in place.
+std::vector<TextOut*> Besides;
 
-// The file that no output may replace: the database.
-bool HaveProtected = false;
-dev_t ProtectedDev = 0;
-ino_t ProtectedIno = 0;
+// The files that no output may replace: the database, or the sources of a build.
+struct Protected {
+  dev_t Dev;
+  ino_t Ino;
+  const char* What;
+};
+std::vector<Protected> ProtectedFiles;
 
-bool IsProtected(const struct stat& st) {
-  return HaveProtected && st.st_dev == ProtectedDev && st.st_ino == ProtectedIno;
+const Protected* ProtectedAs(const struct stat& st) {
+  for (const Protected& p : ProtectedFiles) {
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return &p;
+  }
+  return nullptr;
+}
+
+bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
+
+// Refuses a name that is a protected file (as it stands, or through a link) with error 5.
+void RefuseProtected(int dir, const std::string& name, const struct stat& lst, const std::string& shown) {
+  const Protected* p = ProtectedAs(lst);
+  struct stat st {};
+  if (p == nullptr && ::fstatat(dir, name.c_str(), &st, 0) == 0) p = ProtectedAs(st);
+  if (p != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + p->What);
 }
 
 void Register(TextOut& out) {
@@ -102,10 +122,7 @@ int CreateFile(int dir, const std::string& name, const std::string& shown) {
       if (errno == ENOENT) continue;
       IoFail(errno, "create", shown);
     }
-    struct stat st {};
-    if (IsProtected(lst) || (::fstatat(dir, name.c_str(), &st, 0) == 0 && IsProtected(st))) {
-      IoFailNumber(5, "create", shown, "Output file would replace the database");
-    }
+    RefuseProtected(dir, name, lst, shown);
     if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", shown);
     if (S_ISREG(lst.st_mode) && lst.st_nlink == 1) {
       // Opened without following and without waiting, then checked to be that same kind of
@@ -138,13 +155,44 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
   Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
 }
 
-void OutProtect(const struct stat& st) {
-  HaveProtected = true;
-  ProtectedDev = st.st_dev;
-  ProtectedIno = st.st_ino;
+void OutProtect(const struct stat& st, const char* what) { ProtectedFiles.push_back({st.st_dev, st.st_ino, what}); }
+
+void OutUnprotect() { std::vector<Protected>().swap(ProtectedFiles); }
+
+// What stands under path may be replaced by an output: nothing, or anything but a directory
+// and a protected file.
+void OutCheckReplaceable(const std::string& path) {
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) != 0) {
+    if (errno == ENOENT) return;
+    IoFail(errno, "create", path);
+  }
+  RefuseProtected(AT_FDCWD, path, lst, path);
+  if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", path);
 }
 
-void OutUnprotect() { HaveProtected = false; }
+void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize) {
+  OutCheckReplaceable(path);
+  Besides.push_back(&out);
+  out.FinalPath = path;
+  // The name is made with O_EXCL by mkstemp, so nothing planted under it is ever followed.
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) IoFail(errno, "create", path);
+  out.TempPath = temp;
+  Prepare(out, fd, true, path, bufferSize);
+  // mkstemp makes the file for its owner alone; an output gets the mode every new file gets.
+  const mode_t mask = ::umask(0);
+  (void)::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) IoFail(errno, "create", path);
+}
+
+void OutCloseInto(TextOut& out) {
+  OutClose(out);
+  OutCheckReplaceable(out.FinalPath);
+  if (::rename(out.TempPath.c_str(), out.FinalPath.c_str()) != 0) IoFail(errno, "rename", out.FinalPath);
+  out.TempPath.clear();
+}
 
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -206,6 +254,11 @@ void DiscardOpenOuts() {
     out->Used = 0;
     out = nullptr;
   }
+  for (TextOut* out : Besides) {
+    if (!out->TempPath.empty()) (void)::unlink(out->TempPath.c_str());
+    out->TempPath.clear();
+  }
+  Besides.clear();
 }
 
 }  // namespace kivra

@@ -19,6 +19,8 @@ struct TextOut {
   std::vector<char> Buf; // kept across files, so a stream allocates once
   std::size_t Used = 0;
   std::size_t Limit = 0; // bytes held before a write goes out; 0 writes at once
+  std::string TempPath;  // a file made beside its name, put there by OutCloseInto; empty otherwise
+  std::string FinalPath; // the name it is put under
 };
 
 // Creates the file name in the current directory, anew or in place of what the name held:
@@ -28,8 +30,18 @@ struct TextOut {
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
 // The same for name in the directory open as dir; failures show the name as shown.
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize);
-// The file that st names is never created or truncated by OutCreate, until OutUnprotect.
-void OutProtect(const struct stat& st);
+// A file of the run under a temporary name beside path, which the stream writes and which
+// OutCloseInto then puts under path in one step: until then path keeps what it held, and a
+// run that ends before leaves nothing behind. Failures show path.
+void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize);
+// Refuses, as OutCreateBeside would, a path under which a protected file or a directory stands.
+void OutCheckReplaceable(const std::string& path);
+// Closes a stream of OutCreateBeside and renames its file over path, whatever stood there (a
+// link is replaced, never followed); a protected file or a directory under path is refused.
+void OutCloseInto(TextOut& out);
+// The file that st names is never created, truncated or replaced by an output, until
+// OutUnprotect; what it is ("the database") is named when an output is refused.
+void OutProtect(const struct stat& st, const char* what = "the database");
 void OutUnprotect();
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
@@ -69,7 +81,8 @@ void OutClose(TextOut& out);
 void FlushOpenOuts();
 // The same on the way out after a failure: errors are ignored.
 void FlushOpenOutsQuietly();
-// Closes every descriptor still open without writing: the end of a run in this process.
+// Closes every descriptor still open without writing, and removes the file of a stream of
+// OutCreateBeside that was not put in place: the end of a run in this process.
 void DiscardOpenOuts();
 
 }  // namespace kivra

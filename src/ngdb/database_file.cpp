@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
-#include "io/format.h"
+#include "io/name_lookup.h"
 #include "io/stop.h"
 
 namespace kivra {
@@ -63,30 +62,6 @@ void FillWindow(std::int64_t pos, std::size_t want) {
 }
 
 int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
-
-// The last name of path looked for in its directory without regard to case; empty when there
-// is no single such entry.
-std::string FindWithoutCase(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (last.empty()) return {};
-  const std::string upper = UpperAll(last);
-  struct stat st {};
-  if (upper != last && ::stat((dir + upper).c_str(), &st) == 0) return dir + upper;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return {};
-  std::string found;
-  int matches = 0;
-  while (const dirent* e = ::readdir(d)) {
-    if (UpperAll(e->d_name) == upper) {
-      found = e->d_name;
-      ++matches;
-    }
-  }
-  (void)::closedir(d);
-  return matches == 1 ? dir + found : std::string();
-}
 
 }  // namespace
 

@@ -1,0 +1,16 @@
+#include "writers/build/build.h"
+
+#include "writers/build/source_parse.h"
+
+namespace kivra {
+
+void ResetBuild() {
+  ResetBuildFaults();
+  ResetSourceFiles();
+  ResetLinkControl();
+  ResetSourceParse();
+  ResetGuideImage();
+  ResetGuideWriter();
+}
+
+}  // namespace kivra

@@ -10,10 +10,13 @@
 //   export_checks.h   checks of an exported site: its files, its links, its pages against
 //                     the source files of a full run
 //   guide_shapes.h    valid guides of many shapes, made from a seed
+//   build_checks.h    builds from sources: a full run's sources in UTF-8, round trips, reports
+//                     without their offsets
 // and the names of the database builder and the process runner, so that one using-directive
 // brings a test all it needs.
 #pragma once
 
+#include "build_checks.h"
 #include "capture.h"
 #include "demo_guide.h"
 #include "expected_texts.h"

@@ -68,8 +68,12 @@ void OpenConsoleOut(bool quiet) {
 
 void CloseConsoleOut() { OutClose(ConsoleOut); }
 
-void ConsoleText(std::string_view text) {
+void InterruptPoint() {
   if (InterruptSeen) StopInterrupted();
+}
+
+void ConsoleText(std::string_view text) {
+  InterruptPoint();
   OutWrite(ConsoleOut, text);
   std::timespec now{};
   (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);

@@ -16,6 +16,8 @@ void CloseConsoleOut();
 // Progress text. A pending interrupt ends the run here, before the text is written.
 void ConsoleText(std::string_view text);
 void ConsoleLine(std::string_view text = {});
+// A pending interrupt ends the run here, for a pass that writes no progress for a while.
+void InterruptPoint();
 
 // SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
 void InstallInterrupt(bool ignore);

@@ -290,3 +290,125 @@ TEST(RoundTrip, Sample) {
 
 }  // namespace
 }  // namespace kivra
+
+namespace kivra {
+namespace {
+
+using namespace testkit;
+
+// A guide of one file: a short structure whose one entry "A" shows a long text of these lines.
+std::string OneEntryGuide(const std::vector<std::string>& lines) {
+  NgBuilder b;
+  b.Title("Guide");
+  b.Menu("M", "Topics").Item("First", Lbl("S"));
+  b.Short("S").Entry("A", Lbl("L"));
+  Struc& l = b.Long("L").Parent(Lbl("S"));
+  for (const std::string& line : lines) l.Line(line);
+  return b.Build();
+}
+
+// What a full run and a build of its sources make of a guide: the sources, the build, and the
+// structures of the database built.
+struct Rebuilt {
+  Files sources;
+  RunResult build;
+  std::vector<StrucOfDb> strucs;
+};
+
+Rebuilt Rebuild(const std::string& db) {
+  Rebuilt r;
+  const RunResult first = FullRun(db, "HELP.NG");
+  r.sources = SourcesOf(first.files);
+  r.build = BuildRun(r.sources, "HELP.LCF", "HELP.NG", {"--quiet"});
+  const auto built = r.build.files.find("HELP.NG");
+  if (built != r.build.files.end()) r.strucs = StrucsOf(built->second);
+  return r;
+}
+
+// A text line that begins like a command is read as that command: the source file reads the
+// same, but it is no longer one text.
+TEST(RoundTripExceptions, LineThatBeginsLikeACommand) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<unsigned> ids;  // the structures built after the menu
+    std::vector<unsigned> counts;
+  };
+  const Case cases[] = {
+      {.what = "!Short: starts an entry", .lines = {"first", "!Short:B", "last"}, .ids = {0, 1, 1}, .counts = {2, 1, 1}},
+      {.what = "!Seealso: ends the text with its block", .lines = {"first", "!Seealso:\"A\"  "}, .ids = {0, 1}, .counts = {1, 1}},
+      {.what = "!File: makes the entry lead to a file", .lines = {"!File:HELP001.NGO"}, .ids = {0}, .counts = {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rebuilt r = Rebuild(OneEntryGuide(c.lines));
+    std::string want = "!Short:A\r\n";
+    for (const std::string& line : c.lines) want += line + "\r\n";
+    EXPECT_EQ(r.sources.at("HELP001.ASC"), want);
+    ASSERT_EQ(r.build.exitCode, 0) << r.build.err;
+    ASSERT_EQ(r.strucs.size(), c.ids.size() + 1);
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+      EXPECT_EQ(r.strucs[i + 1].id, c.ids[i]) << i;
+      EXPECT_EQ(r.strucs[i + 1].count, c.counts[i]) << i;
+    }
+  }
+}
+
+// A text that holds CR LF is two lines in the code page 437 sources, one in the UTF-8 ones, where
+// a CR or LF byte is its graphic character (as the UTF-8 sources of the database show it); a CR
+// or an LF alone stays inside its line in both.
+TEST(RoundTripExceptions, CrLfInsideAText) {
+  const Rebuilt cp437 = Rebuild(OneEntryGuide({"one\r\ntwo", "a\rb", "c\nd"}));
+  EXPECT_EQ(cp437.sources.at("HELP001.ASC"), "!Short:A\r\none\r\ntwo\r\na\rb\r\nc\nd\r\n");
+  Files utf8 = Utf8Sources(cp437.sources);
+  utf8["HELP001.ASC"] = "!Short:A\none\u266A\u25D9two\na\u266Ab\nc\u25D9d\n";
+  const RunResult built = BuildRun(utf8, "HELP.LCF", "HELP.NG", {"--quiet"});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const std::vector<StrucOfDb> strucs = StrucsOf(built.files.at("HELP.NG"));
+  ASSERT_EQ(cp437.strucs.size(), 3u);
+  ASSERT_EQ(strucs.size(), 3u);
+  EXPECT_EQ(LinesOfLong(cp437.strucs[2]), (std::vector<std::string>{"one", "two", "a\rb", "c\nd"}));
+  EXPECT_EQ(LinesOfLong(strucs[2]), (std::vector<std::string>{"one\r\ntwo", "a\rb", "c\nd"}));
+}
+
+// A see-also text that holds a quote and two blanks before what reads as the start of an item
+// is read as two items: a see-also line can't tell them apart.
+TEST(RoundTripExceptions, QuoteAndTwoBlanksInASeeAlsoText) {
+  NgBuilder b;
+  b.Menu("M", "Topics").Item("First", Lbl("S"));
+  b.Short("S").Entry("A", Lbl("L"));
+  b.Long("L").Parent(Lbl("S")).Line("text").SeeAlso("A\"" + std::string(2, ' ') + "\"B", Lbl("L"));
+  const Rebuilt r = Rebuild(b.Build());
+  EXPECT_EQ(r.sources.at("HELP001.ASC"), "!Short:A\r\ntext\r\n!Seealso:\"A\"  \"B\"  \r\n");
+  ASSERT_EQ(r.strucs.size(), 3u);
+  const std::vector<std::pair<std::string, std::int32_t>> items = SeeAlsoOfLong(r.strucs[2]);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].first, "A");
+  EXPECT_EQ(items[0].second, r.strucs[2].offset);
+  EXPECT_EQ(items[1].first, "B");
+  EXPECT_EQ(items[1].second, 0) << "B names no entry";
+}
+
+// A first menu item that leads to no source file (here to a long text inside none, where the
+// index of the first run starts) names 999; built, it leads to the first source file, with a
+// warning, and names 001.
+TEST(RoundTrip, FirstItemThatNamedNoFile) {
+  NgBuilder b;
+  b.Title("Guide");
+  b.Menu("M", "Topics").Item("Stray", Lbl("X")).Item("Entries", Lbl("S"));
+  b.Long("X").Parent(Off(0x0BAD0000)).Line("stray");
+  b.Short("S").Entry("A", Lbl("L"));
+  b.Long("L").Parent(Lbl("S")).Line("text");
+  const RoundTrip t = RunRoundTrip(b.Build(), "HELP.NG");
+  ASSERT_EQ(t.build.exitCode, 0);
+  const std::string item = Spaces(12) + "Stray" + Spaces(36);
+  EXPECT_NE(t.first.files.at("HELP.LCF").find(item + "HELP999.NGO\r\n"), std::string::npos);
+  EXPECT_NE(t.second.files.at("HELP.LCF").find(item + "HELP001.NGO\r\n"), std::string::npos);
+  EXPECT_EQ(t.build.err,
+            "src/HELP.LCF:7: warning: HELP999.NGO names no source file: the first item leads to HELP001.ASC, "
+            "where the index starts\r\n");
+  EXPECT_EQ(SourcesOf(t.second.files).at("HELP001.ASC"), SourcesOf(t.first.files).at("HELP001.ASC"));
+}
+
+}  // namespace
+}  // namespace kivra

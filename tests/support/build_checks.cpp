@@ -139,6 +139,83 @@ std::vector<SeeAlsoItemText> SplitSeeAlso(const std::string& line) {
   return items;
 }
 
+namespace {
+
+unsigned WordIn(const std::string& s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
+std::int32_t LongIn(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+// The coded text at at, to its NUL.
+std::string CodedAt(const std::string& body, std::size_t at) {
+  const std::size_t end = body.find('\0', at);
+  return body.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+}  // namespace
+
+std::vector<StrucOfDb> StrucsOf(const std::string& db) {
+  std::vector<StrucOfDb> out;
+  std::size_t at = 378;
+  while (at + 26 <= db.size()) {
+    std::string head = db.substr(at, 26);
+    for (char& c : head) c = static_cast<char>(c ^ 0x1A);
+    if (head == std::string(26, '\0')) break;
+    StrucOfDb s;
+    s.offset = static_cast<std::int32_t>(at);
+    s.id = WordIn(head, 0);
+    s.count = WordIn(head, 4);
+    s.seeAlso = WordIn(head, 6);
+    s.parent = LongIn(head, 10);
+    s.body = db.substr(at + 26, WordIn(head, 2));
+    for (char& c : s.body) c = static_cast<char>(c ^ 0x1A);
+    at += 26 + s.body.size();
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::string DecodedText(const std::string& coded) {
+  std::string s;
+  for (std::size_t i = 0; i < coded.size(); ++i) {
+    if (coded[i] == '\xFF' && i + 1 < coded.size()) {
+      s.append(static_cast<unsigned char>(coded[++i]), ' ');
+    } else {
+      s += coded[i];
+    }
+  }
+  return s;
+}
+
+std::vector<std::string> LinesOfLong(const StrucOfDb& s) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (unsigned i = 0; i < s.count; ++i) {
+    const std::string coded = CodedAt(s.body, at);
+    lines.push_back(DecodedText(coded));
+    at += coded.size() + 1;
+  }
+  return lines;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> SeeAlsoOfLong(const StrucOfDb& s) {
+  std::vector<std::pair<std::string, std::int32_t>> items;
+  if (s.seeAlso == 0) return items;
+  const unsigned n = WordIn(s.body, s.seeAlso);
+  std::size_t text = s.seeAlso + 2 + 4 * n;
+  for (unsigned k = 0; k < n; ++k) {
+    const std::string coded = CodedAt(s.body, text);
+    items.emplace_back(DecodedText(coded), LongIn(s.body, s.seeAlso + 2 + 4 * k));
+    text += coded.size() + 1;
+  }
+  return items;
+}
+
 std::string WithoutOffsets(const std::string& report) {
   std::string out;
   constexpr std::string_view Blank = "########";

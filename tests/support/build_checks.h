@@ -3,7 +3,9 @@
 // of the two runs' files.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_texts.h"
@@ -49,6 +51,24 @@ struct SeeAlsoItemText {
   std::string text;
 };
 std::vector<SeeAlsoItemText> SplitSeeAlso(const std::string& line);
+
+// The structures of a database after its header, descrambled, one after another up to the end
+// of the file (or a header of zeros): a reader apart from the product's, for the tests of what a
+// build writes.
+struct StrucOfDb {
+  std::int32_t offset = 0;
+  unsigned id = 0;
+  unsigned count = 0;
+  unsigned seeAlso = 0;
+  std::int32_t parent = 0;
+  std::string body;
+};
+std::vector<StrucOfDb> StrucsOf(const std::string& db);
+// The texts of a long structure's lines, and of its see-also entries with their targets.
+std::vector<std::string> LinesOfLong(const StrucOfDb& s);
+std::vector<std::pair<std::string, std::int32_t>> SeeAlsoOfLong(const StrucOfDb& s);
+// A coded text as the decoder reads it (0xFF n is n blanks, an 0xFF before the NUL itself).
+std::string DecodedText(const std::string& coded);
 
 // The report with every offset it shows blanked: the file size line, the four offset columns
 // of the file table, and the offsets of the index pass's warnings.

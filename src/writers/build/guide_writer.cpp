@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "io/console.h"
 #include "io/text_out.h"
 #include "ngdb/layout.h"
 #include "writers/build/build_faults.h"
@@ -33,7 +34,11 @@ void PutLong(unsigned char* at, std::size_t pos, std::int32_t v) {
 void PutScrambled(const unsigned char* from, std::size_t size) {
   constexpr std::uint64_t Scramble8 = 0x0101010101010101ull * ScrambleByte;
   while (size > 0) {
-    if (OutFree(GuideOut) < 8) OutFlush(GuideOut);
+    if (OutFree(GuideOut) < 8) {
+      // A big database takes a while to write: the interrupt is seen between its blocks.
+      InterruptPoint();
+      OutFlush(GuideOut);
+    }
     const std::size_t n = size < OutFree(GuideOut) ? size : OutFree(GuideOut);
     char* to = OutTail(GuideOut);
     std::size_t i = 0;

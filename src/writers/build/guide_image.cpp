@@ -181,8 +181,8 @@ void StopCoding() {
 }
 
 // A long text of the file in Parsed, appended to the image; its offset, or NoOffset when it
-// is too big for the format (a fault at its first line).
-std::int32_t CodeLong(const SourceLong& l, std::int32_t parent, const std::string& file) {
+// is too big for the format.
+std::int32_t CodeLong(const SourceLong& l, std::int32_t parent) {
   const ParsedSource& p = Parsed;
   const std::size_t at = ImageSize;
   ImageRoom(StrucHeaderSize);
@@ -210,20 +210,17 @@ std::int32_t CodeLong(const SourceLong& l, std::int32_t parent, const std::strin
   // A structure has a body: an empty text is one NUL.
   if (ImageSize == body) *ImageRoom(1) = 0, ++ImageSize;
   const std::size_t length = ImageSize - body;
-  if (length > MaxBodyLength || seeAlso > MaxBodyLength) {
-    SourceError(file, l.Line, fault::LongTooBig());
-    return NoOffset;
-  }
+  if (length > MaxBodyLength || seeAlso > MaxBodyLength) return NoOffset;
   PutHeader(GuideImage.get() + at, LongId, length, l.LineCount, static_cast<std::uint32_t>(seeAlso), parent);
   return OffsetOf(at);
 }
 
 // The file in Parsed, number k, appended to the image; false when a structure is too big.
-bool CodeFile(std::uint32_t k, const std::string& file) {
+bool CodeFile(std::uint32_t k) {
   const ParsedSource& p = Parsed;
   FilePlace& place = FilePlaces[k - 1];
   place.Offset = OffsetOf(ImageSize);
-  if (!p.HasEntries) return CodeLong(p.Longs.front(), NoOffset, file) != NoOffset;
+  if (!p.HasEntries) return CodeLong(p.Longs.front(), NoOffset) != NoOffset;
 
   // The short structure's body first, apart: its targets are the long structures after it.
   const std::size_t n = p.Entries.size();
@@ -234,10 +231,7 @@ bool CodeFile(std::uint32_t k, const std::string& file) {
     PutWord(ShortBody.data(), ShortTextPosPos(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(at));
     ShortBody.resize(at + e.Text.size() + 1);
     ShortBody.resize(at + CodeText(e.Text, ShortBody.data() + at));
-    if (ShortBody.size() > MaxBodyLength) {
-      SourceError(file, e.Line, fault::ShortTooBig());
-      return false;
-    }
+    if (ShortBody.size() > MaxBodyLength) return false;
   }
   const std::size_t shortAt = ImageSize;
   ImageRoom(StrucHeaderSize + ShortBody.size());
@@ -245,7 +239,7 @@ bool CodeFile(std::uint32_t k, const std::string& file) {
   std::vector<std::int32_t>& longs = FileLongs;
   longs.clear();
   for (const SourceLong& l : p.Longs) {
-    longs.push_back(CodeLong(l, place.Offset, file));
+    longs.push_back(CodeLong(l, place.Offset));
     if (longs.back() == NoOffset) return false;
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -294,10 +288,11 @@ void NoteEntries(std::uint32_t k, const std::string& file) {
 void MeasureFile(const std::string& file) {
   const ParsedSource& p = Parsed;
   if (p.HasEntries) {
-    std::size_t size = 0;
+    // The entries' table first, then their texts.
+    std::size_t size = ShortEntrySize * p.Entries.size();
     for (const SourceEntry& e : p.Entries) {
       const std::size_t before = size;
-      size += ShortEntrySize + CodedSize(e.Text);
+      size += CodedSize(e.Text);
       if (size > MaxBodyLength && before <= MaxBodyLength) SourceError(file, e.Line, fault::ShortTooBig());
     }
   }
@@ -326,15 +321,21 @@ void ReadAndCode(std::uint32_t k) {
   FilePlaces[k - 1].IsShort = Parsed.HasEntries;
   if (Coding && BuildErrors > 0) StopCoding();
   FileLongs.clear();
-  if (Coding && !CodeFile(k, path)) StopCoding();
-  if (Coding && ImageBase + static_cast<std::int64_t>(ImageSize) > MaxOffset) {
+  const std::size_t fixes = SeeAlsoFixes.size();
+  if (Coding && !CodeFile(k)) {
+    // A structure too big: the file's faults are told below, its see-also items noted anew.
+    SeeAlsoFixes.resize(fixes);
+    StopCoding();
+  } else if (Coding && ImageBase + static_cast<std::int64_t>(ImageSize) > MaxOffset) {
     SourceError(path, 0, fault::DatabaseTooBig());
     StopCoding();
+  } else if (Coding) {
+    NoteEntries(k, path);
+    return;
   }
-  if (!Coding) {
-    NoteSeeAlso();
-    MeasureFile(path);
-  }
+  if (SeeAlsoFixes.size() > fixes) SeeAlsoFixes.resize(fixes);
+  NoteSeeAlso();
+  MeasureFile(path);
   NoteEntries(k, path);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@ constexpr std::size_t MaxOpenOuts = 8;
 TextOut* OpenOuts[MaxOpenOuts] = {};
 // The streams of OutCreateBeside, whose files go when a run ends before they are in place.
 std::vector<TextOut*> Besides;
+// The temporary names tried before a creation beside a name gives up.
+constexpr unsigned MaxTempNames = 9999;
 
 // The files that no output may replace: the database, or the sources of a build.
 struct Protected {
@@ -175,16 +176,19 @@ void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSi
   OutCheckReplaceable(path);
   Besides.push_back(&out);
   out.FinalPath = path;
-  // The name is made with O_EXCL by mkstemp, so nothing planted under it is ever followed.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) IoFail(errno, "create", path);
-  out.TempPath = temp;
-  Prepare(out, fd, true, path, bufferSize);
-  // mkstemp makes the file for its owner alone; an output gets the mode every new file gets.
-  const mode_t mask = ::umask(0);
-  (void)::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) IoFail(errno, "create", path);
+  // path.PID.K for the first K that no name holds: made anew (never opened through a link
+  // planted under it), with the mode every new file gets.
+  const std::string stem = path + "." + std::to_string(::getpid()) + ".";
+  for (unsigned k = 0;; ++k) {
+    std::string temp = stem + std::to_string(k);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      out.TempPath = std::move(temp);
+      Prepare(out, fd, true, path, bufferSize);
+      return;
+    }
+    if (errno != EEXIST || k == MaxTempNames) IoFail(errno, "create", path);
+  }
 }
 
 void OutCloseInto(TextOut& out) {

@@ -30,9 +30,9 @@ struct TextOut {
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
 // The same for name in the directory open as dir; failures show the name as shown.
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize);
-// A file of the run under a temporary name beside path, which the stream writes and which
-// OutCloseInto then puts under path in one step: until then path keeps what it held, and a
-// run that ends before leaves nothing behind. Failures show path.
+// A file of the run under a temporary name beside path (path.PID.K), which the stream writes
+// and which OutCloseInto then puts under path in one step: until then path keeps what it held,
+// and a run that ends before leaves nothing behind. Failures show path.
 void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize);
 // Refuses, as OutCreateBeside would, a path under which a protected file or a directory stands.
 void OutCheckReplaceable(const std::string& path);

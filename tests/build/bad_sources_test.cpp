@@ -267,7 +267,7 @@ TEST(BadSources, NoLinkControlFile) {
     if (directory) o.prepare = [](const std::string& dir) { ::mkdir((dir + "/DEMO.LCF").c_str(), 0755); };
     const RunResult r = RunKivra({"--build", "--quiet", "DEMO.LCF"}, o);
     ExpectRun(r, 4, kInputError,
-              directory ? "kivra: DEMO.LCF: error: Is a directory\r\n" : "kivra: DEMO.LCF: error: No such file or directory\r\n",
+              directory ? "kivra: DEMO.LCF: Is a directory\r\n" : "kivra: DEMO.LCF: No such file or directory\r\n",
               r.files);
     EXPECT_EQ(r.files.count("NEWNG.NG"), 0u);
   }

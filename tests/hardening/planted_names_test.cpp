@@ -3,7 +3,8 @@
 // the run ends with the name a regular file holding exactly what a clean run writes, and
 // nothing outside the run directory changes or appears. A name that is the database (by a
 // symbolic or a hard link) or a directory is refused, and the database keeps every byte. The
-// same holds for the files of an exported site.
+// same holds for the files of an exported site, and for the database of a build and the
+// temporary name it is written under, where a source file is refused as the database is.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -221,6 +222,86 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
       }
     }
   }
+}
+
+// A build writes its database under a temporary name beside OUT.NG and renames it over
+// whatever stands there, never through it; a source file under the name is refused, by any link.
+TEST(PlantedNames, BuildNeverFollowsNorWritesThrough) {
+  const Files sources = SourcesOf(FullRun(DemoGuide().Build(), "DEMO.NG").files);
+  Files placed;
+  for (const auto& [name, bytes] : sources) placed["src/" + name] = bytes;
+  const std::vector<std::string> args = {"--build", "--quiet", "-o", "OUT.NG", "src/DEMO.LCF"};
+  const RunResult cleanRun = RunKivra(args, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Files clean = Written(cleanRun, placed);
+  ASSERT_EQ(clean.size(), 1u);
+  std::vector<Thing> things;
+  for (const Thing& t : Things()) {
+    if (std::strstr(t.what, "database") == nullptr) things.push_back(t);
+  }
+  things.push_back({.what = "a symbolic link to a source file",
+                    .plant = [](const std::string& d, const std::string& n,
+                                const Outside&) { ASSERT_EQ(::symlink((d + "/src/DEMO002.ASC").c_str(), (d + "/" + n).c_str()), 0); },
+                    .refusal = "Output file would replace a source file"});
+  things.push_back({.what = "a hard link to the link control file",
+                    .plant = [](const std::string& d, const std::string& n,
+                                const Outside&) { ASSERT_EQ(::link((d + "/src/DEMO.LCF").c_str(), (d + "/" + n).c_str()), 0); },
+                    .refusal = "Output file would replace a source file"});
+  for (const Thing& thing : things) {
+    SCOPED_TRACE(thing.what);
+    const Outside outside;
+    RunSetup o = WithFiles(placed);
+    o.prepare = [&](const std::string& d) { thing.plant(d, "OUT.NG", outside); };
+    const RunResult r = RunKivra(args, o);
+    outside.ExpectUntouched();
+    for (const auto& [name, bytes] : placed) EXPECT_TRUE(r.files.at(name) == bytes) << name << " changed";
+    if (*thing.refusal == '\0') {
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.out, kDone);
+      EXPECT_EQ(Written(r, o.files), clean);
+    } else {
+      EXPECT_EQ(r.exitCode, 5);
+      EXPECT_EQ(r.out, "Runtime error 005 at create OUT.NG (" + std::string(thing.refusal) + ").\r\n");
+      Files left;
+      if (std::strstr(thing.what, "hard link") != nullptr) left["OUT.NG"] = placed.at("src/DEMO.LCF");
+      EXPECT_EQ(Written(r, o.files), left);
+    }
+  }
+  // A source file named as the database, by its own name.
+  const RunResult own = RunKivra({"--build", "--quiet", "-o", "src/DEMO001.ASC", "src/DEMO.LCF"}, WithFiles(placed));
+  EXPECT_EQ(own.exitCode, 5);
+  EXPECT_EQ(own.out, "Runtime error 005 at create src/DEMO001.ASC (Output file would replace a source file).\r\n");
+  EXPECT_EQ(own.files, placed);
+}
+
+// The temporary names a build may take, OUT.NG.PID.K, planted before it starts (the shell
+// plants them for its own process id and then becomes the build): each is passed over, never
+// followed, and stays as it stood.
+TEST(PlantedNames, BuildPassesOverPlantedTemporaryNames) {
+  const Files sources = SourcesOf(FullRun(DemoGuide().Build(), "DEMO.NG").files);
+  Files placed;
+  for (const auto& [name, bytes] : sources) placed["src/" + name] = bytes;
+  const RunResult cleanRun = RunKivra({"--build", "--quiet", "-o", "OUT.NG", "src/DEMO.LCF"}, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Outside outside;
+  RunSetup o = WithFiles(placed);
+  // plant.sh plants the names for its own process id, then becomes the build; the outer shell
+  // lists what stands under the planted names afterwards.
+  o.files["plant.sh"] =
+      "ln -s \"$2\" OUT.NG.$$.0 && ln -s \"$3\" OUT.NG.$$.1 && mkfifo OUT.NG.$$.2 && mkdir OUT.NG.$$.3 && "
+      "exec \"$1\" --build --quiet -o OUT.NG src/DEMO.LCF\n";
+  o.binary = "/bin/sh";
+  const std::string script =
+      "sh plant.sh \"$0\" \"$1\" \"$2\"; s=$?; for f in OUT.NG.*; do "
+      "if [ -L \"$f\" ]; then echo \"link $(readlink \"$f\")\"; elif [ -p \"$f\" ]; then echo fifo; "
+      "elif [ -d \"$f\" ]; then echo directory; else echo \"other $f\"; fi; done > after.txt; exit $s";
+  const RunResult r = RunKivra({"-c", script, KivraBinary(), outside.Victim(), outside.Missing()}, o);
+  outside.ExpectUntouched();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kDone);
+  EXPECT_EQ(r.files.at("OUT.NG"), cleanRun.files.at("OUT.NG"));
+  EXPECT_EQ(r.files.at("after.txt"), "link " + outside.Victim() + "\nlink " + outside.Missing() + "\nfifo\ndirectory\n");
+  EXPECT_EQ(r.files.size(), placed.size() + 3) << "a file besides OUT.NG, plant.sh and after.txt";
 }
 
 }  // namespace

@@ -73,12 +73,12 @@ bool OpenLinkControl(const std::string& path) {
     if (err == ENOENT) found = FindWithoutCase(path, &several);
     if (found.empty() || ::stat(found.c_str(), &st) != 0) {
       const std::string reason = several ? fault::SeveralMatch() : std::strerror(err);
-      SourceError("kivra: " + path, 0, reason);
+      CannotOpen(path, reason);
       return false;
     }
   }
   if (!S_ISREG(st.st_mode)) {
-    SourceError("kivra: " + path, 0, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : fault::NotRegular());
+    CannotOpen(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : fault::NotRegular());
     return false;
   }
   LinkPath = found;

@@ -36,9 +36,13 @@ struct EntryPlace {
 };
 std::vector<EntryPlace> Entries;
 std::string EntryTexts;
-std::vector<std::uint32_t> EntrySlots;  // an index into Entries + 1, 0 for a free slot
+// A slot: the high half of an entry's hash, and its index in Entries + 1 (0: a free slot), so
+// that a look-up that finds nothing touches no entry.
+std::vector<std::uint64_t> EntrySlots;
 
-constexpr std::uint32_t FreeSlot = 0;
+constexpr std::uint64_t FreeSlot = 0;
+
+std::uint64_t SlotFor(std::uint64_t hash, std::size_t index) { return (hash & 0xFFFFFFFF00000000ull) | (index + 1); }
 
 std::uint64_t HashOf(std::uint32_t file, std::string_view text) {
   // Eight bytes at a time, each word multiplied in; the file number and the length first.
@@ -61,17 +65,18 @@ std::uint64_t HashOf(std::uint32_t file, std::string_view text) {
 std::size_t SlotOf(std::uint32_t file, std::string_view text, std::uint64_t hash) {
   const std::size_t mask = EntrySlots.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t at = EntrySlots[i];
-    if (at == FreeSlot) return i;
-    const EntryPlace& e = Entries[at - 1];
+    const std::uint64_t slot = EntrySlots[i];
+    if (slot == FreeSlot) return i;
+    if ((slot ^ hash) >> 32 != 0) continue;
+    const EntryPlace& e = Entries[(slot & 0xFFFFFFFFu) - 1];
     if (e.Hash == hash && e.File == file && std::string_view(EntryTexts).substr(e.TextAt, e.TextLen) == text) return i;
   }
 }
 
 const EntryPlace* FindEntry(std::uint32_t file, std::string_view text) {
   if (EntrySlots.empty()) return nullptr;
-  const std::uint32_t at = EntrySlots[SlotOf(file, text, HashOf(file, text))];
-  return at == FreeSlot ? nullptr : &Entries[at - 1];
+  const std::uint64_t slot = EntrySlots[SlotOf(file, text, HashOf(file, text))];
+  return slot == FreeSlot ? nullptr : &Entries[(slot & 0xFFFFFFFFu) - 1];
 }
 
 // Keeps the entry, unless its file has one with that text already: that one is given then.
@@ -83,16 +88,16 @@ const EntryPlace* AddEntry(std::uint32_t file, std::string_view text, std::uint3
     for (std::size_t k = 0; k < Entries.size(); ++k) {
       std::size_t i = Entries[k].Hash & mask;
       while (EntrySlots[i] != FreeSlot) i = (i + 1) & mask;
-      EntrySlots[i] = static_cast<std::uint32_t>(k + 1);
+      EntrySlots[i] = SlotFor(Entries[k].Hash, k);
     }
   }
   const std::uint64_t hash = HashOf(file, text);
   const std::size_t slot = SlotOf(file, text, hash);
-  if (EntrySlots[slot] != FreeSlot) return &Entries[EntrySlots[slot] - 1];
+  if (EntrySlots[slot] != FreeSlot) return &Entries[(EntrySlots[slot] & 0xFFFFFFFFu) - 1];
   Entries.push_back({hash, file, static_cast<std::uint32_t>(EntryTexts.size()), static_cast<std::uint32_t>(text.size()),
                      line, longOffset});
   EntryTexts.append(text);
-  EntrySlots[slot] = static_cast<std::uint32_t>(Entries.size());
+  EntrySlots[slot] = SlotFor(hash, Entries.size() - 1);
   return nullptr;
 }
 
@@ -169,7 +174,7 @@ std::int32_t OffsetOf(std::size_t imageAt) { return static_cast<std::int32_t>(Im
 
 // A text appended to the image.
 void AppendText(std::string_view text) {
-  unsigned char* at = ImageRoom(text.size() + 1);
+  unsigned char* at = ImageRoom(text.size() + 1 + CoderSlack);
   ImageSize += CodeText(text, at);
 }
 
@@ -229,7 +234,7 @@ bool CodeFile(std::uint32_t k) {
     const SourceEntry& e = p.Entries[i];
     const std::size_t at = ShortBody.size();
     PutWord(ShortBody.data(), ShortTextPosPos(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(at));
-    ShortBody.resize(at + e.Text.size() + 1);
+    ShortBody.resize(at + e.Text.size() + 1 + CoderSlack);
     ShortBody.resize(at + CodeText(e.Text, ShortBody.data() + at));
     if (ShortBody.size() > MaxBodyLength) return false;
   }
@@ -349,7 +354,7 @@ void ResetGuideImage() {
   ImageBase = 0;
   std::vector<EntryPlace>().swap(Entries);
   std::string().swap(EntryTexts);
-  std::vector<std::uint32_t>().swap(EntrySlots);
+  std::vector<std::uint64_t>().swap(EntrySlots);
   std::vector<SeeAlsoFix>().swap(SeeAlsoFixes);
   std::string().swap(FixTexts);
   std::vector<FileFix>().swap(FileFixes);

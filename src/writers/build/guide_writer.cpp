@@ -69,7 +69,7 @@ void WriteHeader() {
 // A menu: the targets of its items, a record for each (its text's position, then zeros) and
 // one more, the title, the items' texts.
 void WriteMenu(const LinkMenu& menu) {
-  static unsigned char work[StrucBufferSize];
+  static unsigned char work[StrucBufferSize + CoderSlack];
   unsigned char* body = work + StrucHeaderSize;
   const auto n = static_cast<std::uint32_t>(menu.Items.size() + 1);
   std::memset(body, 0, MenuTitlePos(n));

@@ -39,24 +39,44 @@ std::size_t ReadWhole(int fd, const std::string& shown, std::vector<char>& raw, 
   return got;
 }
 
-// Calls line(at) for every LF in the n bytes of d, in order; d has its padding behind it.
+// Calls line(at) for every LF in the n bytes of d, in order, where d has its padding behind
+// it; and tells whether those bytes hold a NUL or a 0xFF.
 template <typename Fn>
-void EachLf(const char* d, std::size_t n, Fn&& line) {
+void EachLf(const char* d, std::size_t n, bool& nul, bool& runByte, Fn&& line) {
   std::size_t p = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ff = _mm_set1_epi8(-1);
+  __m128i nuls = zero;
+  __m128i ffs = zero;
   for (; p < n; p += 16) {
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p)), lf)));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    if (n - p < 16) {
+      // The padding is zeros: its NULs don't count.
+      const __m128i inside = _mm_cmplt_epi8(_mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                                            _mm_set1_epi8(static_cast<char>(n - p)));
+      nuls = _mm_or_si128(nuls, _mm_and_si128(inside, _mm_cmpeq_epi8(v, zero)));
+    } else {
+      nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
+    }
+    ffs = _mm_or_si128(ffs, _mm_cmpeq_epi8(v, ff));
     // The padding holds no LF, so no mask bit lies past the end.
     while (mask != 0) {
       line(p + static_cast<std::size_t>(std::countr_zero(mask)));
       mask &= mask - 1;
     }
   }
+  nul = _mm_movemask_epi8(nuls) != 0;
+  runByte = _mm_movemask_epi8(ffs) != 0;
 #else
+  nul = false;
+  runByte = false;
   for (; p < n; ++p) {
     if (d[p] == '\n') line(p);
+    nul = nul || d[p] == '\0';
+    runByte = runByte || d[p] == '\xFF';
   }
 #endif
 }
@@ -66,7 +86,7 @@ void SplitCrLf(SourceText& t) {
   const char* d = t.Raw.data();
   const std::size_t n = t.RawSize;
   std::size_t start = 0;
-  EachLf(d, n, [&](std::size_t at) {
+  EachLf(d, n, t.HasNul, t.HasRunByte, [&](std::size_t at) {
     if (at > start && d[at - 1] == '\r') {
       t.Lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at - 1 - start)});
       start = at + 1;
@@ -164,6 +184,8 @@ ReadOutcome ReadSourceText(const std::string& path, SourceText& text) {
   text.BadLines.clear();
   text.Raw.clear();
   text.RawSize = 0;
+  text.HasNul = false;
+  text.HasRunByte = false;
   // O_NONBLOCK keeps a FIFO from holding the build; it is refused below anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -195,10 +217,12 @@ ReadOutcome ReadSourceText(const std::string& path, SourceText& text) {
   } else {
     SplitCrLf(text);
   }
-  const std::vector<char>& cp = text.Utf8 ? text.Text : text.Raw;
-  const std::size_t size = text.Utf8 ? cp.size() - SourceText::Padding : text.RawSize;
-  text.HasNul = std::memchr(cp.data(), '\0', size) != nullptr;
-  text.HasRunByte = std::memchr(cp.data(), '\xFF', size) != nullptr;
+  if (text.Utf8) {
+    // The text in code page 437, which its UTF-8 held as characters.
+    const std::size_t size = text.Text.size() - SourceText::Padding;
+    text.HasNul = std::memchr(text.Text.data(), '\0', size) != nullptr;
+    text.HasRunByte = std::memchr(text.Text.data(), '\xFF', size) != nullptr;
+  }
   return ReadOutcome::Read;
 }
 

@@ -105,21 +105,24 @@ struct Blanks128 {
 Blanks128 BlanksOf(std::string_view text) {
   Blanks128 b;
   const char* d = text.data();
-  std::uint64_t m[8] = {};
+  const std::size_t n = text.size();
 #if defined(__SSE2__)
+  // Four blocks of 16 for a text of up to 64 places, eight for a longer one: the slack behind
+  // the text holds what they read past it.
+  static_assert(CoderSlack >= 64);
   const __m128i blank = _mm_set1_epi8(' ');
-  for (std::size_t k = 0; 16 * k < text.size(); ++k) {
-    m[k] = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k)), blank)));
-  }
+  const auto mask = [&](std::size_t at) -> std::uint64_t {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)), blank)));
+  };
+  b.Low = mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
+  if (n > 64) b.High = mask(64) | mask(80) << 16 | mask(96) << 32 | mask(112) << 48;
 #else
-  for (std::size_t p = 0; p < text.size(); ++p) {
-    if (d[p] == ' ') m[p / 16] |= std::uint64_t{1} << (p % 16);
+  for (std::size_t p = 0; p < n; ++p) {
+    if (d[p] == ' ') (p < 64 ? b.Low : b.High) |= std::uint64_t{1} << (p % 64);
   }
 #endif
-  b.Low = m[0] | m[1] << 16 | m[2] << 32 | m[3] << 48;
-  b.High = m[4] | m[5] << 16 | m[6] << 32 | m[7] << 48;
-  const std::size_t n = text.size();
+  // Only the places of the text count.
   if (n < 64) {
     b.Low &= (std::uint64_t{1} << n) - 1;
     b.High = 0;
@@ -143,12 +146,16 @@ std::size_t CodeShort(std::string_view text, unsigned char* out) {
   std::size_t n = 0;
   std::size_t from = 0;
   // Each run: where it begins, and the blanks up to the next place that is none.
+  // The plain characters between runs, copied by blocks of 16 that may reach into the slack.
+  const auto copy = [&](std::size_t to, std::size_t count) {
+    for (std::size_t k = 0; k < count; k += 16) std::memcpy(out + n + k, text.data() + to + k, 16);
+  };
   const auto run = [&](std::size_t at) {
     const std::uint64_t after = at < 64 ? ~(b.Low >> at) : ~(b.High >> (at - 64));
     std::size_t len = static_cast<std::size_t>(std::countr_zero(after));
     if (at < 64 && len == 64 - at) len += static_cast<std::size_t>(std::countr_zero(~b.High));
     if (Write) {
-      std::memcpy(out + n, text.data() + from, at - from);
+      copy(from, at - from);
       n += at - from;
       out[n] = BlankRunByte;
       out[n + 1] = static_cast<unsigned char>(len);
@@ -164,7 +171,7 @@ std::size_t CodeShort(std::string_view text, unsigned char* out) {
     if (at >= from) run(at);
   }
   if (Write) {
-    std::memcpy(out + n, text.data() + from, text.size() - from);
+    copy(from, text.size() - from);
     out[n + text.size() - from] = 0;
   }
   return n + text.size() - from + 1;

@@ -25,12 +25,14 @@ inline TextFault FaultOfText(std::string_view text, bool hasNul, bool hasRunByte
 
 // The most bytes a coded text takes, its NUL included: coding never makes a text longer.
 constexpr std::size_t MaxCodedText = 140 + 1;
-// The coder reads a text in blocks that may reach this far past its end (it never takes the
-// bytes there): the texts of a source file have that much behind them.
-constexpr std::size_t CoderSlack = 32;
+// The coder reads a text in blocks that may reach this far past its end, and writes so far past
+// what it codes (it never takes the bytes there, and what it writes there is of no use): the
+// texts of a source file have that much behind them, and the room it codes into too.
+constexpr std::size_t CoderSlack = 64;
 
 // Codes a text without fault, with CoderSlack readable bytes behind it, into out, which has
-// room for text.size() + 1 bytes, and ends it with its NUL; returns the bytes written.
+// room for text.size() + 1 + CoderSlack bytes, and ends it with its NUL; returns the bytes of
+// the coded text.
 std::size_t CodeText(std::string_view text, unsigned char* out);
 // The bytes CodeText writes for the text, with CoderSlack readable bytes behind it.
 std::size_t CodedSize(std::string_view text);

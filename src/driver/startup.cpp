@@ -145,8 +145,8 @@ ExitCode Export() {
 }
 
 // The build: the link control file, then the source files beside it, each read once and coded
-// into the database, which is written only from sources without errors. The interrupt ends a
-// build under --quiet too.
+// into the database as it is written; a database is put in place only from sources without
+// errors. The interrupt ends a build under --quiet too.
 ExitCode Build() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
@@ -155,10 +155,10 @@ ExitCode Build() {
   FindSources();
   OutCheckReplaceable(Options.OutFile);
   ReadLinkControl();
-  CodeSources();
+  CodeSources(Options.OutFile);
   ResolveTargets();
   if (BuildErrors > 0) return CodeBadSources;
-  WriteGuide(Options.OutFile);
+  FinishGuide();
   return CodeDone;
 }
 

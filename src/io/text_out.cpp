@@ -191,6 +191,31 @@ void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSi
   }
 }
 
+void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes) {
+  OutFlush(out);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::pwrite(out.Fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      IoFail(errno, "write", out.Name);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+void OutDropBeside(TextOut& out) {
+  if (out.IsOpen) {
+    out.IsOpen = false;
+    out.Used = 0;
+    Unregister(out);
+    (void)::close(out.Fd);
+    out.Fd = -1;
+  }
+  if (!out.TempPath.empty()) (void)::unlink(out.TempPath.c_str());
+  out.TempPath.clear();
+}
+
 void OutCloseInto(TextOut& out) {
   OutClose(out);
   OutCheckReplaceable(out.FinalPath);

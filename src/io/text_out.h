@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
 void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize);
 // Refuses, as OutCreateBeside would, a path under which a protected file or a directory stands.
 void OutCheckReplaceable(const std::string& path);
+// Writes bytes at pos of the stream's file, where it has written before (the held text first
+// goes out).
+void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes);
+// Closes a stream of OutCreateBeside without writing what it holds, and removes its file.
+void OutDropBeside(TextOut& out);
 // Closes a stream of OutCreateBeside and renames its file over path, whatever stood there (a
 // link is replaced, never followed); a protected file or a directory under path is refused.
 void OutCloseInto(TextOut& out);

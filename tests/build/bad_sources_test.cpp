@@ -244,8 +244,8 @@ TEST(BadSources, TooBigForTheFormat) {
   for (const Fault& c : cases) ExpectFaults(c);
 }
 
-// Every fault of every file, in order: the link control file's, then each source file's, then the
-// see-also items that lead nowhere, which every file had to be read for.
+// Every fault of every file, in order: the link control file's, then each source file's (a
+// see-also item that names a later file is told once that file is read).
 TEST(BadSources, AllOfThem) {
   ExpectFaults({.what = "faults in three files",
                 .sources = With({{"DEMO.LCF", Lines({"!Name:      " + Letters(41), "!Menu:      Topics",
@@ -254,9 +254,9 @@ TEST(BadSources, AllOfThem) {
                                  {"DEMO003.ASC", Lines({"x\xFF" "y", "!Seealso:\"Limits\"  ", "z"})}}),
                 .err = {"src/DEMO.LCF:1: error: the title may have at most 40 characters",
                         "src/DEMO001.ASC:2: error: DEMO009.ASC is missing",
+                        "src/DEMO002.ASC:3: warning: see-also \"Limits\" leads nowhere: no entry of DEMO001.ASC has this text",
                         "src/DEMO003.ASC:1: error: the character 0xFF (a no-break space) may only end a text",
-                        "src/DEMO003.ASC:3: error: !Seealso: ends a text: no text line may follow it",
-                        "src/DEMO002.ASC:3: warning: see-also \"Limits\" leads nowhere: no entry of DEMO001.ASC has this text"}});
+                        "src/DEMO003.ASC:3: error: !Seealso: ends a text: no text line may follow it"}});
 }
 
 // A link control file that can't be had ends the run as a database that can't: its name and

@@ -81,8 +81,7 @@ TEST(Build, DemoGuide) {
   ExpectRun(r, 0, kDone,
             Lines({"src/DEMO.LCF:16: warning: DEMO999.NGO names no source file: the item leads nowhere",
                    "File : DEMO001.ASC", "File : DEMO002.ASC", "File : DEMO003.ASC",
-                   "src/DEMO003.ASC:2: warning: see-also \"Missing\" leads nowhere: DEMO999.NGO names no source file",
-                   "Writing NEWNG.NG"}),
+                   "src/DEMO003.ASC:2: warning: see-also \"Missing\" leads nowhere: DEMO999.NGO names no source file"}),
             Merge(o.files, {{"NEWNG.NG", DemoAsBuilt()}}));
 }
 

@@ -9,8 +9,7 @@ void ResetBuild() {
   ResetSourceFiles();
   ResetLinkControl();
   ResetSourceParse();
-  ResetGuideImage();
-  ResetGuideWriter();
+  ResetGuideCoder();
 }
 
 }  // namespace kivra

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "writers/build/build_faults.h"
-#include "writers/build/guide_image.h"
-#include "writers/build/guide_writer.h"
+#include "writers/build/guide_coder.h"
 #include "writers/build/link_control.h"
 #include "writers/build/source_files.h"
 

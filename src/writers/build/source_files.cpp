@@ -21,7 +21,6 @@ std::string LinkPath;
 std::string SourceDir;
 std::string SourceBase;
 std::vector<std::string> SourcePaths;
-std::uint64_t SourceBytes = 0;
 
 namespace {
 
@@ -45,12 +44,10 @@ std::uint32_t NumberIn(std::string_view upper, std::string_view ending) {
   return Num3(number) == digits ? number : 0;
 }
 
-// No output may replace a file of the sources; their bytes are counted.
+// No output may replace a file of the sources.
 void Protect(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
-  OutProtect(st, "a source file");
-  if (S_ISREG(st.st_mode)) SourceBytes += static_cast<std::uint64_t>(st.st_size);
+  if (::stat(path.c_str(), &st) == 0) OutProtect(st, "a source file");
 }
 
 }  // namespace
@@ -60,7 +57,6 @@ void ResetSourceFiles() {
   SourceDir.clear();
   SourceBase.clear();
   std::vector<std::string>().swap(SourcePaths);
-  SourceBytes = 0;
 }
 
 bool OpenLinkControl(const std::string& path) {

@@ -20,9 +20,6 @@ extern std::string SourceBase;
 // empty where several names match and none can be chosen.
 extern std::vector<std::string> SourcePaths;
 
-// The bytes of all of them, as the directory lists them.
-extern std::uint64_t SourceBytes;
-
 inline std::uint32_t SourceCount() { return static_cast<std::uint32_t>(SourcePaths.size()); }
 
 // Finds the link control file named path; false when it can't be had, with the reason on

@@ -47,10 +47,17 @@ TEST(BuildStops, FullDisk) {
 // the next source file.
 TEST(BuildStops, Interrupt) {
   Files placed = BigSources();
-  for (int i = 5; i <= 20000; ++i) placed["src/DEMO" + N3(static_cast<std::uint64_t>(i)) + ".ASC"] = "text\r\n";
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "a line of text\r\n";
+  for (int i = 5; i <= 20000; ++i) placed["src/DEMO" + N3(static_cast<std::uint64_t>(i)) + ".ASC"] = text;
+  // The shell looks at the build's process with its own builtins, so that it sees the moment
+  // the build (not the shell that is about to become it) has taken SIGINT over, well before the
+  // build is through its files.
   const std::string script =
       "\"$0\" --build $1 -o OUT.NG src/DEMO.LCF 2>/dev/null & pid=$!; "
-      "until grep -q '^SigCgt:.*[2367abef]$' /proc/$pid/status 2>/dev/null; do :; done; kill -INT $pid; wait $pid";
+      "caught() { n=; while read -r k v; do case $k in Name:) n=$v ;; SigCgt:) [ \"$n\" = kivra ] || return 1; "
+      "return $(( (0x$v & 2) == 0 )) ;; esac; done; return 1; }; "
+      "until caught < /proc/$pid/status; do :; done 2>/dev/null; kill -INT $pid; wait $pid";
   for (const std::string quiet : {"--quiet", ""}) {
     SCOPED_TRACE(quiet);
     RunSetup o = WithFiles(placed);

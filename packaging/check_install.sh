@@ -203,7 +203,7 @@ mode_man_render() {
   else
     pass "man -l: nothing on standard error"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "LINUX NOTES" PROGRESS FILES \
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "BUILD FROM SOURCES" "LINUX NOTES" PROGRESS FILES \
                  "EXIT STATUS" EXAMPLE "SEE ALSO"; do
     if grep -qx "$section" "$out"; then
       pass "section $section"
@@ -218,6 +218,8 @@ mode_man_render() {
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]" \
     "kivra --html [--quiet] outdir ngfile.ng" \
     "Usage: KIVRA --html [--quiet] outdir ngfile.ng" \
+    "kivra --build [--quiet] [-o out.ng] file.lcf" \
+    "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"

@@ -23,12 +23,6 @@ bool IsBadNameChar(char c) {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// The database's name as typed, and the names made from it.
-void TakeDatabaseName(const std::string& name) {
-  DatabasePath = name;
-  FullUpperName = UpperAll(name);
-  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
-}
 
 // A mode's parameters read the Unix way: its options first ("--quiet", "--help"), "--" ends
 // them, and from the first operand on every parameter is an operand. Any other option makes
@@ -60,20 +54,32 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
   return line;
 }
 
-// --html [--quiet] OUTDIR NGFILE
-void ParseExportLine(const std::vector<std::string>& params) {
-  Options.Mode = RunMode::Html;
+// --html [--quiet] OUTDIR NGFILE..., --docset [--quiet] OUTDIR NGFILE...
+void ParseGuidesLine(RunMode mode, const std::vector<std::string>& params) {
+  Options.Mode = mode;
   const UnixLine line = ReadUnixLine(params);
   if (Options.Help) return;
-  if (line.Bad || line.Operands.size() != 2) {
+  if (line.Bad || line.Operands.size() < 2) {
     Options.BadArguments = true;
     return;
   }
   Options.OutDir = line.Operands[0];
-  TakeDatabaseName(line.Operands[1]);
+  Options.Databases.assign(line.Operands.begin() + 1, line.Operands.end());
+  TakeDatabaseName(Options.Databases[0]);
 }
 
 }  // namespace
+
+void TakeDatabaseName(const std::string& name) {
+  DatabasePath = name;
+  FullUpperName = UpperAll(name);
+  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
+}
+
+bool SeveralDatabases() {
+  return (Options.Mode == RunMode::Html || Options.Mode == RunMode::Docset) && !Options.Help &&
+         !Options.BadArguments && Options.Databases.size() > 1;
+}
 
 void ResetOptions() {
   Options = RunOptions{};
@@ -88,7 +94,11 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     return;
   }
   if (first == "--html") {
-    ParseExportLine(params);
+    ParseGuidesLine(RunMode::Html, params);
+    return;
+  }
+  if (first == "--docset") {
+    ParseGuidesLine(RunMode::Docset, params);
     return;
   }
   TakeDatabaseName(first);

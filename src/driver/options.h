@@ -11,12 +11,15 @@ namespace kivra {
 enum class RunMode : std::uint8_t {
   Disassemble,  // the described command line: a full run, report only (/R), or partial (/P)
   Version,      // --version: the version line
-  Html,         // --html: the guide as a site in a directory of its own
+  Html,         // --html: the guide as a site in a directory of its own; several, and their shelf
+  Docset,       // --docset: a docset per database, for documentation browsers
 };
 
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
+  // The databases of a mode read the Unix way, as typed; with one, DatabasePath is that one.
+  std::vector<std::string> Databases;
   bool Help = false;
   bool Quiet = false;
   bool ReportOnly = false;
@@ -30,9 +33,15 @@ extern RunOptions Options;
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
-// DatabaseName. Never fails. After --html the parameters are read the Unix way: the options
-// --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and NGFILE.
+// DatabaseName. Never fails. After --html and --docset the parameters are read the Unix way:
+// the options --quiet and --help first, "--" ends them, then the operands OUTDIR and at least
+// one NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
+// True for a run over more than one database: each is a run of its own.
+bool SeveralDatabases();
+// Makes name, as typed, the run's database: DatabasePath, DatabaseName and what BaseName is
+// derived from.
+void TakeDatabaseName(const std::string& name);
 // BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
 // four characters before the first '.', the rest '_'. A character that no DOS file name can
 // hold becomes '_' too, so every output name is one word of plain characters.

@@ -35,6 +35,7 @@ int StdOutWriteAll(std::string_view text) {
 const char* UnixUsage(RunMode mode) {
   switch (mode) {
     case RunMode::Html: return ExportUsageLine;
+    case RunMode::Docset: return DocsetUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -74,6 +75,12 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
   WriteStdOut(EndText(code, strucId));
   if (code >= CodeInputError) WriteStdOut("Aborted.\r\n");
   return code == CodeHelp || code == CodeVersion ? 0 : code;
+}
+
+int FinishSeveral(int status) {
+  FlushOpenOuts();
+  CloseConsoleOut();
+  return status;
 }
 
 int FinishStopped(const RunStop& stop) {

@@ -1,6 +1,8 @@
 #include "driver/startup.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
 #include <new>
@@ -21,9 +23,15 @@
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
+#include "driver/workers.h"
+#include "io/messages.h"
+#include "writers/docset/docset.h"
+#include "writers/shelf/folder_names.h"
+#include "writers/shelf/shelf_page.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
+#include "writers/site/html_text.h"
 #include "writers/site/site.h"
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
@@ -34,7 +42,14 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
+// The directory a run over several databases writes into, open while it runs.
+int SeveralDir = -1;
+
+void CloseSeveralDir() {
+  if (SeveralDir >= 0) (void)::close(SeveralDir);
+  SeveralDir = -1;
 }
+}  // namespace
 
 void ResetRun() {
   DiscardOpenOuts();
@@ -52,6 +67,8 @@ void ResetRun() {
   ResetSite();
   ResetSitePlan();
   ResetFilePages();
+  ResetShelf();
+  ResetDocset();
 }
 
 void OverwriteWarning() {
@@ -124,11 +141,13 @@ ExitCode Disassemble() {
   return CodeDone;
 }
 
-// The export: the passes of a full run up to the summary block, then the site. The interrupt
-// ends an export under --quiet too.
-ExitCode Export() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
-  OpenSiteDir(Options.OutDir);
+// The site's index pages were written: the site is whole up to where the plan stopped.
+bool SiteWritten = false;
+
+// The site of the guide, into the site directory: the passes of a full run up to the summary
+// block, then the plan, the pages and the index pages. A stop that the plan met is the
+// caller's to raise, once it has written what goes with the site.
+void WriteGuideSite() {
   // The warnings of the passes go with the report, which an export does not write.
   OutOpenNull(Report, "NUL", ReportBuffer);
   ReadPasses();
@@ -137,42 +156,200 @@ ExitCode Export() {
   WriteStyleSheet();
   WriteFilePages();
   WriteIndexPages();
+  SiteWritten = true;
+}
+
+// The export: the site into its directory. The interrupt ends an export under --quiet too.
+ExitCode Export() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  OpenSiteDir(Options.OutDir);
+  WriteGuideSite();
   if (PlanStopped) StopAsPlanned();
   ReleaseFileNodes();
   return CodeDone;
 }
 
-// The run order. Returns the code the run ends with; a stop on the way is thrown.
-ExitCode Run(const std::vector<std::string>& params) {
-  ParseCommandLine(params);
+// The docset NAME.docset in the directory open as dir: the export into its Documents, then its
+// Info.plist and its search index, which lead only to pages that were written.
+void WriteDocset(int dir, const std::string& shown, const std::string& name) {
+  OpenDocset(dir, shown, name);
+  WriteGuideSite();
+  ConsoleLine("Writing docset index");
+  WriteInfoPlist();
+  WriteSearchIndex();
+  if (PlanStopped) StopAsPlanned();
+  ReleaseFileNodes();
+}
+
+// The docset of one database, named after it.
+ExitCode Docset() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  SeveralDir = OpenOutputDir(Options.OutDir);
+  WriteDocset(SeveralDir, Options.OutDir, FolderName(DatabasePath));
+  return CodeDone;
+}
+
+// The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
+ExitCode Run() {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export();
+    case RunMode::Docset: return Docset();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
   return Disassemble();
 }
 
-}  // namespace
+// What every run does once it is finished, however it ended.
+void CleanUpRun() {
+  RestoreInterrupt();
+  DiscardOpenOuts();
+  CloseSiteDir();
+  ResetDocset();
+  CloseSeveralDir();
+  ResetDatabase();
+}
 
-int KivraRun(const std::vector<std::string>& params) {
+// Runs finish (which returns the exit status, the run finished) and finishes a stop on the way.
+template <typename Finish>
+int Finished(Finish&& finish) {
   int status = 0;
-  ResetRun();
   try {
-    status = FinishRun(Run(params));
+    status = finish();
   } catch (const RunStop& stop) {
     status = FinishStopped(stop);
   } catch (const std::bad_alloc&) {
     status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
-  RestoreInterrupt();
-  DiscardOpenOuts();
-  CloseSiteDir();
-  ResetDatabase();
+  CleanUpRun();
   return status;
+}
+
+std::string Joined(const std::string& dir, const std::string& name) {
+  std::string shown = dir;
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  return shown + name;
+}
+
+// One database of several, in its own process (the run state fresh): the run of it alone, quiet,
+// into its folder of the shelf directory or as its docset there; the shelf's record of it.
+int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
+                    const std::vector<struct stat>& databases, std::string& record) {
+  Options.Mode = mode;
+  Options.Quiet = true;
+  Options.OutDir = outName;
+  Options.Databases = {operand};
+  TakeDatabaseName(operand);
+  SiteWritten = false;
+  const int status = Finished([&] {
+    ExitCode code = CodeDone;
+    if (!OpenRun(false, true)) {
+      code = CodeInputError;
+    } else {
+      for (const struct stat& st : databases) OutProtect(st);
+      if (mode == RunMode::Docset) {
+        WriteDocset(SeveralDir, outName, folder);
+      } else {
+        const std::string shown = Joined(outName, folder);
+        UseSiteDir(OutCreateDirAt(SeveralDir, folder, shown), shown);
+        WriteGuideSite();
+        if (PlanStopped) StopAsPlanned();
+        ReleaseFileNodes();
+      }
+    }
+    return FinishRun(code);
+  });
+  if (mode == RunMode::Html) {
+    ShelfGuide guide;
+    DescribeGuide(guide);
+    record = guide.TitleHtml + '\0' + guide.CreditHtml + '\0' + std::to_string(guide.Files) + '\0' +
+             std::to_string(guide.Entries) + '\0' + (SiteWritten ? "1" : "0");
+  }
+  return status;
+}
+
+// The shelf's entry of a guide from what its process handed back.
+ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, const WorkerEnd& end) {
+  ShelfGuide guide;
+  guide.Folder = folder;
+  const std::size_t slash = operand.rfind('/');
+  guide.FileName = slash == std::string::npos ? operand : operand.substr(slash + 1);
+  std::vector<std::string> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t nul = end.Record.find('\0', from);
+    fields.push_back(end.Record.substr(from, nul == std::string::npos ? std::string::npos : nul - from));
+    if (nul == std::string::npos) break;
+    from = nul + 1;
+  }
+  if (fields.size() == 5) {
+    guide.TitleHtml = fields[0];
+    guide.CreditHtml = fields[1];
+    guide.Files = static_cast<std::uint32_t>(std::strtoul(fields[2].c_str(), nullptr, 10));
+    guide.Entries = std::strtoull(fields[3].c_str(), nullptr, 10);
+    guide.HasSite = fields[4] == "1";
+  } else {
+    AppendHtmlName(guide.TitleHtml, guide.FileName);
+  }
+  if (end.Status != 0) guide.End = EndShown(end.Line);
+  return guide;
+}
+
+// A run over several databases, each in a process of its own: a line on standard output for
+// each as it ends, the shelf of the guides (--html) once all have; returns the status of the
+// first database, in the order given, that did not end with "Done.", 0 when all did.
+int RunSeveral() {
+  InstallInterrupt(false);
+  OpenConsoleOut(Options.Quiet);
+  const RunMode mode = Options.Mode;
+  const std::string outName = Options.OutDir;
+  const std::vector<std::string> operands = Options.Databases;
+  const std::vector<std::string> folders =
+      UniqueFolderNames(operands, mode == RunMode::Html ? std::vector<std::string>{"index.html", "kivra.css"}
+                                                        : std::vector<std::string>{});
+  std::vector<struct stat> databases;
+  for (const std::string& operand : operands) {
+    struct stat st {};
+    if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      databases.push_back(st);
+      OutProtect(st);
+    }
+  }
+  SeveralDir = OpenOutputDir(outName);
+  std::vector<ShelfGuide> guides(operands.size());
+  std::vector<int> statuses(operands.size(), 0);
+  std::size_t done = 0;
+  RunWorkers(
+      operands.size(), WorkerCount(operands.size()),
+      [&](std::size_t k, std::string& record) {
+        return RunOneOfSeveral(mode, outName, operands[k], folders[k], databases, record);
+      },
+      [&](std::size_t k, const WorkerEnd& end) {
+        statuses[k] = end.Status;
+        if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
+        if (!end.Interrupted) WriteStdOut(GuideEndLine(operands[k], end.Line));
+        ConsoleLine(GuidesDoneLine(++done, operands.size()));
+      });
+  if (mode == RunMode::Html) {
+    ConsoleLine("Writing shelf page");
+    WriteShelf(SeveralDir, outName, guides);
+  }
+  for (const int status : statuses) {
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KivraRun(const std::vector<std::string>& params) {
+  ResetRun();
+  return Finished([&] {
+    ParseCommandLine(params);
+    return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(Run());
+  });
 }
 
 }  // namespace kivra

@@ -17,6 +17,11 @@ void CloseConsoleOut();
 void ConsoleText(std::string_view text);
 void ConsoleLine(std::string_view text = {});
 
+// True when SIGINT was noted and has not ended the run yet.
+bool InterruptPending();
+// A pending interrupt ends the run here: for a long step that writes nothing on the console.
+void CheckInterrupt();
+
 // SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
 void InstallInterrupt(bool ignore);
 void RestoreInterrupt();

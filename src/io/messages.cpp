@@ -6,7 +6,9 @@ namespace kivra {
 
 const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
-const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
+
+const char DocsetUsageLine[] = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
 
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
@@ -47,6 +49,32 @@ std::string StopLine(const RunStop& stop) {
   }
   if (line.size() >= 2) line.resize(line.size() - 2);
   return line;
+}
+
+namespace {
+constexpr std::string_view RuntimeErrorStart = "Runtime error ";
+}
+
+std::string EndShown(std::string_view line) {
+  if (line.substr(0, RuntimeErrorStart.size()) == RuntimeErrorStart) {
+    const std::size_t digits = line.find_first_not_of("0123456789", RuntimeErrorStart.size());
+    return std::string(line.substr(0, digits));
+  }
+  return std::string(line);
+}
+
+std::string GuideEndLine(std::string_view operand, std::string_view line) {
+  std::string s(operand);
+  s += ": ";
+  s += line;
+  s += "\r\n";
+  return s;
+}
+
+std::string SignalEndLine(int signal) { return "Ended by signal " + std::to_string(signal) + "."; }
+
+std::string GuidesDoneLine(std::size_t done, std::size_t all) {
+  return "Guides : " + std::to_string(done) + " of " + std::to_string(all);
 }
 
 }  // namespace kivra

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "io/stop.h"
 
@@ -13,6 +14,7 @@ extern const char HelpText[];
 extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
+extern const char DocsetUsageLine[];
 
 // The message of an exit code of 0 or 4 and up, with its line end, as standard output shows
 // it; strucId is the id that the message of an unknown structure names.
@@ -22,5 +24,16 @@ std::string RuntimeErrorLine(const RunStop& stop);
 // The line that standard output shows for a stop, without its line end: a message, or the
 // runtime error line; empty for the interrupt.
 std::string StopLine(const RunStop& stop);
+
+// A run's end line as a page shows it: the message, or a runtime error by its number alone
+// ("Runtime error 101"), since its line names a path of this machine.
+std::string EndShown(std::string_view line);
+// The line of one database of several as its run ends: the operand as typed, ": ", the first
+// line that the run of it alone ends with, CR LF.
+std::string GuideEndLine(std::string_view operand, std::string_view line);
+// The end of a run of one database of several that a signal ended.
+std::string SignalEndLine(int signal);
+// The progress of a run over several databases: how many have ended, of all.
+std::string GuidesDoneLine(std::size_t done, std::size_t all);
 
 }  // namespace kivra

@@ -49,15 +49,26 @@ void ResetSite() {
   std::vector<std::string>().swap(PageHrefs);
 }
 
-void OpenSiteDir(const std::string& path) {
-  SiteDirName = path;
+int OpenOutputDir(const std::string& path) {
   // The parents first, each made when missing, then the directory itself.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     if (path[slash - 1] != '/') MakeDir(path.substr(0, slash), path);
   }
   MakeDir(path, path);
-  SiteDir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (SiteDir < 0) IoFail(errno, "create", path);
+  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) IoFail(errno, "create", path);
+  return dir;
+}
+
+void OpenSiteDir(const std::string& path) {
+  SiteDirName = path;
+  SiteDir = OpenOutputDir(path);
+}
+
+void UseSiteDir(int dir, const std::string& shown) {
+  CloseSiteDir();
+  SiteDirName = shown;
+  SiteDir = dir;
 }
 
 void CloseSiteDir() {
@@ -124,8 +135,7 @@ char* SectionIdTo(char* id, std::int32_t offset) {
 }
 
 
-void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
-                    std::uint32_t next) {
+void WriteDocumentStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml) {
   std::string s =
       "<!DOCTYPE html>\n"
       "<html>\n"
@@ -144,7 +154,13 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
     s += noteHtml;
     s += "</p>\n";
   }
-  s += "<nav><a href=\"index.html\">";
+  OutWrite(out, s);
+}
+
+void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
+                    std::uint32_t next) {
+  WriteDocumentStart(out, titleHtml, noteHtml);
+  std::string s = "<nav><a href=\"index.html\">";
   s += GuideNameHtml();
   s += "</a> <a href=\"entries.html\">All entries</a>";
   if (previous != NoFile) {

@@ -18,7 +18,11 @@ extern std::string SiteDirName;
 // Makes the directory, with its parents, when it is missing, and opens it. One that can't be
 // made, or is there and is no directory, is an input/output failure of "create".
 void OpenSiteDir(const std::string& path);
+// Takes dir, a directory open already, as the site directory; shown names it in failures.
+void UseSiteDir(int dir, const std::string& shown);
 void CloseSiteDir();
+// Makes the directory path as OpenSiteDir does and returns it open.
+int OpenOutputDir(const std::string& path);
 
 // BaseName + number + ".html": the page of a source file.
 std::string PageName(std::uint32_t fileNumber);
@@ -36,7 +40,10 @@ void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t sec
 // id, which has room for 9 characters; returns where it ends.
 char* SectionIdTo(char* id, std::int32_t offset);
 
-// The start of a page up to its <main>: the document head with titleHtml, an optional first
+// The start of every page: the document head with titleHtml, up to its <body>, and an optional
+// first line noteHtml (p class="incomplete").
+void WriteDocumentStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml);
+// The start of a page of the guide up to its <main>: the document head with titleHtml, an optional first
 // line noteHtml (p class="incomplete"), and the navigation line, with the previous and next
 // file pages when they are not NoFile.
 void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,

@@ -48,6 +48,8 @@ struct RunSetup {
   std::optional<std::uint64_t> fileSizeLimit;
   // The child is killed (SIGKILL) when it runs longer.
   std::chrono::milliseconds timeout{60000};
+  // Variables set in the child's environment, over those of this process.
+  std::map<std::string, std::string> env;
 };
 
 struct RunResult {

@@ -316,6 +316,11 @@ mode_deb() {
     *", libc6"*) pass "Depends: $value" ;;
     *) fail "Depends does not name libc6: '$value'" ;;
   esac
+  # The docset's index is written with SQLite's library.
+  case ", $value" in
+    *", libsqlite3-0"*) pass "Depends names libsqlite3-0" ;;
+    *) fail "Depends does not name libsqlite3-0: '$value'" ;;
+  esac
   value=$(dpkg-deb -f "$deb" Description | head -n 1)
   [ "$value" = "take a compiled NG help database apart into its sources" ] &&
     pass "Description: $value" || fail "Description starts '$value'"

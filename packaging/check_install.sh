@@ -203,8 +203,8 @@ mode_man_render() {
   else
     pass "man -l: nothing on standard error"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "LINUX NOTES" PROGRESS FILES \
-                 "EXIT STATUS" EXAMPLE "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "SEVERAL DATABASES" DOCSET ENVIRONMENT \
+                 "LINUX NOTES" PROGRESS FILES "EXIT STATUS" EXAMPLE "SEE ALSO"; do
     if grep -qx "$section" "$out"; then
       pass "section $section"
     else
@@ -217,7 +217,10 @@ mode_man_render() {
     "kivra ngfile.ng [/?] [/R | /Poffset [/Q]]" \
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]" \
     "kivra --html [--quiet] outdir ngfile.ng" \
-    "Usage: KIVRA --html [--quiet] outdir ngfile.ng" \
+    "Usage: KIVRA --html [--quiet] outdir ngfile.ng..." \
+    "kivra --docset [--quiet] outdir ngfile.ng [ngfile.ng ...]" \
+    "Usage: KIVRA --docset [--quiet] outdir ngfile.ng..." \
+    "KIVRA_JOBS" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"

@@ -62,14 +62,15 @@ TEST(Docset, DemoGuideWrittenOutByHand) {
   std::vector<std::string> schema;
   const std::vector<IndexRow> rows = IndexRows(docset.at(kIndex), &schema);
   EXPECT_EQ(schema, kIndexSchema);
+  // In the order of the index: by name, type and path, byte by byte.
   const std::vector<IndexRow> expected = {
-      {.id = 1, .name = "Demo Guide", .type = "Guide", .path = "index.html"},
-      {.id = 2, .name = "Overview", .type = "Category", .path = "DEMO001.html"},
-      {.id = 3, .name = "Commands", .type = "Category", .path = "DEMO002.html"},
-      {.id = 4, .name = "Getting started", .type = "Entry", .path = "DEMO001.html#s00000265"},
-      {.id = 5, .name = "Limits", .type = "Entry", .path = "DEMO001.html#s0000029F"},
-      {.id = 6, .name = "Copy", .type = "Entry", .path = "DEMO002.html#s000002F1"},
-      {.id = 7, .name = "DEMO003.html", .type = "Section", .path = "DEMO003.html#s00000327"},
+      {.id = 1, .name = "Commands", .type = "Category", .path = "DEMO002.html"},
+      {.id = 2, .name = "Copy", .type = "Entry", .path = "DEMO002.html#s000002F1"},
+      {.id = 3, .name = "DEMO003.html", .type = "Section", .path = "DEMO003.html#s00000327"},
+      {.id = 4, .name = "Demo Guide", .type = "Guide", .path = "index.html"},
+      {.id = 5, .name = "Getting started", .type = "Entry", .path = "DEMO001.html#s00000265"},
+      {.id = 6, .name = "Limits", .type = "Entry", .path = "DEMO001.html#s0000029F"},
+      {.id = 7, .name = "Overview", .type = "Category", .path = "DEMO001.html"},
   };
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(DocsetProblems(docset), Problems{});
@@ -92,8 +93,8 @@ TEST(Docset, NamesInUtf8AndIdentifiers) {
   EXPECT_EQ(docset.at("Contents/Info.plist"), Plist("my_guide-1", "My_Guide#1"));
   const std::vector<IndexRow> rows = IndexRows(docset.at(kIndex));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (IndexRow{.id = 1, .name = "My_Guide#1", .type = "Guide", .path = "index.html"}));
-  EXPECT_EQ(rows[1], (IndexRow{.id = 2, .name = "Caf\xC3\xA9", .type = "Category", .path = "MY_G001.html"}));
+  EXPECT_EQ(rows[0], (IndexRow{.id = 1, .name = "Caf\xC3\xA9", .type = "Category", .path = "MY_G001.html"}));
+  EXPECT_EQ(rows[1], (IndexRow{.id = 2, .name = "My_Guide#1", .type = "Guide", .path = "index.html"}));
   EXPECT_EQ(rows[2],
             (IndexRow{.id = 3, .name = "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box", .type = "Entry",
                       .path = "MY_G001.html#s" + H8(b.OffsetOf("L"))}));

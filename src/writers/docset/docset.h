@@ -18,8 +18,8 @@ void WriteInfoPlist();
 // guide, for each menu item (Category) and short entry (Entry) that leads to a page, and for
 // the text of each file opened by a long structure (Section, named by its page's title), each
 // naming the page and the section it leads to. One row per name and place: the first of these
-// that names them gives the row its type. Written under a temporary name and renamed into
-// place when whole.
+// that names them gives the row its type. The rows stand in the order of the index (name, type,
+// path). Written under a temporary name and renamed into place when whole.
 void WriteSearchIndex();
 // The identifier of the docset NAME: lowercase, every byte but a-z 0-9 . _ - as '-'.
 std::string DocsetIdentifier(const std::string& name);

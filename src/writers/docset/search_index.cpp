@@ -1,11 +1,13 @@
 #include "writers/docset/search_index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "index/file_list.h"
 #include "io/console.h"
@@ -178,7 +180,10 @@ void CheckSql(int rc, const std::string& shown) {
   IoFailNumber(162, "write", shown, sqlite3_errstr(rc));
 }
 
-// The rows, through one statement: a name and a path that a row has already keep that row.
+// The rows, gathered first: one per name and place, the first of them in guide order, then
+// written in the order of the index, so that SQLite appends to its index instead of seeking
+// through it for every row (which, once the index outgrows SQLite's cache, costs more than
+// the pages took to write).
 class IndexWriter {
  public:
   explicit IndexWriter(const std::string& shown) : shown_(shown) {}
@@ -200,31 +205,59 @@ class IndexWriter {
          "PRAGMA temp_store=MEMORY; BEGIN; "
          "CREATE TABLE searchIndex(id INTEGER PRIMARY KEY, name TEXT, type TEXT, path TEXT); "
          "CREATE UNIQUE INDEX anchor ON searchIndex (name, type, path);");
-    CheckSql(sqlite3_prepare_v2(db_,
-                                "INSERT INTO searchIndex(name, type, path) SELECT ?1, ?2, ?3 WHERE NOT EXISTS "
-                                "(SELECT 1 FROM searchIndex WHERE name = ?1 AND path = ?3)",
-                                -1, &insert_, nullptr),
+    CheckSql(sqlite3_prepare_v2(db_, "INSERT INTO searchIndex(name, type, path) VALUES (?1, ?2, ?3)", -1, &insert_,
+                                nullptr),
              shown_);
   }
 
   // A row for text (code page 437, blanks around it left out), unless nothing is left of it.
-  void Row(std::string_view text, const char* type, const std::string& path) {
+  void Row(std::string_view text, const char* type, std::string_view path) {
     const std::size_t from = text.find_first_not_of(' ');
     if (from == std::string_view::npos) return;
     text = text.substr(from, text.find_last_not_of(' ') + 1 - from);
-    name_.clear();
-    AppendCp437Utf8(name_, text);
-    CheckSql(sqlite3_bind_text(insert_, 1, name_.data(), static_cast<int>(name_.size()), SQLITE_STATIC), shown_);
-    CheckSql(sqlite3_bind_text(insert_, 2, type, -1, SQLITE_STATIC), shown_);
-    CheckSql(sqlite3_bind_text(insert_, 3, path.data(), static_cast<int>(path.size()), SQLITE_STATIC), shown_);
-    CheckSql(sqlite3_step(insert_), shown_);
-    CheckSql(sqlite3_reset(insert_), shown_);
-    // A long index notices the interrupt on its way, as the pages do between them.
-    if (++rows_ % 4096 == 0) CheckInterrupt();
+    Gathered row{};
+    row.NameAt = texts_.size();
+    AppendCp437Utf8(texts_, text);
+    row.NameLength = static_cast<std::uint32_t>(texts_.size() - row.NameAt);
+    row.PathAt = texts_.size();
+    texts_ += path;
+    row.PathLength = static_cast<std::uint32_t>(path.size());
+    row.Type = type;
+    row.Order = static_cast<std::uint32_t>(rows_.size());
+    rows_.push_back(row);
   }
 
-  // Commits the rows and closes the database.
+  // Writes the rows, commits them and closes the database.
   void Finish() {
+    // One row per name and place: the first in guide order.
+    std::sort(rows_.begin(), rows_.end(), [this](const Gathered& a, const Gathered& b) {
+      if (const int c = Name(a).compare(Name(b))) return c < 0;
+      if (const int c = Path(a).compare(Path(b))) return c < 0;
+      return a.Order < b.Order;
+    });
+    rows_.erase(std::unique(rows_.begin(), rows_.end(),
+                            [this](const Gathered& a, const Gathered& b) {
+                              return Name(a) == Name(b) && Path(a) == Path(b);
+                            }),
+                rows_.end());
+    // In the order of the index; SQLite compares texts byte by byte, as compare does.
+    std::sort(rows_.begin(), rows_.end(), [this](const Gathered& a, const Gathered& b) {
+      if (const int c = Name(a).compare(Name(b))) return c < 0;
+      if (const int c = std::strcmp(a.Type, b.Type)) return c < 0;
+      return Path(a) < Path(b);
+    });
+    std::size_t written = 0;
+    for (const Gathered& row : rows_) {
+      const std::string_view name = Name(row);
+      const std::string_view path = Path(row);
+      CheckSql(sqlite3_bind_text(insert_, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC), shown_);
+      CheckSql(sqlite3_bind_text(insert_, 2, row.Type, -1, SQLITE_STATIC), shown_);
+      CheckSql(sqlite3_bind_text(insert_, 3, path.data(), static_cast<int>(path.size()), SQLITE_STATIC), shown_);
+      CheckSql(sqlite3_step(insert_), shown_);
+      CheckSql(sqlite3_reset(insert_), shown_);
+      // A long index notices the interrupt on its way, as the pages do between them.
+      if (++written % 4096 == 0) CheckInterrupt();
+    }
     CheckSql(sqlite3_finalize(insert_), shown_);
     insert_ = nullptr;
     Exec("COMMIT;");
@@ -234,14 +267,30 @@ class IndexWriter {
   }
 
  private:
+  // A row: its name (UTF-8) and path in texts_, its type, and its place in guide order.
+  struct Gathered {
+    std::size_t NameAt;
+    std::size_t PathAt;
+    std::uint32_t NameLength;
+    std::uint32_t PathLength;
+    const char* Type;
+    std::uint32_t Order;
+  };
+  std::string_view Name(const Gathered& row) const {
+    return std::string_view(texts_).substr(row.NameAt, row.NameLength);
+  }
+  std::string_view Path(const Gathered& row) const {
+    return std::string_view(texts_).substr(row.PathAt, row.PathLength);
+  }
+
   void Exec(const char* sql) { CheckSql(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), shown_); }
 
   static inline bool registered_ = false;
   const std::string& shown_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
-  std::string name_;
-  std::uint64_t rows_ = 0;
+  std::vector<Gathered> rows_;
+  std::string texts_;
 };
 
 std::string PathOf(std::uint32_t page, std::int32_t section) {

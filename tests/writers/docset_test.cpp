@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <utility>
@@ -208,6 +209,40 @@ TEST(Docset, AnEarlierIndexGoes) {
   const RunResult r = RunKivra({"--docset", "--quiet", "OUT", "HELP.NG"}, o);
   EXPECT_EQ(r.exitCode, 9);
   EXPECT_EQ(r.files.count("OUT/HELP.docset/Contents/Resources/docSet.dsidx"), 0u);
+}
+
+// SIGINT while the index is written ends the run with 255 and leaves no index under either
+// name; the pages are whole. The shell waits for the console's line that begins the index.
+TEST(Docset, InterruptWhileWritingTheIndex) {
+  // A thousand files of a hundred entries each, every entry leading to the next file.
+  NgBuilder b;
+  b.Title("Many");
+  b.Menu("M", "Topics").Item("Start", Lbl("S0"));
+  constexpr int kFiles = 1000;
+  for (int f = 0; f < kFiles; ++f) {
+    Struc& file = b.Short("S" + std::to_string(f));
+    const Target next = f + 1 < kFiles ? Lbl("S" + std::to_string(f + 1)) : NoTarget;
+    for (int e = 0; e < 100; ++e) file.Entry("entry " + std::to_string(f) + " " + std::to_string(e), next);
+  }
+  const std::string script =
+      "\"$0\" --docset OUT HELP.NG 2>err >out & pid=$!; "
+      "until grep -q 'Writing docset index' err 2>/dev/null; do :; done; kill -INT $pid; wait $pid";
+  RunSetup o = WithFiles({{"HELP.NG", b.Build()}});
+  o.binary = "/bin/sh";
+  o.timeout = std::chrono::seconds(120);
+  const RunResult r = RunKivra({"-c", script, KivraBinary()}, o);
+  EXPECT_TRUE(r.Exited());
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.files.at("out"), "");
+  EXPECT_EQ(r.files.count("OUT/HELP.docset/Contents/Resources/docSet.dsidx"), 0u);
+  EXPECT_EQ(r.files.count("OUT/HELP.docset/Contents/Resources/docSet.dsidx.part"), 0u);
+  const Files documents = SiteOf(r, "OUT/HELP.docset/" + kDocuments);
+  EXPECT_EQ(documents.size(), static_cast<std::size_t>(kFiles) + 3);
+  for (const auto& [name, bytes] : documents) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+      EXPECT_EQ(bytes.substr(bytes.size() - 8), "</html>\n") << name;
+    }
+  }
 }
 
 }  // namespace

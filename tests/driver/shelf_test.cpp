@@ -427,5 +427,45 @@ TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
   }
 }
 
+// A guide's process that a signal ends (killed from outside) is named with that signal, and
+// the run ends with 128 + its number; the shelf is still written.
+TEST(SeveralEnds, AProcessKilledFromOutside) {
+  constexpr int kFiles = 20000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  const std::string big = b.Build();
+  const std::string script =
+      "\"$0\" --html --quiet OUT A.NG B.NG >out 2>/dev/null & pid=$!; "
+      "until [ -e OUT/A/kivra.css ] && [ -e OUT/B/kivra.css ]; do :; done; "
+      "for p in /proc/[0-9]*; do "
+      "  read -r _ _ _ ppid _ <$p/stat 2>/dev/null && [ \"$ppid\" = $pid ] && kill -KILL ${p#/proc/}; "
+      "done; wait $pid";
+  RunSetup o = WithFiles({{"A.NG", big}, {"B.NG", big}});
+  o.binary = "/bin/sh";
+  o.env["KIVRA_JOBS"] = "2";
+  o.timeout = std::chrono::seconds(120);
+  const RunResult r = RunKivra({"-c", script, KivraBinary()}, o);
+  EXPECT_TRUE(r.Exited());
+  EXPECT_EQ(r.exitCode, 137);
+  EXPECT_EQ(SortedLines(r.files.at("out")),
+            (std::vector<std::string>{"A.NG: Ended by signal 9.\r\n", "B.NG: Ended by signal 9.\r\n"}));
+  const std::string& shelf = r.files.at("OUT/index.html");
+  EXPECT_NE(shelf.find("<h2>A.NG</h2>\n<p class=\"incomplete\">Its export ended with \"Ended by signal 9.\", so it has "
+                       "no pages.</p>"),
+            std::string::npos)
+      << shelf;
+}
+
+// A line that can't be written on standard output ends the run with its runtime error, once
+// every guide's process has ended; no shelf is written.
+TEST(SeveralEnds, StandardOutputFull) {
+  RunSetup o = WithFiles({{"A.NG", kTinyGuide.Bytes()}, {"B.NG", kTinyGuide.Bytes()}});
+  o.stdoutPath = "/dev/full";
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "A.NG", "B.NG"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.files.count("OUT/index.html"), 0u);
+}
+
 }  // namespace
 }  // namespace kivra

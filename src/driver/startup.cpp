@@ -1,7 +1,6 @@
 #include "driver/startup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
@@ -42,12 +41,12 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
-// The directory a run over several databases writes into, open while it runs.
-int SeveralDir = -1;
+// The directory that holds the docsets or a shelf's guides, open while the run writes into it.
+int OutputDir = -1;
 
-void CloseSeveralDir() {
-  if (SeveralDir >= 0) (void)::close(SeveralDir);
-  SeveralDir = -1;
+void CloseOutputDir() {
+  if (OutputDir >= 0) (void)::close(OutputDir);
+  OutputDir = -1;
 }
 }  // namespace
 
@@ -159,13 +158,18 @@ void WriteGuideSite() {
   SiteWritten = true;
 }
 
+// The end of a site's run: the stop that the plan met, if any, else the nodes given back.
+void FinishGuideSite() {
+  if (PlanStopped) StopAsPlanned();
+  ReleaseFileNodes();
+}
+
 // The export: the site into its directory. The interrupt ends an export under --quiet too.
 ExitCode Export() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
   OpenSiteDir(Options.OutDir);
   WriteGuideSite();
-  if (PlanStopped) StopAsPlanned();
-  ReleaseFileNodes();
+  FinishGuideSite();
   return CodeDone;
 }
 
@@ -177,15 +181,14 @@ void WriteDocset(int dir, const std::string& shown, const std::string& name) {
   ConsoleLine("Writing docset index");
   WriteInfoPlist();
   WriteSearchIndex();
-  if (PlanStopped) StopAsPlanned();
-  ReleaseFileNodes();
+  FinishGuideSite();
 }
 
 // The docset of one database, named after it.
 ExitCode Docset() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
-  SeveralDir = OpenOutputDir(Options.OutDir);
-  WriteDocset(SeveralDir, Options.OutDir, FolderName(DatabasePath));
+  OutputDir = OpenOutputDir(Options.OutDir);
+  WriteDocset(OutputDir, Options.OutDir, FolderName(DatabasePath));
   return CodeDone;
 }
 
@@ -209,7 +212,7 @@ void CleanUpRun() {
   DiscardOpenOuts();
   CloseSiteDir();
   ResetDocset();
-  CloseSeveralDir();
+  CloseOutputDir();
   ResetDatabase();
 }
 
@@ -226,12 +229,6 @@ int Finished(Finish&& finish) {
   }
   CleanUpRun();
   return status;
-}
-
-std::string Joined(const std::string& dir, const std::string& name) {
-  std::string shown = dir;
-  if (!shown.empty() && shown.back() != '/') shown += '/';
-  return shown + name;
 }
 
 // One database of several, in its own process (the run state fresh): the run of it alone, quiet,
@@ -251,13 +248,12 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
     } else {
       for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
-        WriteDocset(SeveralDir, outName, folder);
+        WriteDocset(OutputDir, outName, folder);
       } else {
-        const std::string shown = Joined(outName, folder);
-        UseSiteDir(OutCreateDirAt(SeveralDir, folder, shown), shown);
+        const std::string shown = PathJoined(outName, folder);
+        UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
         WriteGuideSite();
-        if (PlanStopped) StopAsPlanned();
-        ReleaseFileNodes();
+        FinishGuideSite();
       }
     }
     return FinishRun(code);
@@ -265,8 +261,8 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   if (mode == RunMode::Html) {
     ShelfGuide guide;
     DescribeGuide(guide);
-    record = guide.TitleHtml + '\0' + guide.CreditHtml + '\0' + std::to_string(guide.Files) + '\0' +
-             std::to_string(guide.Entries) + '\0' + (SiteWritten ? "1" : "0");
+    guide.HasSite = SiteWritten;
+    record = ShelfRecord(guide);
   }
   return status;
 }
@@ -277,22 +273,8 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   guide.Folder = folder;
   const std::size_t slash = operand.rfind('/');
   guide.FileName = slash == std::string::npos ? operand : operand.substr(slash + 1);
-  std::vector<std::string> fields;
-  for (std::size_t from = 0;;) {
-    const std::size_t nul = end.Record.find('\0', from);
-    fields.push_back(end.Record.substr(from, nul == std::string::npos ? std::string::npos : nul - from));
-    if (nul == std::string::npos) break;
-    from = nul + 1;
-  }
-  if (fields.size() == 5) {
-    guide.TitleHtml = fields[0];
-    guide.CreditHtml = fields[1];
-    guide.Files = static_cast<std::uint32_t>(std::strtoul(fields[2].c_str(), nullptr, 10));
-    guide.Entries = std::strtoull(fields[3].c_str(), nullptr, 10);
-    guide.HasSite = fields[4] == "1";
-  } else {
-    AppendHtmlName(guide.TitleHtml, guide.FileName);
-  }
+  // A process that ended before it handed its record back (a signal) shows its file's name.
+  if (!TakeShelfRecord(end.Record, guide)) AppendHtmlName(guide.TitleHtml, guide.FileName);
   if (end.Status != 0) guide.End = EndShown(end.Line);
   return guide;
 }
@@ -317,7 +299,7 @@ int RunSeveral() {
       OutProtect(st);
     }
   }
-  SeveralDir = OpenOutputDir(outName);
+  OutputDir = OpenOutputDir(outName);
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
   std::size_t done = 0;
@@ -334,7 +316,7 @@ int RunSeveral() {
       });
   if (mode == RunMode::Html) {
     ConsoleLine("Writing shelf page");
-    WriteShelf(SeveralDir, outName, guides);
+    WriteShelf(OutputDir, outName, guides);
   }
   for (const int status : statuses) {
     if (status != 0) return status;

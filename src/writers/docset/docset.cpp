@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "io/format.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
@@ -22,12 +23,6 @@ std::string DocsetResourcesName;
 std::string DocsetName;
 
 TextOut PlistOut;
-
-std::string Joined(const std::string& dir, const std::string& name) {
-  std::string shown = dir;
-  if (!shown.empty() && shown.back() != '/') shown += '/';
-  return shown + name;
-}
 
 void CloseDir(int& dir) {
   if (dir >= 0) (void)::close(dir);
@@ -58,9 +53,9 @@ std::string DocsetIdentifier(const std::string& name) {
 
 void OpenDocset(int dir, const std::string& shown, const std::string& name) {
   DocsetName = name;
-  const std::string bundle = Joined(shown, name + ".docset");
+  const std::string bundle = PathJoined(shown, name + ".docset");
   const int bundleDir = OutCreateDirAt(dir, name + ".docset", bundle);
-  DocsetContentsName = Joined(bundle, "Contents");
+  DocsetContentsName = PathJoined(bundle, "Contents");
   try {
     DocsetContentsDir = OutCreateDirAt(bundleDir, "Contents", DocsetContentsName);
   } catch (...) {
@@ -68,13 +63,13 @@ void OpenDocset(int dir, const std::string& shown, const std::string& name) {
     throw;
   }
   (void)::close(bundleDir);
-  DocsetResourcesName = Joined(DocsetContentsName, "Resources");
+  DocsetResourcesName = PathJoined(DocsetContentsName, "Resources");
   DocsetResourcesDir = OutCreateDirAt(DocsetContentsDir, "Resources", DocsetResourcesName);
   if (::unlinkat(DocsetResourcesDir, "docSet.dsidx", 0) != 0 && errno != ENOENT && errno != EISDIR &&
       errno != EPERM) {
-    IoFail(errno, "remove", Joined(DocsetResourcesName, "docSet.dsidx"));
+    IoFail(errno, "remove", PathJoined(DocsetResourcesName, "docSet.dsidx"));
   }
-  const std::string documents = Joined(DocsetResourcesName, "Documents");
+  const std::string documents = PathJoined(DocsetResourcesName, "Documents");
   UseSiteDir(OutCreateDirAt(DocsetResourcesDir, "Documents", documents), documents);
 }
 
@@ -86,7 +81,7 @@ void WriteInfoPlist() {
   } else {
     AppendHtmlText(title, GuideTitle.View());
   }
-  OutCreateAt(PlistOut, DocsetContentsDir, "Info.plist", Joined(DocsetContentsName, "Info.plist"), 4096);
+  OutCreateAt(PlistOut, DocsetContentsDir, "Info.plist", PathJoined(DocsetContentsName, "Info.plist"), 4096);
   OutWrite(PlistOut,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "

@@ -12,6 +12,7 @@
 #include "index/file_list.h"
 #include "io/console.h"
 #include "io/cp437.h"
+#include "io/format.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
@@ -164,12 +165,6 @@ sqlite3_vfs IndexVfs = {
 };
 
 TextOut PartOut;
-
-std::string Joined(const std::string& dir, const char* name) {
-  std::string shown = dir;
-  if (!shown.empty() && shown.back() != '/') shown += '/';
-  return shown + name;
-}
 
 // An SQLite call's outcome: the run stops with the system's error where the file failed,
 // with 203 for memory, and with 162 and SQLite's own message otherwise.
@@ -329,7 +324,7 @@ void WriteRows(IndexWriter& index, const std::string& name) {
 }  // namespace
 
 void WriteSearchIndexAt(int dir, const std::string& shown, const std::string& name) {
-  const std::string shownPart = Joined(shown, PartName);
+  const std::string shownPart = PathJoined(shown, PartName);
   OutCreateReadWriteAt(PartOut, dir, PartName, shownPart);
   IndexFd = PartOut.Fd;
   IndexErrno = 0;
@@ -342,7 +337,7 @@ void WriteSearchIndexAt(int dir, const std::string& shown, const std::string& na
     }
     IndexFd = -1;
     OutClose(PartOut);
-    OutRenameAt(dir, PartName, IndexName, Joined(shown, IndexName));
+    OutRenameAt(dir, PartName, IndexName, PathJoined(shown, IndexName));
   } catch (...) {
     // No half-written index is left, under any name.
     IndexFd = -1;

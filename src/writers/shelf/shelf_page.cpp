@@ -1,5 +1,9 @@
 #include "writers/shelf/shelf_page.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "io/format.h"
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
@@ -13,12 +17,6 @@ namespace kivra {
 namespace {
 
 TextOut ShelfOut;
-
-std::string Shown(const std::string& dir, const std::string& name) {
-  std::string shown = dir;
-  if (!shown.empty() && shown.back() != '/') shown += '/';
-  return shown + name;
-}
 
 // "1 source file", "2 source files".
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
@@ -74,12 +72,49 @@ void DescribeGuide(ShelfGuide& guide) {
   guide.Entries = items + SiteEntries.size();
 }
 
+// The fields one after another, each ended by a NUL, which no HTML text of ours holds.
+std::string ShelfRecord(const ShelfGuide& guide) {
+  std::string record;
+  for (const std::string& field : {guide.TitleHtml, guide.CreditHtml, std::to_string(guide.Files),
+                                   std::to_string(guide.Entries), std::string(guide.HasSite ? "1" : "0")}) {
+    record += field;
+    record += '\0';
+  }
+  return record;
+}
+
+bool TakeShelfRecord(std::string_view record, ShelfGuide& guide) {
+  std::vector<std::string_view> fields;
+  for (std::size_t nul = record.find('\0'); nul != std::string_view::npos; nul = record.find('\0')) {
+    fields.push_back(record.substr(0, nul));
+    record.remove_prefix(nul + 1);
+  }
+  if (fields.size() != 5 || !record.empty()) return false;
+  const auto number = [](std::string_view digits, std::uint64_t& n) {
+    n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return !digits.empty();
+  };
+  std::uint64_t files = 0;
+  std::uint64_t entries = 0;
+  if (!number(fields[2], files) || !number(fields[3], entries) || files > UINT32_MAX) return false;
+  guide.TitleHtml = fields[0];
+  guide.CreditHtml = fields[1];
+  guide.Files = static_cast<std::uint32_t>(files);
+  guide.Entries = entries;
+  guide.HasSite = fields[4] == "1";
+  return true;
+}
+
 void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides) {
-  OutCreateAt(ShelfOut, dir, "kivra.css", Shown(shown, "kivra.css"), 16 * 1024);
+  OutCreateAt(ShelfOut, dir, "kivra.css", PathJoined(shown, "kivra.css"), 16 * 1024);
   OutWrite(ShelfOut, KivraCss);
   OutClose(ShelfOut);
 
-  OutCreateAt(ShelfOut, dir, "index.html", Shown(shown, "index.html"), 64 * 1024);
+  OutCreateAt(ShelfOut, dir, "index.html", PathJoined(shown, "index.html"), 64 * 1024);
   WriteDocumentStart(ShelfOut, "Guides", {});
   std::string s = "<nav><a href=\"index.html\">Guides</a></nav>\n<main>\n<h1>Guides</h1>\n";
   for (const ShelfGuide& g : guides) {
@@ -87,7 +122,7 @@ void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>
     OutWrite(ShelfOut, s);
     s.clear();
   }
-  OutWrite(ShelfOut, "</main>\n</body>\n</html>\n");
+  WritePageEnd(ShelfOut);
   OutClose(ShelfOut);
 }
 

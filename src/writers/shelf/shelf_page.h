@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivra {
@@ -24,6 +25,10 @@ struct ShelfGuide {
 // The title, the credit line and the counts of the guide whose run has just ended, from its
 // tables.
 void DescribeGuide(ShelfGuide& guide);
+// What DescribeGuide and HasSite give, as bytes that the guide's process hands back, and
+// taken back from them; false when they are no such record (the fields stay as they were).
+std::string ShelfRecord(const ShelfGuide& guide);
+bool TakeShelfRecord(std::string_view record, ShelfGuide& guide);
 
 // The shelf and its style sheet (kivra.css, the guides' own) into the directory open as dir;
 // shown names that directory in failures.

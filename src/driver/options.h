@@ -18,6 +18,7 @@ struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
   bool Help = false;
+  bool HelpWithForms = false;  // --help or -h: the help text, then the forms read the Unix way
   bool Quiet = false;
   bool ReportOnly = false;
   bool Partial = false;
@@ -35,7 +36,9 @@ extern std::string DatabasePath;
 void ParseCommandLine(const std::vector<std::string>& params);
 // BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
 // four characters before the first '.', the rest '_'. A character that no DOS file name can
-// hold becomes '_' too, so every output name is one word of plain characters.
+// hold becomes '_' too, and so does every byte from 0x80 on (a DOS tool reads no UTF-8 name,
+// and four bytes of one may cut a character in two), so every output name is one word of
+// plain characters.
 void DeriveBaseName();
 void ResetOptions();
 

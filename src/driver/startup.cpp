@@ -14,6 +14,7 @@
 #include "io/console.h"
 #include "io/format.h"
 #include "io/outputs.h"
+#include "io/std_out.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/database_file.h"
@@ -42,6 +43,7 @@ void ResetRun() {
   ResetOptions();
   ResetOutputs();
   ResetConsole();
+  ResetStdOut();
   ResetDatabase();
   ResetStrucReader();
   ResetGuideHeader();
@@ -72,7 +74,7 @@ void OverwriteWarning() {
   (void)::closedir(dir);
   if (!found || first.find(".NG") != std::string::npos) return;
   ConsoleLine("* WARNING *");
-  ConsoleLine("Current directory has files matching " + BaseName + "*.*");
+  ConsoleLine({{"Current directory has files matching "}, {BaseName, TextKind::Name}, {"*.*"}});
   ConsoleLine("Press Break (Ctrl-C) NOW to avoid overwriting files.");
   ConsoleLine();
 }
@@ -161,6 +163,7 @@ ExitCode Run(const std::vector<std::string>& params) {
 int KivraRun(const std::vector<std::string>& params) {
   int status = 0;
   ResetRun();
+  IgnoreFileSizeSignal();
   try {
     status = FinishRun(Run(params));
   } catch (const RunStop& stop) {
@@ -169,6 +172,7 @@ int KivraRun(const std::vector<std::string>& params) {
     status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
   RestoreInterrupt();
+  RestoreFileSizeSignal();
   DiscardOpenOuts();
   CloseSiteDir();
   ResetDatabase();

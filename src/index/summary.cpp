@@ -10,16 +10,19 @@
 namespace kivra {
 
 void WriteSummary(TextOut& out) {
-  const std::string block = DatabaseName + "\r\n" + std::string(GuideTitle.View()) + "\r\n\r\n" +
-                            "File size: " + Hex8(DatabaseSize) + "  (" + std::to_string(DatabaseSize) +
-                            "d)\r\n" + RightAligned(MenuCount, 8) + " menus\r\n" +
-                            RightAligned(ShortCount, 8) + " short strucs\r\n" +
-                            RightAligned(LongCount, 8) + " long strucs\r\n" + " --> " +
-                            RightAligned(FileCount, 3) + " files.\r\n\r\n";
+  // The database's name, its title, then the system's own lines with the counts.
+  const std::string counts = "\r\n\r\nFile size: " + Hex8(DatabaseSize) + "  (" + std::to_string(DatabaseSize) +
+                             "d)\r\n" + RightAligned(MenuCount, 8) + " menus\r\n" +
+                             RightAligned(ShortCount, 8) + " short strucs\r\n" +
+                             RightAligned(LongCount, 8) + " long strucs\r\n" + " --> " +
+                             RightAligned(FileCount, 3) + " files.\r\n\r\n";
+  const TextParts block = {{DatabaseName, TextKind::Name}, {"\r\n"}, {GuideTitle.View(), TextKind::Guide}, {counts}};
   if (&out == &ConsoleOut) {
     ConsoleText(block);
   } else {
-    OutWrite(out, block);
+    std::string text;
+    AppendParts(text, block, false);
+    OutWrite(out, text);
   }
 }
 

@@ -21,6 +21,25 @@ const char HelpText[] =
     "  /Q  Suppress screen output (Note: disables Ctrl-C)\r\n"
     "\r\n";
 
+// In this order: --html, --docset, --sources, --build, --view, --version; the last line is empty.
+const char UnixForms[] =
+    "  --html [--quiet] outdir ngfile.ng  Write linked HTML pages into outdir\r\n"
+    "  --version  Show the version\r\n"
+    "\r\n";
+
+const char OpenFailureLead[] = "kivra: ";
+const char ReasonDirectory[] = "Is a directory";
+const char ReasonNotRegular[] = "Not a regular file";
+const char ReasonTooLarge[] = "File too large";
+const char ReasonSeveralMatch[] = "Several files match without regard to case";
+
+std::string OpenFailureTail(std::string_view reason) {
+  std::string tail = ": ";
+  tail += reason;
+  tail += "\r\n";
+  return tail;
+}
+
 std::string Message(ExitCode code, std::uint16_t strucId) {
   switch (code) {
     case CodeDone: return "Done.\r\n";
@@ -34,9 +53,13 @@ std::string Message(ExitCode code, std::uint16_t strucId) {
   }
 }
 
-std::string RuntimeErrorLine(const RunStop& stop) {
-  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at " + stop.Location + ".\r\n";
+const char RuntimeErrorEnd[] = ".\r\n";
+
+std::string RuntimeErrorHead(const RunStop& stop) {
+  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at ";
 }
+
+std::string RuntimeErrorLine(const RunStop& stop) { return RuntimeErrorHead(stop) + stop.Location + RuntimeErrorEnd; }
 
 std::string StopLine(const RunStop& stop) {
   std::string line;

@@ -43,6 +43,7 @@ TEST(ExportCommandLine, UsageHelpAndOperands) {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";
   };
   const std::vector<Case> cases = {
       {.args = {"--html", "--help"}, .status = 0, .out = kExportUsage},
@@ -57,14 +58,14 @@ TEST(ExportCommandLine, UsageHelpAndOperands) {
       {.args = {"--html", "", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "site", ""}, .status = 2, .out = kExportUsage},
       // "?" and the switches of a full run mean nothing here.
-      {.args = {"--html", "site", "HELP?.NG"}, .status = 4, .out = kInputError},
+      {.args = {"--html", "site", "HELP?.NG"}, .status = 4, .out = kInputError, .err = NotFound("HELP?.NG")},
       // After the first operand an option is an operand: the database "--quiet".
-      {.args = {"--html", "site", "--quiet"}, .status = 4, .out = kInputError},
+      {.args = {"--html", "site", "--quiet"}, .status = 4, .out = kInputError, .err = NotFound("--quiet")},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, "", placed);
+    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, c.err, placed);
   }
 }
 
@@ -153,7 +154,7 @@ TEST(ExportDirectory, MadeUsedOrRefused) {
   const RunResult missing = RunKivra({"--html", "site", "MISSING.NG"});
   EXPECT_EQ(missing.exitCode, 4);
   EXPECT_EQ(missing.out, kInputError);
-  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.err, NotFound("MISSING.NG"));
   EXPECT_TRUE(missing.files.empty());
   struct stat st {};
   EXPECT_NE(::stat((missing.dir + "/site").c_str(), &st), 0);

@@ -48,8 +48,6 @@ TEST(Help, NineLinesAndNothingElse) {
   const std::vector<std::vector<std::string>> lines = {
       {"/?"},
       {"?"},
-      {"--help"},
-      {"-h"},
       {"HELP?.NG"},
       {"HELP.NG", "/?"},
       {"HELP.NG", "/P?"},
@@ -58,12 +56,30 @@ TEST(Help, NineLinesAndNothingElse) {
       {"HELP.NG", "/R", "/Q", "/?"},
       {"MISSING.NG", "/?"},
       {"", "?"},
+      // Only as the first parameter are these the Linux user's words for help.
+      {"HELP.NG", "--help", "/?"},
+      {"--HELP", "?"},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const auto& args : lines) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, kHelp, "", placed);
   }
+}
+
+// --help and -h as the first parameter: the help text, then the forms read the Unix way.
+TEST(Help, LongFormsAddTheUnixForms) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--help"}, {"-h"}, {"--help", "HELP.NG"}, {"-h", "/R"}, {"--help", "/?"}, {"-h", "--version"},
+  };
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  for (const auto& args : lines) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kLongHelp, "", placed);
+  }
+  // Anything else that begins with a dash is a database name.
+  ExpectRun(RunKivra({"-H"}, WithFiles(placed)), 4, kInputError, NotFound("-H"), placed);
+  ExpectRun(RunKivra({"--helpme"}, WithFiles(placed)), 4, kInputError, NotFound("--helpme"), placed);
 }
 
 // --version as the first parameter prints the version line alone, whatever follows; the
@@ -74,7 +90,7 @@ TEST(Version, OneLineAndNothingElse) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, "KIVRA 1.0.0\r\n", "", placed);
   }
-  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, "", placed);
+  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, NotFound("--VERSION"), placed);
   ExpectRun(RunKivra({"HELP.NG", "--version", "/Q"}, WithFiles(placed)), 0, kDone, "",
             Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP")));
 }
@@ -86,19 +102,24 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
     const char* what;
     std::vector<std::string> args;
     std::function<void(const std::string&)> prepare;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"missing", {"NOPE.NG"}, nullptr},
-      {"missing, also uppercased", {"nope.ng"}, nullptr},
-      {"the first parameter is the database even when it looks like a switch", {"/R", "HELP.NG"}, nullptr},
-      {"a missing directory", {"nodir/HELP.NG"}, nullptr},
-      {"a path through a file", {"HELP.NG/x"}, nullptr},
-      {"a directory", {"GUIDE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/GUIDE.NG").c_str(), 0755), 0); }},
-      {"a FIFO", {"PIPE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); }},
+      {"missing", {"NOPE.NG"}, nullptr, "No such file or directory"},
+      {"missing, also uppercased", {"nope.ng"}, nullptr, "No such file or directory"},
+      {"the first parameter is the database even when it looks like a switch", {"/R", "HELP.NG"}, nullptr,
+       "No such file or directory"},
+      {"a missing directory", {"nodir/HELP.NG"}, nullptr, "No such file or directory"},
+      {"a path through a file", {"HELP.NG/x"}, nullptr, "Not a directory"},
+      {"a directory", {"GUIDE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/GUIDE.NG").c_str(), 0755), 0); },
+       "Is a directory"},
+      {"a FIFO", {"PIPE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); },
+       "Not a regular file"},
       {"a dangling symbolic link", {"LINK.NG"},
-       [](const std::string& d) { ASSERT_EQ(::symlink("nowhere", (d + "/LINK.NG").c_str()), 0); }},
-      {"a device", {"/dev/null"}, nullptr},
-      {"the current directory", {"."}, nullptr},
+       [](const std::string& d) { ASSERT_EQ(::symlink("nowhere", (d + "/LINK.NG").c_str()), 0); },
+       "No such file or directory"},
+      {"a device", {"/dev/null"}, nullptr, "Not a regular file"},
+      {"the current directory", {"."}, nullptr, "Is a directory"},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
@@ -106,7 +127,7 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
     RunSetup o = WithFiles(placed);
     o.prepare = c.prepare;
     o.timeout = std::chrono::seconds(10);
-    ExpectRun(RunKivra(c.args, o), 4, kInputError, "", placed);
+    ExpectRun(RunKivra(c.args, o), 4, kInputError, OpenFailure(c.args[0], c.reason), placed);
   }
 }
 
@@ -129,7 +150,7 @@ TEST(OpenDatabase, SizeLimit) {
     ASSERT_EQ(::symlink((side.Path() + "/big").c_str(), (d + "/BIG.NG").c_str()), 0);
     ASSERT_EQ(::symlink((side.Path() + "/largest").c_str(), (d + "/LARGEST.NG").c_str()), 0);
   };
-  ExpectRun(RunKivra({"BIG.NG"}, o), 4, kInputError, "", {});
+  ExpectRun(RunKivra({"BIG.NG"}, o), 4, kInputError, OpenFailure("BIG.NG", "File too large"), {});
   ExpectRun(RunKivra({"LARGEST.NG"}, o), 5, kNotDatabase, "", {{"LARG.RPT", ""}});
 }
 
@@ -142,6 +163,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
     Files placed;
     std::string arg;
     bool found;  // the tiny guide is read (else: the text file, or nothing)
+    std::string reason = "No such file or directory";  // when nothing is read
   };
   const std::vector<Case> cases = {
       {.what = "lowercase file as typed", .placed = {{"help.ng", tiny}}, .arg = "help.ng", .found = true},
@@ -157,7 +179,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
        .found = true},
       {.what = "a mixed-case file for a lowercase name", .placed = {{"Help.Ng", tiny}}, .arg = "help.ng", .found = true},
       {.what = "two names that differ only in case", .placed = {{"Help.ng", tiny}, {"help.NG", text}}, .arg = "HELP.ng",
-       .found = false},
+       .found = false, .reason = "Several files match without regard to case"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +190,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
     } else if (c.placed.count(c.arg) != 0) {
       ExpectRun(r, 5, kNotDatabase, "", Merge(c.placed, {{"HELP.RPT", ""}}));
     } else {
-      ExpectRun(r, 4, kInputError, "", c.placed);
+      ExpectRun(r, 4, kInputError, OpenFailure(c.arg, c.reason), c.placed);
     }
   }
 }
@@ -374,6 +396,7 @@ TEST(ClosedStandardError, NoConsoleOutsideQuiet) {
       // These end before the console is opened.
       {.args = {"HELP.NG", "/?"}, .status = 0, .out = kHelp, .files = placed},
       {.args = {"HELP.NG", "/P"}, .status = 2, .out = kUsage, .files = placed},
+      // The line that names the database is lost with standard error; standard output still tells.
       {.args = {"MISSING.NG"}, .status = 4, .out = kInputError, .files = placed},
   };
   for (const Case& c : cases) {

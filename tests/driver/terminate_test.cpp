@@ -317,7 +317,7 @@ TEST(IoFailure, StandardOutputFull) {
       {{"HELP.NG"}, kTinyGuide.Console("HELP.NG", "HELP"), Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP"))},
       {{}, "", placed},
       {{"/?"}, "", placed},
-      {{"MISSING.NG"}, "", placed},
+      {{"MISSING.NG"}, NotFound("MISSING.NG"), placed},
       {{"HELP.NG", "/P"}, "", placed},
   };
   for (const Case& c : cases) {

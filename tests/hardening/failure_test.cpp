@@ -170,7 +170,7 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
 // ---------------------------------------------------------------- databases that can't be read
 
 // Ways for a database to be unreadable that hold for root too: none is a regular file that
-// can be opened. Nothing is created and nothing goes to the console.
+// can be opened. Nothing is created; standard error names the database and the reason.
 TEST(UnreadableDatabase, ErrorOnInput) {
   const std::string longName(PATH_MAX + 10, 'a');
   const std::string longComponent = std::string(NAME_MAX + 1, 'b') + ".NG";
@@ -178,6 +178,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
     const char* what;
     std::string arg;
     Prepare prepare;
+    std::string reason;
   };
   const std::vector<Case> cases = {
       {"a socket", "SOCK.NG",
@@ -191,27 +192,31 @@ TEST(UnreadableDatabase, ErrorOnInput) {
          std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
          ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
          ::close(s);
-       }},
+       },
+       "Not a regular file"},
       {"a symbolic link loop", "LOOP.NG",
        [](const std::string& d) {
          ASSERT_EQ(::symlink("LOOP2.NG", (d + "/LOOP.NG").c_str()), 0);
          ASSERT_EQ(::symlink("LOOP.NG", (d + "/LOOP2.NG").c_str()), 0);
-       }},
+       },
+       "Too many levels of symbolic links"},
       {"a link to a directory", "DIR.NG",
        [](const std::string& d) {
          ASSERT_EQ(::mkdir((d + "/real").c_str(), 0755), 0);
          ASSERT_EQ(::symlink("real", (d + "/DIR.NG").c_str()), 0);
-       }},
+       },
+       "Is a directory"},
       {"a link to a FIFO", "PIPE.NG",
        [](const std::string& d) {
          ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
          ASSERT_EQ(::symlink("fifo", (d + "/PIPE.NG").c_str()), 0);
-       }},
+       },
+       "Not a regular file"},
       {"a directory named with a trailing slash", "DB/",
-       [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DB").c_str(), 0755), 0); }},
-      {"a character device that never ends", "/dev/zero", nullptr},
-      {"a path longer than the system takes", longName, nullptr},
-      {"a name longer than a directory entry", longComponent, nullptr},
+       [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DB").c_str(), 0755), 0); }, "Is a directory"},
+      {"a character device that never ends", "/dev/zero", nullptr, "Not a regular file"},
+      {"a path longer than the system takes", longName, nullptr, "File name too long"},
+      {"a name longer than a directory entry", longComponent, nullptr, "File name too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +229,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.out, kInputError);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, OpenFailure(c.arg, c.reason));
     EXPECT_EQ(Written(r, o.files), Files{});
   }
 }
@@ -311,7 +316,8 @@ TEST(StandardOutput, FullDevice) {
        .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
       {.what = "a partial run", .db = guide, .args = {"HELP.NG", "/P1DB", "/Q"}, .err = "",
        .files = {{"HELP112.ASC", "Hello world\r\n"}}},
-      {.what = "a database that can't be opened", .db = guide, .args = {"MISSING.NG"}, .err = "", .files = {}},
+      {.what = "a database that can't be opened", .db = guide, .args = {"MISSING.NG"}, .err = NotFound("MISSING.NG"),
+       .files = {}},
       {.what = "the help text", .db = guide, .args = {"HELP.NG", "/?"}, .err = "", .files = {}},
   };
   for (const Case& c : cases) {

@@ -211,7 +211,7 @@ void WriteFilePage(TextOut& out, std::uint32_t page) {
 void WriteFilePages() {
   for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
     // The console line comes before the page is begun: an interrupt ends the run there.
-    ConsoleLine("Page : " + PageName(page));
+    ConsoleLine({{"Page : "}, {PageName(page), TextKind::Name}});
     CreateSiteFile(PageOut, PageName(page));
     WriteFilePage(PageOut, page);
     OutClose(PageOut);

@@ -96,7 +96,7 @@ void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
 }
 
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
-  ConsoleLine("File : " + SourceName(fileNumber));
+  ConsoleLine({{"File : "}, {SourceName(fileNumber), TextKind::Name}});
   ReadFileStruc(offset);
   if (CurrentStrucId == LongId) {
     ConsoleLine("l");

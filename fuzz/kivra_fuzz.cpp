@@ -19,7 +19,9 @@
 //     index pages and the style sheet are written after every successful export, and every
 //     link of a site with an index page resolves (the test kit's site checker);
 //   - the text decoder gives what its byte-by-byte rule gives, for the input's bytes taken as
-//     coded texts at many positions, up to the end of the buffer and beyond it.
+//     coded texts at many positions, up to the end of the buffer and beyond it;
+//   - the input's bytes as a terminal is shown them, as a database's text and as a name, hold
+//     no control byte; as a database's text they are one UTF-8 character per byte.
 //
 // The runs happen in a private directory made at start (<tmp>/kivra-fuzz-XXXXXX/run), which
 // the process enters; its parent must hold nothing but "run". Progress goes to /dev/null
@@ -38,11 +40,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "driver/startup.h"
+#include "io/terminal_text.h"
 #include "link_checker.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
@@ -375,6 +379,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+bool HoldsControl(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+void CheckTerminalText(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string guide;
+  kivra::AppendForTerminal(guide, bytes, kivra::TextKind::Guide);
+  Check(!HoldsControl(guide), "a database's text reaches a terminal with a control byte");
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < guide.size();) {
+    const auto b = static_cast<unsigned char>(guide[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 0;
+    Check(len != 0 && i + len <= guide.size(), "a database's text reaches a terminal as broken UTF-8");
+    for (std::size_t k = 1; k < len; ++k) {
+      Check((static_cast<unsigned char>(guide[i + k]) & 0xC0) == 0x80, "a database's text reaches a terminal as broken UTF-8");
+    }
+    i += len;
+    ++chars;
+  }
+  Check(chars == size, "a database's text is not one character per byte on a terminal");
+  std::string name;
+  kivra::AppendForTerminal(name, bytes, kivra::TextKind::Name);
+  Check(name.size() == size && !HoldsControl(name), "a name reaches a terminal with a control byte");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The partial offset: the last 4 bytes (little-endian) modulo size + 64, so that it lands
   // inside the file and a little beyond it.
@@ -383,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t offset = static_cast<std::uint32_t>(tail % (static_cast<std::uint64_t>(size) + 64));
 
   CheckDecoder(data, size);
+  CheckTerminalText(data, size);
 
   const Outcome full = RunOnce(Mode::Full, {Database, "/Q"}, data, size);
   const Outcome report = RunOnce(Mode::ReportOnly, {Database, "/R", "/Q"}, data, size);

@@ -4,13 +4,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "driver/startup.h"
@@ -128,6 +132,111 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
     o.prepare = c.prepare;
     o.timeout = std::chrono::seconds(10);
     ExpectRun(RunKivra(c.args, o), 4, kInputError, OpenFailure(c.args[0], c.reason), placed);
+  }
+}
+
+// The database that can't be had is named on standard error with the reason, before the
+// messages on standard output, in every kind of run and under /Q; nothing is made.
+TEST(OpenDatabase, NamedOnStandardError) {
+  ScratchDir side;
+  {
+    const int fd = ::open(side.PathOf("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{2147483648}), 0);
+    ::close(fd);
+  }
+  using Prepare = std::function<void(const std::string&)>;
+  const Prepare socket = [](const std::string& d) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = d + "/SOCK.NG";
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(s);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string typed;  // the database's name as the line shows it
+    std::string reason;
+    Prepare prepare = nullptr;
+    Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  };
+  const std::vector<Case> cases = {
+      {.what = "missing", .args = {"NOPE.NG"}, .typed = "NOPE.NG", .reason = "No such file or directory"},
+      {.what = "missing, quiet", .args = {"nope.ng", "/Q"}, .typed = "nope.ng", .reason = "No such file or directory"},
+      {.what = "missing, report only", .args = {"NOPE.NG", "/R/Q"}, .typed = "NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "missing, partial", .args = {"./NOPE.NG", "/P1B5"}, .typed = "./NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "missing, export", .args = {"--html", "site", "NOPE.NG"}, .typed = "NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "missing, quiet export", .args = {"--html", "--quiet", "site", "nope.ng"}, .typed = "nope.ng",
+       .reason = "No such file or directory"},
+      {.what = "a directory", .args = {"DIR.NG"}, .typed = "DIR.NG", .reason = "Is a directory",
+       .prepare = [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DIR.NG").c_str(), 0755), 0); }},
+      {.what = "a directory found without regard to case", .args = {"dir.ng", "/Q"}, .typed = "dir.ng",
+       .reason = "Is a directory",
+       .prepare = [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DIR.NG").c_str(), 0755), 0); }},
+      {.what = "a FIFO", .args = {"PIPE.NG"}, .typed = "PIPE.NG", .reason = "Not a regular file",
+       .prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); }},
+      {.what = "a socket", .args = {"SOCK.NG"}, .typed = "SOCK.NG", .reason = "Not a regular file", .prepare = socket},
+      {.what = "a socket, export", .args = {"--html", "site", "SOCK.NG"}, .typed = "SOCK.NG",
+       .reason = "Not a regular file", .prepare = socket},
+      {.what = "too large", .args = {"BIG.NG", "/Q"}, .typed = "BIG.NG", .reason = "File too large",
+       .prepare = [&](const std::string& d) {
+         ASSERT_EQ(::symlink(side.PathOf("big").c_str(), (d + "/BIG.NG").c_str()), 0);
+       }},
+      {.what = "several names without regard to case", .args = {"HELP.ng"}, .typed = "HELP.ng",
+       .reason = "Several files match without regard to case",
+       .placed = {{"Help.ng", kTinyGuide.Bytes()}, {"help.NG", TextFile()}}},
+      {.what = "the same under /Q, export", .args = {"--html", "--quiet", "site", "HELP.ng"}, .typed = "HELP.ng",
+       .reason = "Several files match without regard to case",
+       .placed = {{"Help.ng", kTinyGuide.Bytes()}, {"help.NG", TextFile()}}},
+      {.what = "a name through a file", .args = {"HELP.NG/"}, .typed = "HELP.NG/", .reason = "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles(c.placed);
+    o.prepare = c.prepare;
+    o.timeout = std::chrono::seconds(10);
+    ExpectRun(RunKivra(c.args, o), 4, kInputError, OpenFailure(c.typed, c.reason), c.placed);
+  }
+}
+
+// A database that the user may not read: as root the run drops to another user, whom the
+// file's mode stops.
+TEST(OpenDatabase, NamedWhenNotPermitted) {
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}, {"LOCKED.NG", kTinyGuide.Bytes()},
+                        {"shut/HELP.NG", kTinyGuide.Bytes()}};
+  struct Case {
+    const char* what;
+    std::string arg;
+  };
+  const std::vector<Case> cases = {
+      {"a file the user may not read", "LOCKED.NG"},
+      {"the same found without regard to case", "locked.ng"},
+      {"a file in a directory the user may not enter", "shut/HELP.NG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles(placed);
+    o.prepare = [](const std::string& d) {
+      ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod((d + "/LOCKED.NG").c_str(), 0), 0);
+      ASSERT_EQ(::chmod((d + "/shut").c_str(), 0), 0);
+    };
+    if (::geteuid() == 0) o.userId = 65534;
+    RunResult r;
+    try {
+      r = RunKivra({c.arg}, o);
+    } catch (const std::runtime_error& e) {
+      GTEST_SKIP() << "the binary can't be run as another user here: " << e.what();
+    }
+    ExpectRun(r, 4, kInputError, OpenFailure(c.arg, "Permission denied"), placed);
   }
 }
 

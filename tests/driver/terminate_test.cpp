@@ -543,5 +543,29 @@ TEST(Interrupt, ActionRestoredAfterARun) {
   }
 }
 
+// SIGXFSZ is ignored only while a run lasts: the action found comes back, however the run ends.
+TEST(FileSizeSignal, ActionRestoredAfterARun) {
+  ScratchDir dir;
+  dir.Put("HELP.NG", kTinyGuide.Bytes());
+  struct sigaction mine {};
+  mine.sa_handler = ForeignHandler;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &mine, &saved), 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"MISSING.NG"}, {"HELP.NG", "/Q"}, {"--help"}, {"HELP.NG", "/P"}}) {
+    SCOPED_TRACE(args[0]);
+    {
+      CaptureFd out(STDOUT_FILENO);
+      CaptureFd err(STDERR_FILENO);
+      (void)KivraRun(args);
+    }
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, &ForeignHandler);
+  }
+  ::sigaction(SIGXFSZ, &saved, nullptr);
+}
+
 }  // namespace
 }  // namespace kivra::drivertest

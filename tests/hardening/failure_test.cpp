@@ -167,6 +167,55 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   }
 }
 
+// Under a shell's file-size limit (SIGXFSZ at its default action, which would end the process
+// with no word) every kind of run ends with its runtime error line and status 101: the
+// first write past the limit fails like one on a full disk.
+TEST(FullDisk, FileSizeLimitGivesTheLineNotASignal) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::string indexed = "Indexing\r\n\r\n" + kHardeningGuide.Summary("HELP.NG");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::uint64_t limit;
+    std::string out;
+    std::string err;
+    Files files;  // what the run writes
+    bool outToFile = false;
+  };
+  const std::vector<Case> cases = {
+      {.what = "a full run", .args = {"HELP.NG"}, .limit = 10, .out = TooLarge("HELP001.ASC"),
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\n",
+       .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+      {.what = "an export", .args = {"--html", "site", "HELP.NG"}, .limit = 100, .out = TooLarge("site/kivra.css"),
+       .err = indexed, .files = {}},
+      {.what = "a quiet export", .args = {"--html", "--quiet", "site", "HELP.NG"}, .limit = 100,
+       .out = TooLarge("site/kivra.css"), .err = "", .files = {}},
+      // Standard output in a file under the limit: the line itself can't be written.
+      {.what = "the help text into a file", .args = {"-h"}, .limit = 100, .out = "", .err = "",
+       .files = {{"out.txt", kLongHelp.substr(0, 100)}}, .outToFile = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = guide;
+    o.fileSizeLimit = c.limit;
+    if (c.outToFile) o.stdoutPath = "out.txt";
+    const RunResult r = RunKivra(c.args, o);
+    EXPECT_EQ(r.signal, 0) << "the run was ended by a signal";
+    EXPECT_TRUE(r.Exited());
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    Files written = Written(r, o.files);
+    if (c.args[0] == "--html") {
+      ASSERT_EQ(written.count("site/kivra.css"), 1u);
+      EXPECT_EQ(written["site/kivra.css"].size(), c.limit);
+      written.erase("site/kivra.css");
+    }
+    EXPECT_EQ(written, c.files);
+  }
+}
+
 // ---------------------------------------------------------------- databases that can't be read
 
 // Ways for a database to be unreadable that hold for root too: none is a regular file that

@@ -419,8 +419,35 @@ TEST(Runner, FileSizeLimit) {
   const RunResult r = RunKivra({"-c", "head -c 5000 /dev/zero > big; echo rc=$?"}, o);
   EXPECT_TRUE(r.Exited());
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out, "rc=0\n");
+  // As under a shell's limit: a program that keeps SIGXFSZ's default action dies of it.
+  EXPECT_EQ(r.out, "rc=" + std::to_string(128 + SIGXFSZ) + "\n");
   EXPECT_EQ(r.files.at("big").size(), 1000u);
+}
+
+// Each stream on a terminal of its own, the other on its pipe; the bytes pass unchanged.
+TEST(Runner, StreamsOnPseudoTerminals) {
+  RunSetup o = Sh();
+  const std::string script =
+      "test -t 1 && printf 'out:tty\\r\\n'; test -t 2 && printf 'err:tty\\n' >&2; printf 'a\\tb\\033' >&2";
+  o.stdoutTerminal = true;
+  RunResult r = RunKivra({"-c", script}, o);
+  EXPECT_EQ(r.out, "out:tty\r\n");
+  EXPECT_EQ(r.err, "a\tb\033");
+  o.stdoutTerminal = false;
+  o.stderrTerminal = true;
+  r = RunKivra({"-c", script}, o);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "err:tty\na\tb\033");
+  EXPECT_TRUE(r.Exited());
+}
+
+TEST(Runner, AnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+  RunSetup o = Sh();
+  o.userId = 65534;
+  o.prepare = [](const std::string& dir) { ASSERT_EQ(::chmod(dir.c_str(), 0755), 0); };
+  const RunResult r = RunKivra({"-c", "id -u; id -g; id -G"}, o);
+  EXPECT_EQ(r.out, "65534\n65534\n65534\n");
 }
 
 TEST(Runner, TimeoutKillsTheChild) {

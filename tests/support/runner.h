@@ -10,9 +10,9 @@
 //
 // The child gets /dev/null as standard input, the run directory as working
 // directory, default signal dispositions and an empty signal mask. Standard
-// output and standard error are captured (both pipes are drained together, so
-// a chatty child cannot block). The directory is removed afterwards, even when
-// the test made parts of it unreadable.
+// output and standard error are captured (both pipes, or pseudo-terminals, are
+// drained together, so a chatty child cannot block). The directory is removed
+// afterwards, even when the test made parts of it unreadable.
 #pragma once
 
 #include <chrono>
@@ -43,9 +43,18 @@ struct RunSetup {
   std::optional<std::string> stdoutPath;
   // Start the child with standard error closed.
   bool closeStderr = false;
-  // RLIMIT_FSIZE for the child, in bytes; SIGXFSZ is ignored in the child so
-  // writes beyond the limit fail with EFBIG.
+  // RLIMIT_FSIZE for the child, in bytes, as `ulimit -f` sets it: SIGXFSZ keeps
+  // its default action, which ends a program that does not ignore it.
   std::optional<std::uint64_t> fileSizeLimit;
+  // Standard output, standard error: each on a pseudo-terminal of its own
+  // instead of a pipe, in raw mode (bytes pass unchanged, no CR is added), and
+  // captured the same way.
+  bool stdoutTerminal = false;
+  bool stderrTerminal = false;
+  // Run the program as this user id (and the group of the same number), with no
+  // supplementary groups. Only root can do that; the prepared run directory
+  // must let that user in.
+  std::optional<unsigned> userId;
   // The child is killed (SIGKILL) when it runs longer.
   std::chrono::milliseconds timeout{60000};
 };

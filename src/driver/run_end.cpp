@@ -21,6 +21,7 @@ namespace {
 const char* UnixUsage(RunMode mode) {
   switch (mode) {
     case RunMode::Html: return ExportUsageLine;
+    case RunMode::Sources: return SourcesUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

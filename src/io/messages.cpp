@@ -8,6 +8,8 @@ const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
 const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
 
+const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
+
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
 const char HelpText[] =
@@ -24,6 +26,7 @@ const char HelpText[] =
 // In this order: --html, --docset, --sources, --build, --view, --version; the last line is empty.
 const char UnixForms[] =
     "  --html [--quiet] outdir ngfile.ng  Write linked HTML pages into outdir\r\n"
+    "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
     "  --version  Show the version\r\n"
     "\r\n";
 

@@ -16,6 +16,7 @@ extern const char UnixForms[];
 extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
+extern const char SourcesUsageLine[];
 
 // The line on standard error that names a database that can't be opened: OpenFailureLead, the
 // name as typed, then OpenFailureTail(reason).

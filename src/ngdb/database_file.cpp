@@ -33,7 +33,15 @@ std::string Refusal;
 std::vector<unsigned char> Window;
 std::int64_t WindowStart = 0;
 std::size_t WindowLength = 0;
-std::size_t ReadAhead = DatabaseReadAhead;
+// The reads go on from where the last one ended (or skip forward past bodies): the next fill
+// reads ahead, twice as far as the last fill up to the window's size. A move elsewhere ends
+// that, and the next fill reads only what is asked for.
+bool Following = true;
+std::size_t LastFill = DatabaseReadAhead;
+// What the reader knows a read away from the window at ExpectedAt takes: a whole structure.
+std::int64_t ExpectedAt = -1;
+std::size_t Expected = 0;
+std::uint64_t BytesRead = 0;
 
 void DropWindow() {
   WindowStart = 0;
@@ -44,7 +52,9 @@ void DropWindow() {
 void FillWindow(std::int64_t pos, std::size_t want) {
   if (Window.size() < DatabaseReadAhead) Window.resize(DatabaseReadAhead);
   const auto left = static_cast<std::size_t>(End - pos);
-  std::size_t ask = want > ReadAhead ? want : ReadAhead;
+  std::size_t ask = want;
+  if (Following && 2 * LastFill > ask) ask = 2 * LastFill;
+  if (!Following && pos == ExpectedAt && Expected > ask) ask = Expected;
   if (ask > left) ask = left;
   if (ask > Window.size()) ask = Window.size();
   std::size_t got = 0;
@@ -62,8 +72,11 @@ void FillWindow(std::int64_t pos, std::size_t want) {
     }
     got += static_cast<std::size_t>(r);
   }
+  BytesRead += got;
   WindowStart = pos;
   WindowLength = got;
+  LastFill = ask;
+  Following = true;
 }
 
 int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
@@ -124,16 +137,16 @@ void ResetDatabase() {
   Refusal.clear();
   DropWindow();
   std::vector<unsigned char>().swap(Window);
-  ReadAhead = DatabaseReadAhead;
+  Following = true;
+  LastFill = DatabaseReadAhead;
+  ExpectedAt = -1;
+  Expected = 0;
 }
-
-void DatabaseReadAheadOnly(std::size_t bytes) { ReadAhead = bytes < DatabaseReadAhead ? bytes : DatabaseReadAhead; }
-
-void DatabaseReadAheadAll() { ReadAhead = DatabaseReadAhead; }
 
 bool DatabaseOpen(const std::string& path) {
   Refusal.clear();
   if (path.empty()) return Refuse(std::strerror(ENOENT));
+  BytesRead = 0;
   // O_NONBLOCK keeps a FIFO from holding the run; it is refused below anyway.
   OpenedName = path;
   int fd = OpenReadOnly(path);
@@ -160,6 +173,8 @@ bool DatabaseOpen(const std::string& path) {
   End = DatabaseSize;
   Pos = 0;
   DropWindow();
+  Following = true;
+  LastFill = DatabaseReadAhead;
   return true;
 }
 
@@ -215,9 +230,21 @@ bool DatabaseSeek(std::int64_t pos) {
   if (pos < 0) return false;
   // A reader that goes back reads the file again, so it sees the file as it is now.
   if (pos < Pos) DropWindow();
+  if (pos != Pos && (pos < WindowStart || pos > WindowStart + static_cast<std::int64_t>(WindowLength))) {
+    Following = false;
+  }
   Pos = pos;
   return true;
 }
+
+void DatabaseSkip(std::uint32_t n) { Pos += n; }
+
+void DatabaseExpect(std::int64_t pos, std::size_t n) {
+  ExpectedAt = pos;
+  Expected = n;
+}
+
+std::uint64_t DatabaseBytesRead() { return BytesRead; }
 
 void DatabaseSeekOrFail(std::int64_t pos) {
   if (!DatabaseSeek(pos)) IoFail(EINVAL, "seek", OpenedName);

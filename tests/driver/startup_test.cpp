@@ -176,6 +176,8 @@ TEST(OpenDatabase, NamedOnStandardError) {
        .reason = "No such file or directory"},
       {.what = "missing, quiet export", .args = {"--html", "--quiet", "site", "nope.ng"}, .typed = "nope.ng",
        .reason = "No such file or directory"},
+      {.what = "missing, UTF-8 sources", .args = {"--sources", "--quiet", "src", "NOPE.NG"}, .typed = "NOPE.NG",
+       .reason = "No such file or directory"},
       {.what = "a directory", .args = {"DIR.NG"}, .typed = "DIR.NG", .reason = "Is a directory",
        .prepare = [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DIR.NG").c_str(), 0755), 0); }},
       {.what = "a directory found without regard to case", .args = {"dir.ng", "/Q"}, .typed = "dir.ng",

@@ -190,6 +190,9 @@ TEST(FullDisk, FileSizeLimitGivesTheLineNotASignal) {
        .err = indexed, .files = {}},
       {.what = "a quiet export", .args = {"--html", "--quiet", "site", "HELP.NG"}, .limit = 100,
        .out = TooLarge("site/kivra.css"), .err = "", .files = {}},
+      {.what = "UTF-8 sources", .args = {"--sources", "--quiet", "src", "HELP.NG"}, .limit = 10,
+       .out = TooLarge("src/HELP001.ASC"), .err = "",
+       .files = {{"src/HELP.RPT", ""}, {"src/HELP001.ASC", "!Short:Hel"}}},
       // Standard output in a file under the limit: the line itself can't be written.
       {.what = "the help text into a file", .args = {"-h"}, .limit = 100, .out = "", .err = "",
        .files = {{"out.txt", kLongHelp.substr(0, 100)}}, .outToFile = true},

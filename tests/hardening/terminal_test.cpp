@@ -96,6 +96,8 @@ TEST(Terminal, TextsShownAsCharacters) {
        .out = kDone,
        .err = "Indexing\r\n\r\n" + SummaryBlock("GUIDE.NG", kTitleShown, kGuide.size(), GuideCounts()) +
               "Page : GUID001.html\r\nWriting index pages\r\n"},
+      {.what = "the console of the UTF-8 sources", .db = "GUIDE.NG", .args = {"--sources", "src", "GUIDE.NG"},
+       .errTerminal = true, .out = kDone, .err = GuideConsole("GUIDE.NG", kTitleShown, "GUID")},
       {.what = "the help text", .db = "GUIDE.NG", .args = {"/?"}, .outTerminal = true, .out = HelpShown(kHelp)},
       {.what = "the help text with the Unix forms", .db = "GUIDE.NG", .args = {"--help"}, .outTerminal = true,
        .out = HelpShown(kLongHelp)},

@@ -133,10 +133,11 @@ TEST(Terminal, TextsShownAsCharacters) {
 
 // ---------------------------------------------------------------- a real terminal
 
-// A tmux server of the test's own, on its own socket; the server goes with the object.
+// A tmux server of the test's own, on a socket in the test's directory; the server goes with
+// the object, and the socket with the directory.
 class Tmux {
  public:
-  Tmux() : socket_("kivra-test-" + std::to_string(::getpid())) {}
+  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
   ~Tmux() { (void)Run({"kill-server"}); }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -148,7 +149,7 @@ class Tmux {
     RunSetup o;
     o.binary = "tmux";
     o.timeout = std::chrono::seconds(20);
-    std::vector<std::string> all = {"-u", "-f", "/dev/null", "-L", socket_};
+    std::vector<std::string> all = {"-u", "-f", "/dev/null", "-S", socket_};
     all.insert(all.end(), args.begin(), args.end());
     return RunKivra(all, o);
   }
@@ -201,7 +202,7 @@ TEST(Terminal, RealTerminalKeepsItsTitleScreenAndColours) {
   ASSERT_EQ(::mkdir(dir.PathOf("other").c_str(), 0755), 0);
   fixture::WriteFileBytes(dir.PathOf("other/GUIDE.NG"), kGuide);
   const std::string kivra = KivraBinary();
-  Tmux tmux;
+  Tmux tmux(dir.Path());
 
   const Shown run = ShowInTerminal(tmux, "run", dir.Path(), "'" + kivra + "' GUIDE.NG");
   SCOPED_TRACE(run.screen);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,10 @@ void ExpectLikeTheFullRun(const std::string& db, const std::string& what) {
     got.erase("Makefile");
   }
   const Files expected = ExpectedFromFullRun(full, "HELP.NG");
-  ASSERT_EQ(Names(RunResult{.files = got}), Names(RunResult{.files = expected}));
+  std::set<std::string> gotNames, expectedNames;
+  for (const auto& [name, bytes] : got) gotNames.insert(name);
+  for (const auto& [name, bytes] : expected) expectedNames.insert(name);
+  ASSERT_EQ(gotNames, expectedNames);
   for (const auto& [name, bytes] : expected) EXPECT_EQ(got.at(name), bytes) << name;
 }
 
@@ -141,7 +145,9 @@ TEST(Utf8Sources, MakefileForGnuMake) {
 // program that prints its arguments in place of kivra, hands the rule's command exactly the
 // names of the files.
 TEST(Utf8Sources, MakefileNamesAreNeverCode) {
-  if (RunKivra({"-c", "command -v make"}, RunSetup{.binary = "/bin/sh"}).exitCode != 0) {
+  RunSetup shell;
+  shell.binary = "/bin/sh";
+  if (RunKivra({"-c", "command -v make"}, shell).exitCode != 0) {
     GTEST_SKIP() << "GNU make is not installed";
   }
   struct Case {

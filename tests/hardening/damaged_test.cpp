@@ -40,12 +40,20 @@ std::string LineAfterBody(const std::string& page) {
   return page.substr(from, page.find('\n', from) - from);
 }
 
+// What the note of an incomplete export quotes of the message a run ends with: its first
+// line, a runtime error by its number alone (its line names a path of this machine).
+std::string QuotedStop(const std::string& out) {
+  const std::string first = out.substr(0, out.find("\r\n"));
+  return first.compare(0, 14, "Runtime error ") == 0 ? first.substr(0, 17) : first;
+}
+
 // The export of the database ends as its full run did: the same status and standard output,
 // nothing written outside its directory. When the full run stopped before the source pass, no
 // index page exists. Otherwise the site holds the pages of the source files the full run
 // finished (all of them after "Done.", all but the one it stopped in otherwise), each holding
 // what its source file holds, and the index pages, which begin with the note that the export
-// is incomplete when the run did not end with "Done."; and every link resolves.
+// is incomplete when the run did not end with "Done." and quotes the message it ended with;
+// and every link resolves.
 void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   SCOPED_TRACE("the export");
   RunSetup o;
@@ -84,6 +92,7 @@ void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
       EXPECT_EQ(line.compare(0, 5, "<nav>"), 0) << index << ": " << line;
     } else {
       EXPECT_EQ(line.compare(0, 22, "<p class=\"incomplete\">"), 0) << index << ": " << line;
+      EXPECT_NE(line.find("(\"" + QuotedStop(c.out) + "\")"), std::string::npos) << index << ": " << line;
     }
   }
 }

@@ -60,9 +60,9 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
   return line;
 }
 
-// --html [--quiet] OUTDIR NGFILE
-void ParseExportLine(const std::vector<std::string>& params) {
-  Options.Mode = RunMode::Html;
+// --html [--quiet] OUTDIR NGFILE, and --sources likewise.
+void ParseOutDirLine(RunMode mode, const std::vector<std::string>& params) {
+  Options.Mode = mode;
   const UnixLine line = ReadUnixLine(params);
   if (Options.Help) return;
   if (line.Bad || line.Operands.size() != 2) {
@@ -88,7 +88,11 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     return;
   }
   if (first == "--html") {
-    ParseExportLine(params);
+    ParseOutDirLine(RunMode::Html, params);
+    return;
+  }
+  if (first == "--sources") {
+    ParseOutDirLine(RunMode::Sources, params);
     return;
   }
   TakeDatabaseName(first);

@@ -35,6 +35,7 @@ int StdOutWriteAll(std::string_view text) {
 const char* UnixUsage(RunMode mode) {
   switch (mode) {
     case RunMode::Html: return ExportUsageLine;
+    case RunMode::Sources: return SourcesUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

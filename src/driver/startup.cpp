@@ -13,6 +13,7 @@
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/format.h"
+#include "io/out_dir.h"
 #include "io/outputs.h"
 #include "io/stop.h"
 #include "io/text_out.h"
@@ -27,6 +28,7 @@
 #include "writers/site/links.h"
 #include "writers/site/site_dir.h"
 #include "writers/site/style.h"
+#include "writers/sources/gnu_makefile.h"
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
@@ -40,6 +42,7 @@ constexpr std::size_t ReportBuffer = 16384;
 
 void ResetRun() {
   DiscardOpenOuts();
+  OutResetPlace();
   OutUnprotect();
   ResetOptions();
   ResetOutputs();
@@ -145,6 +148,27 @@ ExitCode Export() {
   return CodeDone;
 }
 
+// The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
+// LF line ends, into a directory of their own, and a Makefile that builds the database again.
+// As in the export, there is no overwrite warning (it is about the current directory), and
+// the interrupt ends the run under --quiet too.
+ExitCode WriteUtf8Sources() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  std::string shown = Options.OutDir;
+  if (shown.back() != '/') shown += '/';
+  OutSetPlace(OpenOutputDir(Options.OutDir), shown, true);
+  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  ReadPasses();
+  WriteAllSources(false);
+  ResolveMenuItems();
+  WriteReport();
+  ConsoleLine("Writing link and make files");
+  WriteLinkFile();
+  WriteGnuMakefile();
+  ReleaseFileNodes();
+  return CodeDone;
+}
+
 // The run order. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
@@ -153,6 +177,7 @@ ExitCode Run(const std::vector<std::string>& params) {
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export();
+    case RunMode::Sources: return WriteUtf8Sources();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -173,6 +198,7 @@ int KivraRun(const std::vector<std::string>& params) {
   }
   RestoreInterrupt();
   DiscardOpenOuts();
+  OutResetPlace();
   CloseSiteDir();
   ResetDatabase();
   return status;

@@ -8,6 +8,8 @@ const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
 const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
 
+const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
+
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
 const char HelpText[] =

@@ -34,6 +34,9 @@ std::size_t WindowLength = 0;
 // that, and the next fill reads only what is asked for.
 bool Following = true;
 std::size_t LastFill = DatabaseReadAhead;
+// What the reader knows a read away from the window at ExpectedAt takes: a whole structure.
+std::int64_t ExpectedAt = -1;
+std::size_t Expected = 0;
 std::uint64_t BytesRead = 0;
 
 void DropWindow() {
@@ -47,6 +50,7 @@ void FillWindow(std::int64_t pos, std::size_t want) {
   const auto left = static_cast<std::size_t>(End - pos);
   std::size_t ask = want;
   if (Following && 2 * LastFill > ask) ask = 2 * LastFill;
+  if (!Following && pos == ExpectedAt && Expected > ask) ask = Expected;
   if (ask > left) ask = left;
   if (ask > Window.size()) ask = Window.size();
   std::size_t got = 0;
@@ -111,11 +115,13 @@ void ResetDatabase() {
   std::vector<unsigned char>().swap(Window);
   Following = true;
   LastFill = DatabaseReadAhead;
-  BytesRead = 0;
+  ExpectedAt = -1;
+  Expected = 0;
 }
 
 bool DatabaseOpen(const std::string& path) {
   if (path.empty()) return false;
+  BytesRead = 0;
   // O_NONBLOCK keeps a FIFO from holding the run; it is refused below anyway.
   OpenedName = path;
   int fd = OpenReadOnly(path);
@@ -204,6 +210,11 @@ bool DatabaseSeek(std::int64_t pos) {
 }
 
 void DatabaseSkip(std::uint32_t n) { Pos += n; }
+
+void DatabaseExpect(std::int64_t pos, std::size_t n) {
+  ExpectedAt = pos;
+  Expected = n;
+}
 
 std::uint64_t DatabaseBytesRead() { return BytesRead; }
 

@@ -46,7 +46,10 @@ const unsigned char* DatabaseTake(std::size_t n, std::size_t& got);
 bool DatabaseSeek(std::int64_t pos);
 // Moves the position forward past n bytes that the reader passes over, as reading on would.
 void DatabaseSkip(std::uint32_t n);
-// The bytes read from the file since it was opened.
+// A read away from the window at pos is known to take n bytes (a whole structure): they are
+// read at once.
+void DatabaseExpect(std::int64_t pos, std::size_t n);
+// The bytes read from the database since it was opened, kept when the run ends.
 std::uint64_t DatabaseBytesRead();
 // The same, where a refusal is an input/output failure of the run.
 void DatabaseSeekOrFail(std::int64_t pos);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/cp437.h"
 #include "io/simd.h"
 
 namespace kivra {
@@ -111,6 +112,43 @@ LineCursor FirstLine(const StrucBuf& buf, std::uint32_t bodyLength) {
 
 namespace {
 
+// The UTF-8 form: plain ASCII (0x20 to 0x7E) as it is, every other character through the
+// table, each line ended by LF.
+struct Utf8Lf {
+  static constexpr std::size_t LineRoom = Utf8LineRoom;
+  static std::uint64_t Stops64(const unsigned char* p) {
+#if KIVRA_SSE2
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      const __m128i printable = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F));  // 0x20..0x7F: signed
+      const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), printable);
+      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(plain))) << k;
+    }
+    return ~mask;
+#else
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(p[i] < 0x20 || p[i] >= 0x7F) << i;
+    return mask;
+#endif
+  }
+  // The bytes that stop a block of plain characters, but the NUL and the blank-run byte.
+  static constexpr bool Mapped(unsigned char c) { return (c != 0 && c < 0x20) || (c >= 0x7F && c != BlankRunByte); }
+  static std::size_t Put(char* o, unsigned char c) {
+    std::memcpy(o, Cp437Utf8[c].Bytes, 3);
+    return Cp437Utf8[c].Len;
+  }
+  static std::size_t PutText(char* o, const char* s, std::size_t n) {
+    char* p = o;
+    for (std::size_t i = 0; i < n; ++i) p += Put(p, static_cast<unsigned char>(s[i]));
+    return static_cast<std::size_t>(p - o);
+  }
+  static std::size_t EndLine(char* o) {
+    *o = '\n';
+    return 1;
+  }
+};
+
 template <class Sink>
 std::uint32_t DecodeLinesParts(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
                                char* out, std::size_t room) {
@@ -125,6 +163,10 @@ std::uint32_t DecodeLinesParts(const StrucBuf& buf, std::uint32_t& pos, std::uin
 
 std::uint32_t DecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
   return DecodeLinesTo<BytesCrLf>(buf, cur, out, room);
+}
+
+std::uint32_t DecodeLinesUtf8(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesTo<Utf8Lf>(buf, cur, out, room);
 }
 
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,

@@ -225,6 +225,10 @@ std::uint32_t DecodeLinesTo(const StrucBuf& buf, LineCursor& cur, char* out, std
 // The lines of a long text as a source file holds them, each followed by CR LF: DecodeLinesTo
 // with the bytes as they are.
 std::uint32_t DecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
+// The same in the UTF-8 form: every character through the code page 437 table (a control byte
+// as its graphic character), each line followed by LF.
+constexpr std::size_t Utf8LineRoom = 3 * TextCapacity + 128;
+std::uint32_t DecodeLinesUtf8(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
 // The same with the cursor given as its parts (pos, lines, and the body length end).
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room);

@@ -4,6 +4,26 @@
 
 namespace kivra {
 
+namespace {
+
+// Where the index pass met a structure at offset, its whole size is known before it is read.
+void ExpectIndexed(std::int32_t offset) {
+  std::uint16_t length = 0;
+  if (IndexedStruc(offset, length)) DatabaseExpect(offset, StrucHeaderSize + length);
+}
+
+}  // namespace
+
+void ReadWalkStruc(std::int32_t offset) {
+  ExpectIndexed(offset);
+  ReadStrucAt(offset);
+}
+
+void ReadWalkFileStruc(std::int32_t offset) {
+  ExpectIndexed(offset);
+  ReadFileStruc(offset);
+}
+
 void ReadTextOutcome(std::int32_t offset) {
   std::uint16_t length = 0;
   if (IndexedStruc(offset, length) &&

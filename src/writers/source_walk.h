@@ -57,6 +57,11 @@ struct WalkSeeAlso {
   std::string_view Text;        // its decoded text
 };
 
+// The structure at offset read with its body, as ReadStrucAt reads it; one that the index
+// pass met is read at once, header and body.
+void ReadWalkStruc(std::int32_t offset);
+// The structure that opens a source file, read so (an id above 2 stops the run).
+void ReadWalkFileStruc(std::int32_t offset);
 // Reads the long text at offset for the outcome that reading it with its body has (a stop,
 // where it would stop), without copying a body that the file holds whole: a text that the
 // index pass met, whole inside the file, needs no read at all.
@@ -91,7 +96,7 @@ void WalkLongText(C& c, std::int32_t offset, const WalkEntry* entry, bool withSe
 template <class C>
 void WalkSourceFile(C& c, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   c.FileBegins(fileNumber, offset);
-  ReadFileStruc(offset);
+  ReadWalkFileStruc(offset);
   if (CurrentStrucId == LongId) {
     WalkLongText(c, offset, nullptr, withSeeAlso);
     c.FileEnds();
@@ -116,7 +121,7 @@ void WalkSourceFile(C& c, std::int32_t offset, std::uint32_t fileNumber, bool wi
     c.Entry(e);
     if (e.Leads != EntryLeads::ThisFile) continue;
     if (C::ReadsTexts) {
-      ReadStrucAt(target);
+      ReadWalkStruc(target);
     } else {
       ReadTextOutcome(target);
     }

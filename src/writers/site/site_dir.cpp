@@ -1,32 +1,13 @@
 #include "writers/site/site_dir.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/stop.h"
+#include "io/out_dir.h"
 
 namespace kivra {
 
 int SiteDir = -1;
 std::string SiteDirName;
-
-namespace {
-
-// mkdir for one directory of the path; one that is there already must be a directory.
-void MakeDir(const std::string& dir, const std::string& shown) {
-  if (::mkdir(dir.c_str(), 0777) == 0) return;
-  const int err = errno;
-  struct stat st {};
-  if (err == EEXIST && ::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return;
-    IoFail(ENOTDIR, "create", shown);
-  }
-  IoFail(err, "create", shown);
-}
-
-}  // namespace
 
 void ResetSiteDir() {
   CloseSiteDir();
@@ -35,13 +16,7 @@ void ResetSiteDir() {
 
 void OpenSiteDir(const std::string& path) {
   SiteDirName = path;
-  // The parents first, each made when missing, then the directory itself.
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (path[slash - 1] != '/') MakeDir(path.substr(0, slash), path);
-  }
-  MakeDir(path, path);
-  SiteDir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (SiteDir < 0) IoFail(errno, "create", path);
+  SiteDir = OpenOutputDir(path);
 }
 
 void CloseSiteDir() {

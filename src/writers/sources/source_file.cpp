@@ -56,7 +56,12 @@ struct SourceWriter {
   }
   void LongText(std::int32_t, const WalkEntry* entry) {
     if (entry == nullptr) ConsoleLine("l");
-    WriteTextLines(Out, DecodeLines, BytesCrLf::LineRoom);
+    if (Out.Utf8) {
+      WriteTextLines(Out, DecodeLinesUtf8, Utf8LineRoom);
+    } else {
+      LinesDecoder decode = DecodeLines;
+      WriteTextLines(Out, decode, BytesCrLf::LineRoom);
+    }
   }
   void SeeAlso(const WalkSeeAlso& s) {
     if (s.Index == 0) {

@@ -15,7 +15,8 @@
 # Each database goes through a full run, a report-only run (/R), partial runs (/P) at the
 # offsets the full run's file table lists (at most KIVRA_COMPARE_OFFSETS of them, spread
 # evenly) and at a few odd ones, its damaged-table row's own switches, and the export
-# (--html, the whole site directory). Every run has a fresh directory holding only the
+# (--html, the whole site directory); and the UTF-8 sources (--sources) when both builds
+# have that mode. Every run has a fresh directory holding only the
 # database, standard input from /dev/null, and a time limit.
 #
 # Prints a summary (databases, runs, files compared, differences) and the first differences
@@ -226,11 +227,25 @@ compare_db() {  # NAME
   fi
   both "$out" "$name" html --html SITE "$name"
   compare_run "$out" "$name" html
+  local mode
+  for mode in "${extra_modes[@]}"; do
+    both "$out" "$name" "${mode#--}" "$mode" OUT "$name"
+    compare_run "$out" "$name" "${mode#--}"
+  done
   rmdir "$out/base" "$out/this" 2>/dev/null || true
   : >"$out/done"
 }
 
-echo "compare_outputs: running both builds" >&2
+# Modes written the way of --html (MODE OUTDIR NGFILE) that came later: compared too when both
+# builds know them (they answer MODE --help with status 0).
+extra_modes=()
+for mode in --sources; do
+  if "$kivra_base" "$mode" --help >/dev/null 2>&1 && "$kivra_this" "$mode" --help >/dev/null 2>&1; then
+    extra_modes+=("$mode")
+  fi
+done
+
+echo "compare_outputs: running both builds${extra_modes[*]:+ (with ${extra_modes[*]})}" >&2
 mapfile -t names < <(cut -f1 "$db/GUIDES.TXT")
 for name in "${names[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
@@ -259,6 +274,7 @@ differences=$(wc -l <"$work/differences.txt")
 echo "Base:            $(git -C "$root" log -1 --format='%h %s' "$base_rev" | cut -c1-90)"
 echo "This tree:       $(git -C "$root" log -1 --format='%h' HEAD)$(git -C "$root" diff --quiet HEAD -- 2>/dev/null || echo ' (with changes not committed)')"
 echo "Databases:       ${#names[@]}"
+echo "Modes:           full run, /R, /P at file-table and odd offsets, the damaged rows' switches, --html${extra_modes[*]:+, ${extra_modes[*]}}"
 echo "Runs:            $runs (each by both builds)"
 echo "Files compared:  $files (besides standard output, standard error and exit status of every run)"
 echo "Differences:     $differences"

@@ -99,7 +99,7 @@ run_one() {  # KIVRA DIR NAME ARGS...
 }
 
 # The offsets of the structures the file table of a report lists (each file's structure, its
-# first and last long), in hex, each once, in the order of the file.
+# first and last long), as decimal numbers, each once, in ascending order.
 table_offsets() {  # REPORT
   awk '/^[0-9A-F]{4}  [0-9A-F]{8}  [0-9A-F]{8}  [0-9A-F]{8}  [0-9]+  [0-9A-F]{8}\r?$/ {
          for (i = 2; i <= 4; i++) if ($i != "FFFFFFFF") print $i }' "$1" |
@@ -200,6 +200,9 @@ compare_db() {  # NAME
   local size first o
   size=$(stat -c %s "$db/$name")
   first=$(echo "$offsets" | head -1)
+  # Besides the table's: inside the guide header, the first structure after it and two bytes
+  # into it, two bytes into the first listed one, the last byte, the end of the file, and
+  # offsets far beyond it (the largest positive one, and one that is -1 as a signed number).
   {
     echo "$offsets"
     echo 0
@@ -272,9 +275,12 @@ cat "$work"/runs/*/diffs >"$work/differences.txt"
 differences=$(wc -l <"$work/differences.txt")
 
 echo "Base:            $(git -C "$root" log -1 --format='%h %s' "$base_rev" | cut -c1-90)"
-echo "This tree:       $(git -C "$root" log -1 --format='%h' HEAD)$(git -C "$root" diff --quiet HEAD -- 2>/dev/null || echo ' (with changes not committed)')"
+changed=""
+git -C "$root" diff --quiet HEAD -- 2>/dev/null || changed=" (with changes not committed)"
+echo "This tree:       $(git -C "$root" log -1 --format='%h' HEAD)$changed"
 echo "Databases:       ${#names[@]}"
-echo "Modes:           full run, /R, /P at file-table and odd offsets, the damaged rows' switches, --html${extra_modes[*]:+, ${extra_modes[*]}}"
+echo "Modes:           full run, /R, /P at file-table and odd offsets, the damaged rows' switches," \
+  "--html${extra_modes[*]:+, ${extra_modes[*]}}"
 echo "Runs:            $runs (each by both builds)"
 echo "Files compared:  $files (besides standard output, standard error and exit status of every run)"
 echo "Differences:     $differences"

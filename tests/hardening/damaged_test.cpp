@@ -1,8 +1,9 @@
 // Damaged databases through the binary: the rows of the kit's table (damaged_guides.h), one
 // per kind of damage, each with the exact standard output and exit status, and the files
 // where they show the damage. Every run must end by itself, without a signal, a timeout or a
-// sanitizer report (in the sanitizer build the binary has them). Each database is exported too, which must end as its full run does.
-// Then every database of the table goes through the other modes too.
+// sanitizer report (in the sanitizer build the binary has them). Each database is exported
+// too, which must end as its full run does. Then every database of the table goes through
+// the other modes too.
 #include <gtest/gtest.h>
 
 #include <algorithm>

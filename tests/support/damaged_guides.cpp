@@ -103,7 +103,8 @@ std::vector<Case> Cases() {
                      }),
                      .status = 12, .out = UnknownId(id), .files = {{"HELP.RPT", kEmptyTable}}, .allFiles = true});
     // The menu pass, one menu announced.
-    cases.push_back({.what = "id " + n + " in place of the menu", .db = Guided([id](NgBuilder& b) { b.Part("M").Id(id); }),
+    cases.push_back({.what = "id " + n + " in place of the menu",
+                     .db = Guided([id](NgBuilder& b) { b.Part("M").Id(id); }),
                      .status = 9, .out = kBadMenu, .files = {{"HELP.RPT", ""}}, .allFiles = true});
     NgBuilder indexed = Guide();
     indexed.RawStruc("X", id, "body");
@@ -144,8 +145,8 @@ std::vector<Case> Cases() {
                    .files = {{"HELP.RPT", ""}}, .allFiles = true});
   {
     // The item's text position points far beyond the body: an empty text.
-    const std::string lcf = "\r\n!Name:      Hardening\r\n\r\n!Credits:\r\n\r\n!Menu:      Topics\r\n" + std::string(53, ' ') +
-                            "HELP001.NGO\r\n\r\n";
+    const std::string lcf = "\r\n!Name:      Hardening\r\n\r\n!Credits:\r\n\r\n!Menu:      Topics\r\n" +
+                            std::string(53, ' ') + "HELP001.NGO\r\n\r\n";
     cases.push_back({.what = "a menu item's text beyond the body",
                      .db = Guided([](NgBuilder& b) { b.Part("M").Patch(4, Le16(0xFFF0)); }), .status = 0,
                      .out = kDone, .files = {{"HELP001.ASC", kTinySource}, {"HELP.LCF", lcf}}, .allFiles = false});
@@ -194,7 +195,8 @@ std::vector<Case> Cases() {
   // characters, and no second line starts inside the body.
   cases.push_back({.what = "a body of 65,535 bytes without any NUL",
                    .db = Guided([](NgBuilder& b) { b.Part("L").RawBody(std::string(65535, 'x')).Count(2); }),
-                   .status = 0, .out = kDone, .files = {{"HELP001.ASC", "!Short:Hello\r\n" + std::string(140, 'x') + "\r\n"}},
+                   .status = 0, .out = kDone,
+                   .files = {{"HELP001.ASC", "!Short:Hello\r\n" + std::string(140, 'x') + "\r\n"}},
                    .allFiles = false});
 
   // ---- a body of 65,535 bytes ----

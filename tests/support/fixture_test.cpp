@@ -253,7 +253,9 @@ TEST(NgBuilder, DamageAfterTheGuideIsBuilt) {
   want.Long("L").Parent(Lbl("S")).Line("Hello world").Line("second");
   want.ZeroFill(2);
   EXPECT_EQ(b.Build(), want.Build());
-  for (const char* label : {"M", "X", "BEFORE_S", "S", "L"}) EXPECT_EQ(b.OffsetOf(label), want.OffsetOf(label)) << label;
+  for (const char* label : {"M", "X", "BEFORE_S", "S", "L"}) {
+    EXPECT_EQ(b.OffsetOf(label), want.OffsetOf(label)) << label;
+  }
   EXPECT_EQ(b.OffsetOf("BEFORE_S"), b.OffsetOf("S"));
   EXPECT_EQ(WordAt(b.Build(), 6), 1u);  // the menu count is still the number of menus
 

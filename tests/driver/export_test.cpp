@@ -247,21 +247,21 @@ TEST(ExportDirectory, NamesOfPagesNeverFollowed) {
 // says why the second page is missing, and ends as the full run does. A stop before the
 // pages (a bad menu) leaves no page at all.
 TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
-  NgBuilder two;
-  two.Title("Two");
-  two.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
-  two.Short("S1").Entry("a", Lbl("L1"));
-  two.Long("L1").Parent(Lbl("S1")).Line("one");
-  two.Short("S2").Entry("b", Lbl("L2"));
-  two.Long("L2").Parent(Lbl("S2")).Line("a line of text cut short");
+  const auto twoFiles = [] {
+    NgBuilder b;
+    b.Title("Two");
+    b.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
+    b.Short("S1").Entry("a", Lbl("L1"));
+    b.Long("L1").Parent(Lbl("S1")).Line("one");
+    b.Short("S2").Entry("b", Lbl("L2"));
+    b.Long("L2").Parent(Lbl("S2")).Line("a line of text cut short");
+    return b;
+  };
+  const NgBuilder two = twoFiles();
   NgBuilder badMenu = kTinyGuide.Builder();
   badMenu.MenuCount(2);
-  NgBuilder negative;
-  negative.Title("Neg");
-  negative.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
-  negative.Short("S1").Entry("a", Lbl("L1"));
-  negative.Long("L1").Parent(Lbl("S1")).Line("one");
-  negative.Short("S2").Entry("b", Off(-2));
+  NgBuilder negative = twoFiles();
+  negative.Part("S2").Retarget(0, Off(-2));
   struct Case {
     const char* what;
     std::string db;

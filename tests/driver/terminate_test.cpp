@@ -61,9 +61,8 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
   NgBuilder zeroFilled = kTinyGuide.Builder();
   zeroFilled.ZeroFill(40);  // from 513
 
-  NgBuilder negativeStart;
-  negativeStart.Menu("M", "Topics").Item("Start", Off(-2));
-  negativeStart.Short("S").Entry("Hello", NoTarget);
+  NgBuilder negativeStart = kTinyGuide.Builder();
+  negativeStart.Part("M").Retarget(0, Off(-2));
 
   const std::string cut = tiny.substr(0, 485);  // ends inside the long structure's header
 

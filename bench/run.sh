@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
-# (--html), the docset (--docset) and the floor, side by side, several times each and
-# interleaved, every one in a fresh directory. Prints a Markdown table of median wall times,
-# ratios to the floor, time per MB and peak memory, and for each size the export's time and
-# memory beside the full run's, and the docset's beside the export's. Then a shelf: many
-# guides exported at once (--html with several databases), against each exported alone.
+# (--html), the docset (--docset), the UTF-8 sources (--sources) and the floor, side by side,
+# several times each and interleaved, every one in a fresh directory. Prints a Markdown table
+# of median wall times, ratios to the floor, time per MB and peak memory, and for each size the
+# export's time and memory beside the full run's, and the docset's beside the export's. Then a
+# shelf: many guides exported at once (--html with several databases), against each alone.
 #
 #   bash bench/run.sh
 #
 # Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
 #   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
+#   KIVRA_BENCH_SHARED file counts of the guides of shared texts (default "1000 4000 16000"):
+#                      every entry leads to a text of any file, so each source file's texts
+#                      lie all over the database; for these the table gives the time per MB
+#                      of output and the bytes read from the database (counted by the reader)
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
@@ -17,8 +21,9 @@
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
-# - Full, report-only, export and docset runs are timed by bench_timed: wall time from fork to exit, peak
-#   resident memory from wait4. Standard output goes to a file beside the run directory
+# - Full, report-only, export, docset and sources runs are timed by bench_timed: wall time from
+#   fork to exit, peak resident memory from wait4 (of the largest process, for a run that
+#   starts its own). Standard output goes to a file beside the run directory
 #   (checked for "Done."); standard error, the progress text, goes to /dev/null.
 # - The floor is bench_floor, a small C++ tool: it reads the database once with read() and
 #   writes the bytes that the full run wrote (loaded from a reference full run before its
@@ -31,8 +36,7 @@
 # - The shelf: G guides of the same size (copies of one database, each a file of its own),
 #   each exported alone, one after another, then all at once, REPS times each. Its line gives
 #   the slowest single export, their total, the cores the run uses, the wall time of all at
-#   once (median) and the bound 1.5 x slowest + total / cores; peak memory is that of the
-#   largest of its processes.
+#   once (median) and the bound 1.5 x slowest + total / cores.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the three kinds turns from round to round.
@@ -41,14 +45,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVRA_BENCH_BUILD:-$root/build-bench}
 sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
-shelf=${KIVRA_BENCH_SHELF-"16 16"}
 reps=${KIVRA_BENCH_REPS:-5}
+shelf=${KIVRA_BENCH_SHELF-"16 16"}
 parent=${KIVRA_BENCH_WORK:-$build}
 
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -58,6 +62,8 @@ kivra=$build/kivra
 gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
+reads=$build/bench/bench_reads
+shared=${KIVRA_BENCH_SHARED-"1000 4000 16000"}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -107,12 +113,13 @@ for mb in $sizes; do
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/export.ns"; : >"$work/export.kb"
   : >"$work/docset.ns"; : >"$work/docset.kb"
+  : >"$work/sources.ns"; : >"$work/sources.kb"
   : >"$work/floor.ns"
-  kinds=(full report export docset floor)
+  kinds=(full report export docset sources floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
-    for ((k = 0; k < 5; k++)); do
-      kind=${kinds[(i + k) % 5]}
+    for ((k = 0; k < ${#kinds[@]}; k++)); do
+      kind=${kinds[(i + k) % ${#kinds[@]}]}
       name=$kind$mb-$i
       # Whatever the last run left (removed files, the journal) is written out before the next.
       sync
@@ -122,6 +129,7 @@ for mb in $sizes; do
           diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
           ;;
         report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
+        sources) read -r ns kb < <(kivra_run "$name" --sources src "$db") ;;
         export)
           read -r ns kb < <(kivra_run "$name" --html site "$db")
           diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
@@ -144,7 +152,7 @@ for mb in $sizes; do
   rm -rf "$ref" "$site" "$docset"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export docset floor; do
+  for kind in full report export docset sources floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
@@ -152,6 +160,7 @@ for mb in $sizes; do
       report) label="report only (/R)" ;;
       export) label="export (--html)" ;;
       docset) label="docset (--docset)" ;;
+      sources) label="UTF-8 sources (--sources)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
@@ -161,6 +170,7 @@ for mb in $sizes; do
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
         if (kind == "docset") out = dfiles " (" sprintf("%.2f", dwritten / 1048576) " MB)"
+        if (kind == "sources") out = files " (UTF-8)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
           ns / 1e6 / mb, rss
@@ -177,6 +187,72 @@ for mb in $sizes; do
         (dkb - ekb) / 1024
     }')")
 done
+
+# The guides of shared texts: a full run and the export, timed as above, then one run of each
+# through bench_reads for the bytes read.
+shared_rows=()
+shared_notes=()
+first_per_mb=""
+for files in $shared; do
+  db=$work/db/SHARED$files.NG
+  "$gen" --shared "$files" "$db" >/dev/null
+  bytes=$(stat -c %s "$db")
+  dbmb=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", b / 1048576}')
+  for kind in full export; do
+    : >"$work/$kind.ns"; : >"$work/$kind.kb"
+  done
+  for ((i = 0; i < reps; i++)); do
+    for kind in full export; do
+      name=shared$kind$files-$i
+      sync
+      if [[ $kind == full ]]; then
+        read -r ns kb < <(kivra_run "$name" "$db")
+      else
+        read -r ns kb < <(kivra_run "$name" --html site "$db")
+      fi
+      if ((i == 0)); then
+        out_bytes=$(find "$work/$name" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+        echo "$out_bytes" >"$work/$kind.out"
+      fi
+      rm -rf "${work:?}/$name"
+      echo "$ns" >>"$work/$kind.ns"
+      echo "$kb" >>"$work/$kind.kb"
+    done
+  done
+  for kind in full export; do
+    dir=$work/reads$kind$files
+    mkdir "$dir"
+    if [[ $kind == full ]]; then
+      read_line=$(cd "$dir" && "$reads" "$db" /Q 2>&1 >/dev/null | tail -n 1)
+      label="full run"
+    else
+      read_line=$(cd "$dir" && "$reads" --html --quiet site "$db" 2>&1 >/dev/null | tail -n 1)
+      label="export (--html)"
+    fi
+    rm -rf "$dir"
+    read -r read_bytes _ _ <<<"$read_line"
+    ns=$(median <"$work/$kind.ns")
+    kb=$(median <"$work/$kind.kb")
+    out_bytes=$(cat "$work/$kind.out")
+    row=$(awk -v files="$files" -v mb="$dbmb" -v label="$label" -v out="$out_bytes" -v ns="$ns" -v kb="$kb" \
+      -v rd="$read_bytes" -v db="$bytes" 'BEGIN {
+        printf "| %s | %s | %s | %.2f | %.1f | %.2f | %.2f | %.2f | %.1f |", files, mb, label, out / 1048576,
+          ns / 1e6, ns / 1e6 / (out / 1048576), rd / 1048576, rd / db, kb / 1024
+      }')
+    shared_rows+=("$row")
+    per_mb=$(awk -v ns="$ns" -v out="$out_bytes" 'BEGIN {printf "%.4f", ns / 1e6 / (out / 1048576)}')
+    if [[ $kind == full ]]; then
+      if [[ -z $first_per_mb ]]; then first_per_mb=$per_mb; first_files=$files; fi
+      last_per_mb=$per_mb
+      last_files=$files
+    fi
+  done
+done
+if [[ -n $first_per_mb ]]; then
+  shared_notes+=("$(awk -v a="$first_per_mb" -v b="$last_per_mb" -v fa="$first_files" -v fb="$last_files" 'BEGIN {
+    printf "Shared texts: the full run takes %.2f ms per MB of output at %s files and %.2f at %s files (%.2fx).", a, fa, b, fb, b / a
+  }')")
+fi
 
 # The shelf: G guides exported alone, one after another, then all at once.
 shelf_line=
@@ -229,6 +305,14 @@ echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
+if ((${#shared_rows[@]} > 0)); then
+  echo
+  echo "| Files | Database (MB) | Run | Output (MB) | Wall (ms) | ms per MB of output | Read (MB) | Read / database | Peak RSS (MB) |"
+  echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${shared_rows[@]}"
+  echo
+  printf '%s\n' "${shared_notes[@]}"
+fi
 if [[ -n $shelf_line ]]; then
   echo
   echo "$shelf_line"

@@ -14,7 +14,9 @@
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/format.h"
+#include "io/out_dir.h"
 #include "io/outputs.h"
+#include "io/std_out.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/database_file.h"
@@ -30,8 +32,12 @@
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
+#include "writers/site/frame.h"
 #include "writers/site/html_text.h"
-#include "writers/site/site.h"
+#include "writers/site/links.h"
+#include "writers/site/site_dir.h"
+#include "writers/site/style.h"
+#include "writers/sources/gnu_makefile.h"
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
@@ -52,10 +58,12 @@ void CloseOutputDir() {
 
 void ResetRun() {
   DiscardOpenOuts();
+  OutResetPlace();
   OutUnprotect();
   ResetOptions();
   ResetOutputs();
   ResetConsole();
+  ResetStdOut();
   ResetDatabase();
   ResetStrucReader();
   ResetGuideHeader();
@@ -63,7 +71,8 @@ void ResetRun() {
   ResetFileList();
   ResetStrucBody();
   ResetSourceWriter();
-  ResetSite();
+  ResetSiteDir();
+  ResetLinks();
   ResetSitePlan();
   ResetFilePages();
   ResetShelf();
@@ -88,7 +97,7 @@ void OverwriteWarning() {
   (void)::closedir(dir);
   if (!found || first.find(".NG") != std::string::npos) return;
   ConsoleLine("* WARNING *");
-  ConsoleLine("Current directory has files matching " + BaseName + "*.*");
+  ConsoleLine({{"Current directory has files matching "}, {BaseName, TextKind::Name}, {"*.*"}});
   ConsoleLine("Press Break (Ctrl-C) NOW to avoid overwriting files.");
   ConsoleLine();
 }
@@ -173,6 +182,27 @@ ExitCode Export() {
   return CodeDone;
 }
 
+// The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
+// LF line ends, into a directory of their own, and a Makefile that builds the database again.
+// As in the export, there is no overwrite warning (it is about the current directory), and
+// the interrupt ends the run under --quiet too.
+ExitCode WriteUtf8Sources() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  std::string shown = Options.OutDir;
+  if (shown.back() != '/') shown += '/';
+  OutSetPlace(OpenOutputDir(Options.OutDir), shown, true);
+  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  ReadPasses();
+  WriteAllSources(false);
+  ResolveMenuItems();
+  WriteReport();
+  ConsoleLine("Writing link and make files");
+  WriteLinkFile();
+  WriteGnuMakefile();
+  ReleaseFileNodes();
+  return CodeDone;
+}
+
 // The docset NAME.docset in the directory open as dir: the export into its Documents, then its
 // Info.plist and its search index, which lead only to pages that were written.
 void WriteDocset(int dir, const std::string& shown, const std::string& name) {
@@ -200,6 +230,7 @@ ExitCode Run() {
   switch (Options.Mode) {
     case RunMode::Html: return Export();
     case RunMode::Docset: return Docset();
+    case RunMode::Sources: return WriteUtf8Sources();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -209,7 +240,9 @@ ExitCode Run() {
 // What every run does once it is finished, however it ended.
 void CleanUpRun() {
   RestoreInterrupt();
+  RestoreFileSizeSignal();
   DiscardOpenOuts();
+  OutResetPlace();
   CloseSiteDir();
   ResetDocset();
   CloseOutputDir();
@@ -279,6 +312,16 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   return guide;
 }
 
+// The line of one database of several as its run ends: its operand and its end line are names
+// of the command line or the file system (a runtime error's line names a file), which a
+// terminal shows with "?" for a control byte.
+void WriteGuideEnd(const std::string& operand, const std::string& line) {
+  if (const int err = StdOutPartsQuietly({{operand, TextKind::Name}, {GuideEndSeparator}, {line, TextKind::Name},
+                                          {"\r\n"}})) {
+    IoFail(err, "write", "standard output");
+  }
+}
+
 // A run over several databases, each in a process of its own: a line on standard output for
 // each as it ends, the shelf of the guides (--html) once all have; returns the status of the
 // first database, in the order given, that did not end with "Done.", 0 when all did.
@@ -311,7 +354,7 @@ int RunSeveral() {
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
         if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
-        if (!end.Interrupted) WriteStdOut(GuideEndLine(operands[k], end.Line));
+        if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
         ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
   if (mode == RunMode::Html) {
@@ -328,6 +371,7 @@ int RunSeveral() {
 
 int KivraRun(const std::vector<std::string>& params) {
   ResetRun();
+  IgnoreFileSizeSignal();
   return Finished([&] {
     ParseCommandLine(params);
     return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(Run());

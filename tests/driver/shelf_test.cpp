@@ -128,8 +128,14 @@ TEST(Shelf, WrittenOutByHand) {
                                                           "CUT.NG: Unexpected Eof.\r\n",
                                                           "MISSING.NG: Error on input.\r\n", "TINY.NG: Done.\r\n",
                                                           "bare/TINY.NG: Done.\r\n"}));
-  EXPECT_EQ(r.err, Lines({"Guides : 1 of 5", "Guides : 2 of 5", "Guides : 3 of 5", "Guides : 4 of 5",
-                          "Guides : 5 of 5", "Writing shelf page"}));
+  // The progress in its order; the line that names the database that can't be opened comes
+  // from that guide's process, which ends at a moment of its own.
+  const std::string progress = Lines({"Guides : 1 of 5", "Guides : 2 of 5", "Guides : 3 of 5", "Guides : 4 of 5",
+                                      "Guides : 5 of 5", "Writing shelf page"});
+  const std::string missingLine = "kivra: MISSING.NG: No such file or directory\r\n";
+  const std::size_t at = r.err.find(missingLine);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, at) + r.err.substr(at + missingLine.size()), progress);
   const std::string tiny =
       "<section>\n"
       "<h2><a href=\"TINY/index.html\">Tiny Guide</a></h2>\n"

@@ -12,7 +12,8 @@
 //   guide_shapes.h    valid guides of many shapes, made from a seed
 //   docset_checks.h   a docset's search index read back, and every row of it resolving
 // and the names of the database builder and the process runner, so that one using-directive
-// brings a test all it needs.
+// brings a test all it needs. The table of damaged databases (damaged_guides.h, namespace
+// kivra::testkit::damaged) is included on its own by the tests that run it.
 #pragma once
 
 #include "capture.h"

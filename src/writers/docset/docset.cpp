@@ -9,7 +9,7 @@
 #include "ngdb/guide_header.h"
 #include "writers/docset/search_index.h"
 #include "writers/site/html_text.h"
-#include "writers/site/site.h"
+#include "writers/site/site_dir.h"
 
 namespace kivra {
 

@@ -19,7 +19,7 @@
 #include "ngdb/layout.h"
 #include "ngdb/menu_pass.h"
 #include "writers/site/plan.h"
-#include "writers/site/site.h"
+#include "writers/site/links.h"
 
 namespace kivra {
 

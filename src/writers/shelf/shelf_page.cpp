@@ -9,7 +9,7 @@
 #include "ngdb/menu_pass.h"
 #include "writers/site/html_text.h"
 #include "writers/site/plan.h"
-#include "writers/site/site.h"
+#include "writers/site/frame.h"
 #include "writers/site/style.h"
 
 namespace kivra {

@@ -25,7 +25,6 @@ bool IsBadNameChar(char c) {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-
 // A mode's parameters read the Unix way: its options first ("--quiet", "--help"), "--" ends
 // them, and from the first operand on every parameter is an operand. Any other option makes
 // the line unusable; so does an empty operand.

@@ -176,8 +176,6 @@ void OutProtect(const struct stat& st) {
 
 void OutUnprotect() { std::vector<Identity>().swap(Protected); }
 
-bool OutIsProtected(const struct stat& st) { return IsProtected(st); }
-
 int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
   for (int attempt = 0;; ++attempt) {
     if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) IoFail(errno, "create", shown);

@@ -46,7 +46,6 @@ void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const 
 // run over several databases protects each of them.
 void OutProtect(const struct stat& st);
 void OutUnprotect();
-bool OutIsProtected(const struct stat& st);
 // Makes the directory name in dir, or takes the directory that is there, and opens it. A name
 // taken by anything else is never followed: a symbolic link, a FIFO, a socket or a device is
 // removed and the directory made; a regular file is refused (not a directory).

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
-# (--html), the build of the full run's sources (--build) and the floor, side by side, several
-# times each and interleaved, every one in a fresh directory. Prints a Markdown table of median
-# wall times, ratios to the floor, time per MB and peak memory, and for each size the export's
-# and the build's time and memory beside the full run's.
+# (--html), the docset (--docset), the UTF-8 sources (--sources), the build of the full run's
+# sources (--build) and the floor, side by side, several times each and interleaved, every one
+# in a fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time
+# per MB and peak memory, and for each size the export's and the build's time and memory beside
+# the full run's, and the docset's beside the export's. Then a shelf: many guides exported at
+# once (--html with several databases), against each alone.
 #
 #   bash bench/run.sh
 #
 # Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
 #   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
+#   KIVRA_BENCH_SHARED file counts of the guides of shared texts (default "1000 4000 16000"):
+#                      every entry leads to a text of any file, so each source file's texts
+#                      lie all over the database; for these the table gives the time per MB
+#                      of output and the bytes read from the database (counted by the reader)
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
+#   KIVRA_BENCH_SHELF  guides and their size in MB for the shelf (default "16 16"; "" skips it)
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
-# - Full, report-only, export and build runs are timed by bench_timed: wall time from fork to exit, peak
-#   resident memory from wait4. Standard output goes to a file beside the run directory
+# - Full, report-only, export, docset, sources and build runs are timed by bench_timed: wall time from
+#   fork to exit, peak resident memory from wait4 (of the largest process, for a run that
+#   starts its own). Standard output goes to a file beside the run directory
 #   (checked for "Done."); standard error, the progress text, goes to /dev/null.
 # - The floor is bench_floor, a small C++ tool: it reads the database once with read() and
 #   writes the bytes that the full run wrote (loaded from a reference full run before its
@@ -24,8 +32,13 @@
 #   number of files. It times its own work, leaving out the start of a process, which the
 #   measured runs pay: the ratios err against kivra.
 # - One reference full run per size comes first (it also warms the page cache); every later
-#   full run must write the same bytes, or the script stops. The builds read the reference
-#   run's sources and write one database, the same bytes every time.
+#   full run must write the same bytes, or the script stops; so must every export and docset
+#   the first of its kind. The builds read the reference run's sources and write one database,
+#   the same bytes every time.
+# - The shelf: G guides of the same size (copies of one database, each a file of its own),
+#   each exported alone, one after another, then all at once, REPS times each. Its line gives
+#   the slowest single export, their total, the cores the run uses, the wall time of all at
+#   once (median) and the bound 1.5 x slowest + total / cores.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the three kinds turns from round to round.
@@ -35,12 +48,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVRA_BENCH_BUILD:-$root/build-bench}
 sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
 reps=${KIVRA_BENCH_REPS:-5}
+shelf=${KIVRA_BENCH_SHELF-"16 16"}
 parent=${KIVRA_BENCH_WORK:-$build}
 
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -50,6 +64,8 @@ kivra=$build/kivra
 gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
+reads=$build/bench/bench_reads
+shared=${KIVRA_BENCH_SHARED-"1000 4000 16000"}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -67,7 +83,7 @@ kivra_run() {
   mkdir "$dir"
   (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$@" >"$work/$name.out" 2>/dev/null)
   read -r ns kb status <"$work/$name.time"
-  if [[ $status != 0 ]] || ! grep -q '^Done\.' "$work/$name.out"; then
+  if [[ $status != 0 ]] || ! grep -q 'Done\.' "$work/$name.out"; then
     echo "run $name failed with status $status" >&2
     exit 1
   fi
@@ -90,6 +106,10 @@ for mb in $sizes; do
   kivra_run "site$mb" --html site "$db" >/dev/null
   site_files=$(find "$site/site" -type f | wc -l)
   site_written=$(find "$site/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+  docset=$work/docset$mb
+  kivra_run "docset$mb" --docset site "$db" >/dev/null
+  docset_files=$(find "$docset/site" -type f | wc -l)
+  docset_written=$(find "$docset/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
   built=$work/built$mb
   kivra_run "built$mb" --build -o BUILT.NG "$ref/BENC.LCF" >/dev/null
   built_written=$(stat -c %s "$built/BUILT.NG")
@@ -97,13 +117,15 @@ for mb in $sizes; do
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/export.ns"; : >"$work/export.kb"
+  : >"$work/docset.ns"; : >"$work/docset.kb"
+  : >"$work/sources.ns"; : >"$work/sources.kb"
   : >"$work/build.ns"; : >"$work/build.kb"
   : >"$work/floor.ns"
-  kinds=(full report export build floor)
+  kinds=(full report export docset sources build floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
-    for ((k = 0; k < 5; k++)); do
-      kind=${kinds[(i + k) % 5]}
+    for ((k = 0; k < ${#kinds[@]}; k++)); do
+      kind=${kinds[(i + k) % ${#kinds[@]}]}
       name=$kind$mb-$i
       # Whatever the last run left (removed files, the journal) is written out before the next.
       sync
@@ -113,9 +135,14 @@ for mb in $sizes; do
           diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
           ;;
         report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
+        sources) read -r ns kb < <(kivra_run "$name" --sources src "$db") ;;
         export)
           read -r ns kb < <(kivra_run "$name" --html site "$db")
           diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
+          ;;
+        docset)
+          read -r ns kb < <(kivra_run "$name" --docset site "$db")
+          diff -r -q "$docset" "$work/$name" >/dev/null || { echo "docset $i differs" >&2; exit 1; }
           ;;
         build)
           read -r ns kb < <(kivra_run "$name" --build -o BUILT.NG "$ref/BENC.LCF")
@@ -132,24 +159,29 @@ for mb in $sizes; do
       if [[ -n $kb ]]; then echo "$kb" >>"$work/$kind.kb"; fi
     done
   done
-  rm -rf "$ref" "$site" "$built"
+  rm -rf "$ref" "$site" "$docset" "$built"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export build floor; do
+  for kind in full report export docset sources build floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
       export) label="export (--html)" ;;
+      docset) label="docset (--docset)" ;;
+      sources) label="UTF-8 sources (--sources)" ;;
       build) label="build (--build)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
-      -v sfiles="$site_files" -v swritten="$site_written" -v bwritten="$built_written" \
+      -v sfiles="$site_files" -v swritten="$site_written" \
+      -v dfiles="$docset_files" -v dwritten="$docset_written" -v bwritten="$built_written" \
       -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
+        if (kind == "docset") out = dfiles " (" sprintf("%.2f", dwritten / 1048576) " MB)"
+        if (kind == "sources") out = files " (UTF-8)"
         if (kind == "build") out = "1 (" sprintf("%.2f", bwritten / 1048576) " MB)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
@@ -157,13 +189,129 @@ for mb in $sizes; do
       }')")
   done
   notes+=("$(awk -v mb="$dbmb" -v e="$(median <"$work/export.ns")" -v full="$(median <"$work/full.ns")" \
-    -v ekb="$(median <"$work/export.kb")" -v fkb="$(median <"$work/full.kb")" \
-    -v b="$(median <"$work/build.ns")" -v bkb="$(median <"$work/build.kb")" 'BEGIN {
-      printf "At %s MB the export takes %.2fx the full run'"'"'s time, with %+.1f MB of peak memory;", mb, e / full,
+    -v ekb="$(median <"$work/export.kb")" -v fkb="$(median <"$work/full.kb")" 'BEGIN {
+      printf "At %s MB the export takes %.2fx the full run'"'"'s time, with %+.1f MB of peak memory.", mb, e / full,
         (ekb - fkb) / 1024
-      printf " the build of its sources %.2fx, with %.1f MB of peak memory.", b / full, bkb / 1024
+    }')")
+  notes+=("$(awk -v mb="$dbmb" -v b="$(median <"$work/build.ns")" -v full="$(median <"$work/full.ns")" \
+    -v bkb="$(median <"$work/build.kb")" 'BEGIN {
+      printf "At %s MB the build of the full run'"'"'s sources takes %.2fx the full run'"'"'s time, with %.1f MB of peak memory.",
+        mb, b / full, bkb / 1024
+    }')")
+  notes+=("$(awk -v mb="$dbmb" -v d="$(median <"$work/docset.ns")" -v e="$(median <"$work/export.ns")" \
+    -v dkb="$(median <"$work/docset.kb")" -v ekb="$(median <"$work/export.kb")" 'BEGIN {
+      printf "At %s MB the docset takes %.2fx the export'"'"'s time, with %+.1f MB of peak memory.", mb, d / e,
+        (dkb - ekb) / 1024
     }')")
 done
+
+# The guides of shared texts: a full run and the export, timed as above, then one run of each
+# through bench_reads for the bytes read.
+shared_rows=()
+shared_notes=()
+first_per_mb=""
+for files in $shared; do
+  db=$work/db/SHARED$files.NG
+  "$gen" --shared "$files" "$db" >/dev/null
+  bytes=$(stat -c %s "$db")
+  dbmb=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", b / 1048576}')
+  for kind in full export; do
+    : >"$work/$kind.ns"; : >"$work/$kind.kb"
+  done
+  for ((i = 0; i < reps; i++)); do
+    for kind in full export; do
+      name=shared$kind$files-$i
+      sync
+      if [[ $kind == full ]]; then
+        read -r ns kb < <(kivra_run "$name" "$db")
+      else
+        read -r ns kb < <(kivra_run "$name" --html site "$db")
+      fi
+      if ((i == 0)); then
+        out_bytes=$(find "$work/$name" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+        echo "$out_bytes" >"$work/$kind.out"
+      fi
+      rm -rf "${work:?}/$name"
+      echo "$ns" >>"$work/$kind.ns"
+      echo "$kb" >>"$work/$kind.kb"
+    done
+  done
+  for kind in full export; do
+    dir=$work/reads$kind$files
+    mkdir "$dir"
+    if [[ $kind == full ]]; then
+      read_line=$(cd "$dir" && "$reads" "$db" /Q 2>&1 >/dev/null | tail -n 1)
+      label="full run"
+    else
+      read_line=$(cd "$dir" && "$reads" --html --quiet site "$db" 2>&1 >/dev/null | tail -n 1)
+      label="export (--html)"
+    fi
+    rm -rf "$dir"
+    read -r read_bytes _ _ <<<"$read_line"
+    ns=$(median <"$work/$kind.ns")
+    kb=$(median <"$work/$kind.kb")
+    out_bytes=$(cat "$work/$kind.out")
+    row=$(awk -v files="$files" -v mb="$dbmb" -v label="$label" -v out="$out_bytes" -v ns="$ns" -v kb="$kb" \
+      -v rd="$read_bytes" -v db="$bytes" 'BEGIN {
+        printf "| %s | %s | %s | %.2f | %.1f | %.2f | %.2f | %.2f | %.1f |", files, mb, label, out / 1048576,
+          ns / 1e6, ns / 1e6 / (out / 1048576), rd / 1048576, rd / db, kb / 1024
+      }')
+    shared_rows+=("$row")
+    per_mb=$(awk -v ns="$ns" -v out="$out_bytes" 'BEGIN {printf "%.4f", ns / 1e6 / (out / 1048576)}')
+    if [[ $kind == full ]]; then
+      if [[ -z $first_per_mb ]]; then first_per_mb=$per_mb; first_files=$files; fi
+      last_per_mb=$per_mb
+      last_files=$files
+    fi
+  done
+done
+if [[ -n $first_per_mb ]]; then
+  shared_notes+=("$(awk -v a="$first_per_mb" -v b="$last_per_mb" -v fa="$first_files" -v fb="$last_files" 'BEGIN {
+    printf "Shared texts: the full run takes %.2f ms per MB of output at %s files and %.2f at %s files (%.2fx).", a, fa, b, fb, b / a
+  }')")
+fi
+
+# The shelf: G guides exported alone, one after another, then all at once.
+shelf_line=
+if [[ -n $shelf ]]; then
+  read -r guides shelf_mb <<<"$shelf"
+  mkdir "$work/shelf"
+  "$gen" "$shelf_mb" "$work/shelf/G1.NG" >/dev/null
+  operands=()
+  for ((g = 1; g <= guides; g++)); do
+    [[ $g -gt 1 ]] && cp "$work/shelf/G1.NG" "$work/shelf/G$g.NG"
+    operands+=("$work/shelf/G$g.NG")
+  done
+  : >"$work/shelf.ns"; : >"$work/shelf.kb"; : >"$work/alone.slowest"; : >"$work/alone.total"
+  for ((i = 0; i < reps; i++)); do
+    slowest=0
+    total=0
+    for ((g = 1; g <= guides; g++)); do
+      sync
+      read -r ns _ < <(kivra_run "alone$g-$i" --html site "$work/shelf/G$g.NG")
+      rm -rf "${work:?}/alone$g-$i"
+      total=$((total + ns))
+      [[ $ns -gt $slowest ]] && slowest=$ns
+    done
+    echo "$slowest" >>"$work/alone.slowest"
+    echo "$total" >>"$work/alone.total"
+    sync
+    read -r ns kb < <(kivra_run "shelf-$i" --html shelf "${operands[@]}")
+    [[ $(grep -c ': Done\.' "$work/shelf-$i.out") == "$guides" ]] || { echo "a guide of the shelf failed" >&2; exit 1; }
+    rm -rf "${work:?}/shelf-$i"
+    echo "$ns" >>"$work/shelf.ns"
+    echo "$kb" >>"$work/shelf.kb"
+  done
+  cores=$(nproc)
+  [[ $cores -gt $guides ]] && cores=$guides
+  shelf_line=$(awk -v g="$guides" -v mb="$shelf_mb" -v cores="$cores" -v slowest="$(median <"$work/alone.slowest")" \
+    -v total="$(median <"$work/alone.total")" -v ns="$(median <"$work/shelf.ns")" -v kb="$(median <"$work/shelf.kb")" 'BEGIN {
+      bound = 1.5 * slowest + total / cores
+      printf "Shelf: %d guides of %s MB at once on %d cores: %.1f ms (peak RSS %.1f MB); alone the slowest took %.1f ms, all %.1f ms; bound 1.5 x %.1f + %.1f / %d = %.1f ms: %s.",
+        g, mb, cores, ns / 1e6, kb / 1024, slowest / 1e6, total / 1e6, slowest / 1e6, total / 1e6, cores, bound / 1e6,
+        (ns <= bound) ? "within" : "OVER"
+    }')
+fi
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
@@ -174,3 +322,15 @@ echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
+if ((${#shared_rows[@]} > 0)); then
+  echo
+  echo "| Files | Database (MB) | Run | Output (MB) | Wall (ms) | ms per MB of output | Read (MB) | Read / database | Peak RSS (MB) |"
+  echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${shared_rows[@]}"
+  echo
+  printf '%s\n' "${shared_notes[@]}"
+fi
+if [[ -n $shelf_line ]]; then
+  echo
+  echo "$shelf_line"
+fi

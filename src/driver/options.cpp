@@ -15,20 +15,15 @@ namespace {
 // The whole first parameter uppercased: the base name is derived from it, not from the cut name.
 std::string FullUpperName;
 
-// A character that no DOS file name can hold: a control character, a blank, or one of these.
+// A character that no DOS file name can hold: a control character, a blank, a byte from 0x80
+// on, or one of these.
 bool IsBadNameChar(char c) {
-  return static_cast<unsigned char>(c) < 0x21 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x21 || b >= 0x80 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-
-// The database's name as typed, and the names made from it.
-void TakeDatabaseName(const std::string& name) {
-  DatabasePath = name;
-  FullUpperName = UpperAll(name);
-  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
-}
 
 // A mode's parameters read the Unix way: its options first ("--quiet", "--help", and where
 // the mode takes one "-o VALUE" or "-oVALUE"), "--" ends them, and from the first operand on
@@ -70,17 +65,19 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params, bool takesOutput) 
   return line;
 }
 
-// --html [--quiet] OUTDIR NGFILE
-void ParseExportLine(const std::vector<std::string>& params) {
-  Options.Mode = RunMode::Html;
+// --html [--quiet] OUTDIR NGFILE... and --docset likewise (several is true), --sources
+// [--quiet] OUTDIR NGFILE.
+void ParseOutDirLine(RunMode mode, bool several, const std::vector<std::string>& params) {
+  Options.Mode = mode;
   const UnixLine line = ReadUnixLine(params, false);
   if (Options.Help) return;
-  if (line.Bad || line.Operands.size() != 2) {
+  if (line.Bad || line.Operands.size() < 2 || (!several && line.Operands.size() != 2)) {
     Options.BadArguments = true;
     return;
   }
   Options.OutDir = line.Operands[0];
-  TakeDatabaseName(line.Operands[1]);
+  Options.Databases.assign(line.Operands.begin() + 1, line.Operands.end());
+  TakeDatabaseName(Options.Databases[0]);
 }
 
 // --build [--quiet] [-o OUT.NG] FILE.LCF
@@ -92,11 +89,22 @@ void ParseBuildLine(const std::vector<std::string>& params) {
     Options.BadArguments = true;
     return;
   }
-  Options.LinkFile = line.Operands[0];
+  TakeDatabaseName(line.Operands[0]);
   Options.OutFile = line.Output.empty() ? "NEWNG.NG" : line.Output;
 }
 
 }  // namespace
+
+void TakeDatabaseName(const std::string& name) {
+  DatabasePath = name;
+  FullUpperName = UpperAll(name);
+  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
+}
+
+bool SeveralDatabases() {
+  return (Options.Mode == RunMode::Html || Options.Mode == RunMode::Docset) && !Options.Help &&
+         !Options.BadArguments && Options.Databases.size() > 1;
+}
 
 void ResetOptions() {
   Options = RunOptions{};
@@ -111,7 +119,15 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     return;
   }
   if (first == "--html") {
-    ParseExportLine(params);
+    ParseOutDirLine(RunMode::Html, true, params);
+    return;
+  }
+  if (first == "--docset") {
+    ParseOutDirLine(RunMode::Docset, true, params);
+    return;
+  }
+  if (first == "--sources") {
+    ParseOutDirLine(RunMode::Sources, false, params);
     return;
   }
   if (first == "--build") {
@@ -128,8 +144,8 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     if (line.size() > SwitchLineCapacity) line.resize(SwitchLineCapacity);
   }
 
-  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos ||
-                 first == "--help" || first == "-h";
+  Options.HelpWithForms = first == "--help" || first == "-h";
+  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos || Options.HelpWithForms;
   Options.Quiet = line.find("/Q") != std::string::npos;
   Options.ReportOnly = line.find("/R") != std::string::npos;
   const std::size_t p = line.find("/P");

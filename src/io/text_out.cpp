@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/cp437.h"
 #include "io/stop.h"
 
 namespace kivra {
@@ -14,21 +15,23 @@ namespace {
 
 constexpr std::size_t MaxOpenOuts = 8;
 TextOut* OpenOuts[MaxOpenOuts] = {};
-// The streams of OutCreateBeside, whose files go when a run ends before they are in place.
-std::vector<TextOut*> Besides;
-// The temporary names tried before a creation beside a name gives up.
-constexpr unsigned MaxTempNames = 9999;
 
-// The files that no output may replace: the database, or the sources of a build.
-struct Protected {
+// Where OutCreate makes its files, and in which form.
+int PlaceDir = AT_FDCWD;
+std::string PlacePrefix;
+bool PlaceUtf8 = false;
+
+// The files that no output may replace: the database, or every database of a run over several,
+// or the sources of a build; each with what it is, as a refusal names it.
+struct Identity {
   dev_t Dev;
   ino_t Ino;
   const char* What;
 };
-std::vector<Protected> ProtectedFiles;
+std::vector<Identity> Protected;
 
-const Protected* ProtectedAs(const struct stat& st) {
-  for (const Protected& p : ProtectedFiles) {
+const Identity* ProtectedAs(const struct stat& st) {
+  for (const Identity& p : Protected) {
     if (st.st_dev == p.Dev && st.st_ino == p.Ino) return &p;
   }
   return nullptr;
@@ -36,13 +39,18 @@ const Protected* ProtectedAs(const struct stat& st) {
 
 bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
 
-// Refuses a name that is a protected file (as it stands, or through a link) with error 5.
+// Refuses a name in dir that is a protected file (as it stands, or through a link) with error 5.
 void RefuseProtected(int dir, const std::string& name, const struct stat& lst, const std::string& shown) {
-  const Protected* p = ProtectedAs(lst);
+  const Identity* p = ProtectedAs(lst);
   struct stat st {};
   if (p == nullptr && ::fstatat(dir, name.c_str(), &st, 0) == 0) p = ProtectedAs(st);
   if (p != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + p->What);
 }
+
+// The streams of OutCreateBeside, whose files go when a run ends before they are in place.
+std::vector<TextOut*> Besides;
+// The temporary names tried before a creation beside a name gives up.
+constexpr unsigned MaxTempNames = 9999;
 
 void Register(TextOut& out) {
   for (TextOut*& slot : OpenOuts) {
@@ -96,6 +104,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Name = name;
   out.Used = 0;
   out.Limit = bufferSize;
+  out.Utf8 = false;
   if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
   Register(out);
 }
@@ -111,11 +120,11 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
 // other names, a FIFO, a socket or a device is removed and the file made anew; a regular file
 // with one name is emptied in place. The database, by any of its names, and a directory are
 // refused. A name that changes between the look and the open is looked at again, once.
-int CreateFile(int dir, const std::string& name, const std::string& shown) {
+int CreateFile(int dir, const std::string& name, const std::string& shown, int access = O_WRONLY) {
   for (int attempt = 0;; ++attempt) {
     // A file that the open makes anew can't be the database: only a name that is taken
     // already is looked at first, so a fresh directory costs one call per file.
-    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::openat(dir, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt == 2) IoFail(errno, "create", shown);
     struct stat lst {};
@@ -128,7 +137,7 @@ int CreateFile(int dir, const std::string& name, const std::string& shown) {
     if (S_ISREG(lst.st_mode) && lst.st_nlink == 1) {
       // Opened without following and without waiting, then checked to be that same kind of
       // file before it is emptied.
-      fd = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      fd = ::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
         IoFail(errno, "create", shown);
@@ -148,20 +157,67 @@ int CreateFile(int dir, const std::string& name, const std::string& shown) {
 
 }  // namespace
 
+void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8) {
+  OutResetPlace();
+  PlaceDir = dir;
+  PlacePrefix = shownPrefix;
+  PlaceUtf8 = utf8;
+}
+
+void OutResetPlace() {
+  if (PlaceDir >= 0) (void)::close(PlaceDir);
+  PlaceDir = AT_FDCWD;
+  PlacePrefix.clear();
+  PlaceUtf8 = false;
+}
+
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
-  OutCreateAt(out, AT_FDCWD, name, name, bufferSize);
+  OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize);
+  out.Utf8 = PlaceUtf8;
 }
 
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize) {
   Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
 }
 
-void OutProtect(const struct stat& st, const char* what) { ProtectedFiles.push_back({st.st_dev, st.st_ino, what}); }
+void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
+  Prepare(out, CreateFile(dir, name, shown, O_RDWR), true, shown, 0);
+}
 
-void OutUnprotect() { std::vector<Protected>().swap(ProtectedFiles); }
+void OutProtect(const struct stat& st, const char* what) {
+  if (!IsProtected(st)) Protected.push_back(Identity{st.st_dev, st.st_ino, what});
+}
 
-// What stands under path may be replaced by an output: nothing, or anything but a directory
-// and a protected file.
+void OutUnprotect() { std::vector<Identity>().swap(Protected); }
+
+int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
+  for (int attempt = 0;; ++attempt) {
+    if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) IoFail(errno, "create", shown);
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if ((errno != ENOTDIR && errno != ELOOP) || attempt == 2) IoFail(errno, "create", shown);
+    // Something else stands under the name. A regular file is someone's file, and refused; a
+    // link, a FIFO, a socket or a device is removed, never followed, and the directory made.
+    struct stat lst {};
+    if (::fstatat(dir, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      IoFail(errno, "create", shown);
+    }
+    if (S_ISREG(lst.st_mode)) IoFail(ENOTDIR, "create", shown);
+    if (S_ISDIR(lst.st_mode)) continue;
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) IoFail(errno, "create", shown);
+  }
+}
+
+void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown) {
+  struct stat st {};
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    RefuseProtected(dir, to, st, shown);
+    if (S_ISDIR(st.st_mode)) IoFail(EISDIR, "create", shown);
+  }
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) IoFail(errno, "create", shown);
+}
+
 void OutCheckReplaceable(const std::string& path) {
   struct stat lst {};
   if (::lstat(path.c_str(), &lst) != 0) {
@@ -195,7 +251,8 @@ void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes) {
   OutFlush(out);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(out.Fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+    const ssize_t w =
+        ::pwrite(out.Fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
       IoFail(errno, "write", out.Name);
@@ -242,6 +299,24 @@ void OutWriteFull(TextOut& out, std::string_view text) {
   }
   std::size_t done = 0;
   if (const int err = WriteAll(out.Fd, text.data(), text.size(), done)) IoFail(err, "write", out.Name);
+}
+
+void OutWriteUtf8(TextOut& out, std::string_view text) {
+  // A piece at a time, each with room for three bytes a character.
+  constexpr std::size_t Piece = 1024;
+  for (std::size_t at = 0; at < text.size(); at += Piece) {
+    const std::size_t n = text.size() - at < Piece ? text.size() - at : Piece;
+    if (OutFree(out) < 3 * n) {
+      if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+    }
+    char* o = OutTail(out);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Utf8Char& u = Cp437Utf8[static_cast<unsigned char>(text[at + i])];
+      std::memcpy(o, u.Bytes, 3);
+      o += u.Len;
+    }
+    OutCommit(out, static_cast<std::size_t>(o - OutTail(out)));
+  }
 }
 
 void OutFlush(TextOut& out) {

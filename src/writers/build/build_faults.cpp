@@ -66,13 +66,6 @@ void SourceWarning(const std::string& file, std::uint32_t line, std::string_view
   ShowFault(file, line, "warning: ", message);
 }
 
-void CannotOpen(const std::string& name, std::string_view reason) {
-  if (!FaultOut.IsOpen) OpenFaultOut();
-  OutFlush(ConsoleOut);
-  OutWrite(FaultOut, "kivra: " + name + ": ");
-  OutLine(FaultOut, reason);
-}
-
 void BuildProgress(std::string_view line) {
   if (FaultOut.IsOpen) OutFlush(FaultOut);
   ConsoleLine(line);

@@ -23,8 +23,6 @@ void OpenFaultOut();
 // A fault at a line of a file (line 0: of the whole file).
 void SourceError(const std::string& file, std::uint32_t line, std::string_view message);
 void SourceWarning(const std::string& file, std::uint32_t line, std::string_view message);
-// The link control file can't be had: "kivra: NAME: REASON", which is no fault of the sources.
-void CannotOpen(const std::string& name, std::string_view reason);
 // A line of progress, after the faults shown so far.
 void BuildProgress(std::string_view line);
 void ResetBuildFaults();

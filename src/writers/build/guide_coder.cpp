@@ -470,7 +470,7 @@ void FinishGuide() {
     unsigned char bytes[LongSize];
     PutLong(bytes, 0, value);
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(b ^ ScrambleByte);
-    InterruptPoint();
+    CheckInterrupt();
     OutWriteAt(GuideOut, p.At, std::string_view(reinterpret_cast<const char*>(bytes), LongSize));
   }
   OutCloseInto(GuideOut);

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "io/format.h"
-#include "io/name_lookup.h"
+#include "ngdb/database_file.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "writers/build/build_faults.h"
@@ -60,23 +60,11 @@ void ResetSourceFiles() {
 }
 
 bool OpenLinkControl(const std::string& path) {
-  std::string found = path;
-  int err = 0;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    err = errno;
-    bool several = false;
-    if (err == ENOENT) found = FindWithoutCase(path, &several);
-    if (found.empty() || ::stat(found.c_str(), &st) != 0) {
-      const std::string reason = several ? fault::SeveralMatch() : std::strerror(err);
-      CannotOpen(path, reason);
-      return false;
-    }
-  }
-  if (!S_ISREG(st.st_mode)) {
-    CannotOpen(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : fault::NotRegular());
-    return false;
-  }
+  // Found and refused as a database is: the end of the run names it with the reason.
+  if (!DatabaseOpen(path)) return false;
+  const std::string found = DatabaseOpenedName();
+  OutProtect(DatabaseIdentity(), "a source file");
+  DatabaseClose();
   LinkPath = found;
   const std::size_t slash = found.rfind('/');
   SourceDir = slash == std::string::npos ? std::string() : found.substr(0, slash + 1);
@@ -84,7 +72,6 @@ bool OpenLinkControl(const std::string& path) {
   const std::string upper = UpperAll(name);
   if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".LCF") == 0) name.resize(name.size() - 4);
   SourceBase = UpperAll(name);
-  Protect(found);
   return true;
 }
 

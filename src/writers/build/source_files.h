@@ -22,8 +22,8 @@ extern std::vector<std::string> SourcePaths;
 
 inline std::uint32_t SourceCount() { return static_cast<std::uint32_t>(SourcePaths.size()); }
 
-// Finds the link control file named path; false when it can't be had, with the reason on
-// standard error ("kivra: NAME: REASON").
+// Finds the link control file named path, as typed, as a database is found; false when it
+// can't be had, as for a database (the end of the run names it with the reason).
 bool OpenLinkControl(const std::string& path);
 // Finds the source files beside it, and protects each from the output; a gap among them, or no
 // source file at all, is a fault.

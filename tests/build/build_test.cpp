@@ -133,3 +133,68 @@ TEST(Build, FindsItsFiles) {
 
 }  // namespace
 }  // namespace kivra
+
+namespace kivra {
+namespace {
+
+using namespace testkit;
+
+// On a terminal no name of a file and no text of the sources acts as a control: the faults'
+// names show a control byte as "?", their texts are in UTF-8 with the graphic characters of
+// control bytes; into a pipe the names keep their bytes.
+TEST(Build, FaultsOnATerminal) {
+  const std::string dir = "s\x1B[2J";
+  const std::string source = Lines({"!Short:A", "text", "!Seealso:\"\x1B]0;x\x07\"  "});
+  const std::string lcf = Lines({"!Name:      Guide", "!Menu:      Topics", Spaces(12) + "A  GUID001.NGO"});
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    RunSetup o;
+    o.files[dir + "/GUID.LCF"] = lcf;
+    o.files[dir + "/GUID001.ASC"] = source;
+    o.stderrTerminal = terminal;
+    const RunResult r = RunKivra({"--build", "-o", "OUT.NG", dir + "/GUID.LCF"}, o);
+    const std::string shownDir = terminal ? "s?[2J" : dir;
+    ExpectRun(r, 0, kDone,
+              Lines({"File : GUID001.ASC",
+                     shownDir + "/GUID001.ASC:3: warning: see-also \"\u2190]0;x\u2022\" leads nowhere: no entry of "
+                                "GUID001.ASC has this text"}),
+              r.files);
+  }
+}
+
+}  // namespace
+}  // namespace kivra
+
+namespace kivra {
+namespace {
+
+using namespace testkit;
+
+// The loop: the UTF-8 sources of a guide, one of them edited, built again by their Makefile
+// (make -C src), and the edit is in the database: its full run shows it.
+TEST(Build, TheLoopThroughMake) {
+  RunSetup shell;
+  shell.binary = "/bin/sh";
+  if (RunKivra({"-c", "command -v make"}, shell).exitCode != 0) GTEST_SKIP() << "GNU make is not installed";
+  RunSetup o;
+  o.files["DEMO.NG"] = DemoGuide().Build();
+  const RunResult sources = RunKivra({"--sources", "--quiet", "src", "DEMO.NG"}, o);
+  ASSERT_EQ(sources.exitCode, 0) << sources.out;
+  RunSetup loop;
+  loop.binary = "/bin/sh";
+  for (const auto& [name, bytes] : sources.files) {
+    if (name.rfind("src/", 0) == 0) loop.files[name] = bytes;
+  }
+  const std::string appendix = loop.files.at("src/DEMO003.ASC");
+  ASSERT_EQ(appendix.rfind("Appendix\n", 0), 0u);
+  loop.files["src/DEMO003.ASC"] = "Appendix \u2500 edited\n" + appendix.substr(9);
+  const RunResult made = RunKivra({"-c", "make -s -C src KIVRA=\"$0\" >/dev/null 2>&1 && echo built", KivraBinary()}, loop);
+  ASSERT_EQ(made.out, "built\n") << made.err;
+  ASSERT_EQ(made.files.count("src/DEMO.NG"), 1u);
+  const RunResult full = FullRun(made.files.at("src/DEMO.NG"), "DEMO.NG");
+  ASSERT_EQ(full.exitCode, 0);
+  EXPECT_EQ(full.files.at("DEMO003.ASC").substr(0, 19), "Appendix \xC4 edited\r\n");
+}
+
+}  // namespace
+}  // namespace kivra

@@ -11,7 +11,8 @@
 //     ID);
 //   - a menu item's text ends where the blanks before its object file begin, so a title made of
 //     it loses the blanks it ended with.
-// The UTF-8 form of the sources builds the same database, byte for byte, and the sources of the
+// The UTF-8 form of the sources (as --sources writes them) builds the same database, byte for
+// byte, and the sources of the
 // built database build it again (but where a guide has 999 files or more: then 999 names the
 // 999th file too).
 #include <gtest/gtest.h>
@@ -235,10 +236,23 @@ void ExpectRoundTrip(const Guide& g) {
   EXPECT_EQ(t.first.files.at(base + ".MAK"), t.second.files.at(base + ".MAK"));
   ExpectReportsAlike(t.first.files.at(base + ".RPT"), t.second.files.at(base + ".RPT"), second, base, file999);
 
-  // The same sources in UTF-8 build the same database.
+  // The same sources in UTF-8 build the same database: made of the full run's sources, and as
+  // --sources writes them.
   const fixture::RunResult utf8 = BuildRun(Utf8Sources(first), base + ".LCF", g.name, {"--quiet"});
   EXPECT_EQ(utf8.exitCode, 0) << utf8.out;
   EXPECT_TRUE(utf8.files.count(g.name) == 1 && utf8.files.at(g.name) == t.built) << "the UTF-8 sources build another database";
+  RunSetup written;
+  written.files[g.name] = g.db;
+  const RunResult sources = RunKivra({"--sources", "--quiet", "src", g.name}, written);
+  ASSERT_EQ(sources.exitCode, 0) << sources.out;
+  Files fromSources;
+  for (const auto& [name, bytes] : sources.files) {
+    if (name.rfind("src/", 0) == 0) fromSources[name.substr(4)] = bytes;
+  }
+  EXPECT_EQ(SourcesOf(fromSources), Utf8Sources(first)) << "--sources wrote other UTF-8 sources";
+  const fixture::RunResult fromWritten = BuildRun(SourcesOf(fromSources), base + ".LCF", g.name, {"--quiet"});
+  EXPECT_TRUE(fromWritten.files.count(g.name) == 1 && fromWritten.files.at(g.name) == t.built)
+      << "the sources of --sources build another database";
   // The sources of the built database build it again; with a 999th file, an item that led
   // nowhere names that file now, and may name an entry of it.
   if (file999) return;

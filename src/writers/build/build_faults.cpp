@@ -19,20 +19,26 @@ namespace {
 
 constexpr std::size_t FaultBuffer = 16384;
 TextOut FaultOut;
+bool FaultTerminal = false;
 
 void ShowFault(const std::string& file, std::uint32_t line, std::string_view kind, std::string_view message) {
   if (!ShowFaults) return;
   if (!FaultOut.IsOpen) OpenFaultOut();
   // The progress shown so far comes first.
   OutFlush(ConsoleOut);
-  OutWrite(FaultOut, file);
-  if (line != 0) {
-    OutWrite(FaultOut, ":");
-    OutWrite(FaultOut, std::to_string(line));
+  std::string text = file;
+  if (line != 0) text += ":" + std::to_string(line);
+  text += ": ";
+  text += kind;
+  text += message;
+  // A line holds names as the file system has them and texts in UTF-8, whose control bytes are
+  // graphic characters already: on a terminal a control byte of a name shows as "?".
+  if (FaultTerminal) {
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
   }
-  OutWrite(FaultOut, ": ");
-  OutWrite(FaultOut, kind);
-  OutLine(FaultOut, message);
+  OutLine(FaultOut, text);
 }
 
 std::string Hex4Char(char32_t c) {
@@ -52,9 +58,13 @@ void ResetBuildFaults() {
   FaultOut.IsOpen = false;
   FaultOut.Used = 0;
   FaultOut.Fd = -1;
+  FaultTerminal = false;
 }
 
-void OpenFaultOut() { OutAttach(FaultOut, STDERR_FILENO, "standard error", FaultBuffer); }
+void OpenFaultOut() {
+  OutAttach(FaultOut, STDERR_FILENO, "standard error", FaultBuffer);
+  FaultTerminal = ::isatty(STDERR_FILENO) == 1;
+}
 
 void SourceError(const std::string& file, std::uint32_t line, std::string_view message) {
   ++BuildErrors;
@@ -66,9 +76,9 @@ void SourceWarning(const std::string& file, std::uint32_t line, std::string_view
   ShowFault(file, line, "warning: ", message);
 }
 
-void BuildProgress(std::string_view line) {
+void BuildProgress(std::string_view head, std::string_view name) {
   if (FaultOut.IsOpen) OutFlush(FaultOut);
-  ConsoleLine(line);
+  ConsoleLine({{head}, {name, TextKind::Name}});
 }
 
 std::string Quoted(std::string_view text) {

@@ -1,6 +1,7 @@
 // The faults that a build finds in its sources: each one line on standard error, "FILE:LINE:
 // error: ..." or "FILE:LINE: warning: ..." ("FILE: ..." for a fault of a whole file), all of
-// them, in the order of the files and their lines. Every text of them is written here once.
+// them, in the order of the files and their lines, the names as the file system has them and
+// the texts of the sources in UTF-8. Every text of them is written here once.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,8 @@ void OpenFaultOut();
 // A fault at a line of a file (line 0: of the whole file).
 void SourceError(const std::string& file, std::uint32_t line, std::string_view message);
 void SourceWarning(const std::string& file, std::uint32_t line, std::string_view message);
-// A line of progress, after the faults shown so far.
-void BuildProgress(std::string_view line);
+// A line of progress, head and a name, after the faults shown so far.
+void BuildProgress(std::string_view head, std::string_view name);
 void ResetBuildFaults();
 
 // A text of the sources in a message: in double quotes, in UTF-8.

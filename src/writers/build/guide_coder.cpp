@@ -448,7 +448,7 @@ void CodeSources(const std::string& outPath) {
     for (const LinkMenu& menu : LinkMenus) WriteMenu(menu);
   }
   for (std::uint32_t k = 1; k <= SourceCount(); ++k) {
-    BuildProgress("File : " + SourceName(k));
+    BuildProgress("File : ", SourceName(k));
     ReadAndCode(k);
   }
   if (BuildErrors > 0) StopWriting();

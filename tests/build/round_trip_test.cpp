@@ -208,10 +208,17 @@ void ExpectReportsAlike(const std::string& first, const std::string& second, con
     want.push_back(line);
   }
   std::vector<std::string> got = LinesOf(WithoutOffsets(second));
-  // With a 999th file the text can't tell which items lead nowhere: those lines are left out.
+  // With a 999th file the text can't tell which see-also items lead nowhere: those lines are
+  // left out.
   if (file999) std::erase_if(got, [](const std::string& line) { return StartsWith(line, "Unresolved S/A"); });
   for (std::string& line : got) {
     if (StartsWith(line, base) && line.find(".ASC: ") != std::string::npos) line = RTrimmed(line);
+  }
+  // With a 999th file, a menu item that led nowhere names that file now, and may title it.
+  if (file999) {
+    for (std::vector<std::string>* lines : {&want, &got}) {
+      std::erase_if(*lines, [&](const std::string& line) { return StartsWith(line, base + "999.ASC:"); });
+    }
   }
   EXPECT_EQ(want, got);
 }

@@ -73,6 +73,18 @@ void ParseExportLine(const std::vector<std::string>& params) {
   TakeDatabaseName(line.Operands[1]);
 }
 
+// --view [NGFILE]: without it the reader lists the guides of KIVRA_PATH.
+void ParseViewLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::View;
+  const UnixLine line = ReadUnixLine(params);
+  if (Options.Help) return;
+  if (line.Bad || Options.Quiet || line.Operands.size() > 1) {
+    Options.BadArguments = true;
+    return;
+  }
+  if (!line.Operands.empty()) TakeDatabaseName(line.Operands[0]);
+}
+
 }  // namespace
 
 void ResetOptions() {
@@ -89,6 +101,10 @@ void ParseCommandLine(const std::vector<std::string>& params) {
   }
   if (first == "--html") {
     ParseExportLine(params);
+    return;
+  }
+  if (first == "--view") {
+    ParseViewLine(params);
     return;
   }
   TakeDatabaseName(first);

@@ -12,6 +12,7 @@ enum class RunMode : std::uint8_t {
   Disassemble,  // the described command line: a full run, report only (/R), or partial (/P)
   Version,      // --version: the version line
   Html,         // --html: the guide as a site in a directory of its own
+  View,         // --view: the guide read in the terminal
 };
 
 struct RunOptions {
@@ -32,6 +33,7 @@ extern std::string DatabasePath;
 // params are the parameters after the program name. Sets Options, DatabasePath and
 // DatabaseName. Never fails. After --html the parameters are read the Unix way: the options
 // --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and NGFILE.
+// After --view likewise, with the option --help alone and at most one operand, NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
 // BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
 // four characters before the first '.', the rest '_'. A character that no DOS file name can

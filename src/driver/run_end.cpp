@@ -35,6 +35,7 @@ int StdOutWriteAll(std::string_view text) {
 const char* UnixUsage(RunMode mode) {
   switch (mode) {
     case RunMode::Html: return ExportUsageLine;
+    case RunMode::View: return ViewUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -49,6 +50,8 @@ std::string EndText(ExitCode code, std::uint16_t strucId) {
     case CodeHelp: return usage != nullptr ? usage : HelpText;
     case CodeUsage: return usage != nullptr ? usage : UsageLine;
     case CodeVersion: return VersionLine;
+    // The reader ends without a word: its screen was its output.
+    case CodeDone: return Options.Mode == RunMode::View ? std::string() : Message(code, strucId);
     default: return Message(code, strucId);
   }
 }
@@ -72,7 +75,8 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
     OutClose(Report);
   }
   WriteStdOut(EndText(code, strucId));
-  if (code >= CodeInputError) WriteStdOut("Aborted.\r\n");
+  if (code >= CodeInputError && code != CodeNoTerminal) WriteStdOut("Aborted.\r\n");
+  if (code == CodeNoTerminal) return CodeUsage;
   return code == CodeHelp || code == CodeVersion ? 0 : code;
 }
 

@@ -21,6 +21,11 @@
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
+#include "view/guide_list.h"
+#include "view/guide_search.h"
+#include "view/reader.h"
+#include "view/screen.h"
+#include "view/terminal.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
@@ -52,6 +57,10 @@ void ResetRun() {
   ResetSite();
   ResetSitePlan();
   ResetFilePages();
+  ResetReader();
+  ResetGuideSearch();
+  ResetGuideList();
+  ResetScreen();
 }
 
 void OverwriteWarning() {
@@ -142,6 +151,21 @@ ExitCode Export() {
   return CodeDone;
 }
 
+// The terminal reader: the guide given (opened as every mode opens it, and read no further
+// than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
+// console is the null device, since the terminal is the reader's screen.
+ExitCode View() {
+  if (!TerminalUsable()) return CodeNoTerminal;
+  if (DatabasePath.empty()) {
+    InstallInterrupt(false);
+    OpenConsoleOut(true);
+  } else if (!OpenRun(false, true)) {
+    return CodeInputError;
+  }
+  if (!RunTerminal(DatabasePath)) return CodeNoTerminal;
+  return CodeDone;
+}
+
 // The run order. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(const std::vector<std::string>& params) {
   ParseCommandLine(params);
@@ -150,6 +174,7 @@ ExitCode Run(const std::vector<std::string>& params) {
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export();
+    case RunMode::View: return View();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

@@ -52,6 +52,10 @@ void RestoreInterrupt() {
   InterruptInstalled = false;
 }
 
+void StopIfInterrupted() {
+  if (InterruptSeen) StopInterrupted();
+}
+
 void OpenConsoleOut(bool quiet) {
   if (quiet) {
     OutOpenNull(ConsoleOut, "NUL", ConsoleBuffer);

@@ -20,6 +20,8 @@ void ConsoleLine(std::string_view text = {});
 // SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
 void InstallInterrupt(bool ignore);
 void RestoreInterrupt();
+// A run that writes no progress (the terminal reader) asks here: a pending interrupt ends it.
+void StopIfInterrupted();
 void ResetConsole();
 
 }  // namespace kivra

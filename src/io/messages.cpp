@@ -8,6 +8,8 @@ const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
 const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
 
+const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
+
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
 const char HelpText[] =
@@ -30,6 +32,7 @@ std::string Message(ExitCode code, std::uint16_t strucId) {
     case CodeBadMenu: return "Bad menu structure.\r\n";
     case CodeUnknownId: return "Unknown structure ID (" + std::to_string(strucId) + ").\r\n";
     case CodeBadSeek: return "Bad seek.\r\n";
+    case CodeNoTerminal: return "A terminal is needed.\r\n";
     default: return {};
   }
 }

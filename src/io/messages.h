@@ -13,6 +13,7 @@ extern const char HelpText[];
 extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
+extern const char ViewUsageLine[];
 
 // The message of an exit code of 0 or 4 and up, with its line end, as standard output shows
 // it; strucId is the id that the message of an unknown structure names.

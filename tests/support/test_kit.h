@@ -10,6 +10,8 @@
 //   export_checks.h   checks of an exported site: its files, its links, its pages against
 //                     the source files of a full run
 //   guide_shapes.h    valid guides of many shapes, made from a seed
+//   view_checks.h     the terminal reader without a terminal: its model, keys, composed screen
+//   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
 // and the names of the database builder and the process runner, so that one using-directive
 // brings a test all it needs.
 #pragma once
@@ -25,6 +27,8 @@
 #include "runner.h"
 #include "scratch_dir.h"
 #include "tiny_guide.h"
+#include "tmux_pane.h"
+#include "view_checks.h"
 
 namespace kivra::testkit {
 

@@ -100,6 +100,12 @@ bool GuideSearchStep(std::uint32_t strucs) {
       ReadStruc(CurrentStrucId, true);
       const std::uint16_t id = CurrentStrucId;
       if (id == EndOfData) {
+        // A structure whose header is whole and names a known kind, but whose body the file
+        // cuts short in zero fill, is lost: its source file stops the full run there.
+        if (WordAt(StrucBuffer, IdField) <= MenuId && WordAt(StrucBuffer, BodyLengthField) != 0 &&
+            static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) <= DatabaseSize) {
+          StopUnknownId(EndOfData);
+        }
         Search.Active = false;
         break;
       }

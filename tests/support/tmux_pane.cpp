@@ -91,6 +91,8 @@ void TmuxPane::Keys(const std::vector<std::string>& keys) const {
   Run(args);
 }
 
+void TmuxPane::Type(const std::string& text) const { Run({"send-keys", "-t", "v", "-l", text}); }
+
 std::vector<std::string> TmuxPane::Screen(bool escapes) const {
   std::vector<std::string> args = {"capture-pane", "-p", "-t", "v"};
   if (escapes) args.push_back("-e");
@@ -121,7 +123,8 @@ std::string TmuxPane::Format(const std::string& format) const {
 }
 
 ViewerInTmux::ViewerInTmux(const Files& files, const std::vector<std::string>& args, int cols, int rows,
-                           const std::vector<std::string>& env) {
+                           const std::vector<std::string>& env,
+                           const std::function<void(const std::string& dir)>& prepare) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kivra-view-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -131,6 +134,7 @@ ViewerInTmux::ViewerInTmux(const Files& files, const std::vector<std::string>& a
     std::filesystem::create_directories(path.parent_path());
     fixture::WriteFileBytes(path.string(), bytes);
   }
+  if (prepare) prepare(dir_);
   std::string command = "env TERM=xterm-256color LANG=C.UTF-8";
   for (const std::string& e : env) command += " " + Quoted(e);
   command += " " + Quoted(fixture::KivraBinary()) + " --view";
@@ -171,13 +175,14 @@ ViewerEnd ViewerInTmux::WaitEnd(int ms) const {
   return end;
 }
 
-Files ViewerInTmux::DirFiles() const {
+Files ViewerInTmux::DirFiles(bool namesOnly) const {
   Files files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
     const std::string name = std::filesystem::relative(e.path(), dir_).string();
-    if (name.rfind(".stty", 0) == 0 || name.rfind(".status", 0) == 0) continue;
+    if (name.rfind(".stty", 0) == 0 || name.rfind(".status", 0) == 0 || e.is_directory()) continue;
     std::string bytes;
-    if (e.is_regular_file() && ReadWhole(e.path().string(), bytes)) files[name] = bytes;
+    if (e.is_regular_file() && namesOnly) files[name] = "";
+    else if (e.is_regular_file() && ReadWhole(e.path().string(), bytes)) files[name] = bytes;
     else files[name] = "(not a regular file)";
   }
   return files;

@@ -30,6 +30,8 @@ class TmuxPane {
 
   // Keys by tmux's names (Enter, Escape, BSpace, Up, NPage, F10, C-c, ...) or plain text.
   void Keys(const std::vector<std::string>& keys) const;
+  // Text typed as it stands (send-keys -l).
+  void Type(const std::string& text) const;
   // The screen, a row each (capture-pane -p; with escapes, -e keeps the colours and looks).
   std::vector<std::string> Screen(bool escapes = false) const;
   // Polls the screen until ok holds for it, at most ms milliseconds; false when it never did.
@@ -59,10 +61,12 @@ extern const char kPlainPaneFlags[];
 
 class ViewerInTmux {
  public:
-  // files go into a fresh directory, the reader runs there as `kivra --view` + args, with the
-  // environment settings env (NAME=value) besides TERM=xterm-256color and LANG=C.UTF-8.
+  // files go into a fresh directory (then prepare, when given, is called with its path), the
+  // reader runs there as `kivra --view` + args, with the environment settings env
+  // (NAME=value) after TERM=xterm-256color and LANG=C.UTF-8.
   ViewerInTmux(const Files& files, const std::vector<std::string>& args, int cols = 100, int rows = 30,
-               const std::vector<std::string>& env = {});
+               const std::vector<std::string>& env = {},
+               const std::function<void(const std::string& dir)>& prepare = {});
   ~ViewerInTmux();
   ViewerInTmux(const ViewerInTmux&) = delete;
   ViewerInTmux& operator=(const ViewerInTmux&) = delete;
@@ -73,8 +77,9 @@ class ViewerInTmux {
   int ReaderPid() const;
   // Waits until the reader has ended and the shell noted it.
   ViewerEnd WaitEnd(int ms = 15000) const;
-  // The files of the directory after the run, but the shell's notes.
-  Files DirFiles() const;
+  // The files of the directory after the run, but the shell's notes; with names only, their
+  // bytes are left empty.
+  Files DirFiles(bool namesOnly = false) const;
 
  private:
   std::string dir_;

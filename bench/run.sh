@@ -3,6 +3,8 @@
 # (--html) and the floor, side by side, several times each and interleaved, every one in a
 # fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time per
 # MB and peak memory, and for each size the export's time and memory beside the full run's.
+# Then the terminal reader's open: the bench guide of 256 MB against the sample, which must
+# take at most twice the sample's time and at most 50 ms (the script fails otherwise).
 #
 #   bash bench/run.sh
 #
@@ -11,6 +13,7 @@
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
+#   KIVRA_BENCH_VIEW_MB  the size of the guide whose open the reader is timed on (default 256)
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
@@ -24,6 +27,13 @@
 #   measured runs pay: the ratios err against kivra.
 # - One reference full run per size comes first (it also warms the page cache); every later
 #   full run must write the same bytes, or the script stops.
+# - The reader's open is timed by bench_view_open, without a terminal: the model opens the guide
+#   (the database, header and menus, the first page; no index pass) and composes the first
+#   screen. Twice: in one process, 51 times (the median), which shows the cost of the open
+#   itself (it follows the size of the first page and the menus, not of the file: a bench
+#   guide of 1 MB has the same); and as a whole process from its start to the first screen
+#   (bench_timed, the median of 21, with its peak memory), which is what a reader waits for and
+#   what the limits apply to. Each guide is opened once first, so all are in the page cache.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the three kinds turns from round to round.
@@ -38,7 +48,7 @@ parent=${KIVRA_BENCH_WORK:-$build}
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_view_open sample; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -48,6 +58,8 @@ kivra=$build/kivra
 gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
+view_open=$build/bench/bench_view_open
+view_mb=${KIVRA_BENCH_VIEW_MB:-256}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -160,3 +172,50 @@ echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
+
+# The terminal reader's open: the large guide against the sample, and against a guide of 1 MB
+# made the same way (the same menus and first page as the large one).
+view_db=$work/db/VIEW$view_mb.NG
+small_db=$work/db/VIEW1.NG
+"$gen" "$view_mb" "$view_db" >/dev/null
+"$gen" 1 "$small_db" >/dev/null
+sample=$build/sample/SAMPLE.NG
+for db in "$sample" "$small_db" "$view_db"; do "$view_open" "$db" 1 >/dev/null; done
+read -r sample_in _ < <("$view_open" "$sample" 51)
+read -r small_in _ < <("$view_open" "$small_db" 51)
+read -r large_in _ < <("$view_open" "$view_db" 51)
+# The whole process, from its start to the first screen composed: what a reader waits for.
+process_open() {
+  local db=$1 k
+  : >"$work/open.ns"
+  : >"$work/open.kb"
+  for ((k = 0; k < 21; k++)); do
+    "$timed" "$work/open.time" "$view_open" "$db" 1 >/dev/null
+    read -r ns kb status <"$work/open.time"
+    [[ $status == 0 ]] || { echo "bench_view_open failed on $db" >&2; exit 1; }
+    echo "$ns" >>"$work/open.ns"
+    echo "$kb" >>"$work/open.kb"
+  done
+  echo "$(median <"$work/open.ns") $(median <"$work/open.kb")"
+}
+read -r sample_ns sample_kb < <(process_open "$sample")
+read -r large_ns large_kb < <(process_open "$view_db")
+rm -f "$view_db" "$small_db"
+echo
+echo "Terminal reader (--view), open and first screen, without a terminal (bench_view_open):"
+echo
+echo "| Guide | In process (us, median of 51) | Process start to first screen (ms, median of 21) | Peak RSS (MB) |"
+echo "|---|---:|---:|---:|"
+awk -v ns="$sample_in" -v pns="$sample_ns" -v kb="$sample_kb" 'BEGIN {
+  printf "| sample | %.1f | %.2f | %.1f |\n", ns / 1e3, pns / 1e6, kb / 1024 }'
+awk -v ns="$small_in" 'BEGIN { printf "| bench guide, 1 MB | %.1f | - | - |\n", ns / 1e3 }'
+awk -v mb="$view_mb" -v ns="$large_in" -v pns="$large_ns" -v kb="$large_kb" 'BEGIN {
+  printf "| bench guide, %s MB | %.1f | %.2f | %.1f |\n", mb, ns / 1e3, pns / 1e6, kb / 1024 }'
+echo
+awk -v mb="$view_mb" -v s="$sample_ns" -v l="$large_ns" -v si="$small_in" -v li="$large_in" 'BEGIN {
+  printf "The %s MB guide opens in %.2fx the sample'"'"'s time (whole process); in process, %.2fx the 1 MB guide'"'"'s.\n",
+    mb, l / s, li / si }'
+if ! awk -v s="$sample_ns" -v l="$large_ns" 'BEGIN { exit !(l <= 2 * s && l <= 50e6) }'; then
+  echo "bench/run.sh: the reader's open of the large guide takes more than twice the sample's, or more than 50 ms" >&2
+  exit 1
+fi

@@ -38,7 +38,7 @@ bool ReaderDone = false;
 namespace {
 
 // The reader goes from structure to structure far apart: it reads little ahead of each.
-constexpr std::size_t JumpReadAhead = 16 * 1024;
+constexpr std::size_t JumpReadAhead = 4 * 1024;
 constexpr std::uint32_t WheelLines = 3;
 constexpr std::uint32_t ColumnStep = 8;
 constexpr std::size_t PromptCapacity = 60;

@@ -132,6 +132,15 @@ std::uint32_t Put(std::uint32_t row, std::uint32_t col, std::u32string_view char
   return col;
 }
 
+// The same for code page 437 text, through the table, at most max characters of it.
+std::uint32_t PutCp437(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
+                       std::size_t max = std::string_view::npos) {
+  for (std::size_t i = 0; i < text.size() && i < max && col < ScreenCols; ++i) {
+    At(row, col++) = Cell{static_cast<char32_t>(Cp437[static_cast<unsigned char>(text[i])]), look};
+  }
+  return col;
+}
+
 std::uint32_t Width(std::u32string_view chars) { return static_cast<std::uint32_t>(chars.size()); }
 
 // Marks where the line text (code page 437), shown from column skip at screen column col,
@@ -173,7 +182,7 @@ void ComposeText(const Layout& l, const std::string& folded) {
     const std::uint64_t line = static_cast<std::uint64_t>(Here.Top) + r;
     if (line >= PageLines.size()) break;
     const std::string& text = PageLines[line].Text;
-    Put(l.BodyTop + r, 0, Cp437Chars(From(text, Here.Column)), Look::Text);
+    PutCp437(l.BodyTop + r, 0, From(text, Here.Column), Look::Text);
     MarkMatches(l.BodyTop + r, 0, text, Here.Column, folded);
   }
 }
@@ -207,20 +216,20 @@ void ComposeList(const Layout& l, const std::string& folded) {
       case PageKind::Entries: {
         const PageLine& entry = PageLines[at];
         if (!chosen && entry.Target == NoOffset) look = Look::Nowhere;
-        Put(row, 0, Cp437Chars(From(entry.Text, Here.Column)), look);
+        PutCp437(row, 0, From(entry.Text, Here.Column), look);
         MarkMatches(row, 0, entry.Text, Here.Column, folded);
         break;
       }
       case PageKind::Guides: {
         const GuideEntry& guide = GuideList[at];
         Put(row, 0, Utf8Chars(guide.Shown).substr(0, nameWidth > 1 ? nameWidth - 1 : 0), look);
-        Put(row, nameWidth, Cp437Chars(guide.Title.View()), look);
+        PutCp437(row, nameWidth, guide.Title.View(), look);
         break;
       }
       case PageKind::Matches: {
         const MatchText match = MatchTexts(at);
-        Put(row, 0, Cp437Chars(match.Title).substr(0, titleWidth > 1 ? titleWidth - 1 : 0), look);
-        Put(row, titleWidth, Cp437Chars(From(match.Line, Here.Column)), look);
+        PutCp437(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
+        PutCp437(row, titleWidth, From(match.Line, Here.Column), look);
         MarkMatches(row, titleWidth, match.Line, Here.Column, FoldCase(Here.Pattern));
         break;
       }

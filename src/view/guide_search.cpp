@@ -97,7 +97,13 @@ bool GuideSearchStep(std::uint32_t strucs) {
   try {
     DatabaseSeekOrFail(Search.Pos);
     for (std::uint32_t i = 0; i < strucs; ++i) {
+      const std::int64_t at = DatabasePos();
       ReadStruc(CurrentStrucId, true);
+      // The file has shrunk to end right here: nothing was read.
+      if (DatabasePos() == at) {
+        Search.Active = false;
+        break;
+      }
       const std::uint16_t id = CurrentStrucId;
       if (id == EndOfData) {
         // A structure whose header is whole and names a known kind, but whose body the file

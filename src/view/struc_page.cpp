@@ -12,10 +12,15 @@
 namespace kivra {
 
 StrucId ReadPageStruc(std::int32_t offset) {
+  // A page shows the file as it is now: going back to its start first drops what was read
+  // ahead, which may be older.
+  (void)DatabaseSeek(0);
   DatabaseSeekOrFail(offset);
-  // No structure begins where the file has ended: it is cut short before its first byte.
+  // No structure begins where the file has ended (or, read now, is found to end): it is cut
+  // short before its first byte.
   if (DatabaseAtEnd()) Stop(CodeUnexpectedEof);
   ReadStruc(CurrentStrucId, true);
+  if (DatabasePos() == offset) Stop(CodeUnexpectedEof);
   if (CurrentStrucId > MenuId) StopUnknownId(CurrentStrucId);
   return CurrentStrucId;
 }

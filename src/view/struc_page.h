@@ -17,7 +17,8 @@ struct PageLine {
   std::int32_t Target = NoOffset;
 };
 
-// Reads the structure at offset with its body, for a page. Stops as the full run stops on it:
+// Reads the structure at offset with its body, for a page, from the file as it is now. Stops
+// as the full run stops on it:
 // a negative offset fails as the seek of the source pass, a structure the file cuts short is
 // "Unexpected Eof." (also one that would begin at or past the end of the file), an id above 2
 // (the end of the data among them) is "Unknown structure ID". Gives the id: 0, 1 or 2.

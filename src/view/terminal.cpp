@@ -271,12 +271,6 @@ void SearchSlice(TerminalSession& session) {
 
 }  // namespace
 
-bool TerminalUsable() {
-  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return false;
-  const char* term = std::getenv("TERM");
-  return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
-}
-
 bool RunTerminal(const std::string& path) {
   EndSignal = 0;
   TerminalSession session;

@@ -9,8 +9,8 @@
 
 namespace kivra {
 
-// Standard input and output are a terminal whose type is known and can place the cursor
-// ("dumb" can't).
+// Standard input and output are a terminal whose type terminfo knows and which can place the
+// cursor ("dumb" can't).
 bool TerminalUsable();
 // Reads the guide at path (open already as the run's database; empty: the guides of
 // KIVRA_PATH) on the terminal, until q. False when the terminal can't be set up.

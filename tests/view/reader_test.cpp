@@ -316,6 +316,41 @@ TEST(Reader, DamageFoundWhenTheGuideIsOpened) {
   }
 }
 
+// A database that another program rewrites or cuts short while the reader reads it: each page
+// shows what the file holds when the reader goes to it; the reader never dies of it.
+TEST(Reader, DatabaseRewrittenOrCutShortWhileRead) {
+  const std::string demo = DemoGuide().Build();
+  ReaderOnGuide reader(demo);
+  PressKeys({KeyEnter});
+  ASSERT_EQ(Here.Kind, PageKind::Text);
+  EXPECT_EQ(PageLines[0].Text, "Welcome.");
+  // Written again with other words: going back and there again shows them.
+  const auto scrambled = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c ^ 0x1A);
+    return text;
+  };
+  std::string changed = demo;
+  const std::size_t at = changed.find(scrambled("Welcome."));
+  ASSERT_NE(at, std::string::npos);
+  changed.replace(at, 8, scrambled("Welcome!"));
+  reader.Dir().Put("HELP.NG", changed);
+  PressKeys({KeyBack, KeyEnter});
+  ASSERT_EQ(Here.Kind, PageKind::Text);
+  EXPECT_EQ(PageLines[0].Text, "Welcome!");
+  // Cut right after that text: the texts after it are gone, the reader stays.
+  std::filesystem::resize_file(reader.Dir().PathOf("HELP.NG"), 671);
+  PressKeys({KeyTab, KeyEnter});
+  EXPECT_EQ(Note, "Unexpected Eof.");
+  EXPECT_EQ(Here.Kind, PageKind::Text);
+  PressKeys({KeyBack});
+  EXPECT_EQ(Here.Kind, PageKind::Entries) << "the short structure is still there";
+  PressKeys({'?', 'e', KeyEnter});
+  FinishGuideSearch();
+  EXPECT_EQ(Here.Kind, PageKind::Matches);
+  EXPECT_EQ(Here.Found->size(), 1u);
+  EXPECT_EQ(MatchRow(0), "Getting started  Welcome!");
+}
+
 // ---- the same text in both readers
 
 // The texts the reader reaches in the guide, each as the screen shows it (150 columns, page by

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ngdb/menu_pass.h"
 #include "test_kit.h"
@@ -386,6 +389,37 @@ TEST(Terminal, GuidesOfKivraPath) {
   WaitFor(v, "First guide » Topics » Start");
   v.Pane().Keys({"q"});
   ExpectCleanEnd(v, 0, placed);
+}
+
+// Names planted where a full run writes its files (a link to a file elsewhere, a dangling link,
+// a FIFO): the reader writes nothing, so nothing is written through them, and nothing appears
+// outside the directory.
+TEST(Terminal, NothingWrittenThroughPlantedNames) {
+  REQUIRE_TMUX();
+  ScratchDir outside;
+  outside.Put("victim", "keep me");
+  const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
+  ViewerInTmux v(placed, {"DEMO.NG"}, 100, 30, {}, [&outside](const std::string& dir) {
+    std::filesystem::create_symlink(outside.PathOf("victim"), dir + "/DEMO.RPT");
+    std::filesystem::create_symlink(outside.PathOf("made"), dir + "/DEMO001.ASC");
+    ASSERT_EQ(::mkfifo((dir + "/DEMO.LCF").c_str(), 0644), 0);
+  });
+  WaitFor(v, "entry 1 of 4");
+  v.Pane().Keys({"Enter"});
+  WaitFor(v, "See also: Limits  Copy");
+  v.Pane().Keys({"?"});
+  WaitFor(v, "Search the guide:");
+  v.Pane().Type("a");
+  v.Pane().Keys({"Enter"});
+  WaitFor(v, "hold \"a\"");
+  v.Pane().Keys({"q"});
+  const ViewerEnd end = v.WaitEnd();
+  ASSERT_TRUE(end.Ended);
+  EXPECT_EQ(end.Status, 0);
+  EXPECT_EQ(outside.Contents(), (Files{{"victim", "keep me"}}));
+  EXPECT_EQ(ReadFileBytes(v.Dir() + "/DEMO.NG"), placed.at("DEMO.NG"));
+  EXPECT_TRUE(std::filesystem::is_symlink(v.Dir() + "/DEMO.RPT"));
+  EXPECT_TRUE(std::filesystem::is_fifo(v.Dir() + "/DEMO.LCF"));
 }
 
 // The database can't be opened: the run ends before the screen, as every mode does.

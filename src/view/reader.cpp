@@ -188,7 +188,7 @@ bool ShowPlace(Place next, bool remember) {
 bool GoTo(std::int32_t offset, std::string step, bool sideways) {
   Place next;
   next.Kind = PageKind::Entries;
-  next.Guide = OpenGuidePath;
+  next.Guide = Here.Guide;
   next.Offset = offset;
   next.Where = Here.Where;
   if (sideways && !next.Where.empty()) next.Where.pop_back();
@@ -470,7 +470,7 @@ void ListKey(char32_t key) {
       const MatchText texts = MatchTexts(Here.Chosen);
       Place next;
       next.Kind = PageKind::Entries;
-      next.Guide = OpenGuidePath;
+      next.Guide = Here.Guide;
       next.Offset = match.Offset;
       next.Where = Here.Where;
       next.Where.push_back(texts.Title.empty() ? texts.Line : texts.Title);

@@ -130,6 +130,35 @@ TEST(Terminal, ScrollingAndResizing) {
   ExpectCleanEnd(v, 0, placed);
 }
 
+// The mouse, as a terminal reports it (SGR mouse sequences, 1-based columns and rows): the
+// wheel scrolls, a click on a menu title pulls it down, one on an item, an entry or a see-also
+// reference opens it.
+std::string MouseAt(int button, int col, int row, bool release = false) {
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" + std::to_string(row + 1) +
+         (release ? "m" : "M");
+}
+
+TEST(Terminal, MouseWheelAndClicks) {
+  REQUIRE_TMUX();
+  const Files placed = {{"SAMPLE.NG", ReadFileBytes(KIVRA_SAMPLE)}};
+  ViewerInTmux v(placed, {"SAMPLE.NG"}, 100, 30);
+  WaitFor(v, "entry 1 of 3");
+  v.Pane().Type(MouseAt(65, 5, 5));
+  WaitFor(v, "entry 3 of 3");
+  v.Pane().Type(MouseAt(64, 5, 5));
+  WaitFor(v, "entry 1 of 3");
+  // "Index" stands at columns 10 to 16 of the menu bar.
+  v.Pane().Type(MouseAt(0, 12, 0) + MouseAt(0, 12, 0, true));
+  WaitFor(v, "│ Cursor keys │");
+  v.Pane().Type(MouseAt(0, 14, 2) + MouseAt(0, 14, 2, true));
+  WaitFor(v, "Sample Guide » Index » Cursor keys");
+  // The see-also bar: "See also: Cut and paste  Find", Find at columns 26 to 29.
+  v.Pane().Type(MouseAt(0, 27, 28) + MouseAt(0, 27, 28, true));
+  WaitFor(v, "Sample Guide » Index » Find");
+  v.Pane().Keys({"q"});
+  ExpectCleanEnd(v, 0, placed);
+}
+
 TEST(Terminal, FindInThePageAndSearchTheGuide) {
   REQUIRE_TMUX();
   const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
@@ -422,15 +451,28 @@ TEST(Terminal, NothingWrittenThroughPlantedNames) {
   EXPECT_TRUE(std::filesystem::is_fifo(v.Dir() + "/DEMO.LCF"));
 }
 
-// The database can't be opened: the run ends before the screen, as every mode does.
-TEST(Terminal, MissingDatabase) {
+// The database can't be opened (missing, a directory, a FIFO): the run ends before the screen,
+// as every mode does, and a FIFO does not hold it. A name typed in another case is found.
+TEST(Terminal, DatabaseNotOpenedOrFoundWithoutRegardToCase) {
   REQUIRE_TMUX();
-  ViewerInTmux v({}, {"MISSING.NG"});
-  const ViewerEnd end = v.WaitEnd();
-  ASSERT_TRUE(end.Ended);
-  EXPECT_EQ(end.Status, 4);
-  EXPECT_EQ(end.SttyAfter, end.SttyBefore);
-  EXPECT_NE(RowWith(v.Pane().Screen(), "Error on input."), -1);
+  const auto prepare = [](const std::string& dir) {
+    std::filesystem::create_directory(dir + "/DIR.NG");
+    ASSERT_EQ(::mkfifo((dir + "/FIFO.NG").c_str(), 0644), 0);
+  };
+  for (const std::string name : {"MISSING.NG", "DIR.NG", "FIFO.NG"}) {
+    SCOPED_TRACE(name);
+    ViewerInTmux v({}, {name}, 100, 30, {}, prepare);
+    const ViewerEnd end = v.WaitEnd();
+    ASSERT_TRUE(end.Ended);
+    EXPECT_EQ(end.Status, 4);
+    EXPECT_EQ(end.SttyAfter, end.SttyBefore);
+    EXPECT_NE(RowWith(v.Pane().Screen(), "Error on input."), -1);
+  }
+  const Files placed = {{"HELP.NG", DemoGuide().Build()}};
+  ViewerInTmux v(placed, {"help.ng"});
+  WaitFor(v, "Demo Guide » Topics » Overview");
+  v.Pane().Keys({"q"});
+  ExpectCleanEnd(v, 0, placed);
 }
 
 }  // namespace

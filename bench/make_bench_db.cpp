@@ -6,6 +6,11 @@
 // short structures or to nothing. The same size always gives the same bytes (fixed seed).
 //
 // Usage: make_bench_db SIZE_MB OUTPUT
+//        make_bench_db --shared FILES OUTPUT
+//
+// The second form is the shape of shared texts: FILES short structures of 10 entries, each
+// followed by the 10 long texts that belong to it, and every entry leads to a text of any
+// file, so that a source file's texts lie all over the database.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -174,9 +179,58 @@ struct Generator {
 
 }  // namespace
 
+// The shape of shared texts, with files short structures.
+NgBuilder SharedTexts(std::size_t files) {
+  constexpr std::size_t PerFile = 10;
+  Random r{0x5348415245ull};
+  NgBuilder b;
+  b.Title("Shared Texts Guide").Credit(0, "Every entry leads to a text of any file");
+  b.Reserve(files * (PerFile + 1) + 8);
+  Struc& topics = b.Menu("M_TOPICS", "Topics");
+  for (std::size_t f = 0; f < files; ++f) {
+    Struc& s = b.Short(Label('S', f));
+    for (std::size_t i = 0; i < PerFile; ++i) {
+      s.Entry(EntryText(r), Lbl(Label('L', r.Range(0, files * PerFile - 1))));
+    }
+    for (std::size_t i = 0; i < PerFile; ++i) {
+      Struc& l = b.Long(Label('L', f * PerFile + i));
+      l.Parent(Lbl(Label('S', f)));
+      const std::size_t lines = r.Range(4, 12);
+      for (std::size_t k = 0; k < lines; ++k) l.Line(k == 0 ? Blanks(2) + Name(r) : TextLine(r));
+    }
+  }
+  for (std::size_t i = 0; i < 8 && i < files; ++i) topics.Item(Name(r), Lbl(Label('S', i * files / 8)));
+  b.ZeroFill(26);
+  return b;
+}
+
+int WriteDatabase(const std::string& db, const char* path) {
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::perror(path);
+    return 1;
+  }
+  if (std::fwrite(db.data(), 1, db.size(), out) != db.size() || std::fclose(out) != 0) {
+    std::perror(path);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--shared") {
+    const long files = std::strtol(argv[2], nullptr, 10);
+    if (files <= 0 || files > 1000000) {
+      std::fprintf(stderr, "make_bench_db: files must be 1 to 1000000\n");
+      return 2;
+    }
+    const std::string db = SharedTexts(static_cast<std::size_t>(files)).Build();
+    if (const int status = WriteDatabase(db, argv[3])) return status;
+    std::printf("%s: %zu bytes, %ld files of shared texts\n", argv[3], db.size(), files);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_bench_db SIZE_MB OUTPUT\n");
+    std::fprintf(stderr, "usage: make_bench_db SIZE_MB OUTPUT\n       make_bench_db --shared FILES OUTPUT\n");
     return 2;
   }
   const long megabytes = std::strtol(argv[1], nullptr, 10);
@@ -226,15 +280,7 @@ int main(int argc, char** argv) {
   b.ZeroFill(26);
 
   const std::string db = b.Build();
-  std::FILE* out = std::fopen(argv[2], "wb");
-  if (out == nullptr) {
-    std::perror(argv[2]);
-    return 1;
-  }
-  if (std::fwrite(db.data(), 1, db.size(), out) != db.size() || std::fclose(out) != 0) {
-    std::perror(argv[2]);
-    return 1;
-  }
+  if (const int status = WriteDatabase(db, argv[2])) return status;
   std::printf("%s: %zu bytes, %zu short and %zu long structures, %zu source files\n", argv[2],
               db.size(), gen.groups, gen.longs, gen.groups + gen.openers.size());
   return 0;

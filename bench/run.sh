@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
-# (--html) and the floor, side by side, several times each and interleaved, every one in a
+# (--html), the UTF-8 sources (--sources) and the floor, side by side, several times each and interleaved, every one in a
 # fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time per
 # MB and peak memory, and for each size the export's time and memory beside the full run's.
 # Then the terminal reader's open: the bench guide of 256 MB against the sample, which must
@@ -10,6 +10,10 @@
 #
 # Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
 #   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
+#   KIVRA_BENCH_SHARED file counts of the guides of shared texts (default "1000 4000 16000"):
+#                      every entry leads to a text of any file, so each source file's texts
+#                      lie all over the database; for these the table gives the time per MB
+#                      of output and the bytes read from the database (counted by the reader)
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
@@ -48,7 +52,7 @@ parent=${KIVRA_BENCH_WORK:-$build}
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_view_open sample; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads bench_view_open sample; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -58,6 +62,8 @@ kivra=$build/kivra
 gen=$build/bench/make_bench_db
 floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
+reads=$build/bench/bench_reads
+shared=${KIVRA_BENCH_SHARED-"1000 4000 16000"}
 view_open=$build/bench/bench_view_open
 view_mb=${KIVRA_BENCH_VIEW_MB:-256}
 
@@ -104,12 +110,13 @@ for mb in $sizes; do
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/export.ns"; : >"$work/export.kb"
+  : >"$work/sources.ns"; : >"$work/sources.kb"
   : >"$work/floor.ns"
-  kinds=(full report export floor)
+  kinds=(full report export sources floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
-    for ((k = 0; k < 4; k++)); do
-      kind=${kinds[(i + k) % 4]}
+    for ((k = 0; k < ${#kinds[@]}; k++)); do
+      kind=${kinds[(i + k) % ${#kinds[@]}]}
       name=$kind$mb-$i
       # Whatever the last run left (removed files, the journal) is written out before the next.
       sync
@@ -119,6 +126,7 @@ for mb in $sizes; do
           diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
           ;;
         report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
+        sources) read -r ns kb < <(kivra_run "$name" --sources src "$db") ;;
         export)
           read -r ns kb < <(kivra_run "$name" --html site "$db")
           diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
@@ -137,13 +145,14 @@ for mb in $sizes; do
   rm -rf "$ref" "$site"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export floor; do
+  for kind in full report export sources floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
       export) label="export (--html)" ;;
+      sources) label="UTF-8 sources (--sources)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
@@ -151,6 +160,7 @@ for mb in $sizes; do
       -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
+        if (kind == "sources") out = files " (UTF-8)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
           ns / 1e6 / mb, rss
@@ -163,6 +173,72 @@ for mb in $sizes; do
     }')")
 done
 
+# The guides of shared texts: a full run and the export, timed as above, then one run of each
+# through bench_reads for the bytes read.
+shared_rows=()
+shared_notes=()
+first_per_mb=""
+for files in $shared; do
+  db=$work/db/SHARED$files.NG
+  "$gen" --shared "$files" "$db" >/dev/null
+  bytes=$(stat -c %s "$db")
+  dbmb=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", b / 1048576}')
+  for kind in full export; do
+    : >"$work/$kind.ns"; : >"$work/$kind.kb"
+  done
+  for ((i = 0; i < reps; i++)); do
+    for kind in full export; do
+      name=shared$kind$files-$i
+      sync
+      if [[ $kind == full ]]; then
+        read -r ns kb < <(kivra_run "$name" "$db")
+      else
+        read -r ns kb < <(kivra_run "$name" --html site "$db")
+      fi
+      if ((i == 0)); then
+        out_bytes=$(find "$work/$name" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+        echo "$out_bytes" >"$work/$kind.out"
+      fi
+      rm -rf "${work:?}/$name"
+      echo "$ns" >>"$work/$kind.ns"
+      echo "$kb" >>"$work/$kind.kb"
+    done
+  done
+  for kind in full export; do
+    dir=$work/reads$kind$files
+    mkdir "$dir"
+    if [[ $kind == full ]]; then
+      read_line=$(cd "$dir" && "$reads" "$db" /Q 2>&1 >/dev/null | tail -n 1)
+      label="full run"
+    else
+      read_line=$(cd "$dir" && "$reads" --html --quiet site "$db" 2>&1 >/dev/null | tail -n 1)
+      label="export (--html)"
+    fi
+    rm -rf "$dir"
+    read -r read_bytes _ _ <<<"$read_line"
+    ns=$(median <"$work/$kind.ns")
+    kb=$(median <"$work/$kind.kb")
+    out_bytes=$(cat "$work/$kind.out")
+    row=$(awk -v files="$files" -v mb="$dbmb" -v label="$label" -v out="$out_bytes" -v ns="$ns" -v kb="$kb" \
+      -v rd="$read_bytes" -v db="$bytes" 'BEGIN {
+        printf "| %s | %s | %s | %.2f | %.1f | %.2f | %.2f | %.2f | %.1f |", files, mb, label, out / 1048576,
+          ns / 1e6, ns / 1e6 / (out / 1048576), rd / 1048576, rd / db, kb / 1024
+      }')
+    shared_rows+=("$row")
+    per_mb=$(awk -v ns="$ns" -v out="$out_bytes" 'BEGIN {printf "%.4f", ns / 1e6 / (out / 1048576)}')
+    if [[ $kind == full ]]; then
+      if [[ -z $first_per_mb ]]; then first_per_mb=$per_mb; first_files=$files; fi
+      last_per_mb=$per_mb
+      last_files=$files
+    fi
+  done
+done
+if [[ -n $first_per_mb ]]; then
+  shared_notes+=("$(awk -v a="$first_per_mb" -v b="$last_per_mb" -v fa="$first_files" -v fb="$last_files" 'BEGIN {
+    printf "Shared texts: the full run takes %.2f ms per MB of output at %s files and %.2f at %s files (%.2fx).", a, fa, b, fb, b / a
+  }')")
+fi
+
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
   "file system $fstype; medians of $reps runs each."
@@ -172,6 +248,14 @@ echo "|---:|---|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
+if ((${#shared_rows[@]} > 0)); then
+  echo
+  echo "| Files | Database (MB) | Run | Output (MB) | Wall (ms) | ms per MB of output | Read (MB) | Read / database | Peak RSS (MB) |"
+  echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${shared_rows[@]}"
+  echo
+  printf '%s\n' "${shared_notes[@]}"
+fi
 
 # The terminal reader's open: the large guide against the sample, and against a guide of 1 MB
 # made the same way (the same menus and first page as the large one).

@@ -1,6 +1,6 @@
-// libFuzzer target: the input bytes are a database, and each input is taken apart by four
+// libFuzzer target: the input bytes are a database, and each input is taken apart by five
 // whole runs in this process (full, report only, partial at an offset taken from the input,
-// and the export into a site directory). After every run the invariants below are checked; a
+// the export into a site directory, and the UTF-8 sources into a directory of their own). After every run the invariants below are checked; a
 // violation traps, so libFuzzer keeps the input as a finding:
 //   - the exit status is one that a damaged database may give in that mode;
 //   - the run directory holds the database and, besides it, only the files that mode writes,
@@ -18,8 +18,13 @@
 //     memory (203) may strike one run and not the other, since they hold different data. The
 //     index pages and the style sheet are written after every successful export, and every
 //     link of a site with an index page resolves (the test kit's site checker);
+//   - the UTF-8 sources end with the full run's status and hold the full run's files (the
+//     make file aside) in the UTF-8 form, with the Makefile after "Done." (a text's own CR LF
+//     bytes, which the full run's file shows as a line end, are their glyphs there);
 //   - the text decoder gives what its byte-by-byte rule gives, for the input's bytes taken as
-//     coded texts at many positions, up to the end of the buffer and beyond it.
+//     coded texts at many positions, up to the end of the buffer and beyond it;
+//   - the input's bytes as a terminal is shown them, as a database's text and as a name, hold
+//     no control byte; as a database's text they are one UTF-8 character per byte.
 //
 // The runs happen in a private directory made at start (<tmp>/kivra-fuzz-XXXXXX/run), which
 // the process enters; its parent must hold nothing but "run". Progress goes to /dev/null
@@ -38,11 +43,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "driver/startup.h"
+#include "io/cp437.h"
+#include "io/terminal_text.h"
 #include "link_checker.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
@@ -52,6 +60,7 @@ namespace {
 const char Database[] = "FUZZ.NG";
 const std::string Base = "FUZZ";
 const std::string SiteDir = "SITE";
+const std::string SourcesDir = "SRC";
 std::string ParentDir;  // holds only the run directory
 std::string RunDir;
 
@@ -118,13 +127,13 @@ bool IsDirectory(const std::string& name) {
 }
 
 // Removes every entry of a directory; only regular files may be there, and in the run
-// directory the site directory.
+// directory the site directory and the directory of the UTF-8 sources.
 void CleanDir(const std::string& dir) {
   for (const std::string& name : Entries(dir)) {
     const std::string path = dir + "/" + name;
-    if (dir == "." && name == SiteDir && IsDirectory(path)) {
+    if (dir == "." && (name == SiteDir || name == SourcesDir) && IsDirectory(path)) {
       CleanDir(path);
-      Check(::rmdir(path.c_str()) == 0, "the site directory can't be removed");
+      Check(::rmdir(path.c_str()) == 0, "an output directory can't be removed");
       continue;
     }
     struct stat st {};
@@ -155,7 +164,7 @@ bool IsPageName(const std::string& name, std::uint32_t& number) {
   return IsSourceName(name.substr(0, name.size() - 5) + ".ASC", number);
 }
 
-enum class Mode { Full, ReportOnly, Partial, Export };
+enum class Mode { Full, ReportOnly, Partial, Export, Sources };
 
 struct Outcome {
   int status = -1;
@@ -222,6 +231,21 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
     if (IsDirectory(SiteDir)) CheckSiteDir(out);
     return out;
   }
+  if (mode == Mode::Sources) {
+    for (const std::string& name : Entries(".")) {
+      Check(name == Database || (name == SourcesDir && IsDirectory(name)), "the UTF-8 sources went outside their directory");
+    }
+    if (!IsDirectory(SourcesDir)) return out;
+    for (const std::string& name : Entries(SourcesDir)) {
+      const std::string path = SourcesDir + "/" + name;
+      struct stat st {};
+      Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the UTF-8 sources hold something that is not a file");
+      std::string bytes;
+      Check(ReadFile(path, bytes), "a file of the UTF-8 sources can't be read");
+      out.files.emplace(name, std::move(bytes));
+    }
+    return out;
+  }
 
   std::vector<std::uint32_t> sources;
   for (const std::string& name : Entries(".")) {
@@ -246,6 +270,7 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
         Check(name == Base + "112.ASC", "a partial run wrote a file besides its source file");
         break;
       case Mode::Export:
+      case Mode::Sources:
         break;
     }
   }
@@ -348,6 +373,31 @@ void RemovePrivateDir() {
   (void)::rmdir(ParentDir.c_str());
 }
 
+// A file of the full run in the UTF-8 form: CR LF as LF, every other byte through the table.
+std::string Utf8Form(const std::string& cp437) {
+  std::string out;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') {
+      out += '\n';
+      ++i;
+    } else {
+      const kivra::Utf8Char& u = kivra::Cp437Utf8[static_cast<unsigned char>(cp437[i])];
+      out.append(u.Bytes, u.Len);
+    }
+  }
+  return out;
+}
+
+// A file of the UTF-8 sources with the CR LF bytes of a text (shown as their two glyphs) read
+// as a line end, as the full run's file can't tell them from one.
+std::string WithTextLineEnds(std::string utf8) {
+  const std::string crlf = "\xE2\x99\xAA\xE2\x97\x99";
+  for (std::size_t at = utf8.find(crlf); at != std::string::npos; at = utf8.find(crlf, at + 1)) {
+    utf8.replace(at, crlf.size(), "\n");
+  }
+  return utf8;
+}
+
 std::string HexOffset(std::uint32_t value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%X", value);
@@ -375,6 +425,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+bool HoldsControl(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+void CheckTerminalText(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string guide;
+  kivra::AppendForTerminal(guide, bytes, kivra::TextKind::Guide);
+  Check(!HoldsControl(guide), "a database's text reaches a terminal with a control byte");
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < guide.size();) {
+    const auto b = static_cast<unsigned char>(guide[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 0;
+    Check(len != 0 && i + len <= guide.size(), "a database's text reaches a terminal as broken UTF-8");
+    for (std::size_t k = 1; k < len; ++k) {
+      Check((static_cast<unsigned char>(guide[i + k]) & 0xC0) == 0x80, "a database's text reaches a terminal as broken UTF-8");
+    }
+    i += len;
+    ++chars;
+  }
+  Check(chars == size, "a database's text is not one character per byte on a terminal");
+  std::string name;
+  kivra::AppendForTerminal(name, bytes, kivra::TextKind::Name);
+  Check(name.size() == size && !HoldsControl(name), "a name reaches a terminal with a control byte");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The partial offset: the last 4 bytes (little-endian) modulo size + 64, so that it lands
   // inside the file and a little beyond it.
@@ -383,6 +462,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t offset = static_cast<std::uint32_t>(tail % (static_cast<std::uint64_t>(size) + 64));
 
   CheckDecoder(data, size);
+  CheckTerminalText(data, size);
 
   const Outcome full = RunOnce(Mode::Full, {Database, "/Q"}, data, size);
   const Outcome report = RunOnce(Mode::ReportOnly, {Database, "/R", "/Q"}, data, size);
@@ -405,6 +485,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sourcePass = full.status == 0 || full.sources > 0;
     Check(sourcePass == (site.files.count("index.html") == 1),
           "an export has index pages where the full run stopped before its source files, or none where it did not");
+  }
+  // The UTF-8 sources end like the full run, with its files in the UTF-8 form.
+  const Outcome utf8 = RunOnce(Mode::Sources, {"--sources", "--quiet", SourcesDir, Database}, data, size);
+  if (full.status != 203 && utf8.status != 203) {
+    Check(utf8.status == full.status, "the UTF-8 sources ended unlike the full run");
+    std::size_t compared = 0;
+    for (const auto& [name, bytes] : full.files) {
+      if (name == Base + ".MAK") continue;
+      const auto it = utf8.files.find(name);
+      Check(it != utf8.files.end(), "the UTF-8 sources lack a file of the full run");
+      Check(WithTextLineEnds(it->second) == Utf8Form(bytes), "a file of the UTF-8 sources is not the full run's in UTF-8");
+      ++compared;
+    }
+    const std::size_t makefile = utf8.files.count("Makefile");
+    Check(makefile == (full.status == 0 ? 1u : 0u), "the Makefile is not there exactly after \"Done.\"");
+    Check(utf8.files.size() == compared + makefile, "the UTF-8 sources hold a file the full run did not write");
   }
   CleanRunDir();
   return 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A picture of the terminal reader: runs `KIVRA --view SAMPLE.NG` in tmux (a socket of its own),
+# A picture of the terminal reader: runs `KIVRA --view SAMPLE.NG` in tmux (a server of its own,
+# its socket in the script's temporary directory),
 # goes to the Index menu's "Cursor keys" (a key table drawn with box characters), takes the
 # screen with its colours (capture-pane -e), writes it as an HTML page of cells in a monospaced
 # font, and has headless chromium take the picture of that page.
@@ -15,36 +16,36 @@ COLS=100
 ROWS=30
 
 work=$(mktemp -d)
-sock="kivra-shot-$$"
+sock="$work/tmux.socket"
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  tmux -S "$sock" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 cp "$SAMPLE" "$work/SAMPLE.NG"
 
-tmux -L "$sock" -f /dev/null new-session -d -s v -x "$COLS" -y "$ROWS" -c "$work" \
+tmux -S "$sock" -f /dev/null new-session -d -s v -x "$COLS" -y "$ROWS" -c "$work" \
   "env TERM=xterm-256color LANG=C.UTF-8 '$KIVRA' --view SAMPLE.NG; sleep 60"
 # Waits until the screen holds the text given.
 wait_for() {
   local k
   for ((k = 0; k < 200; k++)); do
-    if tmux -L "$sock" capture-pane -p -t v | grep -qF "$1"; then return 0; fi
+    if tmux -S "$sock" capture-pane -p -t v | grep -qF "$1"; then return 0; fi
     sleep 0.05
   done
   echo "terminal_screenshot.sh: never on the screen: $1" >&2
   exit 1
 }
 wait_for "Sample Guide » Topics » Files"
-tmux -L "$sock" send-keys -t v F10
+tmux -S "$sock" send-keys -t v F10
 wait_for "│ Files"
-tmux -L "$sock" send-keys -t v Right
+tmux -S "$sock" send-keys -t v Right
 wait_for "│ Cursor keys │"
-tmux -L "$sock" send-keys -t v Enter
+tmux -S "$sock" send-keys -t v Enter
 wait_for "Sample Guide » Index » Cursor keys"
-tmux -L "$sock" send-keys -t v Tab
+tmux -S "$sock" send-keys -t v Tab
 sleep 0.3
-tmux -L "$sock" capture-pane -e -p -t v >"$work/screen.ansi"
+tmux -S "$sock" capture-pane -e -p -t v >"$work/screen.ansi"
 
 # The screen as HTML: each escape sequence of the capture sets the colours and looks of the
 # cells after it (SGR 0 resets them, 1 bold, 2 dim, 4 underline, 7 reverse, 22/24/27 end

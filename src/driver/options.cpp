@@ -15,9 +15,11 @@ namespace {
 // The whole first parameter uppercased: the base name is derived from it, not from the cut name.
 std::string FullUpperName;
 
-// A character that no DOS file name can hold: a control character, a blank, or one of these.
+// A character that no DOS file name can hold: a control character, a blank, a byte from 0x80
+// on, or one of these.
 bool IsBadNameChar(char c) {
-  return static_cast<unsigned char>(c) < 0x21 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x21 || b >= 0x80 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -60,9 +62,9 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
   return line;
 }
 
-// --html [--quiet] OUTDIR NGFILE
-void ParseExportLine(const std::vector<std::string>& params) {
-  Options.Mode = RunMode::Html;
+// --html [--quiet] OUTDIR NGFILE, and --sources likewise.
+void ParseOutDirLine(RunMode mode, const std::vector<std::string>& params) {
+  Options.Mode = mode;
   const UnixLine line = ReadUnixLine(params);
   if (Options.Help) return;
   if (line.Bad || line.Operands.size() != 2) {
@@ -100,7 +102,11 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     return;
   }
   if (first == "--html") {
-    ParseExportLine(params);
+    ParseOutDirLine(RunMode::Html, params);
+    return;
+  }
+  if (first == "--sources") {
+    ParseOutDirLine(RunMode::Sources, params);
     return;
   }
   if (first == "--view") {
@@ -117,8 +123,8 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     if (line.size() > SwitchLineCapacity) line.resize(SwitchLineCapacity);
   }
 
-  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos ||
-                 first == "--help" || first == "-h";
+  Options.HelpWithForms = first == "--help" || first == "-h";
+  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos || Options.HelpWithForms;
   Options.Quiet = line.find("/Q") != std::string::npos;
   Options.ReportOnly = line.find("/R") != std::string::npos;
   const std::size_t p = line.find("/P");

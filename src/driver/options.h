@@ -12,6 +12,7 @@ enum class RunMode : std::uint8_t {
   Disassemble,  // the described command line: a full run, report only (/R), or partial (/P)
   Version,      // --version: the version line
   Html,         // --html: the guide as a site in a directory of its own
+  Sources,      // --sources: the source files in UTF-8 in a directory of their own
   View,         // --view: the guide read in the terminal
 };
 
@@ -19,6 +20,7 @@ struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
   bool Help = false;
+  bool HelpWithForms = false;  // --help or -h: the help text, then the forms read the Unix way
   bool Quiet = false;
   bool ReportOnly = false;
   bool Partial = false;
@@ -31,13 +33,15 @@ extern RunOptions Options;
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
-// DatabaseName. Never fails. After --html the parameters are read the Unix way: the options
-// --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and NGFILE.
-// After --view likewise, with the option --help alone and at most one operand, NGFILE.
+// DatabaseName. Never fails. After --html and --sources the parameters are read the Unix way:
+// the options --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and
+// NGFILE. After --view likewise, with the option --help alone and at most one operand, NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
 // BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
 // four characters before the first '.', the rest '_'. A character that no DOS file name can
-// hold becomes '_' too, so every output name is one word of plain characters.
+// hold becomes '_' too, and so does every byte from 0x80 on (a DOS tool reads no UTF-8 name,
+// and four bytes of one may cut a character in two), so every output name is one word of
+// plain characters.
 void DeriveBaseName();
 void ResetOptions();
 

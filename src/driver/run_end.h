@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "io/stop.h"
 
@@ -16,8 +15,5 @@ namespace kivra {
 int FinishRun(ExitCode code, std::uint16_t strucId = 0);
 // Finishes a run that a RunStop ended, whatever went wrong on the way; returns the exit status.
 int FinishStopped(const RunStop& stop);
-
-// Writes on standard output, checked.
-void WriteStdOut(std::string_view text);
 
 }  // namespace kivra

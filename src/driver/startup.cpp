@@ -13,7 +13,9 @@
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/format.h"
+#include "io/out_dir.h"
 #include "io/outputs.h"
+#include "io/std_out.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/database_file.h"
@@ -29,7 +31,10 @@
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
-#include "writers/site/site.h"
+#include "writers/site/links.h"
+#include "writers/site/site_dir.h"
+#include "writers/site/style.h"
+#include "writers/sources/gnu_makefile.h"
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
@@ -43,10 +48,12 @@ constexpr std::size_t ReportBuffer = 16384;
 
 void ResetRun() {
   DiscardOpenOuts();
+  OutResetPlace();
   OutUnprotect();
   ResetOptions();
   ResetOutputs();
   ResetConsole();
+  ResetStdOut();
   ResetDatabase();
   ResetStrucReader();
   ResetGuideHeader();
@@ -54,7 +61,8 @@ void ResetRun() {
   ResetFileList();
   ResetStrucBody();
   ResetSourceWriter();
-  ResetSite();
+  ResetSiteDir();
+  ResetLinks();
   ResetSitePlan();
   ResetFilePages();
   ResetReader();
@@ -81,7 +89,7 @@ void OverwriteWarning() {
   (void)::closedir(dir);
   if (!found || first.find(".NG") != std::string::npos) return;
   ConsoleLine("* WARNING *");
-  ConsoleLine("Current directory has files matching " + BaseName + "*.*");
+  ConsoleLine({{"Current directory has files matching "}, {BaseName, TextKind::Name}, {"*.*"}});
   ConsoleLine("Press Break (Ctrl-C) NOW to avoid overwriting files.");
   ConsoleLine();
 }
@@ -151,6 +159,27 @@ ExitCode Export() {
   return CodeDone;
 }
 
+// The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
+// LF line ends, into a directory of their own, and a Makefile that builds the database again.
+// As in the export, there is no overwrite warning (it is about the current directory), and
+// the interrupt ends the run under --quiet too.
+ExitCode WriteUtf8Sources() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  std::string shown = Options.OutDir;
+  if (shown.back() != '/') shown += '/';
+  OutSetPlace(OpenOutputDir(Options.OutDir), shown, true);
+  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  ReadPasses();
+  WriteAllSources(false);
+  ResolveMenuItems();
+  WriteReport();
+  ConsoleLine("Writing link and make files");
+  WriteLinkFile();
+  WriteGnuMakefile();
+  ReleaseFileNodes();
+  return CodeDone;
+}
+
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
 // than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
 // console is the null device, since the terminal is the reader's screen.
@@ -174,6 +203,7 @@ ExitCode Run(const std::vector<std::string>& params) {
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export();
+    case RunMode::Sources: return WriteUtf8Sources();
     case RunMode::View: return View();
     case RunMode::Disassemble:
     case RunMode::Version: break;
@@ -186,6 +216,7 @@ ExitCode Run(const std::vector<std::string>& params) {
 int KivraRun(const std::vector<std::string>& params) {
   int status = 0;
   ResetRun();
+  IgnoreFileSizeSignal();
   try {
     status = FinishRun(Run(params));
   } catch (const RunStop& stop) {
@@ -194,7 +225,9 @@ int KivraRun(const std::vector<std::string>& params) {
     status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
   RestoreInterrupt();
+  RestoreFileSizeSignal();
   DiscardOpenOuts();
+  OutResetPlace();
   CloseSiteDir();
   ResetDatabase();
   return status;

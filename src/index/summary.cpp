@@ -10,17 +10,28 @@
 namespace kivra {
 
 void WriteSummary(TextOut& out) {
-  const std::string block = DatabaseName + "\r\n" + std::string(GuideTitle.View()) + "\r\n\r\n" +
-                            "File size: " + Hex8(DatabaseSize) + "  (" + std::to_string(DatabaseSize) +
-                            "d)\r\n" + RightAligned(MenuCount, 8) + " menus\r\n" +
-                            RightAligned(ShortCount, 8) + " short strucs\r\n" +
-                            RightAligned(LongCount, 8) + " long strucs\r\n" + " --> " +
-                            RightAligned(FileCount, 3) + " files.\r\n\r\n";
+  // The lines after the database's name; a title may hold any byte, a CR or LF among them.
+  const std::string lines[] = {
+      std::string(GuideTitle.View()),
+      "",
+      "File size: " + Hex8(DatabaseSize) + "  (" + std::to_string(DatabaseSize) + "d)",
+      RightAligned(MenuCount, 8) + " menus",
+      RightAligned(ShortCount, 8) + " short strucs",
+      RightAligned(LongCount, 8) + " long strucs",
+      " --> " + RightAligned(FileCount, 3) + " files.",
+      "",
+  };
   if (&out == &ConsoleOut) {
-    ConsoleText(block);
-  } else {
-    OutWrite(out, block);
+    // One text: the database's name, its title, then the system's own lines.
+    std::string counts = "\r\n";
+    for (std::size_t k = 1; k < std::size(lines); ++k) counts += lines[k] + "\r\n";
+    ConsoleText({{DatabaseName, TextKind::Name}, {"\r\n"}, {lines[0], TextKind::Guide}, {counts}});
+    return;
   }
+  // Into a file, line by line in its form; the database's name as it was typed.
+  OutBytes(out, DatabaseName);
+  OutLine(out);
+  for (const std::string& line : lines) OutLine(out, line);
 }
 
 }  // namespace kivra

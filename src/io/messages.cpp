@@ -9,6 +9,7 @@ const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
 
 const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
+const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
 
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
@@ -22,6 +23,27 @@ const char HelpText[] =
     "      Don't use this on menu or short-to-short strucs.\r\n"
     "  /Q  Suppress screen output (Note: disables Ctrl-C)\r\n"
     "\r\n";
+
+// In this order: --html, --docset, --sources, --build, --view, --version; the last line is empty.
+const char UnixForms[] =
+    "  --html [--quiet] outdir ngfile.ng  Write linked HTML pages into outdir\r\n"
+    "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
+    "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+    "  --version  Show the version\r\n"
+    "\r\n";
+
+const char OpenFailureLead[] = "kivra: ";
+const char ReasonDirectory[] = "Is a directory";
+const char ReasonNotRegular[] = "Not a regular file";
+const char ReasonTooLarge[] = "File too large";
+const char ReasonSeveralMatch[] = "Several files match without regard to case";
+
+std::string OpenFailureTail(std::string_view reason) {
+  std::string tail = ": ";
+  tail += reason;
+  tail += "\r\n";
+  return tail;
+}
 
 std::string Message(ExitCode code, std::uint16_t strucId) {
   switch (code) {
@@ -37,9 +59,13 @@ std::string Message(ExitCode code, std::uint16_t strucId) {
   }
 }
 
-std::string RuntimeErrorLine(const RunStop& stop) {
-  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at " + stop.Location + ".\r\n";
+const char RuntimeErrorEnd[] = ".\r\n";
+
+std::string RuntimeErrorHead(const RunStop& stop) {
+  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at ";
 }
+
+std::string RuntimeErrorLine(const RunStop& stop) { return RuntimeErrorHead(stop) + stop.Location + RuntimeErrorEnd; }
 
 std::string StopLine(const RunStop& stop) {
   std::string line;

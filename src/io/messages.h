@@ -4,22 +4,39 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "io/stop.h"
 
 namespace kivra {
 
 extern const char HelpText[];
+// The forms read the Unix way, one line each, that --help and -h show after the help text.
+extern const char UnixForms[];
 extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
 extern const char ViewUsageLine[];
+extern const char SourcesUsageLine[];
+
+// The line on standard error that names a database that can't be opened: OpenFailureLead, the
+// name as typed, then OpenFailureTail(reason).
+extern const char OpenFailureLead[];
+std::string OpenFailureTail(std::string_view reason);
+// The reasons that the system's message for the open does not give.
+extern const char ReasonDirectory[];
+extern const char ReasonNotRegular[];
+extern const char ReasonTooLarge[];
+extern const char ReasonSeveralMatch[];
 
 // The message of an exit code of 0 or 4 and up, with its line end, as standard output shows
 // it; strucId is the id that the message of an unknown structure names.
 std::string Message(ExitCode code, std::uint16_t strucId);
 // "Runtime error NNN at LOCATION." and CR LF.
 std::string RuntimeErrorLine(const RunStop& stop);
+// The same in its parts: the head up to the location, the location, and RuntimeErrorEnd.
+std::string RuntimeErrorHead(const RunStop& stop);
+extern const char RuntimeErrorEnd[];
 // The line that standard output shows for a stop, without its line end: a message, or the
 // runtime error line; empty for the interrupt.
 std::string StopLine(const RunStop& stop);

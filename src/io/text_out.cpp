@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/cp437.h"
 #include "io/stop.h"
 
 namespace kivra {
@@ -13,6 +14,11 @@ namespace {
 
 constexpr std::size_t MaxOpenOuts = 8;
 TextOut* OpenOuts[MaxOpenOuts] = {};
+
+// Where OutCreate makes its files, and in which form.
+int PlaceDir = AT_FDCWD;
+std::string PlacePrefix;
+bool PlaceUtf8 = false;
 
 // The file that no output may replace: the database.
 bool HaveProtected = false;
@@ -75,6 +81,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Name = name;
   out.Used = 0;
   out.Limit = bufferSize;
+  out.Utf8 = false;
   if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
   Register(out);
 }
@@ -130,8 +137,23 @@ int CreateFile(int dir, const std::string& name, const std::string& shown) {
 
 }  // namespace
 
+void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8) {
+  OutResetPlace();
+  PlaceDir = dir;
+  PlacePrefix = shownPrefix;
+  PlaceUtf8 = utf8;
+}
+
+void OutResetPlace() {
+  if (PlaceDir >= 0) (void)::close(PlaceDir);
+  PlaceDir = AT_FDCWD;
+  PlacePrefix.clear();
+  PlaceUtf8 = false;
+}
+
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
-  OutCreateAt(out, AT_FDCWD, name, name, bufferSize);
+  OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize);
+  out.Utf8 = PlaceUtf8;
 }
 
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize) {
@@ -165,6 +187,24 @@ void OutWriteFull(TextOut& out, std::string_view text) {
   }
   std::size_t done = 0;
   if (const int err = WriteAll(out.Fd, text.data(), text.size(), done)) IoFail(err, "write", out.Name);
+}
+
+void OutWriteUtf8(TextOut& out, std::string_view text) {
+  // A piece at a time, each with room for three bytes a character.
+  constexpr std::size_t Piece = 1024;
+  for (std::size_t at = 0; at < text.size(); at += Piece) {
+    const std::size_t n = text.size() - at < Piece ? text.size() - at : Piece;
+    if (OutFree(out) < 3 * n) {
+      if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+    }
+    char* o = OutTail(out);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Utf8Char& u = Cp437Utf8[static_cast<unsigned char>(text[at + i])];
+      std::memcpy(o, u.Bytes, 3);
+      o += u.Len;
+    }
+    OutCommit(out, static_cast<std::size_t>(o - OutTail(out)));
+  }
 }
 
 void OutFlush(TextOut& out) {

@@ -19,9 +19,20 @@ struct TextOut {
   std::vector<char> Buf; // kept across files, so a stream allocates once
   std::size_t Used = 0;
   std::size_t Limit = 0; // bytes held before a write goes out; 0 writes at once
+  // Text goes out in UTF-8, every byte through the code page 437 table (a control byte as
+  // its graphic character), and lines end with LF alone; otherwise bytes as they are, lines
+  // ending with CR LF.
+  bool Utf8 = false;
 };
 
-// Creates the file name in the current directory, anew or in place of what the name held:
+// Where OutCreate makes its files, and in which form: the current directory and bytes as they
+// are, unless a run gives its output a directory of its own (dir, open, which the streams
+// then own and close; names shown after shownPrefix) and the UTF-8 form.
+void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8);
+// Back to the current directory and bytes as they are.
+void OutResetPlace();
+
+// Creates the file name in the output directory, anew or in place of what the name held:
 // the name ends up as a regular file that holds what the stream writes, and nothing outside
 // it changes (a link under the name is removed, never followed). A name that is the
 // protected file (the database, by any link) or a directory is refused.
@@ -37,21 +48,37 @@ void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t buffer
 
 // Text that does not fit the room left in the buffer: the held text goes out first.
 void OutWriteFull(TextOut& out, std::string_view text);
+// Text of a stream in the UTF-8 form.
+void OutWriteUtf8(TextOut& out, std::string_view text);
 
-inline void OutWrite(TextOut& out, std::string_view text) {
-  if (out.Used + text.size() > out.Limit) return OutWriteFull(out, text);
-  if (!text.empty()) std::memcpy(out.Buf.data() + out.Used, text.data(), text.size());
-  out.Used += text.size();
+// Bytes as they are, whatever the stream's form: a name from the command line or the file
+// system, which is in the user's own encoding already.
+inline void OutBytes(TextOut& out, std::string_view bytes) {
+  if (out.Used + bytes.size() > out.Limit) return OutWriteFull(out, bytes);
+  if (!bytes.empty()) std::memcpy(out.Buf.data() + out.Used, bytes.data(), bytes.size());
+  out.Used += bytes.size();
 }
 
-// The free part of the buffer, behind the held text: a writer may put text straight there
-// and then count it with OutCommit.
+// Text of the database or of the system, in the stream's form.
+inline void OutWrite(TextOut& out, std::string_view text) {
+  if (out.Utf8) return OutWriteUtf8(out, text);
+  OutBytes(out, text);
+}
+
+// The free part of the buffer, behind the held text: a writer may put text straight there,
+// in the stream's form, and then count it with OutCommit.
 inline char* OutTail(TextOut& out) { return out.Buf.data() + out.Used; }
 inline std::size_t OutFree(const TextOut& out) { return out.Limit - out.Used; }
 inline void OutCommit(TextOut& out, std::size_t n) { out.Used += n; }
 
-// text and CR LF
+// text and a line end
 inline void OutLine(TextOut& out, std::string_view text = {}) {
+  if (out.Utf8) {
+    OutWriteUtf8(out, text);
+    if (out.Used + 1 > out.Limit) OutWriteFull(out, {});
+    out.Buf[out.Used++] = '\n';
+    return;
+  }
   if (out.Used + text.size() + 2 > out.Limit) {
     OutWrite(out, text);
     return OutWrite(out, "\r\n");

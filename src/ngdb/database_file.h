@@ -14,19 +14,23 @@ namespace kivra {
 // The size of the file when it was opened, as the summary block shows it.
 extern std::int32_t DatabaseSize;
 
-// Bytes read ahead of a request: what a read delivers may come from the file as it was when
-// the window was filled, up to this many bytes before. A move backwards starts afresh.
+// The most bytes read ahead of a request: what a read delivers may come from the file as it
+// was when the window was filled, up to this many bytes before. Reads that go on from one
+// another (or skip forward past bodies) read further ahead, fill after fill, up to this; a
+// move elsewhere reads only what it asks for, so reads that jump about cost what they take.
+// A move backwards reads the file afresh.
 constexpr std::size_t DatabaseReadAhead = 256 * 1024;
-// A reader that jumps from structure to structure far apart reads less ahead: bytes or
-// more (at most DatabaseReadAhead) from here on, until ReadAheadAll.
-void DatabaseReadAheadOnly(std::size_t bytes);
-void DatabaseReadAheadAll();
 
 // Opens path read-only. When no such file exists, the directory part stays as typed and the
 // last name is looked for there without regard to case: its uppercased form first, else the
 // one entry that equals it when both are uppercased. Only a regular file of at most
 // 2,147,483,647 bytes is a database; false when none can be had.
 bool DatabaseOpen(const std::string& path);
+// Why the last DatabaseOpen gave false, as the line that names the database says it: the
+// system's message for the open that failed (for the name as typed when no name matched
+// without regard to case), or that the file is a directory, not a regular file, too large,
+// or one of several names that match without regard to case.
+const std::string& DatabaseRefusal();
 void DatabaseClose();
 // What the system said of the open database when it was opened: its device and inode name
 // it by any of its names.
@@ -45,6 +49,13 @@ std::size_t DatabaseRead(unsigned char* dst, std::size_t n);
 const unsigned char* DatabaseTake(std::size_t n, std::size_t& got);
 // Moves the position; a negative position is refused (false), as the file system does.
 bool DatabaseSeek(std::int64_t pos);
+// Moves the position forward past n bytes that the reader passes over, as reading on would.
+void DatabaseSkip(std::uint32_t n);
+// A read away from the window at pos is known to take n bytes (a whole structure): they are
+// read at once.
+void DatabaseExpect(std::int64_t pos, std::size_t n);
+// The bytes read from the database since it was opened, kept when the run ends.
+std::uint64_t DatabaseBytesRead();
 // The same, where a refusal is an input/output failure of the run.
 void DatabaseSeekOrFail(std::int64_t pos);
 // The name under which the database was opened.

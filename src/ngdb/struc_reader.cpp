@@ -2,10 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "io/simd.h"
 #include "io/stop.h"
 #include "ngdb/database_file.h"
 
@@ -35,7 +33,7 @@ std::size_t ReadDescrambled(unsigned char* dst, std::size_t n) {
     std::memcpy(dst + i, &w, 8);
   };
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if KIVRA_SSE2
   // Blocks of 16 where the processor has them.
   const __m128i key = _mm_set1_epi8(static_cast<char>(ScrambleByte));
   for (; i + 32 <= got; i += 32) {
@@ -99,7 +97,7 @@ void ReadStrucWith(std::uint16_t& id, BodyRead body) {
   if (id > MenuId) return;
   BodyLength = WordAt(StrucBuffer, BodyLengthField);
   if (body == BodyRead::Skip || (body == BodyRead::Probe && DatabaseLeft() >= BodyLength)) {
-    (void)DatabaseSeek(static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) + BodyLength);
+    DatabaseSkip(BodyLength);
     return;
   }
   got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);

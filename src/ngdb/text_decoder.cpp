@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "io/cp437.h"
+#include "io/simd.h"
 
 namespace kivra {
 
@@ -13,41 +13,13 @@ namespace {
 
 // The decoder looks at 64 coded bytes at once and needs 64 more readable behind them, for
 // the blocks it copies.
-constexpr std::uint32_t Window = 64;
+using decoder_detail::Window;
 constexpr std::uint32_t WindowSlack = 64;
-
-// Bit i set when byte i of the 64 at p is a NUL or the blank-run byte 0xFF: the bytes at
-// which plain characters stop.
-[[gnu::always_inline]] inline std::uint64_t StopMask64(const unsigned char* p) {
-  static_assert(BlankRunByte == 0xFF);
-  std::uint64_t mask = 0;
-#if defined(__SSE2__)
-  const auto block = [p](int k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    const __m128i nul = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-    const __m128i run = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(nul, run)))) << k;
-  };
-  mask = block(0) | block(16) | block(32) | block(48);
-#else
-  // Eight bytes at a time: a byte's top bit marks it, and the multiply gathers the marks.
-  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr std::uint64_t Highs = 0x8080808080808080ull;
-  for (std::uint32_t k = 0; k < Window; k += 8) {
-    std::uint64_t w = 0;
-    for (std::uint32_t i = 8; i-- > 0;) w = w << 8 | p[k + i];
-    const std::uint64_t nul = ~(((w & Low7) + Low7) | w) & Highs;
-    const std::uint64_t run = ~(((~w & Low7) + Low7) | ~w) & Highs;
-    mask |= (((nul | run) >> 7) * 0x0102040810204080ull) >> 56 << k;
-  }
-#endif
-  return mask;
-}
 
 // The stops of the window at buffer position p, with the last bit always set: a window takes
 // 63 bytes, and the 64th is looked at again as the first of the next.
 [[gnu::always_inline]] inline std::uint64_t WindowStops(const StrucBuf& buf, std::uint32_t p) {
-  return StopMask64(buf + p) | std::uint64_t{1} << (Window - 1);
+  return NulOrRunMask64(buf + p) | std::uint64_t{1} << (Window - 1);
 }
 
 // The rest of a text from buffer position p, one byte at a time, where chars holds len
@@ -59,9 +31,7 @@ std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std
     if (c == 0 || len == TextCapacity) return p;
     const std::uint8_t n = ByteAt(buf, static_cast<std::uint64_t>(p) + 1);
     if (c == BlankRunByte && n != 0) {
-      // A run of blanks never fills the last place of a text.
-      const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
-      const std::uint32_t take = n < room ? n : room;
+      const std::uint32_t take = BlankRunTake(n, len);
       std::memset(chars + len, ' ', take);
       len += take;
       p += 2;
@@ -73,16 +43,15 @@ std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std
 }
 
 // The 0xFF at a stop of a window, followed by the byte n: right before the ending NUL it is
-// the character itself, otherwise a run of n blanks, which never fills the last place of a
-// text. Appends to chars at len and gives the number of coded bytes taken.
+// the character itself, otherwise a run of n blanks. Appends to chars at len and gives the
+// number of coded bytes taken.
 [[gnu::always_inline]] inline std::uint32_t TakeRunByte(std::uint8_t n, char* chars, std::uint32_t& len) {
   static constexpr char Blanks16[] = "                ";
   if (n == 0) {
     chars[len++] = static_cast<char>(BlankRunByte);
     return 1;
   }
-  const auto room = static_cast<std::uint32_t>(TextCapacity - 1 - len);
-  const std::uint32_t take = n < room ? n : room;
+  const std::uint32_t take = BlankRunTake(n, len);
   std::memcpy(chars + len, Blanks16, 16);
   if (take > 16) std::memset(chars + len, ' ', take);
   len += take;
@@ -137,103 +106,77 @@ std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, 
   return DecodeInto(buf, pos, chars, consumed);
 }
 
+LineCursor FirstLine(const StrucBuf& buf, std::uint32_t bodyLength) {
+  return LineCursor{BufferPos(0), WordAt(buf, CountField), bodyLength};
+}
+
 namespace {
 
-// DecodeLines, each line ended by CR LF, or (for a writer of its own) by a NUL.
-template <bool CrLf>
-[[gnu::always_inline]] inline std::uint32_t DecodeLinesEndedBy(const StrucBuf& buf, std::uint32_t& pos,
-                                                               std::uint32_t& lines, std::uint32_t end, char* out,
-                                                               std::size_t room) {
-  constexpr std::uint32_t EndLength = CrLf ? 2 : 1;
-  const auto putEnd = [](char* at) {
-    if (CrLf) {
-      at[0] = '\r';
-      at[1] = '\n';
-    } else {
-      at[0] = '\0';
+// The UTF-8 form: plain ASCII (0x20 to 0x7E) as it is, every other character through the
+// table, each line ended by LF.
+struct Utf8Lf {
+  static constexpr std::size_t LineRoom = Utf8LineRoom;
+  static std::uint64_t Stops64(const unsigned char* p) {
+#if KIVRA_SSE2
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      const __m128i printable = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F));  // 0x20..0x7F: signed
+      const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), printable);
+      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(plain))) << k;
     }
-  };
-  constexpr std::uint32_t FastLimit = StrucBufferSize - Window - WindowSlack;
-  constexpr std::size_t Longest = TextCapacity + DecodeSlack;
-  std::size_t used = 0;
-  std::uint32_t start = pos;  // where the line being written begins
-  const auto more = [&]() { return lines > 0 && start - StrucHeaderSize < end && room - used >= Longest; };
-  while (more()) {
-    if (start > FastLimit) {
-      // Near the end of the buffer: the line as DecodeTextTo takes it.
-      std::uint32_t consumed = 0;
-      const std::uint32_t len = DecodeInto(buf, start, out + used, consumed);
-      putEnd(out + used + len);
-      used += len + EndLength;
-      start = NextTextPos(buf, start, consumed);
-      --lines;
-      continue;
-    }
-    // The lines stream through the windows: a line that ends inside a window leaves the rest
-    // of its stops to the next line, so short lines share the search for them.
-    std::uint32_t p = start;
-    std::uint32_t at = 0;
-    std::uint64_t stops = WindowStops(buf, p);
-    std::uint32_t len = 0;
-    char* line = out + used;
-    for (;;) {
-      if (at >= Window - 1) {
-        p += at;
-        at = 0;
-        if (p > FastLimit) {
-          if (p != start) {
-            // A line that runs into the end of the buffer ends byte by byte.
-            const std::uint32_t stop = DecodeBytes(buf, p, line, len);
-            putEnd(line + len);
-            used += len + EndLength;
-            start = NextTextPos(buf, start, stop - start);
-            --lines;
-          }
-          break;
-        }
-        stops = WindowStops(buf, p);
-      }
-      const auto plain = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
-      std::memcpy(line + len, buf + p + at, Window);
-      if (plain >= TextCapacity - len) {
-        // The line is full; the next begins after its NUL, further on.
-        putEnd(line + TextCapacity);
-        used += TextCapacity + EndLength;
-        start = NextTextPos(buf, start);
-        --lines;
-        break;
-      }
-      len += plain;
-      at += plain;
-      if (at == Window - 1) continue;
-      if (buf[p + at] == 0) {
-        putEnd(line + len);
-        used += len + EndLength;
-        start = p + at + 1;
-        --lines;
-        if (!more()) break;
-        line = out + used;
-        len = 0;
-        at += 1;
-        continue;
-      }
-      at += TakeRunByte(buf[p + at + 1], line, len);
-    }
+    return ~mask;
+#else
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(p[i] < 0x20 || p[i] >= 0x7F) << i;
+    return mask;
+#endif
   }
-  pos = start;
-  return static_cast<std::uint32_t>(used);
+  // The bytes that stop a block of plain characters, but the NUL and the blank-run byte.
+  static constexpr bool Mapped(unsigned char c) { return (c != 0 && c < 0x20) || (c >= 0x7F && c != BlankRunByte); }
+  static std::size_t Put(char* o, unsigned char c) {
+    std::memcpy(o, Cp437Utf8[c].Bytes, 3);
+    return Cp437Utf8[c].Len;
+  }
+  static std::size_t PutText(char* o, const char* s, std::size_t n) {
+    char* p = o;
+    for (std::size_t i = 0; i < n; ++i) p += Put(p, static_cast<unsigned char>(s[i]));
+    return static_cast<std::size_t>(p - o);
+  }
+  static std::size_t EndLine(char* o) {
+    *o = '\n';
+    return 1;
+  }
+};
+
+template <class Sink>
+std::uint32_t DecodeLinesParts(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
+                               char* out, std::size_t room) {
+  LineCursor cur{pos, lines, end};
+  const std::uint32_t used = DecodeLinesTo<Sink>(buf, cur, out, room);
+  pos = cur.Pos;
+  lines = cur.Lines;
+  return used;
 }
 
 }  // namespace
 
+std::uint32_t DecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesTo<BytesCrLf>(buf, cur, out, room);
+}
+
+std::uint32_t DecodeLinesUtf8(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesTo<Utf8Lf>(buf, cur, out, room);
+}
+
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room) {
-  return DecodeLinesEndedBy<true>(buf, pos, lines, end, out, room);
+  return DecodeLinesParts<BytesCrLf>(buf, pos, lines, end, out, room);
 }
 
 std::uint32_t DecodeLinesNul(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                              std::size_t room) {
-  return DecodeLinesEndedBy<false>(buf, pos, lines, end, out, room);
+  return DecodeLinesParts<BytesNul>(buf, pos, lines, end, out, room);
 }
 
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos) {

@@ -93,7 +93,6 @@ void StartGuideSearch(std::string_view pattern) {
 
 bool GuideSearchStep(std::uint32_t strucs) {
   if (!Search.Active) return false;
-  DatabaseReadAheadAll();
   try {
     DatabaseSeekOrFail(Search.Pos);
     for (std::uint32_t i = 0; i < strucs; ++i) {

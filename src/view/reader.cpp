@@ -37,8 +37,6 @@ bool ReaderDone = false;
 
 namespace {
 
-// The reader goes from structure to structure far apart: it reads little ahead of each.
-constexpr std::size_t JumpReadAhead = 4 * 1024;
 constexpr std::uint32_t WheelLines = 3;
 constexpr std::uint32_t ColumnStep = 8;
 constexpr std::size_t PromptCapacity = 60;
@@ -98,7 +96,6 @@ bool OpenGuide(const std::string& path, bool opened) {
     }
   }
   try {
-    DatabaseReadAheadOnly(JumpReadAhead);
     DatabaseSeekOrFail(0);
     ReadGuideHeader();
     ReadMenus();
@@ -159,7 +156,6 @@ bool ShowPlace(Place next, bool remember) {
   if (!EnsureGuide(next.Guide)) return false;
   if (next.Kind == PageKind::Entries || next.Kind == PageKind::Text) {
     try {
-      DatabaseReadAheadOnly(JumpReadAhead);
       if (ReadPageStruc(next.Offset) == LongId) {
         next.Kind = PageKind::Text;
         TakeTextLines(lines);
@@ -630,7 +626,6 @@ MatchText MatchTexts(std::uint32_t i) {
   const GuideMatch match = (*Here.Found)[i];
   MatchText row;
   std::vector<PageLine> lines;
-  DatabaseReadAheadOnly(JumpReadAhead);
   try {
     // The entry that shows the text is one of its parent's.
     if (match.Parent != NoOffset && ReadPageStruc(match.Parent) == ShortId) {

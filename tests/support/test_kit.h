@@ -13,7 +13,8 @@
 //   view_checks.h     the terminal reader without a terminal: its model, keys, composed screen
 //   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
 // and the names of the database builder and the process runner, so that one using-directive
-// brings a test all it needs.
+// brings a test all it needs. The table of damaged databases (damaged_guides.h, namespace
+// kivra::testkit::damaged) is included on its own by the tests that run it.
 #pragma once
 
 #include "capture.h"

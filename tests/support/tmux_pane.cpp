@@ -1,6 +1,5 @@
 #include "tmux_pane.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,8 +62,13 @@ bool TmuxPane::Available() {
 }
 
 TmuxPane::TmuxPane(const std::string& dir, const std::string& script, int cols, int rows) {
-  static std::atomic<int> count{0};
-  socket_ = "kivra-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+  // The server's socket in a directory of its own, which goes with it: nothing is left in the
+  // shared directory of tmux.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kivra-tmux-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  socketDir_ = pattern;
+  socket_ = socketDir_ + "/socket";
   Run({"-f", "/dev/null", "new-session", "-d", "-s", "v", "-x", std::to_string(cols), "-y", std::to_string(rows),
        "-c", dir, "sh -c " + Quoted(script)});
   Run({"set-option", "-t", "v", "remain-on-exit", "on"});
@@ -75,12 +79,14 @@ TmuxPane::~TmuxPane() {
     Run({"kill-server"});
   } catch (const std::exception&) {
   }
+  std::error_code ec;
+  std::filesystem::remove_all(socketDir_, ec);
 }
 
 std::string TmuxPane::Run(const std::vector<std::string>& args) const {
   fixture::RunSetup o;
   o.binary = "tmux";
-  std::vector<std::string> all = {"-L", socket_};
+  std::vector<std::string> all = {"-S", socket_};
   all.insert(all.end(), args.begin(), args.end());
   return fixture::RunKivra(all, o).out;
 }

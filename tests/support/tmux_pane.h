@@ -1,5 +1,5 @@
-// A program in a real terminal: a tmux pane on a server of the test's own (its own -L socket,
-// killed at the end), driven with send-keys and read with capture-pane.
+// A program in a real terminal: a tmux pane on a server of the test's own (its own socket, in a
+// directory of its own; both go at the end), driven with send-keys and read with capture-pane.
 //
 //   TmuxPane pane(dir, "exec top", 100, 30);
 //   pane.Keys({"q"});
@@ -44,6 +44,7 @@ class TmuxPane {
 
  private:
   std::string Run(const std::vector<std::string>& args) const;
+  std::string socketDir_;
   std::string socket_;
 };
 

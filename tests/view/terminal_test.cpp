@@ -53,7 +53,7 @@ void WaitFor(const ViewerInTmux& v, const std::string& text) {
   FAIL() << "never on the screen: " << text << "\n" << screen;
 }
 
-TEST(Terminal, MenusEntriesSeeAlsoAndBackTwice) {
+TEST(TerminalReader, MenusEntriesSeeAlsoAndBackTwice) {
   REQUIRE_TMUX();
   const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
   ViewerInTmux v(placed, {"DEMO.NG"});
@@ -85,7 +85,7 @@ TEST(Terminal, MenusEntriesSeeAlsoAndBackTwice) {
 
 // A text of 100 lines on screens of 24 and 15 rows: the arrows, the pages, Home and End, and
 // a window made smaller and larger again.
-TEST(Terminal, ScrollingAndResizing) {
+TEST(TerminalReader, ScrollingAndResizing) {
   REQUIRE_TMUX();
   NgBuilder b;
   b.Title("Long");
@@ -138,7 +138,7 @@ std::string MouseAt(int button, int col, int row, bool release = false) {
          (release ? "m" : "M");
 }
 
-TEST(Terminal, MouseWheelAndClicks) {
+TEST(TerminalReader, MouseWheelAndClicks) {
   REQUIRE_TMUX();
   const Files placed = {{"SAMPLE.NG", ReadFileBytes(KIVRA_SAMPLE)}};
   ViewerInTmux v(placed, {"SAMPLE.NG"}, 100, 30);
@@ -159,7 +159,7 @@ TEST(Terminal, MouseWheelAndClicks) {
   ExpectCleanEnd(v, 0, placed);
 }
 
-TEST(Terminal, FindInThePageAndSearchTheGuide) {
+TEST(TerminalReader, FindInThePageAndSearchTheGuide) {
   REQUIRE_TMUX();
   const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
   ViewerInTmux v(placed, {"DEMO.NG"});
@@ -236,7 +236,7 @@ void ExpectTextsAsExported(const std::string& db, const std::vector<Reach>& reac
   ExpectCleanEnd(v, 0, placed);
 }
 
-TEST(Terminal, TextsOfTheSampleAsTheExportShowsThem) {
+TEST(TerminalReader, TextsOfTheSampleAsTheExportShowsThem) {
   REQUIRE_TMUX();
   std::vector<Reach> reaches;
   // Each menu item of Topics, each entry of its page; the item of Index.
@@ -255,7 +255,7 @@ TEST(Terminal, TextsOfTheSampleAsTheExportShowsThem) {
   ExpectTextsAsExported(ReadFileBytes(KIVRA_SAMPLE), reaches, 8);
 }
 
-TEST(Terminal, TextsOfShapedGuidesAsTheExportShowsThem) {
+TEST(TerminalReader, TextsOfShapedGuidesAsTheExportShowsThem) {
   REQUIRE_TMUX();
   for (const std::uint64_t seed : {3u, 11u, 29u}) {
     SCOPED_TRACE("shaped guide " + std::to_string(seed));
@@ -310,7 +310,7 @@ void StartLongSearch(const ViewerInTmux& v) {
   WaitFor(v, "Searching the guide:");
 }
 
-TEST(Terminal, InterruptInTheMiddleOfASearch) {
+TEST(TerminalReader, InterruptInTheMiddleOfASearch) {
   REQUIRE_TMUX();
   ViewerInTmux v({}, {"BIG.NG"}, 100, 30, {}, PrepareBig);
   StartLongSearch(v);
@@ -318,7 +318,7 @@ TEST(Terminal, InterruptInTheMiddleOfASearch) {
   ExpectCleanEnd(v, 255, {{"BIG.NG", ""}}, true);
 }
 
-TEST(Terminal, EscStopsTheSearch) {
+TEST(TerminalReader, EscStopsTheSearch) {
   REQUIRE_TMUX();
   ViewerInTmux v({}, {"BIG.NG"}, 100, 30, {}, PrepareBig);
   StartLongSearch(v);
@@ -330,7 +330,7 @@ TEST(Terminal, EscStopsTheSearch) {
 }
 
 // SIGTERM and SIGHUP end the reader by that signal, after it gave the terminal back.
-TEST(Terminal, TerminatedOrHungUp) {
+TEST(TerminalReader, TerminatedOrHungUp) {
   REQUIRE_TMUX();
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
@@ -347,7 +347,7 @@ TEST(Terminal, TerminatedOrHungUp) {
 }
 
 // Colours, unless NO_COLOR says none: then reverse video and bold alone.
-TEST(Terminal, NoColorGivesAScreenWithoutColours) {
+TEST(TerminalReader, NoColorGivesAScreenWithoutColours) {
   REQUIRE_TMUX();
   const auto colours = [](const std::vector<std::string>& screen) {
     std::size_t n = 0;
@@ -384,7 +384,7 @@ TEST(Terminal, NoColorGivesAScreenWithoutColours) {
 }
 
 // A terminal that can't place the cursor, or none known: the reader says a terminal is needed.
-TEST(Terminal, DumbOrUnknownTerminal) {
+TEST(TerminalReader, DumbOrUnknownTerminal) {
   REQUIRE_TMUX();
   const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
   for (const std::string term : {"TERM=dumb", "TERM=", "TERM=no-such-terminal-here"}) {
@@ -399,7 +399,7 @@ TEST(Terminal, DumbOrUnknownTerminal) {
 }
 
 // Without a database: the guides of KIVRA_PATH; g comes back to them.
-TEST(Terminal, GuidesOfKivraPath) {
+TEST(TerminalReader, GuidesOfKivraPath) {
   REQUIRE_TMUX();
   NgBuilder one = kHardeningGuide.Builder();
   one.Title("First guide");
@@ -423,7 +423,7 @@ TEST(Terminal, GuidesOfKivraPath) {
 // Names planted where a full run writes its files (a link to a file elsewhere, a dangling link,
 // a FIFO): the reader writes nothing, so nothing is written through them, and nothing appears
 // outside the directory.
-TEST(Terminal, NothingWrittenThroughPlantedNames) {
+TEST(TerminalReader, NothingWrittenThroughPlantedNames) {
   REQUIRE_TMUX();
   ScratchDir outside;
   outside.Put("victim", "keep me");
@@ -453,20 +453,26 @@ TEST(Terminal, NothingWrittenThroughPlantedNames) {
 
 // The database can't be opened (missing, a directory, a FIFO): the run ends before the screen,
 // as every mode does, and a FIFO does not hold it. A name typed in another case is found.
-TEST(Terminal, DatabaseNotOpenedOrFoundWithoutRegardToCase) {
+TEST(TerminalReader, DatabaseNotOpenedOrFoundWithoutRegardToCase) {
   REQUIRE_TMUX();
   const auto prepare = [](const std::string& dir) {
     std::filesystem::create_directory(dir + "/DIR.NG");
     ASSERT_EQ(::mkfifo((dir + "/FIFO.NG").c_str(), 0644), 0);
   };
-  for (const std::string name : {"MISSING.NG", "DIR.NG", "FIFO.NG"}) {
+  const std::vector<std::pair<std::string, std::string>> refusals = {
+      {"MISSING.NG", "No such file or directory"}, {"DIR.NG", "Is a directory"}, {"FIFO.NG", "Not a regular file"}};
+  for (const auto& [name, reason] : refusals) {
     SCOPED_TRACE(name);
     ViewerInTmux v({}, {name}, 100, 30, {}, prepare);
     const ViewerEnd end = v.WaitEnd();
     ASSERT_TRUE(end.Ended);
     EXPECT_EQ(end.Status, 4);
     EXPECT_EQ(end.SttyAfter, end.SttyBefore);
-    EXPECT_NE(RowWith(v.Pane().Screen(), "Error on input."), -1);
+    const std::vector<std::string> screen = v.Pane().Screen();
+    const int named = RowWith(screen, "kivra: " + name + ": " + reason);
+    EXPECT_NE(named, -1);
+    EXPECT_EQ(RowWith(screen, "Error on input."), named + 1);
+    EXPECT_EQ(RowWith(screen, "Aborted."), named + 2);
   }
   const Files placed = {{"HELP.NG", DemoGuide().Build()}};
   ViewerInTmux v(placed, {"help.ng"});

@@ -4,7 +4,8 @@
 // (L2 at 29F, written here); L1's see-also leads to Limits (here) and Copy (LC at 2F1, in
 // file 2). DEMO002.ASC has Copy (LC) with a see-also to Limits in file 1. DEMO003.ASC is L3 at
 // 327, whose see-also Missing leads to no file. The menu item All entries leads to L1, which
-// opens no file, so it leads nowhere, as in the link control file (DEMO999.NGO).
+// opens no file, so it leads nowhere, as in the link control file (DEMO999.NGO). LX, whose
+// parent is no structure, lies in no file and shows on no page.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -160,10 +161,10 @@ const std::string kConsole =
     "DEMO.NG\r\n"
     "Demo Guide\r\n"
     "\r\n"
-    "File size: 00000358  (856d)\r\n"
+    "File size: 00000376  (886d)\r\n"
     "       2 menus\r\n"
     "       2 short strucs\r\n"
-    "       4 long strucs\r\n"
+    "       5 long strucs\r\n"
     " -->   3 files.\r\n"
     "\r\n"
     "Page : DEMO001.html\r\n"

@@ -5,14 +5,13 @@
 #pragma once
 
 #include <cstdint>
-
-#include "io/text_out.h"
+#include <string>
 
 namespace kivra {
 
-// The page pass: "Page : name" on the console, then the page, for pages 1 to PagesPlanned.
+// The page pass: the walk of the source files up to the last planned page, "Page : name" on
+// the console and the page for each.
 void WriteFilePages();
-void WriteFilePage(TextOut& out, std::uint32_t page);
 
 // The title of a file page as the report gives it, HTML text; empty when it has none.
 std::string FileTitleHtml(std::uint32_t page);

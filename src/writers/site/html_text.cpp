@@ -3,11 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "io/cp437.h"
+#include "io/simd.h"
 #include "ngdb/layout.h"
 #include "ngdb/text_decoder.h"
 
@@ -115,7 +113,7 @@ namespace {
 
 // Plain ASCII, which stands for itself: 0x20 to 0x7E but & < > ". Bit i of the result is set
 // when byte i of the 16 at p is one of them.
-#if defined(__SSE2__)
+#if KIVRA_SSE2
 [[gnu::always_inline]] inline unsigned PlainMask16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i printable = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F));  // 0x20..0x7F: signed
@@ -144,16 +142,15 @@ constexpr std::array<bool, 256> MakeTableBytes() {
 }
 constexpr std::array<bool, 256> TableBytes = MakeTableBytes();
 
-#if defined(__SSE2__)
-// Bit i set when byte i of the 64 at p is no plain ASCII standing for itself; the last bit
-// always, as a window takes 63 bytes and looks at the 64th again as the first of the next.
+#if KIVRA_SSE2
+// Bit i set when byte i of the 64 at p is no plain ASCII standing for itself.
 [[gnu::always_inline]] inline std::uint64_t HtmlStops64(const unsigned char* p) {
   const auto* c = reinterpret_cast<const char*>(p);
   const std::uint64_t plain = static_cast<std::uint64_t>(PlainMask16(c)) |
                               static_cast<std::uint64_t>(PlainMask16(c + 16)) << 16 |
                               static_cast<std::uint64_t>(PlainMask16(c + 32)) << 32 |
                               static_cast<std::uint64_t>(PlainMask16(c + 48)) << 48;
-  return ~plain | std::uint64_t{1} << 63;
+  return ~plain;
 }
 #endif
 
@@ -166,7 +163,7 @@ template <bool Lines>
   // Before byte i at most 6 * i bytes are written, so at least 6 * (n - i) are free: room for a
   // block of 16 at every byte at least 3 before the end, and for a whole entry at every byte but
   // the last, which copies only the bytes an entry can hold.
-#if defined(__SSE2__)
+#if KIVRA_SSE2
   while (i + 16 <= n) {
     const unsigned plain = PlainMask16(src + i);
     std::memcpy(p, src + i, 16);
@@ -220,112 +217,46 @@ std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) { return HtmlT
 
 std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n) { return HtmlTo<true>(dst, src, n); }
 
+namespace {
+
+// The decoder's sink of a page's lines: plain ASCII as it is, every other character through
+// the table, each line ended by a line end.
+struct HtmlSink {
+  static constexpr std::size_t LineRoom = HtmlLineRoom;
+  static std::uint64_t Stops64(const unsigned char* p) {
+#if KIVRA_SSE2
+    return HtmlStops64(p);
+#else
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(!PlainBytes[p[i]]) << i;
+    return mask;
+#endif
+  }
+  static bool Mapped(unsigned char c) { return TableBytes[c]; }
+  static std::size_t Put(char* o, unsigned char c) {
+    std::memcpy(o, &HtmlChars[c], sizeof(HtmlChar));
+    return HtmlChars[c].Len;
+  }
+  static std::size_t PutText(char* o, const char* s, std::size_t n) { return HtmlTextTo(o, s, n); }
+  static std::size_t EndLine(char* o) {
+    *o = '\n';
+    return 1;
+  }
+};
+
+}  // namespace
+
+std::uint32_t HtmlDecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesTo<HtmlSink>(buf, cur, out, room);
+}
+
 std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
                               char* out, std::size_t room) {
-#if defined(__SSE2__)
-  // The decoder's windows of 64 coded bytes, each with 64 more readable behind it; a stop is
-  // every byte that is not plain ASCII standing for itself: the NUL, the blank-run byte, and
-  // every byte the table takes.
-  constexpr std::uint32_t Window = 64;
-  constexpr std::uint32_t FastLimit = StrucBufferSize - 2 * Window;
-  static constexpr char Blanks16[] = "                ";
-  std::size_t used = 0;
-  std::uint32_t start = pos;  // where the line being written begins
-  const auto more = [&]() { return lines > 0 && start - StrucHeaderSize < end && room - used >= HtmlLineRoom; };
-  while (more()) {
-    if (start > FastLimit) {
-      // Near the end of the buffer: the line as DecodeTextTo takes it, then made HTML.
-      char chars[TextCapacity + DecodeSlack];
-      std::uint32_t consumed = 0;
-      const std::uint32_t len = DecodeTextTo(buf, start, chars, consumed);
-      used += HtmlTextTo(out + used, chars, len);
-      out[used++] = '\n';
-      start = NextTextPos(buf, start, consumed);
-      --lines;
-      continue;
-    }
-    std::uint32_t p = start;
-    std::uint32_t at = 0;
-    std::uint64_t stops = HtmlStops64(buf + p);
-    std::uint32_t len = 0;  // characters of the line so far
-    std::size_t o = used;   // where its HTML goes on
-    for (;;) {
-      if (at >= Window - 1) {
-        p += at;
-        at = 0;
-        if (p > FastLimit) {
-          // A line that runs into the end of the buffer: the line decoded as DecodeTextTo does.
-          char chars[TextCapacity + DecodeSlack];
-          std::uint32_t consumed = 0;
-          const std::uint32_t n = DecodeTextTo(buf, start, chars, consumed);
-          o = used + HtmlTextTo(out + used, chars, n);
-          out[o++] = '\n';
-          used = o;
-          start = NextTextPos(buf, start, consumed);
-          --lines;
-          break;
-        }
-        stops = HtmlStops64(buf + p);
-      }
-      const auto plain = static_cast<std::uint32_t>(__builtin_ctzll(stops >> at));
-      std::memcpy(out + o, buf + p + at, Window);
-      if (plain >= TextCapacity - len) {
-        // The line is full; the next begins after its NUL, further on.
-        o += TextCapacity - len;
-        out[o++] = '\n';
-        used = o;
-        start = NextTextPos(buf, start);
-        --lines;
-        break;
-      }
-      len += plain;
-      o += plain;
-      at += plain;
-      if (at == Window - 1) continue;
-      const unsigned char c = buf[p + at];
-      if (c == 0) {
-        out[o++] = '\n';
-        used = o;
-        start = p + at + 1;
-        --lines;
-        if (!more()) break;
-        len = 0;
-        at += 1;
-        continue;
-      }
-      if (c == BlankRunByte && buf[p + at + 1] != 0) {
-        // A run of blanks never fills the last place of a text.
-        const auto left = static_cast<std::uint32_t>(TextCapacity - 1 - len);
-        const std::uint32_t n = buf[p + at + 1];
-        const std::uint32_t take = n < left ? n : left;
-        std::memcpy(out + o, Blanks16, 16);
-        if (take > 16) std::memset(out + o, ' ', take);
-        o += take;
-        len += take;
-        at += 2;
-        continue;
-      }
-      // A byte the table takes (the blank-run byte right before the NUL among them), and the
-      // ones right after it, as in a line drawn with box characters.
-      unsigned char t = c;
-      do {
-        std::memcpy(out + o, &HtmlChars[t], sizeof(HtmlChar));
-        o += HtmlChars[t].Len;
-        len += 1;
-        at += 1;
-        t = buf[p + at];
-      } while (at < Window - 1 && len < TextCapacity && TableBytes[t]);
-    }
-  }
-  pos = start;
-  return static_cast<std::uint32_t>(used);
-#else
-  // The lines decoded first, each ended by a NUL, then made HTML.
-  char piece[4096];
-  const std::size_t fit = room / HtmlBytesPerChar < sizeof piece ? room / HtmlBytesPerChar : sizeof piece;
-  const std::uint32_t got = DecodeLinesNul(buf, pos, lines, end, piece, fit);
-  return static_cast<std::uint32_t>(HtmlLinesTo(out, piece, got));
-#endif
+  LineCursor cur{pos, lines, end};
+  const std::uint32_t used = HtmlDecodeLines(buf, cur, out, room);
+  pos = cur.Pos;
+  lines = cur.Lines;
+  return used;
 }
 
 void AppendHtmlText(std::string& out, std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "io/text.h"
 #include "ngdb/struc_buffer.h"
+#include "ngdb/text_decoder.h"
 
 namespace kivra {
 
@@ -28,6 +29,8 @@ std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n);
 // end, in one pass over the coded bytes. pos and lines are left at the first text not
 // written; returns the number of bytes written. The room it needs for a line:
 constexpr std::size_t HtmlLineRoom = HtmlBytesPerChar * TextCapacity + 128;
+std::uint32_t HtmlDecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
+// The same with the cursor given as its parts.
 std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
                               char* out, std::size_t room);
 // The same as HtmlTextTo, appended to out.

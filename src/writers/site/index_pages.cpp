@@ -15,7 +15,9 @@
 #include "ngdb/menu_pass.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
-#include "writers/site/site.h"
+#include "writers/site/frame.h"
+#include "writers/site/links.h"
+#include "writers/site/site_dir.h"
 #include "writers/site/html_text.h"
 
 namespace kivra {
@@ -23,25 +25,6 @@ namespace kivra {
 namespace {
 
 TextOut IndexOut;
-
-// An anchor to a page (and a section), or the text alone, marked, where it leads nowhere.
-// Blanks that begin the text stand before the anchor, so they are not underlined.
-void AppendLink(std::string& s, std::uint32_t page, std::int32_t section, std::string_view text) {
-  const std::size_t blanks = LeadingBlanks(text);
-  s.append(text.data(), blanks);
-  text.remove_prefix(blanks);
-  if (page == NoFile) {
-    s += "<span class=\"nowhere\" title=\"leads nowhere\">";
-    AppendHtmlText(s, text);
-    s += "</span>";
-    return;
-  }
-  s += "<a href=\"";
-  AppendPageHref(s, page, section);
-  s += "\">";
-  AppendHtmlText(s, text);
-  s += "</a>";
-}
 
 // A menu item or a short entry as the index pages show it: its text, and where it leads.
 struct Listed {
@@ -124,7 +107,9 @@ void WriteIndexPage(const std::string& noteHtml) {
     for (std::size_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
       const Listed e = MenuListed(menu.Items[j]);
       s += "<li>";
-      AppendLink(s, e.Page, e.Section, e.Text);
+      OutWrite(IndexOut, s);
+      s.clear();
+      OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
       s += "</li>\n";
     }
     if (menu.ItemCount > 0) s += "</ul>\n";
@@ -202,12 +187,10 @@ void WriteEntriesPage(const std::string& noteHtml) {
       listOpen = true;
     }
     s += "<li>";
-    AppendLink(s, e.Page, e.Section, e.Text);
+    OutWrite(IndexOut, s);
+    s.clear();
+    OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
     s += "</li>\n";
-    if (s.size() > 32768) {
-      OutWrite(IndexOut, s);
-      s.clear();
-    }
   }
   if (listOpen) s += "</ul>\n";
   OutWrite(IndexOut, s);

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "index/file_list.h"
-#include "ngdb/database_file.h"
 #include "ngdb/layout.h"
-#include "ngdb/struc_reader.h"
 #include "ngdb/struc_body.h"
+#include "ngdb/struc_reader.h"
+#include "writers/source_walk.h"
 
 namespace kivra {
 
@@ -24,83 +23,51 @@ namespace {
 // is done; PageSections[page] is where the page's own begin.
 std::vector<std::uint64_t> Sections;
 std::vector<std::uint32_t> PageSections;
+// PageEntries[page - 1] is where the page's entries begin in SiteEntries.
+std::vector<std::size_t> PageEntries;
 
 std::uint64_t SectionKey(std::uint32_t page, std::int32_t offset) {
   return static_cast<std::uint64_t>(page) << 32 | static_cast<std::uint32_t>(offset);
 }
 
-// Per short entry of SiteEntries, the page that holds it, its target and the file the target
-// opens, until the walk is done and each entry's destination is known.
+// Per short entry of SiteEntries, where its target goes, until the walk is done and each
+// entry's destination is known.
 struct EntryTarget {
   std::uint32_t Page;
   std::int32_t Target;
-  std::uint32_t File;
+  std::uint32_t File;  // the file its target opens, or NoFile
 };
 std::vector<EntryTarget> EntryTargets;
 
-// What the reader and the source writer held before the walk. A text may run past its body
-// into what an earlier structure left in a buffer, so the walk leaves both as it found them:
-// the pages then read what the source pass would.
+// The walk's consumer that records: it reads no line of a long text, only whether reading it
+// stops the run. It titles the files that entries lead to, as the source pass does.
+struct SitePlanner {
+  static constexpr bool ReadsTexts = false;
+  std::uint32_t Page = 0;
+
+  void FileBegins(std::uint32_t fileNumber, std::int32_t) {
+    Page = fileNumber;
+    PageEntries.push_back(SiteEntries.size());
+  }
+  void ShortFile(std::uint32_t) {}
+  void Entry(const WalkEntry& e) {
+    SiteEntries.push_back(SiteEntry{static_cast<std::uint32_t>(EntryTexts.size()),
+                                    static_cast<std::uint16_t>(e.Text.size()), e.Leads != EntryLeads::Nowhere,
+                                    NoFile, NoOffset});
+    EntryTexts += e.Text;
+    EntryTargets.push_back(EntryTarget{Page, e.Target, e.Leads == EntryLeads::OtherFile ? e.File : NoFile});
+    if (e.Leads == EntryLeads::OtherFile) TitleFile(e.File, TitleFrom::Entry, e.Text);
+  }
+  void LongText(std::int32_t offset, const WalkEntry*) { Sections.push_back(SectionKey(Page, offset)); }
+  void SeeAlso(const WalkSeeAlso&) {}
+  void LongEnds() {}
+  void FileEnds() {}
+};
+
+// A text may run past its body into what an earlier structure left in a buffer, so the pages
+// must find the buffers as the source pass would: as the plan found them.
 StrucBuf SavedStrucBuffer;
 StrucBuf SavedShortBuffer;
-std::uint16_t SavedShortBodyLength = 0;
-std::uint16_t SavedStrucId = 0;
-std::int32_t SavedStrucOffset = 0;
-std::uint16_t SavedBodyLength = 0;
-
-void SaveReader() {
-  std::memcpy(SavedStrucBuffer, StrucBuffer, sizeof StrucBuffer);
-  std::memcpy(SavedShortBuffer, ShortBuffer, sizeof ShortBuffer);
-  SavedShortBodyLength = ShortBodyLength;
-  SavedStrucId = CurrentStrucId;
-  SavedStrucOffset = StrucOffset;
-  SavedBodyLength = BodyLength;
-}
-
-void RestoreReader() {
-  std::memcpy(StrucBuffer, SavedStrucBuffer, sizeof StrucBuffer);
-  std::memcpy(ShortBuffer, SavedShortBuffer, sizeof ShortBuffer);
-  ShortBodyLength = SavedShortBodyLength;
-  CurrentStrucId = SavedStrucId;
-  StrucOffset = SavedStrucOffset;
-  BodyLength = SavedBodyLength;
-}
-
-// Walks one source file as WriteSourceFile reads it.
-void PlanFile(const FileNode& node) {
-  const std::uint32_t page = node.FileNumber;
-  ReadFileStruc(node.Offset);
-  if (CurrentStrucId == LongId) {
-    Sections.push_back(SectionKey(page, node.Offset));
-    return;
-  }
-  const std::uint32_t entries = TakeShort();
-  Text140 text;
-  std::int32_t target = NoOffset;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    ShortEntry(i, text, target);
-    SiteEntries.push_back(SiteEntry{static_cast<std::uint32_t>(EntryTexts.size()), text.Len, page, NoOffset});
-    EntryTexts += text.View();
-    const std::uint32_t fn = target == NoOffset ? NoFile : FileAtOffset(target);
-    EntryTargets.push_back(EntryTarget{page, target, fn});
-    if (target == NoOffset) continue;
-    if (fn == NoFile) {
-      // Written into this page; read with the outcome that the source pass's read has. A
-      // structure that the index pass met there, whose body the file holds whole, reads
-      // without a stop and needs no second look.
-      Sections.push_back(SectionKey(page, target));
-      std::uint16_t length = 0;
-      if (IndexedStruc(target, length) &&
-          static_cast<std::int64_t>(target) + static_cast<std::int64_t>(StrucHeaderSize) + length <= DatabaseSize) {
-        continue;
-      }
-      DatabaseSeekOrFail(target);
-      ProbeStruc(CurrentStrucId);
-    } else {
-      TitleFile(fn, TitleFrom::Entry, text.View());
-    }
-  }
-}
 
 }  // namespace
 
@@ -109,31 +76,26 @@ void ResetSitePlan() {
   std::string().swap(EntryTexts);
   std::vector<std::uint64_t>().swap(Sections);
   std::vector<std::uint32_t>().swap(PageSections);
+  std::vector<std::size_t>().swap(PageEntries);
   std::vector<EntryTarget>().swap(EntryTargets);
   PagesPlanned = 0;
   PlanStopped = false;
   PlanStop = RunStop{};
 }
 
-void StopAsPlanned() {
-  throw PlanStop;
-}
+void StopAsPlanned() { throw PlanStop; }
 
 void PlanSite() {
-  SaveReader();
-  // The walk reads the files' own structures, far apart, and little else.
-  DatabaseReadAheadOnly(4096);
+  std::memcpy(SavedStrucBuffer, StrucBuffer, sizeof StrucBuffer);
+  std::memcpy(SavedShortBuffer, ShortBuffer, sizeof ShortBuffer);
   PagesPlanned = static_cast<std::uint32_t>(FileList.size());
+  SitePlanner planner;
   for (const FileNode& node : FileList) {
     const std::size_t entriesBefore = SiteEntries.size();
     try {
-      PlanFile(node);
+      WalkSourceFile(planner, node.Offset, node.FileNumber, true);
     } catch (const RunStop& stop) {
-      if (stop.What == RunStop::Interrupt) {
-        DatabaseReadAheadAll();
-        RestoreReader();
-        throw;
-      }
+      if (stop.What == RunStop::Interrupt) throw;
       // The source pass stops in this file: its page and those after it are not written.
       PlanStopped = true;
       PlanStop = stop;
@@ -141,12 +103,13 @@ void PlanSite() {
       if (entriesBefore < SiteEntries.size()) EntryTexts.resize(SiteEntries[entriesBefore].TextAt);
       SiteEntries.resize(entriesBefore);
       EntryTargets.resize(entriesBefore);
+      PageEntries.resize(PagesPlanned);
       // The sections of this page stay noted; no link leads to a page that is not written.
       break;
     }
   }
-  DatabaseReadAheadAll();
-  RestoreReader();
+  std::memcpy(StrucBuffer, SavedStrucBuffer, sizeof StrucBuffer);
+  std::memcpy(ShortBuffer, SavedShortBuffer, sizeof ShortBuffer);
   std::sort(Sections.begin(), Sections.end());
   PageSections.assign(static_cast<std::size_t>(PagesPlanned) + 2, 0);
   std::size_t k = 0;
@@ -157,14 +120,19 @@ void PlanSite() {
   for (std::size_t i = 0; i < SiteEntries.size(); ++i) {
     SiteEntry& e = SiteEntries[i];
     const EntryTarget& t = EntryTargets[i];
-    if (t.Target == NoOffset) {
-      e.Page = NoFile;
-      continue;
-    }
+    if (t.Target == NoOffset) continue;
     e.Page = t.File == NoFile ? t.Page : PlannedPage(t.File);
     e.Section = e.Page == NoFile ? NoOffset : SectionOnPage(e.Page, t.Target);
   }
   std::vector<EntryTarget>().swap(EntryTargets);
+}
+
+std::size_t PageEntriesBegin(std::uint32_t page) {
+  return page >= 1 && page <= PageEntries.size() ? PageEntries[page - 1] : SiteEntries.size();
+}
+
+std::size_t PageEntriesEnd(std::uint32_t page) {
+  return page >= 1 && page < PageEntries.size() ? PageEntries[page] : SiteEntries.size();
 }
 
 std::uint32_t PlannedPage(std::uint32_t fileNumber) {

@@ -1,8 +1,8 @@
-// The site plan: before any page is written, a walk over the source files exactly as the
-// source pass reads them, writing nothing. It titles the source files that short entries
-// lead to, notes every short entry and the long texts each page will hold, and finds where
-// the source pass would stop on a damaged database, so that no page links to one that
-// won't exist.
+// The site plan: before any page is written, the walk of the source files with a consumer
+// that only records. It titles the source files that short entries lead to,
+// notes every short entry with the page and section it leads to and the long texts each page
+// will hold, and finds where the source pass would stop on a damaged database, so that no page
+// links to one that won't exist. The pages take all of that from here.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,14 @@
 
 namespace kivra {
 
-// A short entry, for the index of all entries.
+// A short entry of a page that will be written, as the pages and the index of all entries
+// show it.
 struct SiteEntry {
-  std::uint32_t TextAt = 0;       // its text, in code page 437: EntryTexts from TextAt
+  std::uint32_t TextAt = 0;   // its text, in code page 437: EntryTexts from TextAt
   std::uint16_t TextLength = 0;
-  std::uint32_t Page = 0;         // the page it leads to, or NoFile
-  std::int32_t Section = -1;      // the section of that page it leads to, or NoOffset
+  bool HasTarget = false;     // its target is not -1
+  std::uint32_t Page = 0;     // the page it leads to, or NoFile
+  std::int32_t Section = -1;  // the section of that page it leads to, or NoOffset
 };
 
 // The short entries of the pages that will be written, in guide order, and their texts one
@@ -29,6 +31,9 @@ extern std::string EntryTexts;
 inline std::string_view EntryText(const SiteEntry& e) {
   return std::string_view(EntryTexts).substr(e.TextAt, e.TextLength);
 }
+// The entries of a page: SiteEntries from PageEntriesBegin(page) up to PageEntriesEnd(page).
+std::size_t PageEntriesBegin(std::uint32_t page);
+std::size_t PageEntriesEnd(std::uint32_t page);
 // The file pages that will be written: 1 to PagesPlanned.
 extern std::uint32_t PagesPlanned;
 // The walk met what stops the source pass: the run stops with PlanStop once the pages

@@ -1,5 +1,8 @@
 #include "writers/site/style.h"
 
+#include "io/text_out.h"
+#include "writers/site/site_dir.h"
+
 namespace kivra {
 
 // Every text is shown in a monospace font, as on the screen it was written for. Box drawing
@@ -130,5 +133,12 @@ p.incomplete {
   }
 }
 )css";
+
+void WriteStyleSheet() {
+  static TextOut StyleOut;
+  CreateSiteFile(StyleOut, "kivra.css");
+  OutWrite(StyleOut, KivraCss);
+  OutClose(StyleOut);
+}
 
 }  // namespace kivra

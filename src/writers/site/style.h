@@ -6,4 +6,7 @@ namespace kivra {
 // The style sheet's text, ending with a newline.
 extern const char KivraCss[];
 
+// Writes kivra.css into the site.
+void WriteStyleSheet();
+
 }  // namespace kivra

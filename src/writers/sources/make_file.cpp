@@ -10,16 +10,17 @@
 namespace kivra {
 
 namespace {
-constexpr std::size_t MakeBuffer = 16384;
+TextOut MakeOut;
+// The object list: each name in a field of 14, lines that go on begin 9 blanks in, and a line
+// breaks once it is wider than 64.
 constexpr std::uint16_t ObjectWidth = 14;
 constexpr std::uint16_t ListIndent = 9;
 constexpr std::uint16_t BreakAfter = 64;
-TextOut MakeOut;
 }  // namespace
 
 void WriteMakeFile() {
   TextOut& out = MakeOut;
-  OutCreate(out, BaseName + ".MAK", MakeBuffer);
+  OutCreate(out, BaseName + ".MAK", 16384);
   OutLine(out, "# Type:  MAKE -f" + BaseName + ".MAK");
   OutLine(out);
   OutLine(out, ".ASC.NGO:");

@@ -1,18 +1,12 @@
 #include "writers/sources/source_file.h"
 
-#include <cstring>
 #include <string>
 
 #include "index/file_list.h"
 #include "io/console.h"
 #include "io/format.h"
 #include "io/outputs.h"
-#include "io/stop.h"
-#include "ngdb/database_file.h"
-#include "ngdb/layout.h"
-#include "ngdb/struc_body.h"
-#include "ngdb/struc_reader.h"
-#include "ngdb/text_decoder.h"
+#include "writers/source_walk.h"
 
 namespace kivra {
 
@@ -31,6 +25,67 @@ void WriteObjectName(TextOut& out, std::uint32_t fileNumber) {
   OutWrite(out, ".NGO");
 }
 
+// The walk's consumer that writes a source file into Out: "!Short:" and "!File:" lines, the
+// lines of each long text, its "!Seealso:" line; the progress letters on the console; the
+// see-also items that no source file holds into the report. The file that an entry leads to
+// takes the entry's text as its title.
+struct SourceWriter {
+  static constexpr bool ReadsTexts = true;
+  TextOut& Out;
+  std::uint32_t FileNumber = 0;
+  bool Short = false;
+  bool InSeeAlso = false;
+
+  void FileBegins(std::uint32_t fileNumber, std::int32_t) {
+    FileNumber = fileNumber;
+    ConsoleLine({{"File : "}, {SourceName(fileNumber), TextKind::Name}});
+  }
+  void ShortFile(std::uint32_t) { Short = true; }
+  void Entry(const WalkEntry& e) {
+    OutWrite(Out, "!Short:");
+    OutLine(Out, e.Text);
+    if (e.Leads == EntryLeads::ThisFile) {
+      ConsoleText(e.Index == 0 ? "sl" : "l");
+    } else if (e.Leads == EntryLeads::OtherFile) {
+      TitleFile(e.File, TitleFrom::Entry, e.Text);
+      ConsoleText("f");
+      OutWrite(Out, "!File:");
+      WriteObjectName(Out, e.File);
+      OutLine(Out);
+    }
+  }
+  void LongText(std::int32_t, const WalkEntry* entry) {
+    if (entry == nullptr) ConsoleLine("l");
+    if (Out.Utf8) {
+      WriteTextLines(Out, DecodeLinesUtf8, Utf8LineRoom);
+    } else {
+      LinesDecoder decode = DecodeLines;
+      WriteTextLines(Out, decode, BytesCrLf::LineRoom);
+    }
+  }
+  void SeeAlso(const WalkSeeAlso& s) {
+    if (s.Index == 0) {
+      OutWrite(Out, "!Seealso:");
+      InSeeAlso = true;
+    }
+    if (s.File != FileNumber) {
+      WriteObjectName(Out, s.File);
+      OutWrite(Out, ":");
+      if (s.File == NoFile) OutLine(Report, "Unresolved S/A (file: " + Num3(FileNumber) + ")");
+    }
+    OutWrite(Out, "\"");
+    OutWrite(Out, s.Text);
+    OutWrite(Out, "\"  ");
+  }
+  void LongEnds() {
+    if (InSeeAlso) OutLine(Out);
+    InSeeAlso = false;
+  }
+  void FileEnds() {
+    if (Short) ConsoleLine();
+  }
+};
+
 }  // namespace
 
 void ResetSourceWriter() {
@@ -38,95 +93,9 @@ void ResetSourceWriter() {
   SourceOut.Used = 0;
 }
 
-void WriteLongLines(TextOut& out) {
-  // Counts never reach past the body: a damaged count word can't make a small database
-  // write gigabytes.
-  const std::uint32_t length = BodyLength;
-  std::uint32_t lines = WordAt(StrucBuffer, CountField);
-  Text140 text;
-  std::uint32_t consumed = 0;
-  std::uint32_t pos = BufferPos(0);
-  while (lines > 0 && pos - BufferPos(0) < length) {
-    // Lines go straight into the buffer while the longest would fit there; the line that
-    // might not goes through OutLine, which sends the buffer out when it must.
-    OutCommit(out, DecodeLines(StrucBuffer, pos, lines, length, OutTail(out), OutFree(out)));
-    if (lines == 0 || pos - BufferPos(0) >= length) break;
-    DecodeText(StrucBuffer, pos, text, consumed);
-    OutLine(out, text.View());
-    pos = NextTextPos(StrucBuffer, pos, consumed);
-    --lines;
-  }
-}
-
-void WriteSeeAlso(TextOut& out, std::uint32_t fileNumber) {
-  const SeeAlsoBlock block = SeeAlsoOf();
-  if (block.Entries == 0) return;
-  OutWrite(out, "!Seealso:");
-  Text140 text;
-  std::uint32_t consumed = 0;
-  std::uint32_t pos = BufferPos(SeeAlsoTextPos(block.At, block.Count));
-  for (std::uint32_t k = 0; k < block.Entries; ++k) {
-    const std::uint32_t f = FileContaining(LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(block.At, k))));
-    if (f != fileNumber) {
-      WriteObjectName(out, f);
-      OutWrite(out, ":");
-      if (f == NoFile) OutLine(Report, "Unresolved S/A (file: " + Num3(fileNumber) + ")");
-    }
-    if (OutFree(out) >= TextCapacity + DecodeSlack + 4) {
-      // Straight into the buffer, between its quotes, as long as the longest text would fit.
-      char* at = OutTail(out);
-      at[0] = '"';
-      const std::uint32_t len = DecodeTextTo(StrucBuffer, pos, at + 1, consumed);
-      std::memcpy(at + 1 + len, "\"  ", 3);
-      OutCommit(out, len + 4);
-    } else {
-      DecodeText(StrucBuffer, pos, text, consumed);
-      OutWrite(out, "\"");
-      OutWrite(out, text.View());
-      OutWrite(out, "\"  ");
-    }
-    pos = NextTextPos(StrucBuffer, pos, consumed);
-  }
-  OutLine(out);
-}
-
-void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso) {
-  WriteLongLines(out);
-  if (withSeeAlso) WriteSeeAlso(out, fileNumber);
-}
-
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
-  ConsoleLine("File : " + SourceName(fileNumber));
-  ReadFileStruc(offset);
-  if (CurrentStrucId == LongId) {
-    ConsoleLine("l");
-    WriteLongText(out, fileNumber, withSeeAlso);
-    return;
-  }
-  // A short structure (a menu takes the same path): its entries are taken from ShortBuffer,
-  // since reading a target replaces StrucBuffer.
-  const std::uint32_t entries = TakeShort();
-  Text140 text;
-  std::int32_t target = NoOffset;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    ShortEntry(i, text, target);
-    OutWrite(out, "!Short:");
-    OutLine(out, text.View());
-    if (target == NoOffset) continue;
-    const std::uint32_t fn = FileAtOffset(target);
-    if (fn == NoFile) {
-      ConsoleText(i == 0 ? "sl" : "l");
-      ReadStrucAt(target);
-      WriteLongText(out, fileNumber, withSeeAlso);
-    } else {
-      TitleFile(fn, TitleFrom::Entry, text.View());
-      ConsoleText("f");
-      OutWrite(out, "!File:");
-      WriteObjectName(out, fn);
-      OutLine(out);
-    }
-  }
-  ConsoleLine();
+  SourceWriter writer{out};
+  WalkSourceFile(writer, offset, fileNumber, withSeeAlso);
 }
 
 void WriteAllSources(bool reportOnly) {

@@ -12,12 +12,9 @@ constexpr std::uint32_t PartialFileNumber = 112;
 
 extern TextOut SourceOut;
 
+// Writes the source file of the structure at offset, numbered fileNumber, into out: its
+// lines, and (withSeeAlso) the see-also line of each long text.
 void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso);
-// Writes the long structure that StrucBuffer holds: its lines, then (withSeeAlso) its
-// see-also line.
-void WriteLongText(TextOut& out, std::uint32_t fileNumber, bool withSeeAlso);
-void WriteLongLines(TextOut& out);
-void WriteSeeAlso(TextOut& out, std::uint32_t fileNumber);
 // The source pass: one source file per FileNode; under report only each goes to the null
 // device, so that titles, console lines and report lines are still made.
 void WriteAllSources(bool reportOnly);

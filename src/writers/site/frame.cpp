@@ -1,0 +1,61 @@
+#include "writers/site/frame.h"
+
+#include "index/file_list.h"
+#include "io/outputs.h"
+#include "ngdb/guide_header.h"
+#include "writers/site/html_text.h"
+#include "writers/site/links.h"
+
+namespace kivra {
+
+std::string GuideNameHtml() {
+  std::string html;
+  if (!GuideTitle.Empty()) {
+    AppendHtmlText(html, GuideTitle.View());
+    return html;
+  }
+  const std::size_t slash = DatabaseName.find_last_of(":\\/");
+  AppendHtmlName(html, slash == std::string::npos ? DatabaseName : DatabaseName.substr(slash + 1));
+  return html;
+}
+
+void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
+                    std::uint32_t next) {
+  std::string s =
+      "<!DOCTYPE html>\n"
+      "<html>\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>";
+  s += titleHtml;
+  s +=
+      "</title>\n"
+      "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
+      "</head>\n"
+      "<body>\n";
+  if (!noteHtml.empty()) {
+    s += "<p class=\"incomplete\">";
+    s += noteHtml;
+    s += "</p>\n";
+  }
+  s += "<nav><a href=\"index.html\">";
+  s += GuideNameHtml();
+  s += "</a> <a href=\"entries.html\">All entries</a>";
+  if (previous != NoFile) {
+    s += " <a href=\"";
+    AppendPageHref(s, previous, NoOffset);
+    s += "\" rel=\"prev\">Previous</a>";
+  }
+  if (next != NoFile) {
+    s += " <a href=\"";
+    AppendPageHref(s, next, NoOffset);
+    s += "\" rel=\"next\">Next</a>";
+  }
+  s += "</nav>\n<main>\n";
+  OutWrite(out, s);
+}
+
+void WritePageEnd(TextOut& out) { OutWrite(out, "</main>\n</body>\n</html>\n"); }
+
+}  // namespace kivra

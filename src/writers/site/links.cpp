@@ -1,0 +1,104 @@
+#include "writers/site/links.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "index/file_list.h"
+#include "io/format.h"
+#include "io/outputs.h"
+#include "ngdb/layout.h"
+#include "writers/site/html_text.h"
+
+namespace kivra {
+
+namespace {
+
+// The hrefs of the file pages, made once each: PageHrefs[n] is the one of page n.
+std::vector<std::string> PageHrefs;
+// The start of a link being written, kept so that it is allocated once.
+std::string Href;
+
+}  // namespace
+
+void ResetLinks() {
+  std::vector<std::string>().swap(PageHrefs);
+  std::string().swap(Href);
+}
+
+std::string PageName(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber) + ".html"; }
+
+void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
+  if (fileNumber < 1u << 16) {
+    if (PageHrefs.size() <= fileNumber) PageHrefs.resize(fileNumber + 1);
+    std::string& href = PageHrefs[fileNumber];
+    if (href.empty()) AppendUrlPath(href, PageName(fileNumber));
+    out += href;
+  } else {
+    AppendUrlPath(out, PageName(fileNumber));
+  }
+  if (section != NoOffset) {
+    char id[12];
+    id[0] = '#';
+    out.append(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id));
+  }
+}
+
+char* SectionIdTo(char* id, std::int32_t offset) {
+  // Two digits at a time, from a table of the 256 pairs.
+  static constexpr auto Pairs = [] {
+    std::array<char, 512> t{};
+    constexpr char Digits[] = "0123456789ABCDEF";
+    for (std::size_t b = 0; b < 256; ++b) {
+      t[2 * b] = Digits[b >> 4];
+      t[2 * b + 1] = Digits[b & 0xF];
+    }
+    return t;
+  }();
+  const auto v = static_cast<std::uint32_t>(offset);
+  id[0] = 's';
+  for (int k = 0; k < 4; ++k) std::memcpy(id + 1 + 2 * k, &Pairs[2 * ((v >> (24 - 8 * k)) & 0xFF)], 2);
+  return id + 9;
+}
+
+std::size_t LeadingBlanks(std::string_view text) {
+  const std::size_t n = text.find_first_not_of(' ');
+  return n == std::string_view::npos ? text.size() : n;
+}
+
+void OutHtml(TextOut& out, std::string_view text) {
+  if (OutFree(out) < HtmlBytesPerChar * text.size()) OutFlush(out);
+  if (OutFree(out) < HtmlBytesPerChar * text.size()) {
+    std::string html;
+    AppendHtmlText(html, text);
+    OutWrite(out, html);
+    return;
+  }
+  OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size()));
+}
+
+void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text) {
+  const std::size_t blanks = LeadingBlanks(text);
+  OutWrite(out, text.substr(0, blanks));
+  text.remove_prefix(blanks);
+  if (page == NoFile) {
+    OutWrite(out, "<span class=\"nowhere\" title=\"leads nowhere\">");
+    OutHtml(out, text);
+    OutWrite(out, "</span>");
+    return;
+  }
+  Href.assign("<a href=\"");
+  if (page == here && section != NoOffset) {
+    char id[12];
+    id[0] = '#';
+    Href.append(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id));
+  } else {
+    AppendPageHref(Href, page, section);
+  }
+  Href += "\">";
+  OutWrite(out, Href);
+  OutHtml(out, text);
+  OutWrite(out, "</a>");
+}
+
+}  // namespace kivra

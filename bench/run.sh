@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
-# (--html), the UTF-8 sources (--sources) and the floor, side by side, several times each and interleaved, every one in a
-# fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time per
-# MB and peak memory, and for each size the export's time and memory beside the full run's.
+# (--html), the docset (--docset), the UTF-8 sources (--sources) and the floor, side by side,
+# several times each and interleaved, every one in a fresh directory. Prints a Markdown table
+# of median wall times, ratios to the floor, time per MB and peak memory, and for each size the
+# export's time and memory beside the full run's, and the docset's beside the export's. Then a
+# shelf: many guides exported at once (--html with several databases), against each alone.
 # Then the terminal reader's open: the bench guide of 256 MB against the sample, which must
 # take at most twice the sample's time and at most 50 ms (the script fails otherwise).
 #
@@ -18,11 +20,13 @@
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
 #   KIVRA_BENCH_VIEW_MB  the size of the guide whose open the reader is timed on (default 256)
+#   KIVRA_BENCH_SHELF  guides and their size in MB for the shelf (default "16 16"; "" skips it)
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
-# - Full, report-only and export runs are timed by bench_timed: wall time from fork to exit, peak
-#   resident memory from wait4. Standard output goes to a file beside the run directory
+# - Full, report-only, export, docset and sources runs are timed by bench_timed: wall time from
+#   fork to exit, peak resident memory from wait4 (of the largest process, for a run that
+#   starts its own). Standard output goes to a file beside the run directory
 #   (checked for "Done."); standard error, the progress text, goes to /dev/null.
 # - The floor is bench_floor, a small C++ tool: it reads the database once with read() and
 #   writes the bytes that the full run wrote (loaded from a reference full run before its
@@ -30,7 +34,12 @@
 #   number of files. It times its own work, leaving out the start of a process, which the
 #   measured runs pay: the ratios err against kivra.
 # - One reference full run per size comes first (it also warms the page cache); every later
-#   full run must write the same bytes, or the script stops.
+#   full run must write the same bytes, or the script stops; so must every export and docset
+#   the first of its kind.
+# - The shelf: G guides of the same size (copies of one database, each a file of its own),
+#   each exported alone, one after another, then all at once, REPS times each. Its line gives
+#   the slowest single export, their total, the cores the run uses, the wall time of all at
+#   once (median) and the bound 1.5 x slowest + total / cores.
 # - The reader's open is timed by bench_view_open, without a terminal: the model opens the guide
 #   (the database, header and menus, the first page; no index pass) and composes the first
 #   screen. Twice: in one process, 51 times (the median), which shows the cost of the open
@@ -47,6 +56,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVRA_BENCH_BUILD:-$root/build-bench}
 sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
 reps=${KIVRA_BENCH_REPS:-5}
+shelf=${KIVRA_BENCH_SHELF-"16 16"}
 parent=${KIVRA_BENCH_WORK:-$build}
 
 mkdir -p "$build"
@@ -83,7 +93,7 @@ kivra_run() {
   mkdir "$dir"
   (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$@" >"$work/$name.out" 2>/dev/null)
   read -r ns kb status <"$work/$name.time"
-  if [[ $status != 0 ]] || ! grep -q '^Done\.' "$work/$name.out"; then
+  if [[ $status != 0 ]] || ! grep -q 'Done\.' "$work/$name.out"; then
     echo "run $name failed with status $status" >&2
     exit 1
   fi
@@ -106,13 +116,18 @@ for mb in $sizes; do
   kivra_run "site$mb" --html site "$db" >/dev/null
   site_files=$(find "$site/site" -type f | wc -l)
   site_written=$(find "$site/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+  docset=$work/docset$mb
+  kivra_run "docset$mb" --docset site "$db" >/dev/null
+  docset_files=$(find "$docset/site" -type f | wc -l)
+  docset_written=$(find "$docset/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/export.ns"; : >"$work/export.kb"
+  : >"$work/docset.ns"; : >"$work/docset.kb"
   : >"$work/sources.ns"; : >"$work/sources.kb"
   : >"$work/floor.ns"
-  kinds=(full report export sources floor)
+  kinds=(full report export docset sources floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
     for ((k = 0; k < ${#kinds[@]}; k++)); do
@@ -131,6 +146,10 @@ for mb in $sizes; do
           read -r ns kb < <(kivra_run "$name" --html site "$db")
           diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
           ;;
+        docset)
+          read -r ns kb < <(kivra_run "$name" --docset site "$db")
+          diff -r -q "$docset" "$work/$name" >/dev/null || { echo "docset $i differs" >&2; exit 1; }
+          ;;
         floor)
           mkdir "$work/$name"
           read -r ns _ < <("$floor" "$db" "$ref" "$work/$name")
@@ -142,24 +161,27 @@ for mb in $sizes; do
       if [[ -n $kb ]]; then echo "$kb" >>"$work/$kind.kb"; fi
     done
   done
-  rm -rf "$ref" "$site"
+  rm -rf "$ref" "$site" "$docset"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export sources floor; do
+  for kind in full report export docset sources floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
       export) label="export (--html)" ;;
+      docset) label="docset (--docset)" ;;
       sources) label="UTF-8 sources (--sources)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
       -v sfiles="$site_files" -v swritten="$site_written" \
+      -v dfiles="$docset_files" -v dwritten="$docset_written" \
       -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
+        if (kind == "docset") out = dfiles " (" sprintf("%.2f", dwritten / 1048576) " MB)"
         if (kind == "sources") out = files " (UTF-8)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
@@ -170,6 +192,11 @@ for mb in $sizes; do
     -v ekb="$(median <"$work/export.kb")" -v fkb="$(median <"$work/full.kb")" 'BEGIN {
       printf "At %s MB the export takes %.2fx the full run'"'"'s time, with %+.1f MB of peak memory.", mb, e / full,
         (ekb - fkb) / 1024
+    }')")
+  notes+=("$(awk -v mb="$dbmb" -v d="$(median <"$work/docset.ns")" -v e="$(median <"$work/export.ns")" \
+    -v dkb="$(median <"$work/docset.kb")" -v ekb="$(median <"$work/export.kb")" 'BEGIN {
+      printf "At %s MB the docset takes %.2fx the export'"'"'s time, with %+.1f MB of peak memory.", mb, d / e,
+        (dkb - ekb) / 1024
     }')")
 done
 
@@ -239,6 +266,48 @@ if [[ -n $first_per_mb ]]; then
   }')")
 fi
 
+# The shelf: G guides exported alone, one after another, then all at once.
+shelf_line=
+if [[ -n $shelf ]]; then
+  read -r guides shelf_mb <<<"$shelf"
+  mkdir "$work/shelf"
+  "$gen" "$shelf_mb" "$work/shelf/G1.NG" >/dev/null
+  operands=()
+  for ((g = 1; g <= guides; g++)); do
+    [[ $g -gt 1 ]] && cp "$work/shelf/G1.NG" "$work/shelf/G$g.NG"
+    operands+=("$work/shelf/G$g.NG")
+  done
+  : >"$work/shelf.ns"; : >"$work/shelf.kb"; : >"$work/alone.slowest"; : >"$work/alone.total"
+  for ((i = 0; i < reps; i++)); do
+    slowest=0
+    total=0
+    for ((g = 1; g <= guides; g++)); do
+      sync
+      read -r ns _ < <(kivra_run "alone$g-$i" --html site "$work/shelf/G$g.NG")
+      rm -rf "${work:?}/alone$g-$i"
+      total=$((total + ns))
+      [[ $ns -gt $slowest ]] && slowest=$ns
+    done
+    echo "$slowest" >>"$work/alone.slowest"
+    echo "$total" >>"$work/alone.total"
+    sync
+    read -r ns kb < <(kivra_run "shelf-$i" --html shelf "${operands[@]}")
+    [[ $(grep -c ': Done\.' "$work/shelf-$i.out") == "$guides" ]] || { echo "a guide of the shelf failed" >&2; exit 1; }
+    rm -rf "${work:?}/shelf-$i"
+    echo "$ns" >>"$work/shelf.ns"
+    echo "$kb" >>"$work/shelf.kb"
+  done
+  cores=$(nproc)
+  [[ $cores -gt $guides ]] && cores=$guides
+  shelf_line=$(awk -v g="$guides" -v mb="$shelf_mb" -v cores="$cores" -v slowest="$(median <"$work/alone.slowest")" \
+    -v total="$(median <"$work/alone.total")" -v ns="$(median <"$work/shelf.ns")" -v kb="$(median <"$work/shelf.kb")" 'BEGIN {
+      bound = 1.5 * slowest + total / cores
+      printf "Shelf: %d guides of %s MB at once on %d cores: %.1f ms (peak RSS %.1f MB); alone the slowest took %.1f ms, all %.1f ms; bound 1.5 x %.1f + %.1f / %d = %.1f ms: %s.",
+        g, mb, cores, ns / 1e6, kb / 1024, slowest / 1e6, total / 1e6, slowest / 1e6, total / 1e6, cores, bound / 1e6,
+        (ns <= bound) ? "within" : "OVER"
+    }')
+fi
+
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
   "file system $fstype; medians of $reps runs each."
@@ -255,6 +324,10 @@ if ((${#shared_rows[@]} > 0)); then
   printf '%s\n' "${shared_rows[@]}"
   echo
   printf '%s\n' "${shared_notes[@]}"
+fi
+if [[ -n $shelf_line ]]; then
+  echo
+  echo "$shelf_line"
 fi
 
 # The terminal reader's open: the large guide against the sample, and against a guide of 1 MB

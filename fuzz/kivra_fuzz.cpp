@@ -1,7 +1,8 @@
-// libFuzzer target: the input bytes are a database, and each input is taken apart by five
+// libFuzzer target: the input bytes are a database, and each input is taken apart by six
 // whole runs in this process (full, report only, partial at an offset taken from the input,
-// the export into a site directory, and the UTF-8 sources into a directory of their own). After every run the invariants below are checked; a
-// violation traps, so libFuzzer keeps the input as a finding:
+// the export into a site directory, its docset there, and the UTF-8 sources into a directory
+// of their own). After every run the invariants below are checked; a violation traps, so
+// libFuzzer keeps the input as a finding:
 //   - the exit status is one that a damaged database may give in that mode;
 //   - the run directory holds the database and, besides it, only the files that mode writes,
 //     all named after the base name; nothing is made in or next to the run directory; the
@@ -18,6 +19,10 @@
 //     memory (203) may strike one run and not the other, since they hold different data. The
 //     index pages and the style sheet are written after every successful export, and every
 //     link of a site with an index page resolves (the test kit's site checker);
+//   - the docset ends with the export's status, its Documents are the export's site to the
+//     byte, and where they hold index pages its Info.plist and its index stand beside them,
+//     every row of the index leading to a page and a section that exist (the test kit's
+//     docset checks);
 //   - the UTF-8 sources end with the full run's status and hold the full run's files (the
 //     make file aside) in the UTF-8 form, with the Makefile after "Done." (a text's own CR LF
 //     bytes, which the full run's file shows as a line end, are their glyphs there);
@@ -48,6 +53,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "docset_checks.h"
 #include "driver/startup.h"
 #include "io/cp437.h"
 #include "io/terminal_text.h"
@@ -127,12 +133,13 @@ bool IsDirectory(const std::string& name) {
 }
 
 // Removes every entry of a directory; only regular files may be there, and in the run
-// directory the site directory and the directory of the UTF-8 sources.
-void CleanDir(const std::string& dir) {
+// directory the site directory (which may hold directories: those of a docset) and the
+// directory of the UTF-8 sources.
+void CleanDir(const std::string& dir, bool inSite = false) {
   for (const std::string& name : Entries(dir)) {
     const std::string path = dir + "/" + name;
-    if (dir == "." && (name == SiteDir || name == SourcesDir) && IsDirectory(path)) {
-      CleanDir(path);
+    if (((dir == "." && (name == SiteDir || name == SourcesDir)) || inSite) && IsDirectory(path)) {
+      CleanDir(path, inSite || name == SiteDir);
       Check(::rmdir(path.c_str()) == 0, "an output directory can't be removed");
       continue;
     }
@@ -164,7 +171,7 @@ bool IsPageName(const std::string& name, std::uint32_t& number) {
   return IsSourceName(name.substr(0, name.size() - 5) + ".ASC", number);
 }
 
-enum class Mode { Full, ReportOnly, Partial, Export, Sources };
+enum class Mode { Full, ReportOnly, Partial, Export, Docset, Sources };
 
 struct Outcome {
   int status = -1;
@@ -205,6 +212,52 @@ void CheckSiteDir(Outcome& out) {
   Check(problems.empty(), "a link of the site leads nowhere, or a page is not well made");
 }
 
+// Every regular file under dir, by its name inside it; nothing but files and directories.
+void ReadTree(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& files) {
+  for (const std::string& name : Entries(dir)) {
+    const std::string path = dir + "/" + name;
+    if (IsDirectory(path)) {
+      ReadTree(path, prefix + name + "/", files);
+      continue;
+    }
+    struct stat st {};
+    Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the docset holds something that is not a file");
+    std::string bytes;
+    Check(ReadFile(path, bytes), "a file of the docset can't be read");
+    files.emplace(prefix + name, std::move(bytes));
+  }
+}
+
+// The docset a run left: FUZZ.docset alone in the site directory, its Documents a site as an
+// export leaves one, and its index, where the site has index pages (and only there), an
+// SQLite database with the docset's schema whose every row leads to a page and a section that
+// exist. Outcome.files gets its Documents.
+void CheckDocsetDir(Outcome& out) {
+  const std::vector<std::string> names = Entries(SiteDir);
+  if (names.empty()) return;
+  Check(names == std::vector<std::string>{Base + ".docset"}, "the docset run wrote something besides its docset");
+  std::map<std::string, std::string> docset;
+  ReadTree(SiteDir + "/" + Base + ".docset", "", docset);
+  const std::string documents = "Contents/Resources/Documents/";
+  bool index = false;
+  for (const auto& [name, bytes] : docset) {
+    if (name.compare(0, documents.size(), documents) == 0) {
+      out.files.emplace(name.substr(documents.size()), bytes);
+      index = index || name == documents + "index.html";
+    } else {
+      Check(name == "Contents/Info.plist" || name == "Contents/Resources/docSet.dsidx",
+            "the docset holds a file that is not its own");
+    }
+  }
+  Check(index == (docset.count("Contents/Resources/docSet.dsidx") == 1),
+        "a docset has an index without its index pages, or index pages without its index");
+  Check(index == (docset.count("Contents/Info.plist") == 1), "a docset's Info.plist does not go with its index pages");
+  if (!index) return;
+  const std::vector<std::string> problems = kivra::testkit::DocsetProblems(docset);
+  for (const std::string& p : problems) std::fprintf(stderr, "kivra_fuzz: %s\n", p.c_str());
+  Check(problems.empty(), "a row of the docset's index leads nowhere");
+}
+
 Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::uint8_t* data, std::size_t size) {
   CleanRunDir();
   WriteFile(Database, data, size);
@@ -224,11 +277,17 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
   const auto& legal = mode == Mode::Partial ? PartialStatuses : FullStatuses;
   Check(legal.count(out.status) == 1, "an exit status that no damaged database may give");
 
-  if (mode == Mode::Export) {
+  if (mode == Mode::Export || mode == Mode::Docset) {
     for (const std::string& name : Entries(".")) {
       Check(name == Database || (name == SiteDir && IsDirectory(name)), "an export wrote outside its directory");
     }
-    if (IsDirectory(SiteDir)) CheckSiteDir(out);
+    if (IsDirectory(SiteDir)) {
+      if (mode == Mode::Export) {
+        CheckSiteDir(out);
+      } else {
+        CheckDocsetDir(out);
+      }
+    }
     return out;
   }
   if (mode == Mode::Sources) {
@@ -270,6 +329,7 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
         Check(name == Base + "112.ASC", "a partial run wrote a file besides its source file");
         break;
       case Mode::Export:
+      case Mode::Docset:
       case Mode::Sources:
         break;
     }
@@ -485,6 +545,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sourcePass = full.status == 0 || full.sources > 0;
     Check(sourcePass == (site.files.count("index.html") == 1),
           "an export has index pages where the full run stopped before its source files, or none where it did not");
+  }
+  // The docset ends like the export, its Documents exactly the export's site.
+  const Outcome docset = RunOnce(Mode::Docset, {"--docset", "--quiet", SiteDir, Database}, data, size);
+  if (site.status != 203 && docset.status != 203) {
+    Check(docset.status == site.status, "a docset ended unlike the export");
+    Check(docset.files == site.files, "a docset's Documents differ from the export's site");
   }
   // The UTF-8 sources end like the full run, with its files in the UTF-8 form.
   const Outcome utf8 = RunOnce(Mode::Sources, {"--sources", "--quiet", SourcesDir, Database}, data, size);

@@ -207,8 +207,8 @@ mode_man_render() {
   else
     pass "man -l: nothing on standard error"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "LINUX NOTES" PROGRESS FILES \
-                 "EXIT STATUS" EXAMPLE "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "SEVERAL DATABASES" DOCSET ENVIRONMENT \
+                 "LINUX NOTES" PROGRESS FILES "EXIT STATUS" EXAMPLE "SEE ALSO"; do
     if grep -qx "$section" "$out"; then
       pass "section $section"
     else
@@ -221,7 +221,10 @@ mode_man_render() {
     "kivra ngfile.ng [/?] [/R | /Poffset [/Q]]" \
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]" \
     "kivra --html [--quiet] outdir ngfile.ng" \
-    "Usage: KIVRA --html [--quiet] outdir ngfile.ng" \
+    "Usage: KIVRA --html [--quiet] outdir ngfile.ng..." \
+    "kivra --docset [--quiet] outdir ngfile.ng [ngfile.ng ...]" \
+    "Usage: KIVRA --docset [--quiet] outdir ngfile.ng..." \
+    "KIVRA_JOBS" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"
@@ -319,6 +322,11 @@ mode_deb() {
   case ", $value" in
     *", libc6"*) pass "Depends: $value" ;;
     *) fail "Depends does not name libc6: '$value'" ;;
+  esac
+  # The docset's index is written with SQLite's library.
+  case ", $value" in
+    *", libsqlite3-0"*) pass "Depends names libsqlite3-0" ;;
+    *) fail "Depends does not name libsqlite3-0: '$value'" ;;
   esac
   value=$(dpkg-deb -f "$deb" Description | head -n 1)
   [ "$value" = "take a compiled NG help database apart into its sources" ] &&

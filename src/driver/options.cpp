@@ -25,13 +25,6 @@ bool IsBadNameChar(char c) {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// The database's name as typed, and the names made from it.
-void TakeDatabaseName(const std::string& name) {
-  DatabasePath = name;
-  FullUpperName = UpperAll(name);
-  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
-}
-
 // A mode's parameters read the Unix way: its options first ("--quiet", "--help"), "--" ends
 // them, and from the first operand on every parameter is an operand. Any other option makes
 // the line unusable; so does an empty operand.
@@ -62,17 +55,19 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
   return line;
 }
 
-// --html [--quiet] OUTDIR NGFILE, and --sources likewise.
-void ParseOutDirLine(RunMode mode, const std::vector<std::string>& params) {
+// --html [--quiet] OUTDIR NGFILE... and --docset likewise (several is true), --sources
+// [--quiet] OUTDIR NGFILE.
+void ParseOutDirLine(RunMode mode, bool several, const std::vector<std::string>& params) {
   Options.Mode = mode;
   const UnixLine line = ReadUnixLine(params);
   if (Options.Help) return;
-  if (line.Bad || line.Operands.size() != 2) {
+  if (line.Bad || line.Operands.size() < 2 || (!several && line.Operands.size() != 2)) {
     Options.BadArguments = true;
     return;
   }
   Options.OutDir = line.Operands[0];
-  TakeDatabaseName(line.Operands[1]);
+  Options.Databases.assign(line.Operands.begin() + 1, line.Operands.end());
+  TakeDatabaseName(Options.Databases[0]);
 }
 
 // --view [NGFILE]: without it the reader lists the guides of KIVRA_PATH.
@@ -89,6 +84,17 @@ void ParseViewLine(const std::vector<std::string>& params) {
 
 }  // namespace
 
+void TakeDatabaseName(const std::string& name) {
+  DatabasePath = name;
+  FullUpperName = UpperAll(name);
+  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
+}
+
+bool SeveralDatabases() {
+  return (Options.Mode == RunMode::Html || Options.Mode == RunMode::Docset) && !Options.Help &&
+         !Options.BadArguments && Options.Databases.size() > 1;
+}
+
 void ResetOptions() {
   Options = RunOptions{};
   DatabasePath.clear();
@@ -102,11 +108,15 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     return;
   }
   if (first == "--html") {
-    ParseOutDirLine(RunMode::Html, params);
+    ParseOutDirLine(RunMode::Html, true, params);
+    return;
+  }
+  if (first == "--docset") {
+    ParseOutDirLine(RunMode::Docset, true, params);
     return;
   }
   if (first == "--sources") {
-    ParseOutDirLine(RunMode::Sources, params);
+    ParseOutDirLine(RunMode::Sources, false, params);
     return;
   }
   if (first == "--view") {

@@ -21,6 +21,7 @@ namespace {
 const char* UnixUsage(RunMode mode) {
   switch (mode) {
     case RunMode::Html: return ExportUsageLine;
+    case RunMode::Docset: return DocsetUsageLine;
     case RunMode::Sources: return SourcesUsageLine;
     case RunMode::View: return ViewUsageLine;
     case RunMode::Disassemble:
@@ -69,6 +70,12 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
   if (code >= CodeInputError && code != CodeNoTerminal) StdOutText("Aborted.\r\n");
   if (code == CodeNoTerminal) return CodeUsage;
   return code == CodeHelp || code == CodeVersion ? 0 : code;
+}
+
+int FinishSeveral(int status) {
+  FlushOpenOuts();
+  CloseConsoleOut();
+  return status;
 }
 
 int FinishStopped(const RunStop& stop) {

@@ -100,6 +100,12 @@ void OpenConsoleOut(bool quiet) {
   (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &LastFlush);
 }
 
+bool InterruptPending() { return InterruptSeen != 0; }
+
+void CheckInterrupt() {
+  if (InterruptSeen) StopInterrupted();
+}
+
 void CloseConsoleOut() { OutClose(ConsoleOut); }
 
 void ConsoleText(std::string_view text) {

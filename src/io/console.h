@@ -27,6 +27,11 @@ void ConsoleLine(TextParts parts);
 // line; standard output still tells how the run ended.
 void StandardErrorLine(TextParts parts);
 
+// True when SIGINT was noted and has not ended the run yet.
+bool InterruptPending();
+// A pending interrupt ends the run here: for a long step that writes nothing on the console.
+void CheckInterrupt();
+
 // SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
 void InstallInterrupt(bool ignore);
 void RestoreInterrupt();

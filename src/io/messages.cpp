@@ -6,7 +6,9 @@ namespace kivra {
 
 const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
-const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
+
+const char DocsetUsageLine[] = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
 
 const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
 const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
@@ -26,7 +28,8 @@ const char HelpText[] =
 
 // In this order: --html, --docset, --sources, --build, --view, --version; the last line is empty.
 const char UnixForms[] =
-    "  --html [--quiet] outdir ngfile.ng  Write linked HTML pages into outdir\r\n"
+    "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
+    "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
     "  --version  Show the version\r\n"
@@ -76,6 +79,26 @@ std::string StopLine(const RunStop& stop) {
   }
   if (line.size() >= 2) line.resize(line.size() - 2);
   return line;
+}
+
+namespace {
+constexpr std::string_view RuntimeErrorStart = "Runtime error ";
+}
+
+std::string EndShown(std::string_view line) {
+  if (line.substr(0, RuntimeErrorStart.size()) == RuntimeErrorStart) {
+    const std::size_t digits = line.find_first_not_of("0123456789", RuntimeErrorStart.size());
+    return std::string(line.substr(0, digits));
+  }
+  return std::string(line);
+}
+
+const char GuideEndSeparator[] = ": ";
+
+std::string SignalEndLine(int signal) { return "Ended by signal " + std::to_string(signal) + "."; }
+
+std::string GuidesDoneLine(std::size_t done, std::size_t all) {
+  return "Guides : " + std::to_string(done) + " of " + std::to_string(all);
 }
 
 }  // namespace kivra

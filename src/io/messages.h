@@ -16,6 +16,7 @@ extern const char UnixForms[];
 extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
+extern const char DocsetUsageLine[];
 extern const char ViewUsageLine[];
 extern const char SourcesUsageLine[];
 
@@ -40,5 +41,16 @@ extern const char RuntimeErrorEnd[];
 // The line that standard output shows for a stop, without its line end: a message, or the
 // runtime error line; empty for the interrupt.
 std::string StopLine(const RunStop& stop);
+
+// A run's end line as a page shows it: the message, or a runtime error by its number alone
+// ("Runtime error 101"), since its line names a path of this machine.
+std::string EndShown(std::string_view line);
+// The line of one database of several as its run ends: the operand as typed, this, the first
+// line that the run of it alone ends with, CR LF.
+extern const char GuideEndSeparator[];
+// The end of a run of one database of several that a signal ended.
+std::string SignalEndLine(int signal);
+// The progress of a run over several databases: how many have ended, of all.
+std::string GuidesDoneLine(std::size_t done, std::size_t all);
 
 }  // namespace kivra

@@ -1,6 +1,7 @@
 #include "io/text_out.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +21,18 @@ int PlaceDir = AT_FDCWD;
 std::string PlacePrefix;
 bool PlaceUtf8 = false;
 
-// The file that no output may replace: the database.
-bool HaveProtected = false;
-dev_t ProtectedDev = 0;
-ino_t ProtectedIno = 0;
+// The files that no output may replace: the database, or every database of a run over several.
+struct Identity {
+  dev_t Dev;
+  ino_t Ino;
+};
+std::vector<Identity> Protected;
 
 bool IsProtected(const struct stat& st) {
-  return HaveProtected && st.st_dev == ProtectedDev && st.st_ino == ProtectedIno;
+  for (const Identity& p : Protected) {
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return true;
+  }
+  return false;
 }
 
 void Register(TextOut& out) {
@@ -97,11 +103,11 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
 // other names, a FIFO, a socket or a device is removed and the file made anew; a regular file
 // with one name is emptied in place. The database, by any of its names, and a directory are
 // refused. A name that changes between the look and the open is looked at again, once.
-int CreateFile(int dir, const std::string& name, const std::string& shown) {
+int CreateFile(int dir, const std::string& name, const std::string& shown, int access = O_WRONLY) {
   for (int attempt = 0;; ++attempt) {
     // A file that the open makes anew can't be the database: only a name that is taken
     // already is looked at first, so a fresh directory costs one call per file.
-    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::openat(dir, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt == 2) IoFail(errno, "create", shown);
     struct stat lst {};
@@ -117,7 +123,7 @@ int CreateFile(int dir, const std::string& name, const std::string& shown) {
     if (S_ISREG(lst.st_mode) && lst.st_nlink == 1) {
       // Opened without following and without waiting, then checked to be that same kind of
       // file before it is emptied.
-      fd = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      fd = ::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
         IoFail(errno, "create", shown);
@@ -160,13 +166,43 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
   Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
 }
 
-void OutProtect(const struct stat& st) {
-  HaveProtected = true;
-  ProtectedDev = st.st_dev;
-  ProtectedIno = st.st_ino;
+void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
+  Prepare(out, CreateFile(dir, name, shown, O_RDWR), true, shown, 0);
 }
 
-void OutUnprotect() { HaveProtected = false; }
+void OutProtect(const struct stat& st) {
+  if (!IsProtected(st)) Protected.push_back(Identity{st.st_dev, st.st_ino});
+}
+
+void OutUnprotect() { std::vector<Identity>().swap(Protected); }
+
+int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
+  for (int attempt = 0;; ++attempt) {
+    if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) IoFail(errno, "create", shown);
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if ((errno != ENOTDIR && errno != ELOOP) || attempt == 2) IoFail(errno, "create", shown);
+    // Something else stands under the name. A regular file is someone's file, and refused; a
+    // link, a FIFO, a socket or a device is removed, never followed, and the directory made.
+    struct stat lst {};
+    if (::fstatat(dir, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      IoFail(errno, "create", shown);
+    }
+    if (S_ISREG(lst.st_mode)) IoFail(ENOTDIR, "create", shown);
+    if (S_ISDIR(lst.st_mode)) continue;
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) IoFail(errno, "create", shown);
+  }
+}
+
+void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown) {
+  struct stat st {};
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (IsProtected(st)) IoFailNumber(5, "create", shown, "Output file would replace the database");
+    if (S_ISDIR(st.st_mode)) IoFail(EISDIR, "create", shown);
+  }
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) IoFail(errno, "create", shown);
+}
 
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

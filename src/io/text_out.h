@@ -39,9 +39,20 @@ void OutResetPlace();
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
 // The same for name in the directory open as dir; failures show the name as shown.
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize);
-// The file that st names is never created or truncated by OutCreate, until OutUnprotect.
+// The same, open for reading too and without a buffer: a file that a library writes and reads
+// back through the descriptor Fd.
+void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown);
+// The file that st names is never created or truncated by OutCreate, until OutUnprotect; a
+// run over several databases protects each of them.
 void OutProtect(const struct stat& st);
 void OutUnprotect();
+// Makes the directory name in dir, or takes the directory that is there, and opens it. A name
+// taken by anything else is never followed: a symbolic link, a FIFO, a socket or a device is
+// removed and the directory made; a regular file is refused (not a directory).
+int OutCreateDirAt(int dir, const std::string& name, const std::string& shown);
+// Puts the file from, in dir, in place of to: what stood there is replaced, never followed
+// (the name to is refused when it is the protected file or a directory).
+void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown);
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize);

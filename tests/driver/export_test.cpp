@@ -19,7 +19,7 @@ namespace {
 
 using namespace testkit;
 
-const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
 
 // The pages an export of the tiny guide writes into dir, by the names the runner gives them.
 std::set<std::string> TinySiteNames(const std::string& dir) {
@@ -36,7 +36,7 @@ std::set<std::string> FileNames(const RunResult& r) {
   return names;
 }
 
-// Read the Unix way: options first, "--" ends them, then exactly two operands. Help wins;
+// Read the Unix way: options first, "--" ends them, then the operands. Help wins;
 // anything else malformed is the usage line and status 2; nothing is made either way.
 TEST(ExportCommandLine, UsageHelpAndOperands) {
   struct Case {
@@ -52,7 +52,7 @@ TEST(ExportCommandLine, UsageHelpAndOperands) {
       {.args = {"--html", "--bogus", "--help"}, .status = 0, .out = kExportUsage},
       {.args = {"--html"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "site"}, .status = 2, .out = kExportUsage},
-      {.args = {"--html", "site", "HELP.NG", "/Q"}, .status = 2, .out = kExportUsage},
+      {.args = {"--html", "--quiet"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "--bogus", "site", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "-q", "site", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "", "HELP.NG"}, .status = 2, .out = kExportUsage},

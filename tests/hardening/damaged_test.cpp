@@ -2,8 +2,8 @@
 // per kind of damage, each with the exact standard output and exit status, and the files
 // where they show the damage. Every run must end by itself, without a signal, a timeout or a
 // sanitizer report (in the sanitizer build the binary has them). Each database is exported
-// too, which must end as its full run does. Then every database of the table goes through
-// the other modes too.
+// too, which must end as its full run does, and made a docset and put on a shelf, which must
+// end as its export does. Then every database of the table goes through the other modes too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ std::string QuotedStop(const std::string& out) {
 // what its source file holds, and the index pages, which begin with the note that the export
 // is incomplete when the run did not end with "Done." and quotes the message it ended with;
 // and every link resolves.
-void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
+RunResult ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   SCOPED_TRACE("the export");
   RunSetup o;
   o.files["HELP.NG"] = c.db;
@@ -66,13 +66,14 @@ void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   EXPECT_EQ(r.exitCode, c.status);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(FilesOutside(r, o.files, "OUT"), std::vector<std::string>{});
-  ASSERT_EQ(r.files.count("HELP.NG"), 1u);
+  EXPECT_EQ(r.files.count("HELP.NG"), 1u);
+  if (r.files.count("HELP.NG") == 0) return r;
   EXPECT_TRUE(r.files.at("HELP.NG") == c.db) << "the database changed";
   const Files site = SiteOf(r, "OUT");
   std::vector<std::string> sources = SourceFiles(full);
   if (c.status != 0 && sources.empty()) {
     EXPECT_EQ(site, Files{}) << "a site of a database that stopped the run before its source files";
-    return;
+    return r;
   }
   if (c.status != 0) sources.pop_back();
   Files finished;
@@ -97,6 +98,50 @@ void ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
       EXPECT_NE(line.find("(\"" + QuotedStop(c.out) + "\")"), std::string::npos) << index << ": " << line;
     }
   }
+  return r;
+}
+
+// The docset of the database ends as its export did, with the same status and standard output;
+// its Documents hold exactly the export's site; where the export wrote its index pages, its
+// Info.plist and an index whose every row resolves stand beside them, else neither.
+void ExpectDocsetLikeExport(const Case& c, const RunResult& exported) {
+  SCOPED_TRACE("the docset");
+  RunSetup o;
+  o.files["HELP.NG"] = c.db;
+  o.timeout = std::chrono::seconds(30);
+  const RunResult r = RunKivra({"--docset", "--quiet", "OUT", "HELP.NG"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, exported.exitCode);
+  EXPECT_EQ(r.out, exported.out);
+  EXPECT_EQ(FilesOutside(r, o.files, "OUT/HELP.docset"), std::vector<std::string>{});
+  EXPECT_TRUE(r.files.at("HELP.NG") == c.db) << "the database changed";
+  const Files docset = SiteOf(r, "OUT/HELP.docset");
+  const Files site = SiteOf(exported, "OUT");
+  EXPECT_EQ(FilesUnder(docset, "Contents/Resources/Documents"), site);
+  if (site.count("index.html") == 0) {
+    EXPECT_EQ(docset.size(), site.size()) << "a docset's files beside pages without index pages";
+    return;
+  }
+  EXPECT_EQ(docset.size(), site.size() + 2);
+  EXPECT_EQ(DocsetProblems(docset), Problems{});
+}
+
+// Beside a good guide on one shelf: the damaged guide ends as its export did, in its line and
+// the run's status, and its folder holds exactly the export's site; the good one ends with
+// "Done."; every link of the shelf's directory resolves.
+void ExpectShelfLikeExport(const Case& c, const RunResult& exported) {
+  SCOPED_TRACE("on a shelf");
+  RunSetup o;
+  o.files["HELP.NG"] = c.db;
+  o.files["GOOD.NG"] = kTinyGuide.Bytes();
+  o.timeout = std::chrono::seconds(30);
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "GOOD.NG", "HELP.NG"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, exported.exitCode);
+  const std::string line = "HELP.NG: " + exported.out.substr(0, exported.out.find("\r\n") + 2);
+  EXPECT_TRUE(r.out == "GOOD.NG: Done.\r\n" + line || r.out == line + "GOOD.NG: Done.\r\n") << r.out;
+  EXPECT_EQ(SiteOf(r, "OUT/HELP"), SiteOf(exported, "OUT"));
+  EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
 void ExpectNamesOfTheRun(const RunResult& r, const std::string& base) {
@@ -132,7 +177,11 @@ TEST(DamagedDatabase, EachKindOfDamage) {
     }
     ExpectNamesOfTheRun(r, "HELP");
     // The rows with switches are partial runs; their databases are exported in other rows.
-    if (c.args.empty()) ExpectExportLikeFullRun(c, r);
+    if (c.args.empty()) {
+      const RunResult exported = ExpectExportLikeFullRun(c, r);
+      ExpectDocsetLikeExport(c, exported);
+      ExpectShelfLikeExport(c, exported);
+    }
   }
 }
 

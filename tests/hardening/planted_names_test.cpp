@@ -6,6 +6,7 @@
 // same holds for the files of an exported site.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,7 @@ class Outside {
   Outside(const Outside&) = delete;
   Outside& operator=(const Outside&) = delete;
 
+  std::string Dir() const { return dir_; }
   std::string Victim() const { return dir_ + "/victim.txt"; }
   std::string Missing() const { return dir_ + "/new.txt"; }
 
@@ -134,7 +136,36 @@ std::vector<Thing> Things() {
        .plant = [](const std::string& d, const std::string& n,
                    const Outside&) { ASSERT_EQ(::mkdir((d + "/" + n).c_str(), 0755), 0); },
        .refusal = "Is a directory"},
+      {.what = "a symbolic link to a directory outside",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside& o) { ASSERT_EQ(::symlink(o.Dir().c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = ""},
   };
+}
+
+// What a folder's name takes: a directory is used, a regular file (any second name of a file)
+// is refused as no directory, anything else is removed and the folder made.
+const char* FolderRefusal(const Thing& thing) {
+  if (std::strstr(thing.what, "hard link") != nullptr) return "Not a directory";
+  return "";
+}
+
+// The lines of standard output, sorted: the guides of a run over several end in any order.
+std::vector<std::string> SortedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find("\r\n", at);
+    end = end == std::string::npos ? out.size() : end + 2;
+    lines.push_back(out.substr(at, end - at));
+    at = end;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Makes the parents of name in d.
+void MakeParents(const std::string& d, const std::string& name) {
+  std::filesystem::create_directories(std::filesystem::path(d + "/" + name).parent_path());
 }
 
 TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
@@ -218,6 +249,133 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
         Files left = before;
         if (std::strstr(thing.what, "hard link to the database") != nullptr) left[order[k]] = guide;
         EXPECT_EQ(Written(r, o.files), left);
+      }
+    }
+  }
+}
+
+// The same under the shelf's own files, under a guide's folder and under a page in it, for a
+// shelf of two guides. A refused file stops what writes it: the shelf (its line after the
+// guides'), or the one guide, which the shelf then names.
+TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::vector<std::string> args = {"--html", "--quiet", "OUT", "HELP.NG", "TWO.NG"};
+  const Files placed = {{"HELP.NG", guide}, {"TWO.NG", guide}};
+  const RunResult cleanRun = RunKivra(args, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Files clean = Written(cleanRun, placed);
+  const std::vector<std::string> doneLines = {"HELP.NG: Done.\r\n", "TWO.NG: Done.\r\n"};
+  struct Name {
+    std::string name;
+    bool folder;     // the guide's folder
+    bool ofTheShelf; // written by the shelf, after the guides
+  };
+  const std::vector<Name> names = {{.name = "OUT/kivra.css", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/index.html", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/HELP", .folder = true, .ofTheShelf = false},
+                                   {.name = "OUT/HELP/HELP001.html", .folder = false, .ofTheShelf = false}};
+  for (const Name& n : names) {
+    for (const Thing& thing : Things()) {
+      SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
+      const Outside outside;
+      RunSetup o = WithFiles(placed);
+      o.prepare = [&](const std::string& d) {
+        MakeParents(d, n.name);
+        thing.plant(d, n.name, outside);
+      };
+      const RunResult r = RunKivra(args, o);
+      ExpectSane(r);
+      outside.ExpectUntouched();
+      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
+      if (*refusal == '\0') {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(SortedLines(r.out), doneLines);
+        EXPECT_EQ(Written(r, o.files), clean);
+        continue;
+      }
+      const int status = n.folder ? 3 : 5;
+      EXPECT_EQ(r.exitCode, status);
+      const std::string error = "Runtime error " + N3(static_cast<std::uint64_t>(status)) + " at create " + n.name +
+                                " (" + refusal + ").\r\n";
+      if (n.ofTheShelf) {
+        EXPECT_EQ(r.out.substr(r.out.size() - error.size()), error);
+        EXPECT_EQ(SortedLines(r.out.substr(0, r.out.size() - error.size())), doneLines);
+      } else {
+        EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: " + error, "TWO.NG: Done.\r\n"}));
+        EXPECT_NE(r.files.at("OUT/index.html")
+                      .find("Its export ended with \"Runtime error " + N3(static_cast<std::uint64_t>(status)) +
+                            "\", so it has no pages."),
+                  std::string::npos);
+        for (const auto& [name, bytes] : clean) {
+          if (name.rfind("OUT/TWO/", 0) == 0) {
+            EXPECT_EQ(r.files.at(name), bytes) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The same under every name of a docset: its folders (taken as the guide's folder above), its
+// Info.plist, a page of its Documents, and the index, under its temporary name and its own.
+// An earlier index is removed, whatever stands there, before the pages are written; only a
+// directory stays, and the index can't take its place.
+TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::vector<std::string> args = {"--docset", "--quiet", "OUT", "HELP.NG"};
+  const Files placed = {{"HELP.NG", guide}};
+  const RunResult cleanRun = RunKivra(args, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Files clean = Written(cleanRun, placed);
+  const std::string docset = "OUT/HELP.docset";
+  const std::string resources = docset + "/Contents/Resources";
+  struct Name {
+    std::string name;
+    bool folder;
+    bool index;  // the index's own name
+  };
+  const std::vector<Name> names = {
+      {.name = docset, .folder = true, .index = false},
+      {.name = docset + "/Contents", .folder = true, .index = false},
+      {.name = resources, .folder = true, .index = false},
+      {.name = resources + "/Documents", .folder = true, .index = false},
+      {.name = docset + "/Contents/Info.plist", .folder = false, .index = false},
+      {.name = resources + "/Documents/HELP001.html", .folder = false, .index = false},
+      {.name = resources + "/docSet.dsidx.part", .folder = false, .index = false},
+      {.name = resources + "/docSet.dsidx", .folder = false, .index = true},
+  };
+  for (const Name& n : names) {
+    for (const Thing& thing : Things()) {
+      SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
+      const Outside outside;
+      RunSetup o = WithFiles(placed);
+      o.prepare = [&](const std::string& d) {
+        MakeParents(d, n.name);
+        thing.plant(d, n.name, outside);
+      };
+      const RunResult r = RunKivra(args, o);
+      ExpectSane(r);
+      outside.ExpectUntouched();
+      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
+      if (n.index) refusal = std::strcmp(thing.what, "a directory") == 0 ? "Is a directory" : "";
+      if (*refusal == '\0') {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kDone);
+        EXPECT_EQ(Written(r, o.files), clean);
+        continue;
+      }
+      const int status = n.folder ? 3 : 5;
+      EXPECT_EQ(r.exitCode, status);
+      EXPECT_EQ(r.out, "Runtime error " + N3(static_cast<std::uint64_t>(status)) + " at create " + n.name + " (" +
+                           refusal + ").\r\n");
+      EXPECT_EQ(r.files.count(resources + "/docSet.dsidx"), 0u);
+      // A second name of the database stays as it was; no index is left under the other.
+      if (std::strstr(thing.what, "hard link to the database") != nullptr && !n.folder) {
+        EXPECT_EQ(r.files.at(n.name), guide);
+      } else {
+        EXPECT_EQ(r.files.count(resources + "/docSet.dsidx.part"), 0u);
       }
     }
   }

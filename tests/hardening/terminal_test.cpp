@@ -112,6 +112,12 @@ TEST(Terminal, TextsShownAsCharacters) {
        .out = "Runtime error 003 at create ?[31m/site (Not a directory).\r\n"},
       {.what = "the same into a pipe", .db = "GUIDE.NG", .args = {"--html", "--quiet", "\x1B[31m/site", "GUIDE.NG"},
        .status = 3, .out = "Runtime error 003 at create \x1B[31m/site (Not a directory).\r\n"},
+      // Each guide of several in its line, named as typed; one worker, so in their order.
+      {.what = "the lines of several guides", .db = "GUIDE.NG",
+       .args = {"--html", "--quiet", "OUT", "GUIDE.NG", "\x1B[2J.ng"}, .errTerminal = true, .outTerminal = true,
+       .status = 4, .out = "GUIDE.NG: Done.\r\n?[2J.ng: Error on input.\r\n", .err = NotFound("?[2J.ng")},
+      {.what = "the same into pipes", .db = "GUIDE.NG", .args = {"--html", "--quiet", "OUT", "GUIDE.NG", "\x1B[2J.ng"},
+       .status = 4, .out = "GUIDE.NG: Done.\r\n\x1B[2J.ng: Error on input.\r\n", .err = NotFound("\x1B[2J.ng")},
   };
   // What a run into pipes leaves, for each database name and mode.
   std::map<std::vector<std::string>, Files> piped;
@@ -122,6 +128,7 @@ TEST(Terminal, TextsShownAsCharacters) {
     o.files["\x1B[31m"] = "a file where the site's parent would be";
     o.stdoutTerminal = c.outTerminal;
     o.stderrTerminal = c.errTerminal;
+    o.env["KIVRA_JOBS"] = "1";
     const RunResult r = RunKivra(c.args, o);
     ExpectRun(r, c.status, c.out, c.err, r.files);
     const auto [it, fresh] = piped.emplace(c.args, r.files);

@@ -108,7 +108,8 @@ inline const std::string kHelp =
 
 // What --help and -h show: the help text, then the forms read the Unix way and an empty line.
 inline const std::string kLongHelp = kHelp +
-                                     "  --html [--quiet] outdir ngfile.ng  Write linked HTML pages into outdir\r\n"
+                                     "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
+                                     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
                                      "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
                                      "  --view [ngfile.ng]  Read the database in the terminal\r\n"
                                      "  --version  Show the version\r\n"

@@ -302,6 +302,16 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
     argv.push_back(a.data());
   }
   argv.push_back(nullptr);
+  // The child's environment: this process's, with the variables of the setup over it.
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (options.env.count(entry.substr(0, entry.find('='))) == 0) envStrings.push_back(entry);
+  }
+  for (const auto& [name, value] : options.env) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const std::string outPath = options.stdoutPath.value_or(std::string());
   rlimit limit{};
   if (options.fileSizeLimit) {
@@ -420,9 +430,9 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
       }
     }
     if (searchPath) {
-      ::execvp(binary.c_str(), argv.data());
+      ::execvpe(binary.c_str(), argv.data(), envp.data());
     } else {
-      ::execv(binary.c_str(), argv.data());
+      ::execve(binary.c_str(), argv.data(), envp.data());
     }
     ChildFail(fail, 5);
   }

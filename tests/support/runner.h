@@ -57,6 +57,8 @@ struct RunSetup {
   std::optional<unsigned> userId = {};
   // The child is killed (SIGKILL) when it runs longer.
   std::chrono::milliseconds timeout{60000};
+  // Variables set in the child's environment, over those of this process.
+  std::map<std::string, std::string> env;
 };
 
 struct RunResult {

@@ -10,6 +10,7 @@
 //   export_checks.h   checks of an exported site: its files, its links, its pages against
 //                     the source files of a full run
 //   guide_shapes.h    valid guides of many shapes, made from a seed
+//   docset_checks.h   a docset's search index read back, and every row of it resolving
 //   view_checks.h     the terminal reader without a terminal: its model, keys, composed screen
 //   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
 // and the names of the database builder and the process runner, so that one using-directive
@@ -19,6 +20,7 @@
 
 #include "capture.h"
 #include "demo_guide.h"
+#include "docset_checks.h"
 #include "expected_texts.h"
 #include "export_checks.h"
 #include "guide_shapes.h"

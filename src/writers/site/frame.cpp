@@ -19,8 +19,7 @@ std::string GuideNameHtml() {
   return html;
 }
 
-void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
-                    std::uint32_t next) {
+void WriteDocumentStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml) {
   std::string s =
       "<!DOCTYPE html>\n"
       "<html>\n"
@@ -39,7 +38,13 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
     s += noteHtml;
     s += "</p>\n";
   }
-  s += "<nav><a href=\"index.html\">";
+  OutWrite(out, s);
+}
+
+void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
+                    std::uint32_t next) {
+  WriteDocumentStart(out, titleHtml, noteHtml);
+  std::string s = "<nav><a href=\"index.html\">";
   s += GuideNameHtml();
   s += "</a> <a href=\"entries.html\">All entries</a>";
   if (previous != NoFile) {

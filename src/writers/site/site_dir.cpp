@@ -19,6 +19,12 @@ void OpenSiteDir(const std::string& path) {
   SiteDir = OpenOutputDir(path);
 }
 
+void UseSiteDir(int dir, const std::string& shown) {
+  CloseSiteDir();
+  SiteDirName = shown;
+  SiteDir = dir;
+}
+
 void CloseSiteDir() {
   if (SiteDir >= 0) (void)::close(SiteDir);
   SiteDir = -1;

@@ -29,11 +29,6 @@
 #include "writers/docset/docset.h"
 #include "writers/shelf/folder_names.h"
 #include "writers/shelf/shelf_page.h"
-#include "view/guide_list.h"
-#include "view/guide_search.h"
-#include "view/reader.h"
-#include "view/screen.h"
-#include "view/terminal.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
@@ -47,6 +42,11 @@
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
 #include "writers/sources/source_file.h"
+#include "view/guide_list.h"
+#include "view/guide_search.h"
+#include "view/reader.h"
+#include "view/screen.h"
+#include "view/terminal.h"
 
 namespace kivra {
 

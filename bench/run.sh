@@ -45,8 +45,9 @@
 #   screen. Twice: in one process, 51 times (the median), which shows the cost of the open
 #   itself (it follows the size of the first page and the menus, not of the file: a bench
 #   guide of 1 MB has the same); and as a whole process from its start to the first screen
-#   (bench_timed, the median of 21, with its peak memory), which is what a reader waits for and
-#   what the limits apply to. Each guide is opened once first, so all are in the page cache.
+#   (bench_timed, the median of 21, with its peak memory; the two guides take turns), which is
+#   what a reader waits for and what the limits apply to. Each guide is opened once first, so
+#   all are in the page cache, and the file system has written out the generated ones.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the three kinds turns from round to round.
@@ -341,22 +342,25 @@ for db in "$sample" "$small_db" "$view_db"; do "$view_open" "$db" 1 >/dev/null; 
 read -r sample_in _ < <("$view_open" "$sample" 51)
 read -r small_in _ < <("$view_open" "$small_db" 51)
 read -r large_in _ < <("$view_open" "$view_db" 51)
-# The whole process, from its start to the first screen composed: what a reader waits for.
-process_open() {
-  local db=$1 k
-  : >"$work/open.ns"
-  : >"$work/open.kb"
-  for ((k = 0; k < 21; k++)); do
+# The whole process, from its start to the first screen composed: what a reader waits for. The
+# two guides take turns, after the file system has written out the generated ones.
+sync
+: >"$work/open-sample.ns"; : >"$work/open-sample.kb"
+: >"$work/open-large.ns"; : >"$work/open-large.kb"
+for ((k = 0; k < 21; k++)); do
+  for kind in sample large; do
+    if [[ $kind == sample ]]; then db=$sample; else db=$view_db; fi
     "$timed" "$work/open.time" "$view_open" "$db" 1 >/dev/null
     read -r ns kb status <"$work/open.time"
     [[ $status == 0 ]] || { echo "bench_view_open failed on $db" >&2; exit 1; }
-    echo "$ns" >>"$work/open.ns"
-    echo "$kb" >>"$work/open.kb"
+    echo "$ns" >>"$work/open-$kind.ns"
+    echo "$kb" >>"$work/open-$kind.kb"
   done
-  echo "$(median <"$work/open.ns") $(median <"$work/open.kb")"
-}
-read -r sample_ns sample_kb < <(process_open "$sample")
-read -r large_ns large_kb < <(process_open "$view_db")
+done
+sample_ns=$(median <"$work/open-sample.ns")
+sample_kb=$(median <"$work/open-sample.kb")
+large_ns=$(median <"$work/open-large.ns")
+large_kb=$(median <"$work/open-large.kb")
 rm -f "$view_db" "$small_db"
 echo
 echo "Terminal reader (--view), open and first screen, without a terminal (bench_view_open):"

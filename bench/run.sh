@@ -5,7 +5,9 @@
 # in a fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time
 # per MB and peak memory, and for each size the export's and the build's time and memory beside
 # the full run's, and the docset's beside the export's. Then a shelf: many guides exported at
-# once (--html with several databases), against each alone.
+# once (--html with several databases), against each alone. Then the terminal reader's open:
+# the bench guide of 256 MB against the sample, which must take at most twice the sample's time
+# and at most 50 ms (the script fails otherwise).
 #
 #   bash bench/run.sh
 #
@@ -18,6 +20,7 @@
 #   KIVRA_BENCH_REPS   runs of each kind per size (default 5)
 #   KIVRA_BENCH_WORK   a directory in which a fresh one for the databases and the run
 #                      directories is made and removed at the end (default: the build)
+#   KIVRA_BENCH_VIEW_MB  the size of the guide whose open the reader is timed on (default 256)
 #   KIVRA_BENCH_SHELF  guides and their size in MB for the shelf (default "16 16"; "" skips it)
 # Sizes are in MB of 2^20 bytes.
 #
@@ -39,6 +42,14 @@
 #   each exported alone, one after another, then all at once, REPS times each. Its line gives
 #   the slowest single export, their total, the cores the run uses, the wall time of all at
 #   once (median) and the bound 1.5 x slowest + total / cores.
+# - The reader's open is timed by bench_view_open, without a terminal: the model opens the guide
+#   (the database, header and menus, the first page; no index pass) and composes the first
+#   screen. Twice: in one process, 51 times (the median), which shows the cost of the open
+#   itself (it follows the size of the first page and the menus, not of the file: a bench
+#   guide of 1 MB has the same); and as a whole process from its start to the first screen
+#   (bench_timed, the median of 21, with its peak memory; the two guides take turns), which is
+#   what a reader waits for and what the limits apply to. Each guide is opened once first, so
+#   all are in the page cache, and the file system has written out the generated ones.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the three kinds turns from round to round.
@@ -54,7 +65,7 @@ parent=${KIVRA_BENCH_WORK:-$build}
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads bench_view_open sample; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -66,6 +77,8 @@ floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
 reads=$build/bench/bench_reads
 shared=${KIVRA_BENCH_SHARED-"1000 4000 16000"}
+view_open=$build/bench/bench_view_open
+view_mb=${KIVRA_BENCH_VIEW_MB:-256}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -333,4 +346,54 @@ fi
 if [[ -n $shelf_line ]]; then
   echo
   echo "$shelf_line"
+fi
+
+# The terminal reader's open: the large guide against the sample, and against a guide of 1 MB
+# made the same way (the same menus and first page as the large one).
+view_db=$work/db/VIEW$view_mb.NG
+small_db=$work/db/VIEW1.NG
+"$gen" "$view_mb" "$view_db" >/dev/null
+"$gen" 1 "$small_db" >/dev/null
+sample=$build/sample/SAMPLE.NG
+for db in "$sample" "$small_db" "$view_db"; do "$view_open" "$db" 1 >/dev/null; done
+read -r sample_in _ < <("$view_open" "$sample" 51)
+read -r small_in _ < <("$view_open" "$small_db" 51)
+read -r large_in _ < <("$view_open" "$view_db" 51)
+# The whole process, from its start to the first screen composed: what a reader waits for. The
+# two guides take turns, after the file system has written out the generated ones.
+sync
+: >"$work/open-sample.ns"; : >"$work/open-sample.kb"
+: >"$work/open-large.ns"; : >"$work/open-large.kb"
+for ((k = 0; k < 21; k++)); do
+  for kind in sample large; do
+    if [[ $kind == sample ]]; then db=$sample; else db=$view_db; fi
+    "$timed" "$work/open.time" "$view_open" "$db" 1 >/dev/null
+    read -r ns kb status <"$work/open.time"
+    [[ $status == 0 ]] || { echo "bench_view_open failed on $db" >&2; exit 1; }
+    echo "$ns" >>"$work/open-$kind.ns"
+    echo "$kb" >>"$work/open-$kind.kb"
+  done
+done
+sample_ns=$(median <"$work/open-sample.ns")
+sample_kb=$(median <"$work/open-sample.kb")
+large_ns=$(median <"$work/open-large.ns")
+large_kb=$(median <"$work/open-large.kb")
+rm -f "$view_db" "$small_db"
+echo
+echo "Terminal reader (--view), open and first screen, without a terminal (bench_view_open):"
+echo
+echo "| Guide | In process (us, median of 51) | Process start to first screen (ms, median of 21) | Peak RSS (MB) |"
+echo "|---|---:|---:|---:|"
+awk -v ns="$sample_in" -v pns="$sample_ns" -v kb="$sample_kb" 'BEGIN {
+  printf "| sample | %.1f | %.2f | %.1f |\n", ns / 1e3, pns / 1e6, kb / 1024 }'
+awk -v ns="$small_in" 'BEGIN { printf "| bench guide, 1 MB | %.1f | - | - |\n", ns / 1e3 }'
+awk -v mb="$view_mb" -v ns="$large_in" -v pns="$large_ns" -v kb="$large_kb" 'BEGIN {
+  printf "| bench guide, %s MB | %.1f | %.2f | %.1f |\n", mb, ns / 1e3, pns / 1e6, kb / 1024 }'
+echo
+awk -v mb="$view_mb" -v s="$sample_ns" -v l="$large_ns" -v si="$small_in" -v li="$large_in" 'BEGIN {
+  printf "The %s MB guide opens in %.2fx the sample'"'"'s time (whole process); in process, %.2fx the 1 MB guide'"'"'s.\n",
+    mb, l / s, li / si }'
+if ! awk -v s="$sample_ns" -v l="$large_ns" 'BEGIN { exit !(l <= 2 * s && l <= 50e6) }'; then
+  echo "bench/run.sh: the reader's open of the large guide takes more than twice the sample's, or more than 50 ms" >&2
+  exit 1
 fi

@@ -93,6 +93,18 @@ void ParseBuildLine(const std::vector<std::string>& params) {
   Options.OutFile = line.Output.empty() ? "NEWNG.NG" : line.Output;
 }
 
+// --view [NGFILE]: without it the reader lists the guides of KIVRA_PATH.
+void ParseViewLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::View;
+  const UnixLine line = ReadUnixLine(params, false);
+  if (Options.Help) return;
+  if (line.Bad || Options.Quiet || line.Operands.size() > 1) {
+    Options.BadArguments = true;
+    return;
+  }
+  if (!line.Operands.empty()) TakeDatabaseName(line.Operands[0]);
+}
+
 }  // namespace
 
 void TakeDatabaseName(const std::string& name) {
@@ -132,6 +144,10 @@ void ParseCommandLine(const std::vector<std::string>& params) {
   }
   if (first == "--build") {
     ParseBuildLine(params);
+    return;
+  }
+  if (first == "--view") {
+    ParseViewLine(params);
     return;
   }
   TakeDatabaseName(first);

@@ -15,6 +15,7 @@ enum class RunMode : std::uint8_t {
   Docset,       // --docset: a docset per database, for documentation browsers
   Sources,      // --sources: the source files in UTF-8 in a directory of their own
   Build,        // --build: a database from its sources
+  View,         // --view: the guide read in the terminal
 };
 
 struct RunOptions {
@@ -42,7 +43,8 @@ extern std::string DatabasePath;
 // DatabaseName. Never fails. After --html, --docset and --sources the parameters are read the
 // Unix way: the options --quiet and --help first, "--" ends them, then the operands: OUTDIR and
 // NGFILE (for --html and --docset, one or more NGFILE). After --build likewise, with the option
-// -o OUT.NG (or -oOUT.NG) too, and one operand, the link control file.
+// -o OUT.NG (or -oOUT.NG) too, and one operand, the link control file. After --view likewise,
+// with the option --help alone and at most one operand, NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
 // True for a run over more than one database: each is a run of its own.
 bool SeveralDatabases();

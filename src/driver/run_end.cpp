@@ -24,6 +24,7 @@ const char* UnixUsage(RunMode mode) {
     case RunMode::Docset: return DocsetUsageLine;
     case RunMode::Sources: return SourcesUsageLine;
     case RunMode::Build: return BuildUsageLine;
+    case RunMode::View: return ViewUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -40,6 +41,8 @@ std::string EndText(ExitCode code, std::uint16_t strucId) {
       return Options.HelpWithForms ? std::string(HelpText) + UnixForms : HelpText;
     case CodeUsage: return usage != nullptr ? usage : UsageLine;
     case CodeVersion: return VersionLine;
+    // The reader ends without a word: its screen was its output.
+    case CodeDone: return Options.Mode == RunMode::View ? std::string() : Message(code, strucId);
     default: return Message(code, strucId);
   }
 }
@@ -65,7 +68,8 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
                        {OpenFailureTail(DatabaseRefusal())}});
   }
   StdOutText(EndText(code, strucId));
-  if (code >= CodeInputError) StdOutText("Aborted.\r\n");
+  if (code >= CodeInputError && code != CodeNoTerminal) StdOutText("Aborted.\r\n");
+  if (code == CodeNoTerminal) return CodeUsage;
   return code == CodeHelp || code == CodeVersion ? 0 : code;
 }
 

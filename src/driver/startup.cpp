@@ -43,6 +43,11 @@
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
 #include "writers/sources/source_file.h"
+#include "view/guide_list.h"
+#include "view/guide_search.h"
+#include "view/reader.h"
+#include "view/screen.h"
+#include "view/terminal.h"
 
 namespace kivra {
 
@@ -76,6 +81,10 @@ void ResetRun() {
   ResetLinks();
   ResetSitePlan();
   ResetFilePages();
+  ResetReader();
+  ResetGuideSearch();
+  ResetGuideList();
+  ResetScreen();
   ResetShelf();
   ResetDocset();
   ResetBuild();
@@ -242,6 +251,21 @@ ExitCode Build() {
   return CodeDone;
 }
 
+// The terminal reader: the guide given (opened as every mode opens it, and read no further
+// than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
+// console is the null device, since the terminal is the reader's screen.
+ExitCode View() {
+  if (!TerminalUsable()) return CodeNoTerminal;
+  if (DatabasePath.empty()) {
+    InstallInterrupt(false);
+    OpenConsoleOut(true);
+  } else if (!OpenRun(false, true)) {
+    return CodeInputError;
+  }
+  if (!RunTerminal(DatabasePath)) return CodeNoTerminal;
+  return CodeDone;
+}
+
 // The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run() {
   if (Options.Mode == RunMode::Version) return CodeVersion;
@@ -252,6 +276,7 @@ ExitCode Run() {
     case RunMode::Docset: return Docset();
     case RunMode::Sources: return WriteUtf8Sources();
     case RunMode::Build: return Build();
+    case RunMode::View: return View();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

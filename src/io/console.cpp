@@ -69,6 +69,10 @@ void RestoreInterrupt() {
   InterruptInstalled = false;
 }
 
+void StopIfInterrupted() {
+  if (InterruptSeen) StopInterrupted();
+}
+
 void IgnoreFileSizeSignal() {
   struct sigaction sa {};
   sa.sa_handler = SIG_IGN;

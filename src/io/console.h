@@ -35,6 +35,8 @@ void CheckInterrupt();
 // SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
 void InstallInterrupt(bool ignore);
 void RestoreInterrupt();
+// A run that writes no progress (the terminal reader) asks here: a pending interrupt ends it.
+void StopIfInterrupted();
 // SIGXFSZ is ignored for the run, so that a write past the file-size limit fails (EFBIG) and
 // ends the run with its runtime error line; the previous action comes back at the end.
 void IgnoreFileSizeSignal();

@@ -10,6 +10,7 @@ const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng..
 
 const char DocsetUsageLine[] = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
 
+const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
 const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
 
 const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf\r\n";
@@ -33,6 +34,7 @@ const char UnixForms[] =
     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
     "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+    "  --view [ngfile.ng]  Read the database in the terminal\r\n"
     "  --version  Show the version\r\n"
     "\r\n";
 
@@ -59,6 +61,7 @@ std::string Message(ExitCode code, std::uint16_t strucId) {
     case CodeUnknownId: return "Unknown structure ID (" + std::to_string(strucId) + ").\r\n";
     case CodeBadSeek: return "Bad seek.\r\n";
     case CodeBadSources: return "Errors in the sources.\r\n";
+    case CodeNoTerminal: return "A terminal is needed.\r\n";
     default: return {};
   }
 }

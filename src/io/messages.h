@@ -17,6 +17,7 @@ extern const char UsageLine[];
 extern const char VersionLine[];
 extern const char ExportUsageLine[];
 extern const char DocsetUsageLine[];
+extern const char ViewUsageLine[];
 extern const char SourcesUsageLine[];
 extern const char BuildUsageLine[];
 

@@ -14,6 +14,7 @@
 
 #include "damaged_guides.h"
 #include "test_kit.h"
+#include "view/reader.h"
 
 namespace kivra::hardening {
 namespace {
@@ -207,6 +208,68 @@ TEST(DamagedDatabase, EveryDatabaseInEveryMode) {
       for (const auto& [name, bytes] : Written(partial, o.files)) EXPECT_EQ(name, "HELP112.ASC");
       EXPECT_TRUE(partial.files.at("HELP.NG") == c.db);
     }
+  }
+}
+
+// The message of a stopped run as the reader's status line shows it: the first line of what
+// standard output shows, without its line end.
+std::string FirstLine(const std::string& out) { return out.substr(0, out.find("\r\n")); }
+
+// Every database of the table in the terminal reader, without a terminal: the reader opens it,
+// searches it (the walk goes as the index pass goes) and goes to every page its menus, entries
+// and see-also entries lead to. None may crash; where the full run stops with a message, the
+// reader shows that message on the way, and it still quits.
+TEST(DamagedDatabase, EveryDatabaseInTheReader) {
+  for (const Case& c : Cases()) {
+    if (!c.args.empty()) continue;
+    SCOPED_TRACE(c.what);
+    ReaderOnGuide reader(c.db);
+    const std::vector<std::string> notes = CrawlReader();
+    if (c.status != 0) {
+      EXPECT_NE(std::find(notes.begin(), notes.end(), FirstLine(c.out)), notes.end())
+          << "never shown: " << FirstLine(c.out) << "; shown: " << testing::PrintToString(notes);
+    }
+    ReaderKey('q');
+    EXPECT_TRUE(ReaderDone);
+  }
+}
+
+// The same in a real terminal: the screen when the reader has opened the database, and after
+// the search of the guide, is the one the model composes; q ends the reader cleanly.
+TEST(DamagedDatabase, EveryDatabaseInTheReaderOnATerminal) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  constexpr std::uint32_t rows = 30;
+  constexpr std::uint32_t cols = 120;
+  for (const Case& c : Cases()) {
+    if (!c.args.empty()) continue;
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> opened;
+    std::vector<std::string> searched;
+    {
+      ReaderOnGuide reader(c.db);
+      opened = ComposedRows(rows, cols);
+      PressKeys({'?', 'e', KeyEnter});
+      FinishGuideSearch();
+      searched = ComposedRows(rows, cols);
+    }
+    const Files placed = {{"HELP.NG", c.db}};
+    ViewerInTmux v(placed, {"HELP.NG"}, cols, rows);
+    const auto shows = [&v](const std::vector<std::string>& want) {
+      if (v.Pane().WaitFor([&want](const std::vector<std::string>& screen) { return screen == want; })) return true;
+      ADD_FAILURE() << "the screen is\n" << testing::PrintToString(v.Pane().Screen()) << "\nnot\n"
+                    << testing::PrintToString(want);
+      return false;
+    };
+    if (!shows(opened)) continue;
+    v.Pane().Keys({"?", "e", "Enter"});
+    if (!shows(searched)) continue;
+    v.Pane().Keys({"q"});
+    const ViewerEnd end = v.WaitEnd();
+    ASSERT_TRUE(end.Ended);
+    EXPECT_EQ(end.Status, 0);
+    EXPECT_EQ(end.SttyAfter, end.SttyBefore);
+    EXPECT_EQ(end.Flags, kPlainPaneFlags);
+    EXPECT_EQ(v.DirFiles(), placed);
   }
 }
 

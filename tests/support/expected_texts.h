@@ -112,6 +112,7 @@ inline const std::string kLongHelp = kHelp +
                                      "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
                                      "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
                                      "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+                                     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
                                      "  --version  Show the version\r\n"
                                      "\r\n";
 

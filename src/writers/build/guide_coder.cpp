@@ -247,7 +247,8 @@ bool CodeLong(const SourceLong& l, std::int32_t parent, std::size_t& used) {
     if (used == body) *Room(LongsOut, used++, 1) = 0;
     seeAlso = used - body;
     const std::size_t head = SeeAlsoHeadSize(l.ItemCount);
-    PutWord(Room(LongsOut, used, head), 0, l.ItemCount);
+    Room(LongsOut, used, head);
+    PutWord(LongsOut.data() + body, SeeAlsoCountPos(static_cast<std::uint32_t>(seeAlso)), l.ItemCount);
     for (std::uint32_t k = 0; k < l.ItemCount; ++k) {
       FileItems.push_back({body + SeeAlsoTargetPos(static_cast<std::uint32_t>(seeAlso), k), l.FirstItem + k});
     }

@@ -13,7 +13,6 @@ std::uint32_t BuildErrors = 0;
 std::uint32_t BuildWarnings = 0;
 std::uint32_t SeeAlsoNowhere = 0;
 bool FirstItemSkips = false;
-bool ShowFaults = true;
 
 namespace {
 
@@ -22,7 +21,6 @@ TextOut FaultOut;
 bool FaultTerminal = false;
 
 void ShowFault(const std::string& file, std::uint32_t line, std::string_view kind, std::string_view message) {
-  if (!ShowFaults) return;
   if (!FaultOut.IsOpen) OpenFaultOut();
   // The progress shown so far comes first.
   OutFlush(ConsoleOut);
@@ -54,7 +52,6 @@ void ResetBuildFaults() {
   BuildWarnings = 0;
   SeeAlsoNowhere = 0;
   FirstItemSkips = false;
-  ShowFaults = true;
   FaultOut.IsOpen = false;
   FaultOut.Used = 0;
   FaultOut.Fd = -1;
@@ -130,7 +127,6 @@ std::string SourceGap(std::string_view last) {
 std::string NoSources(std::string_view first) { return "no source file: " + std::string(first) + " is missing"; }
 std::string NotRegular() { return "not a regular file"; }
 std::string SeveralMatch() { return "several files match without regard to case"; }
-std::string ChangedWhileRead() { return "changed while the build read it"; }
 
 std::string TextBeforeEntries() { return "text before the first !Short: line belongs to no entry"; }
 std::string FileNotAfterShort() { return "!File: must follow a !Short: line"; }

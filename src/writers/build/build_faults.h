@@ -16,8 +16,6 @@ extern std::uint32_t BuildWarnings;
 extern std::uint32_t SeeAlsoNowhere;
 // The first menu item leads past the first source file, so a disassembly leaves files out.
 extern bool FirstItemSkips;
-// The first pass over the sources counts what it finds without showing it; the second shows it.
-extern bool ShowFaults;
 
 // Standard error, for the faults: shown also under --quiet.
 void OpenFaultOut();
@@ -62,7 +60,6 @@ std::string SourceGap(std::string_view last);
 std::string NoSources(std::string_view first);
 std::string NotRegular();
 std::string SeveralMatch();
-std::string ChangedWhileRead();
 // Source files.
 std::string TextBeforeEntries();
 std::string FileNotAfterShort();

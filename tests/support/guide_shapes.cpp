@@ -248,7 +248,9 @@ class Generator {
           ++(plan_.front().isShort ? t_.itemsToShorts : t_.itemsToOpeners);
           continue;
         }
-        menu.Item(text_.Text(r_.Range(1, 24)), ItemTarget());
+        // One after the other: the order in which a call's arguments are made is the compiler's.
+        const Target target = ItemTarget();
+        menu.Item(text_.Text(r_.Range(1, 24)), target);
       }
     }
   }
@@ -296,7 +298,10 @@ class Generator {
       ++t_.longsWithoutLines;
     }
     for (std::size_t i = 0; i < lines; ++i) s.Line(text_.Line());
-    for (std::size_t k = 0; k < seeAlso; ++k) s.SeeAlso(text_.SeeAlsoText(r_.Range(1, 20)), SeeAlsoTarget(sameFile, self));
+    for (std::size_t k = 0; k < seeAlso; ++k) {
+      const Target target = SeeAlsoTarget(sameFile, self);
+      s.SeeAlso(text_.SeeAlsoText(r_.Range(1, 20)), target);
+    }
   }
 
   void ShortFile(const PlannedFile& f) {

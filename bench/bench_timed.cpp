@@ -1,5 +1,6 @@
 // Runs a command and measures it: wall time from the fork to the end of the child, and the
-// child's peak resident memory (getrusage through wait4).
+// peak resident memory of the child or, when it started processes of its own, of the largest
+// of them (getrusage through wait4, and of the children).
 //
 // Usage: bench_timed RESULT COMMAND [ARGS...]
 // The child keeps the standard streams of bench_timed. RESULT receives one line:
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     }
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
+  // The peak of the largest process of the run: the child's own, or one of the processes it
+  // started and waited for.
+  rusage tree{};
+  if (getrusage(RUSAGE_CHILDREN, &tree) == 0 && tree.ru_maxrss > usage.ru_maxrss) usage.ru_maxrss = tree.ru_maxrss;
   const long long ns = (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec);
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::FILE* out = std::fopen(argv[1], "w");

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
-# (--html), the UTF-8 sources (--sources) and the floor, side by side, several times each and interleaved, every one in a
-# fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time per
-# MB and peak memory, and for each size the export's time and memory beside the full run's.
+# (--html), the docset (--docset), the UTF-8 sources (--sources), the build of the full run's
+# sources (--build) and the floor, side by side, several times each and interleaved, every one
+# in a fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time
+# per MB and peak memory, and for each size the export's and the build's time and memory beside
+# the full run's, and the docset's beside the export's. Then a shelf: many guides exported at
+# once (--html with several databases), against each alone. Then the terminal reader's open:
+# the bench guide of 256 MB against the sample, which must take at most twice the sample's time
+# and at most 50 ms (the script fails otherwise).
 #
 #   bash bench/run.sh
 #
@@ -18,11 +23,14 @@
 #   KIVRA_CHROMIUM     the browser for the search's timing (default: chromium, else
 #                      chromium-browser, on PATH); without one, or without python3, the timing
 #                      is left out
+#   KIVRA_BENCH_VIEW_MB  the size of the guide whose open the reader is timed on (default 256)
+#   KIVRA_BENCH_SHELF  guides and their size in MB for the shelf (default "16 16"; "" skips it)
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
-# - Full, report-only and export runs are timed by bench_timed: wall time from fork to exit, peak
-#   resident memory from wait4. Standard output goes to a file beside the run directory
+# - Full, report-only, export, docset, sources and build runs are timed by bench_timed: wall time from
+#   fork to exit, peak resident memory from wait4 (of the largest process, for a run that
+#   starts its own). Standard output goes to a file beside the run directory
 #   (checked for "Done."); standard error, the progress text, goes to /dev/null.
 # - The floor is bench_floor, a small C++ tool: it reads the database once with read() and
 #   writes the bytes that the full run wrote (loaded from a reference full run before its
@@ -30,7 +38,21 @@
 #   number of files. It times its own work, leaving out the start of a process, which the
 #   measured runs pay: the ratios err against kivra.
 # - One reference full run per size comes first (it also warms the page cache); every later
-#   full run must write the same bytes, or the script stops.
+#   full run must write the same bytes, or the script stops; so must every export and docset
+#   the first of its kind. The builds read the reference run's sources and write one database,
+#   the same bytes every time.
+# - The shelf: G guides of the same size (copies of one database, each a file of its own),
+#   each exported alone, one after another, then all at once, REPS times each. Its line gives
+#   the slowest single export, their total, the cores the run uses, the wall time of all at
+#   once (median) and the bound 1.5 x slowest + total / cores.
+# - The reader's open is timed by bench_view_open, without a terminal: the model opens the guide
+#   (the database, header and menus, the first page; no index pass) and composes the first
+#   screen. Twice: in one process, 51 times (the median), which shows the cost of the open
+#   itself (it follows the size of the first page and the menus, not of the file: a bench
+#   guide of 1 MB has the same); and as a whole process from its start to the first screen
+#   (bench_timed, the median of 21, with its peak memory; the two guides take turns), which is
+#   what a reader waits for and what the limits apply to. Each guide is opened once first, so
+#   all are in the page cache, and the file system has written out the generated ones.
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the kinds turns from round to round.
@@ -46,12 +68,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVRA_BENCH_BUILD:-$root/build-bench}
 sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
 reps=${KIVRA_BENCH_REPS:-5}
+shelf=${KIVRA_BENCH_SHELF-"16 16"}
 parent=${KIVRA_BENCH_WORK:-$build}
 
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads bench_view_open sample; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -63,6 +86,8 @@ floor=$build/bench/bench_floor
 timed=$build/bench/bench_timed
 reads=$build/bench/bench_reads
 shared=${KIVRA_BENCH_SHARED-"1000 4000 16000"}
+view_open=$build/bench/bench_view_open
+view_mb=${KIVRA_BENCH_VIEW_MB:-256}
 
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/bench-work.XXXXXX")
@@ -80,7 +105,7 @@ kivra_run() {
   mkdir "$dir"
   (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$@" >"$work/$name.out" 2>/dev/null)
   read -r ns kb status <"$work/$name.time"
-  if [[ $status != 0 ]] || ! grep -q '^Done\.' "$work/$name.out"; then
+  if [[ $status != 0 ]] || ! grep -q 'Done\.' "$work/$name.out"; then
     echo "run $name failed with status $status" >&2
     exit 1
   fi
@@ -132,13 +157,22 @@ for mb in $sizes; do
   page_bytes=$(find "$site/site" -type f -name '*.html' -printf '%s\n' | awk '{s += $1} END {print s + 0}')
   search_bytes=$(find "$site/site" -type f -name 'search-*.js' -printf '%s\n' | awk '{s += $1} END {print s + 0}')
   if [[ $mb == "${sizes##* }" ]]; then search_timing "$site/site"; fi
+  docset=$work/docset$mb
+  kivra_run "docset$mb" --docset site "$db" >/dev/null
+  docset_files=$(find "$docset/site" -type f | wc -l)
+  docset_written=$(find "$docset/site" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+  built=$work/built$mb
+  kivra_run "built$mb" --build -o BUILT.NG "$ref/BENC.LCF" >/dev/null
+  built_written=$(stat -c %s "$built/BUILT.NG")
 
   : >"$work/full.ns"; : >"$work/full.kb"
   : >"$work/report.ns"; : >"$work/report.kb"
   : >"$work/export.ns"; : >"$work/export.kb"
+  : >"$work/docset.ns"; : >"$work/docset.kb"
   : >"$work/sources.ns"; : >"$work/sources.kb"
+  : >"$work/build.ns"; : >"$work/build.kb"
   : >"$work/floor.ns"
-  kinds=(full report export sources floor)
+  kinds=(full report export docset sources build floor)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
     for ((k = 0; k < ${#kinds[@]}; k++)); do
@@ -157,6 +191,14 @@ for mb in $sizes; do
           read -r ns kb < <(kivra_run "$name" --html site "$db")
           diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
           ;;
+        docset)
+          read -r ns kb < <(kivra_run "$name" --docset site "$db")
+          diff -r -q "$docset" "$work/$name" >/dev/null || { echo "docset $i differs" >&2; exit 1; }
+          ;;
+        build)
+          read -r ns kb < <(kivra_run "$name" --build -o BUILT.NG "$ref/BENC.LCF")
+          cmp -s "$built/BUILT.NG" "$work/$name/BUILT.NG" || { echo "build $i differs" >&2; exit 1; }
+          ;;
         floor)
           mkdir "$work/$name"
           read -r ns _ < <("$floor" "$db" "$ref" "$work/$name")
@@ -168,25 +210,30 @@ for mb in $sizes; do
       if [[ -n $kb ]]; then echo "$kb" >>"$work/$kind.kb"; fi
     done
   done
-  rm -rf "$ref" "$site"
+  rm -rf "$ref" "$site" "$docset" "$built"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export sources floor; do
+  for kind in full report export docset sources build floor; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
       export) label="export (--html)" ;;
+      docset) label="docset (--docset)" ;;
       sources) label="UTF-8 sources (--sources)" ;;
+      build) label="build (--build)" ;;
       floor) label="floor" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
       -v sfiles="$site_files" -v swritten="$site_written" \
+      -v dfiles="$docset_files" -v dwritten="$docset_written" -v bwritten="$built_written" \
       -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
+        if (kind == "docset") out = dfiles " (" sprintf("%.2f", dwritten / 1048576) " MB)"
         if (kind == "sources") out = files " (UTF-8)"
+        if (kind == "build") out = "1 (" sprintf("%.2f", bwritten / 1048576) " MB)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
         printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
           ns / 1e6 / mb, rss
@@ -199,6 +246,16 @@ for mb in $sizes; do
         (ekb - fkb) / 1024
       printf " the search'"'"'s files are %.2f MB, %.0f%% of the pages'"'"' %.2f MB.", search / 1048576,
         (pages > 0 ? 100 * search / pages : 0), pages / 1048576
+    }')")
+  notes+=("$(awk -v mb="$dbmb" -v b="$(median <"$work/build.ns")" -v full="$(median <"$work/full.ns")" \
+    -v bkb="$(median <"$work/build.kb")" 'BEGIN {
+      printf "At %s MB the build of the full run'"'"'s sources takes %.2fx the full run'"'"'s time, with %.1f MB of peak memory.",
+        mb, b / full, bkb / 1024
+    }')")
+  notes+=("$(awk -v mb="$dbmb" -v d="$(median <"$work/docset.ns")" -v e="$(median <"$work/export.ns")" \
+    -v dkb="$(median <"$work/docset.kb")" -v ekb="$(median <"$work/export.kb")" 'BEGIN {
+      printf "At %s MB the docset takes %.2fx the export'"'"'s time, with %+.1f MB of peak memory.", mb, d / e,
+        (dkb - ekb) / 1024
     }')")
 done
 
@@ -268,6 +325,48 @@ if [[ -n $first_per_mb ]]; then
   }')")
 fi
 
+# The shelf: G guides exported alone, one after another, then all at once.
+shelf_line=
+if [[ -n $shelf ]]; then
+  read -r guides shelf_mb <<<"$shelf"
+  mkdir "$work/shelf"
+  "$gen" "$shelf_mb" "$work/shelf/G1.NG" >/dev/null
+  operands=()
+  for ((g = 1; g <= guides; g++)); do
+    [[ $g -gt 1 ]] && cp "$work/shelf/G1.NG" "$work/shelf/G$g.NG"
+    operands+=("$work/shelf/G$g.NG")
+  done
+  : >"$work/shelf.ns"; : >"$work/shelf.kb"; : >"$work/alone.slowest"; : >"$work/alone.total"
+  for ((i = 0; i < reps; i++)); do
+    slowest=0
+    total=0
+    for ((g = 1; g <= guides; g++)); do
+      sync
+      read -r ns _ < <(kivra_run "alone$g-$i" --html site "$work/shelf/G$g.NG")
+      rm -rf "${work:?}/alone$g-$i"
+      total=$((total + ns))
+      [[ $ns -gt $slowest ]] && slowest=$ns
+    done
+    echo "$slowest" >>"$work/alone.slowest"
+    echo "$total" >>"$work/alone.total"
+    sync
+    read -r ns kb < <(kivra_run "shelf-$i" --html shelf "${operands[@]}")
+    [[ $(grep -c ': Done\.' "$work/shelf-$i.out") == "$guides" ]] || { echo "a guide of the shelf failed" >&2; exit 1; }
+    rm -rf "${work:?}/shelf-$i"
+    echo "$ns" >>"$work/shelf.ns"
+    echo "$kb" >>"$work/shelf.kb"
+  done
+  cores=$(nproc)
+  [[ $cores -gt $guides ]] && cores=$guides
+  shelf_line=$(awk -v g="$guides" -v mb="$shelf_mb" -v cores="$cores" -v slowest="$(median <"$work/alone.slowest")" \
+    -v total="$(median <"$work/alone.total")" -v ns="$(median <"$work/shelf.ns")" -v kb="$(median <"$work/shelf.kb")" 'BEGIN {
+      bound = 1.5 * slowest + total / cores
+      printf "Shelf: %d guides of %s MB at once on %d cores: %.1f ms (peak RSS %.1f MB); alone the slowest took %.1f ms, all %.1f ms; bound 1.5 x %.1f + %.1f / %d = %.1f ms: %s.",
+        g, mb, cores, ns / 1e6, kb / 1024, slowest / 1e6, total / 1e6, slowest / 1e6, total / 1e6, cores, bound / 1e6,
+        (ns <= bound) ? "within" : "OVER"
+    }')
+fi
+
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
   "file system $fstype; medians of $reps runs each."
@@ -288,4 +387,58 @@ if ((${#shared_rows[@]} > 0)); then
   printf '%s\n' "${shared_rows[@]}"
   echo
   printf '%s\n' "${shared_notes[@]}"
+fi
+if [[ -n $shelf_line ]]; then
+  echo
+  echo "$shelf_line"
+fi
+
+# The terminal reader's open: the large guide against the sample, and against a guide of 1 MB
+# made the same way (the same menus and first page as the large one).
+view_db=$work/db/VIEW$view_mb.NG
+small_db=$work/db/VIEW1.NG
+"$gen" "$view_mb" "$view_db" >/dev/null
+"$gen" 1 "$small_db" >/dev/null
+sample=$build/sample/SAMPLE.NG
+for db in "$sample" "$small_db" "$view_db"; do "$view_open" "$db" 1 >/dev/null; done
+read -r sample_in _ < <("$view_open" "$sample" 51)
+read -r small_in _ < <("$view_open" "$small_db" 51)
+read -r large_in _ < <("$view_open" "$view_db" 51)
+# The whole process, from its start to the first screen composed: what a reader waits for. The
+# two guides take turns, after the file system has written out the generated ones.
+sync
+: >"$work/open-sample.ns"; : >"$work/open-sample.kb"
+: >"$work/open-large.ns"; : >"$work/open-large.kb"
+for ((k = 0; k < 21; k++)); do
+  for kind in sample large; do
+    if [[ $kind == sample ]]; then db=$sample; else db=$view_db; fi
+    "$timed" "$work/open.time" "$view_open" "$db" 1 >/dev/null
+    read -r ns kb status <"$work/open.time"
+    [[ $status == 0 ]] || { echo "bench_view_open failed on $db" >&2; exit 1; }
+    echo "$ns" >>"$work/open-$kind.ns"
+    echo "$kb" >>"$work/open-$kind.kb"
+  done
+done
+sample_ns=$(median <"$work/open-sample.ns")
+sample_kb=$(median <"$work/open-sample.kb")
+large_ns=$(median <"$work/open-large.ns")
+large_kb=$(median <"$work/open-large.kb")
+rm -f "$view_db" "$small_db"
+echo
+echo "Terminal reader (--view), open and first screen, without a terminal (bench_view_open):"
+echo
+echo "| Guide | In process (us, median of 51) | Process start to first screen (ms, median of 21) | Peak RSS (MB) |"
+echo "|---|---:|---:|---:|"
+awk -v ns="$sample_in" -v pns="$sample_ns" -v kb="$sample_kb" 'BEGIN {
+  printf "| sample | %.1f | %.2f | %.1f |\n", ns / 1e3, pns / 1e6, kb / 1024 }'
+awk -v ns="$small_in" 'BEGIN { printf "| bench guide, 1 MB | %.1f | - | - |\n", ns / 1e3 }'
+awk -v mb="$view_mb" -v ns="$large_in" -v pns="$large_ns" -v kb="$large_kb" 'BEGIN {
+  printf "| bench guide, %s MB | %.1f | %.2f | %.1f |\n", mb, ns / 1e3, pns / 1e6, kb / 1024 }'
+echo
+awk -v mb="$view_mb" -v s="$sample_ns" -v l="$large_ns" -v si="$small_in" -v li="$large_in" 'BEGIN {
+  printf "The %s MB guide opens in %.2fx the sample'"'"'s time (whole process); in process, %.2fx the 1 MB guide'"'"'s.\n",
+    mb, l / s, li / si }'
+if ! awk -v s="$sample_ns" -v l="$large_ns" 'BEGIN { exit !(l <= 2 * s && l <= 50e6) }'; then
+  echo "bench/run.sh: the reader's open of the large guide takes more than twice the sample's, or more than 50 ms" >&2
+  exit 1
 fi

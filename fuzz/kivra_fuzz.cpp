@@ -1,7 +1,8 @@
-// libFuzzer target: the input bytes are a database, and each input is taken apart by five
+// libFuzzer target: the input bytes are a database, and each input is taken apart by six
 // whole runs in this process (full, report only, partial at an offset taken from the input,
-// the export into a site directory, and the UTF-8 sources into a directory of their own). After every run the invariants below are checked; a
-// violation traps, so libFuzzer keeps the input as a finding:
+// the export into a site directory, its docset there, and the UTF-8 sources into a directory
+// of their own). After every run the invariants below are checked; a violation traps, so
+// libFuzzer keeps the input as a finding:
 //   - the exit status is one that a damaged database may give in that mode;
 //   - the run directory holds the database and, besides it, only the files that mode writes,
 //     all named after the base name; nothing is made in or next to the run directory; the
@@ -19,11 +20,17 @@
 //     index pages, the style sheet, the script and the search's index are written after every
 //     successful export, the site holds no file but its own, and every link of a site with an
 //     index page resolves, every result of its search too (the test kit's site checker);
+//   - the docset ends with the export's status, its Documents are the export's site to the
+//     byte, and where they hold index pages its Info.plist and its index stand beside them,
+//     every row of the index leading to a page and a section that exist (the test kit's
+//     docset checks);
 //   - the UTF-8 sources end with the full run's status and hold the full run's files (the
 //     make file aside) in the UTF-8 form, with the Makefile after "Done." (a text's own CR LF
 //     bytes, which the full run's file shows as a line end, are their glyphs there);
 //   - the text decoder gives what its byte-by-byte rule gives, for the input's bytes taken as
-//     coded texts at many positions, up to the end of the buffer and beyond it.
+//     coded texts at many positions, up to the end of the buffer and beyond it;
+//   - the input's bytes as a terminal is shown them, as a database's text and as a name, hold
+//     no control byte; as a database's text they are one UTF-8 character per byte.
 //
 // The runs happen in a private directory made at start (<tmp>/kivra-fuzz-XXXXXX/run), which
 // the process enters; its parent must hold nothing but "run". Progress goes to /dev/null
@@ -42,12 +49,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "docset_checks.h"
 #include "driver/startup.h"
 #include "io/cp437.h"
+#include "io/terminal_text.h"
 #include "link_checker.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
@@ -125,12 +135,13 @@ bool IsDirectory(const std::string& name) {
 }
 
 // Removes every entry of a directory; only regular files may be there, and in the run
-// directory the site directory and the directory of the UTF-8 sources.
-void CleanDir(const std::string& dir) {
+// directory the site directory (which may hold directories: those of a docset) and the
+// directory of the UTF-8 sources.
+void CleanDir(const std::string& dir, bool inSite = false) {
   for (const std::string& name : Entries(dir)) {
     const std::string path = dir + "/" + name;
-    if (dir == "." && (name == SiteDir || name == SourcesDir) && IsDirectory(path)) {
-      CleanDir(path);
+    if (((dir == "." && (name == SiteDir || name == SourcesDir)) || inSite) && IsDirectory(path)) {
+      CleanDir(path, inSite || name == SiteDir);
       Check(::rmdir(path.c_str()) == 0, "an output directory can't be removed");
       continue;
     }
@@ -162,7 +173,7 @@ bool IsPageName(const std::string& name, std::uint32_t& number) {
   return IsSourceName(name.substr(0, name.size() - 5) + ".ASC", number);
 }
 
-enum class Mode { Full, ReportOnly, Partial, Export, Sources };
+enum class Mode { Full, ReportOnly, Partial, Export, Docset, Sources };
 
 struct Outcome {
   int status = -1;
@@ -207,6 +218,52 @@ void CheckSiteDir(Outcome& out) {
   Check(problems.empty(), "a link of the site leads nowhere, or a page is not well made");
 }
 
+// Every regular file under dir, by its name inside it; nothing but files and directories.
+void ReadTree(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& files) {
+  for (const std::string& name : Entries(dir)) {
+    const std::string path = dir + "/" + name;
+    if (IsDirectory(path)) {
+      ReadTree(path, prefix + name + "/", files);
+      continue;
+    }
+    struct stat st {};
+    Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the docset holds something that is not a file");
+    std::string bytes;
+    Check(ReadFile(path, bytes), "a file of the docset can't be read");
+    files.emplace(prefix + name, std::move(bytes));
+  }
+}
+
+// The docset a run left: FUZZ.docset alone in the site directory, its Documents a site as an
+// export leaves one, and its index, where the site has index pages (and only there), an
+// SQLite database with the docset's schema whose every row leads to a page and a section that
+// exist. Outcome.files gets its Documents.
+void CheckDocsetDir(Outcome& out) {
+  const std::vector<std::string> names = Entries(SiteDir);
+  if (names.empty()) return;
+  Check(names == std::vector<std::string>{Base + ".docset"}, "the docset run wrote something besides its docset");
+  std::map<std::string, std::string> docset;
+  ReadTree(SiteDir + "/" + Base + ".docset", "", docset);
+  const std::string documents = "Contents/Resources/Documents/";
+  bool index = false;
+  for (const auto& [name, bytes] : docset) {
+    if (name.compare(0, documents.size(), documents) == 0) {
+      out.files.emplace(name.substr(documents.size()), bytes);
+      index = index || name == documents + "index.html";
+    } else {
+      Check(name == "Contents/Info.plist" || name == "Contents/Resources/docSet.dsidx",
+            "the docset holds a file that is not its own");
+    }
+  }
+  Check(index == (docset.count("Contents/Resources/docSet.dsidx") == 1),
+        "a docset has an index without its index pages, or index pages without its index");
+  Check(index == (docset.count("Contents/Info.plist") == 1), "a docset's Info.plist does not go with its index pages");
+  if (!index) return;
+  const std::vector<std::string> problems = kivra::testkit::DocsetProblems(docset);
+  for (const std::string& p : problems) std::fprintf(stderr, "kivra_fuzz: %s\n", p.c_str());
+  Check(problems.empty(), "a row of the docset's index leads nowhere");
+}
+
 Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::uint8_t* data, std::size_t size) {
   CleanRunDir();
   WriteFile(Database, data, size);
@@ -226,11 +283,17 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
   const auto& legal = mode == Mode::Partial ? PartialStatuses : FullStatuses;
   Check(legal.count(out.status) == 1, "an exit status that no damaged database may give");
 
-  if (mode == Mode::Export) {
+  if (mode == Mode::Export || mode == Mode::Docset) {
     for (const std::string& name : Entries(".")) {
       Check(name == Database || (name == SiteDir && IsDirectory(name)), "an export wrote outside its directory");
     }
-    if (IsDirectory(SiteDir)) CheckSiteDir(out);
+    if (IsDirectory(SiteDir)) {
+      if (mode == Mode::Export) {
+        CheckSiteDir(out);
+      } else {
+        CheckDocsetDir(out);
+      }
+    }
     return out;
   }
   if (mode == Mode::Sources) {
@@ -272,6 +335,7 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
         Check(name == Base + "112.ASC", "a partial run wrote a file besides its source file");
         break;
       case Mode::Export:
+      case Mode::Docset:
       case Mode::Sources:
         break;
     }
@@ -427,6 +491,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+bool HoldsControl(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+void CheckTerminalText(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string guide;
+  kivra::AppendForTerminal(guide, bytes, kivra::TextKind::Guide);
+  Check(!HoldsControl(guide), "a database's text reaches a terminal with a control byte");
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < guide.size();) {
+    const auto b = static_cast<unsigned char>(guide[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 0;
+    Check(len != 0 && i + len <= guide.size(), "a database's text reaches a terminal as broken UTF-8");
+    for (std::size_t k = 1; k < len; ++k) {
+      Check((static_cast<unsigned char>(guide[i + k]) & 0xC0) == 0x80, "a database's text reaches a terminal as broken UTF-8");
+    }
+    i += len;
+    ++chars;
+  }
+  Check(chars == size, "a database's text is not one character per byte on a terminal");
+  std::string name;
+  kivra::AppendForTerminal(name, bytes, kivra::TextKind::Name);
+  Check(name.size() == size && !HoldsControl(name), "a name reaches a terminal with a control byte");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The partial offset: the last 4 bytes (little-endian) modulo size + 64, so that it lands
   // inside the file and a little beyond it.
@@ -435,6 +528,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t offset = static_cast<std::uint32_t>(tail % (static_cast<std::uint64_t>(size) + 64));
 
   CheckDecoder(data, size);
+  CheckTerminalText(data, size);
 
   const Outcome full = RunOnce(Mode::Full, {Database, "/Q"}, data, size);
   const Outcome report = RunOnce(Mode::ReportOnly, {Database, "/R", "/Q"}, data, size);
@@ -457,6 +551,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sourcePass = full.status == 0 || full.sources > 0;
     Check(sourcePass == (site.files.count("index.html") == 1),
           "an export has index pages where the full run stopped before its source files, or none where it did not");
+  }
+  // The docset ends like the export, its Documents exactly the export's site.
+  const Outcome docset = RunOnce(Mode::Docset, {"--docset", "--quiet", SiteDir, Database}, data, size);
+  if (site.status != 203 && docset.status != 203) {
+    Check(docset.status == site.status, "a docset ended unlike the export");
+    Check(docset.files == site.files, "a docset's Documents differ from the export's site");
   }
   // The UTF-8 sources end like the full run, with its files in the UTF-8 form.
   const Outcome utf8 = RunOnce(Mode::Sources, {"--sources", "--quiet", SourcesDir, Database}, data, size);

@@ -95,7 +95,7 @@ if(KIVRA_DPKG_SHLIBDEPS)
 else()
   # Without dpkg-shlibdeps (package dpkg-dev) the run-time libraries are named directly.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libsqlite3-0")
 endif()
 
 # A source package, if ever made with package_source, leaves out build trees and VCS data.

@@ -5,7 +5,8 @@
 #
 # MODE:
 #   help        cmake --install into a temporary prefix, then the installed kivra prints the
-#               help text (/?, --help, -h) byte for byte as packaging/help.expected, status 0
+#               help text byte for byte as packaging/help.expected (/?) and as
+#               packaging/long-help.expected (--help, -h: the Unix forms follow), status 0
 #   man-lint    the installed manual page is clean under groff -man -ww -z (and mandoc -T lint
 #               when mandoc is there)
 #   man-render  man -l renders the installed manual page without a warning
@@ -52,6 +53,7 @@ done
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 EXPECTED_HELP=$HERE/help.expected
+EXPECTED_LONG_HELP=$HERE/long-help.expected
 
 failures=0
 fail() {
@@ -112,19 +114,20 @@ man_source() {
   MAN_SOURCE=$WORK/kivra.1
 }
 
-# check_help BINARY ARG...: standard output equals help.expected byte for byte, status 0.
+# check_help EXPECTED BINARY ARG...: standard output equals the file EXPECTED byte for byte,
+# status 0.
 check_help() {
-  local bin=$1
-  shift
+  local expected=$1 bin=$2
+  shift 2
   local out=$WORK/help.out status
   (cd "$WORK" && "$bin" "$@" </dev/null >"$out" 2>"$WORK/help.err")
   status=$?
   if [ "$status" -ne 0 ]; then
     fail "$bin $* exited with status $status (expected 0)"
-  elif ! cmp -s "$out" "$EXPECTED_HELP"; then
-    fail "$bin $*: standard output differs from help.expected"
+  elif ! cmp -s "$out" "$expected"; then
+    fail "$bin $*: standard output differs from $(basename "$expected")"
     echo "--- expected" >&2
-    od -c "$EXPECTED_HELP" >&2
+    od -c "$expected" >&2
     echo "--- got" >&2
     od -c "$out" | head -40 >&2
   else
@@ -134,15 +137,16 @@ check_help() {
 
 mode_help() {
   [ -f "$EXPECTED_HELP" ] || { echo "FAIL: missing $EXPECTED_HELP" >&2; exit 1; }
+  [ -f "$EXPECTED_LONG_HELP" ] || { echo "FAIL: missing $EXPECTED_LONG_HELP" >&2; exit 1; }
   install_tree
   local bin=$PREFIX/$BINDIR/kivra
   if [ ! -x "$bin" ]; then
     fail "installed binary missing or not executable: $bin"
     finish
   fi
-  check_help "$bin" '/?'
-  check_help "$bin" --help
-  check_help "$bin" -h
+  check_help "$EXPECTED_HELP" "$bin" '/?'
+  check_help "$EXPECTED_LONG_HELP" "$bin" --help
+  check_help "$EXPECTED_LONG_HELP" "$bin" -h
   for f in "$MANPAGE" "$DOCDIR/copyright"; do
     if [ -f "$PREFIX/$f" ]; then pass "installed $f"; else fail "not installed: $f"; fi
   done
@@ -203,8 +207,8 @@ mode_man_render() {
   else
     pass "man -l: nothing on standard error"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "LINUX NOTES" PROGRESS FILES \
-                 "EXIT STATUS" EXAMPLE "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "SEVERAL DATABASES" DOCSET "BUILD FROM SOURCES" \
+                 ENVIRONMENT "LINUX NOTES" PROGRESS FILES "EXIT STATUS" EXAMPLE "SEE ALSO"; do
     if grep -qx "$section" "$out"; then
       pass "section $section"
     else
@@ -217,7 +221,12 @@ mode_man_render() {
     "kivra ngfile.ng [/?] [/R | /Poffset [/Q]]" \
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]" \
     "kivra --html [--quiet] outdir ngfile.ng" \
-    "Usage: KIVRA --html [--quiet] outdir ngfile.ng" \
+    "Usage: KIVRA --html [--quiet] outdir ngfile.ng..." \
+    "kivra --docset [--quiet] outdir ngfile.ng [ngfile.ng ...]" \
+    "Usage: KIVRA --docset [--quiet] outdir ngfile.ng..." \
+    "KIVRA_JOBS" \
+    "kivra --build [--quiet] [-o out.ng] file.lcf" \
+    "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"
@@ -316,6 +325,11 @@ mode_deb() {
     *", libc6"*) pass "Depends: $value" ;;
     *) fail "Depends does not name libc6: '$value'" ;;
   esac
+  # The docset's index is written with SQLite's library.
+  case ", $value" in
+    *", libsqlite3-0"*) pass "Depends names libsqlite3-0" ;;
+    *) fail "Depends does not name libsqlite3-0: '$value'" ;;
+  esac
   value=$(dpkg-deb -f "$deb" Description | head -n 1)
   [ "$value" = "take a compiled NG help database apart into its sources" ] &&
     pass "Description: $value" || fail "Description starts '$value'"
@@ -329,7 +343,7 @@ mode_deb() {
       pass "changelog is valid gzip" || fail "changelog in the package is not valid gzip"
     grep -q '^License: MIT' "$root/usr/share/doc/kivra/copyright" &&
       pass "copyright names the MIT license" || fail "copyright lacks 'License: MIT'"
-    check_help "$root/usr/bin/kivra" '/?'
+    check_help "$EXPECTED_HELP" "$root/usr/bin/kivra" '/?'
   else
     fail "dpkg-deb -x $deb"
   fi

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need.sh
-kivra_need cmake g++ make
+kivra_need cmake g++ make libsqlite3-dev libncurses-dev
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVRA_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target kivra sample >/dev/null
 rm -rf out/demo

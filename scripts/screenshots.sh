@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the sample's site: builds kivra and the sample, runs the
-# browser test with KIVRA_SCREENSHOTS, so that the pictures in docs/screenshots are the ones
-# the test took and checked, and shrinks them with optipng when it is installed.
+# Makes the README's pictures of the sample's site and docset: builds kivra and the sample,
+# runs the browser test and the Zeal test with KIVRA_SCREENSHOTS, so that the pictures in
+# docs/screenshots are the ones the tests took and checked; then the picture of the terminal
+# reader (view.png, by scripts/terminal_screenshot.sh); and shrinks them with optipng when it
+# is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need.sh
-kivra_need cmake g++ make chromium fonts-dejavu-core
+kivra_need cmake g++ make libsqlite3-dev libncurses-dev chromium fonts-dejavu-core sqlite3 zeal xvfb xdotool imagemagick tmux
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target kivra sample >/dev/null
 out=docs/screenshots
@@ -16,6 +18,12 @@ if [ "$status" -ne 0 ]; then
   echo "the browser test did not pass (status $status): $out is left as it was" >&2
   exit 1
 fi
+KIVRA_SCREENSHOTS="$out" bash tests/zeal/docset_in_zeal.sh build/kivra build/sample/SAMPLE.NG || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the Zeal test did not pass (status $status)" >&2
+  exit 1
+fi
+bash scripts/terminal_screenshot.sh build/kivra build/sample/SAMPLE.NG "$out/view.png" >/dev/null
 if command -v optipng >/dev/null; then
   optipng -quiet -o5 -strip all "$out"/*.png
 fi

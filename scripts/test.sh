@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need.sh
-kivra_need cmake g++ make libgtest-dev
+kivra_need cmake g++ make libgtest-dev libsqlite3-dev libncurses-dev
 build="${KIVRA_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DKIVRA_TESTS=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -15,30 +15,27 @@ namespace {
 // The whole first parameter uppercased: the base name is derived from it, not from the cut name.
 std::string FullUpperName;
 
-// A character that no DOS file name can hold: a control character, a blank, or one of these.
+// A character that no DOS file name can hold: a control character, a blank, a byte from 0x80
+// on, or one of these.
 bool IsBadNameChar(char c) {
-  return static_cast<unsigned char>(c) < 0x21 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x21 || b >= 0x80 || std::string_view("\"*+,;<=>[]|").find(c) != std::string_view::npos;
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// The database's name as typed, and the names made from it.
-void TakeDatabaseName(const std::string& name) {
-  DatabasePath = name;
-  FullUpperName = UpperAll(name);
-  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
-}
-
-// A mode's parameters read the Unix way: its options first ("--quiet", "--help"), "--" ends
-// them, and from the first operand on every parameter is an operand. Any other option makes
-// the line unusable; so does an empty operand.
+// A mode's parameters read the Unix way: its options first ("--quiet", "--help", and where
+// the mode takes one "-o VALUE" or "-oVALUE"), "--" ends them, and from the first operand on
+// every parameter is an operand. Any other option makes the line unusable; so does an empty
+// operand or value.
 struct UnixLine {
   std::vector<std::string> Operands;
+  std::string Output;  // the value of -o; the last one given counts
   bool Bad = false;
 };
 
-UnixLine ReadUnixLine(const std::vector<std::string>& params) {
+UnixLine ReadUnixLine(const std::vector<std::string>& params, bool takesOutput) {
   UnixLine line;
   bool inOptions = true;
   for (std::size_t i = 1; i < params.size(); ++i) {
@@ -49,6 +46,14 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
       Options.Quiet = true;
     } else if (inOptions && a == "--help") {
       Options.Help = true;
+    } else if (inOptions && takesOutput && a.compare(0, 2, "-o") == 0) {
+      if (a.size() > 2) {
+        line.Output = a.substr(2);
+      } else if (i + 1 < params.size() && !params[i + 1].empty()) {
+        line.Output = params[++i];
+      } else {
+        line.Bad = true;
+      }
     } else if (inOptions && a.size() > 1 && a[0] == '-') {
       line.Bad = true;
     } else {
@@ -60,20 +65,58 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params) {
   return line;
 }
 
-// --html [--quiet] OUTDIR NGFILE, and --sources likewise.
-void ParseOutDirLine(RunMode mode, const std::vector<std::string>& params) {
+// --html [--quiet] OUTDIR NGFILE... and --docset likewise (several is true), --sources
+// [--quiet] OUTDIR NGFILE.
+void ParseOutDirLine(RunMode mode, bool several, const std::vector<std::string>& params) {
   Options.Mode = mode;
-  const UnixLine line = ReadUnixLine(params);
+  const UnixLine line = ReadUnixLine(params, false);
   if (Options.Help) return;
-  if (line.Bad || line.Operands.size() != 2) {
+  if (line.Bad || line.Operands.size() < 2 || (!several && line.Operands.size() != 2)) {
     Options.BadArguments = true;
     return;
   }
   Options.OutDir = line.Operands[0];
-  TakeDatabaseName(line.Operands[1]);
+  Options.Databases.assign(line.Operands.begin() + 1, line.Operands.end());
+  TakeDatabaseName(Options.Databases[0]);
+}
+
+// --build [--quiet] [-o OUT.NG] FILE.LCF
+void ParseBuildLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::Build;
+  const UnixLine line = ReadUnixLine(params, true);
+  if (Options.Help) return;
+  if (line.Bad || line.Operands.size() != 1) {
+    Options.BadArguments = true;
+    return;
+  }
+  TakeDatabaseName(line.Operands[0]);
+  Options.OutFile = line.Output.empty() ? "NEWNG.NG" : line.Output;
+}
+
+// --view [NGFILE]: without it the reader lists the guides of KIVRA_PATH.
+void ParseViewLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::View;
+  const UnixLine line = ReadUnixLine(params, false);
+  if (Options.Help) return;
+  if (line.Bad || Options.Quiet || line.Operands.size() > 1) {
+    Options.BadArguments = true;
+    return;
+  }
+  if (!line.Operands.empty()) TakeDatabaseName(line.Operands[0]);
 }
 
 }  // namespace
+
+void TakeDatabaseName(const std::string& name) {
+  DatabasePath = name;
+  FullUpperName = UpperAll(name);
+  DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
+}
+
+bool SeveralDatabases() {
+  return (Options.Mode == RunMode::Html || Options.Mode == RunMode::Docset) && !Options.Help &&
+         !Options.BadArguments && Options.Databases.size() > 1;
+}
 
 void ResetOptions() {
   Options = RunOptions{};
@@ -88,11 +131,23 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     return;
   }
   if (first == "--html") {
-    ParseOutDirLine(RunMode::Html, params);
+    ParseOutDirLine(RunMode::Html, true, params);
+    return;
+  }
+  if (first == "--docset") {
+    ParseOutDirLine(RunMode::Docset, true, params);
     return;
   }
   if (first == "--sources") {
-    ParseOutDirLine(RunMode::Sources, params);
+    ParseOutDirLine(RunMode::Sources, false, params);
+    return;
+  }
+  if (first == "--build") {
+    ParseBuildLine(params);
+    return;
+  }
+  if (first == "--view") {
+    ParseViewLine(params);
     return;
   }
   TakeDatabaseName(first);
@@ -105,8 +160,8 @@ void ParseCommandLine(const std::vector<std::string>& params) {
     if (line.size() > SwitchLineCapacity) line.resize(SwitchLineCapacity);
   }
 
-  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos ||
-                 first == "--help" || first == "-h";
+  Options.HelpWithForms = first == "--help" || first == "-h";
+  Options.Help = first.find('?') != std::string::npos || line.find('?') != std::string::npos || Options.HelpWithForms;
   Options.Quiet = line.find("/Q") != std::string::npos;
   Options.ReportOnly = line.find("/R") != std::string::npos;
   const std::size_t p = line.find("/P");

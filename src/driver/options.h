@@ -11,14 +11,23 @@ namespace kivra {
 enum class RunMode : std::uint8_t {
   Disassemble,  // the described command line: a full run, report only (/R), or partial (/P)
   Version,      // --version: the version line
-  Html,         // --html: the guide as a site in a directory of its own
+  Html,         // --html: the guide as a site in a directory of its own; several, and their shelf
+  Docset,       // --docset: a docset per database, for documentation browsers
   Sources,      // --sources: the source files in UTF-8 in a directory of their own
+  Build,        // --build: a database from its sources
+  View,         // --view: the guide read in the terminal
 };
 
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
+  // The databases of a mode read the Unix way, as typed; with one, DatabasePath is that one.
+  std::vector<std::string> Databases;
+  // The database that a build writes (-o), NEWNG.NG by default; its link control file is
+  // DatabasePath, as typed.
+  std::string OutFile;
   bool Help = false;
+  bool HelpWithForms = false;  // --help or -h: the help text, then the forms read the Unix way
   bool Quiet = false;
   bool ReportOnly = false;
   bool Partial = false;
@@ -31,13 +40,22 @@ extern RunOptions Options;
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
-// DatabaseName. Never fails. After --html and --sources the parameters are read the Unix way:
-// the options --quiet and --help first, "--" ends them, then exactly two operands, OUTDIR and
-// NGFILE.
+// DatabaseName. Never fails. After --html, --docset and --sources the parameters are read the
+// Unix way: the options --quiet and --help first, "--" ends them, then the operands: OUTDIR and
+// NGFILE (for --html and --docset, one or more NGFILE). After --build likewise, with the option
+// -o OUT.NG (or -oOUT.NG) too, and one operand, the link control file. After --view likewise,
+// with the option --help alone and at most one operand, NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
+// True for a run over more than one database: each is a run of its own.
+bool SeveralDatabases();
+// Makes name, as typed, the run's database: DatabasePath, DatabaseName and what BaseName is
+// derived from.
+void TakeDatabaseName(const std::string& name);
 // BaseName from the whole uppercased database name: after the last ':', '\' or '/', up to
 // four characters before the first '.', the rest '_'. A character that no DOS file name can
-// hold becomes '_' too, so every output name is one word of plain characters.
+// hold becomes '_' too, and so does every byte from 0x80 on (a DOS tool reads no UTF-8 name,
+// and four bytes of one may cut a character in two), so every output name is one word of
+// plain characters.
 void DeriveBaseName();
 void ResetOptions();
 

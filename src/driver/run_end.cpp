@@ -1,13 +1,13 @@
 #include "driver/run_end.h"
 
-#include <cerrno>
 #include <string>
-#include <unistd.h>
 
 #include "driver/options.h"
 #include "io/console.h"
 #include "io/messages.h"
 #include "io/outputs.h"
+#include "io/std_out.h"
+#include "io/terminal_text.h"
 #include "io/text_out.h"
 #include "ngdb/database_file.h"
 #include "writers/sources/report.h"
@@ -16,26 +16,15 @@ namespace kivra {
 
 namespace {
 
-// Writes all of text on standard output; returns 0 or the error.
-int StdOutWriteAll(std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  return 0;
-}
-
 // The usage line of a mode read the Unix way, which is its help text too; none for the
 // described command line.
 const char* UnixUsage(RunMode mode) {
   switch (mode) {
     case RunMode::Html: return ExportUsageLine;
+    case RunMode::Docset: return DocsetUsageLine;
     case RunMode::Sources: return SourcesUsageLine;
+    case RunMode::Build: return BuildUsageLine;
+    case RunMode::View: return ViewUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -47,18 +36,18 @@ const char* UnixUsage(RunMode mode) {
 std::string EndText(ExitCode code, std::uint16_t strucId) {
   const char* usage = UnixUsage(Options.Mode);
   switch (code) {
-    case CodeHelp: return usage != nullptr ? usage : HelpText;
+    case CodeHelp:
+      if (usage != nullptr) return usage;
+      return Options.HelpWithForms ? std::string(HelpText) + UnixForms : HelpText;
     case CodeUsage: return usage != nullptr ? usage : UsageLine;
     case CodeVersion: return VersionLine;
+    // The reader ends without a word: its screen was its output.
+    case CodeDone: return Options.Mode == RunMode::View ? std::string() : Message(code, strucId);
     default: return Message(code, strucId);
   }
 }
 
 }  // namespace
-
-void WriteStdOut(std::string_view text) {
-  if (const int err = StdOutWriteAll(text)) IoFail(err, "write", "standard output");
-}
 
 int FinishRun(ExitCode code, std::uint16_t strucId) {
   // Whatever way the run ends, the text written so far reaches its file.
@@ -72,9 +61,22 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
     WriteFileTable(Report);
     OutClose(Report);
   }
-  WriteStdOut(EndText(code, strucId));
-  if (code >= CodeInputError) WriteStdOut("Aborted.\r\n");
+  // The database that can't be had is named first, on standard error, under /Q too.
+  if (code == CodeInputError) {
+    StandardErrorLine({{OpenFailureLead},
+                       {DatabasePath, TextKind::Name},
+                       {OpenFailureTail(DatabaseRefusal())}});
+  }
+  StdOutText(EndText(code, strucId));
+  if (code >= CodeInputError && code != CodeNoTerminal) StdOutText("Aborted.\r\n");
+  if (code == CodeNoTerminal) return CodeUsage;
   return code == CodeHelp || code == CodeVersion ? 0 : code;
+}
+
+int FinishSeveral(int status) {
+  FlushOpenOuts();
+  CloseConsoleOut();
+  return status;
 }
 
 int FinishStopped(const RunStop& stop) {
@@ -85,7 +87,9 @@ int FinishStopped(const RunStop& stop) {
       case RunStop::IoFailure:
         // Open files are left as they stand, but what they were given reaches them.
         FlushOpenOutsQuietly();
-        (void)StdOutWriteAll(RuntimeErrorLine(stop));
+        // The location names a file or stream; its operation and message are plain ASCII.
+        (void)StdOutPartsQuietly(
+            {{RuntimeErrorHead(stop)}, {stop.Location, TextKind::Name}, {RuntimeErrorEnd}});
         return stop.Number;
       case RunStop::Interrupt:
         FlushOpenOutsQuietly();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "io/stop.h"
 
@@ -14,10 +13,10 @@ namespace kivra {
 // file table saved into the report on a damaged database, the message and "Aborted." on
 // standard output. Returns the exit status. A failure on the way is thrown as a RunStop.
 int FinishRun(ExitCode code, std::uint16_t strucId = 0);
+// Finishes a run over several databases, each of which showed its own end: the console
+// closed; returns status.
+int FinishSeveral(int status);
 // Finishes a run that a RunStop ended, whatever went wrong on the way; returns the exit status.
 int FinishStopped(const RunStop& stop);
-
-// Writes on standard output, checked.
-void WriteStdOut(std::string_view text);
 
 }  // namespace kivra

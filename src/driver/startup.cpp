@@ -1,6 +1,7 @@
 #include "driver/startup.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
 #include <new>
@@ -15,6 +16,7 @@
 #include "io/format.h"
 #include "io/out_dir.h"
 #include "io/outputs.h"
+#include "io/std_out.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/database_file.h"
@@ -22,7 +24,15 @@
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
+#include "driver/workers.h"
+#include "io/messages.h"
+#include "writers/build/build.h"
+#include "writers/docset/docset.h"
+#include "writers/shelf/folder_names.h"
+#include "writers/shelf/shelf_page.h"
 #include "writers/site/file_pages.h"
+#include "writers/site/frame.h"
+#include "writers/site/html_text.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
@@ -35,12 +45,24 @@
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
 #include "writers/sources/source_file.h"
+#include "view/guide_list.h"
+#include "view/guide_search.h"
+#include "view/reader.h"
+#include "view/screen.h"
+#include "view/terminal.h"
 
 namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
+// The directory that holds the docsets or a shelf's guides, open while the run writes into it.
+int OutputDir = -1;
+
+void CloseOutputDir() {
+  if (OutputDir >= 0) (void)::close(OutputDir);
+  OutputDir = -1;
 }
+}  // namespace
 
 void ResetRun() {
   DiscardOpenOuts();
@@ -49,6 +71,7 @@ void ResetRun() {
   ResetOptions();
   ResetOutputs();
   ResetConsole();
+  ResetStdOut();
   ResetDatabase();
   ResetStrucReader();
   ResetGuideHeader();
@@ -63,6 +86,13 @@ void ResetRun() {
   ResetSearchIndex();
   ResetSpool();
   ResetIndexPages();
+  ResetReader();
+  ResetGuideSearch();
+  ResetGuideList();
+  ResetScreen();
+  ResetShelf();
+  ResetDocset();
+  ResetBuild();
 }
 
 void OverwriteWarning() {
@@ -83,7 +113,7 @@ void OverwriteWarning() {
   (void)::closedir(dir);
   if (!found || first.find(".NG") != std::string::npos) return;
   ConsoleLine("* WARNING *");
-  ConsoleLine("Current directory has files matching " + BaseName + "*.*");
+  ConsoleLine({{"Current directory has files matching "}, {BaseName, TextKind::Name}, {"*.*"}});
   ConsoleLine("Press Break (Ctrl-C) NOW to avoid overwriting files.");
   ConsoleLine();
 }
@@ -135,18 +165,35 @@ ExitCode Disassemble() {
   return CodeDone;
 }
 
-// The export: the passes of a full run up to the summary block, then the site. The interrupt
-// ends an export under --quiet too.
-ExitCode Export() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
-  OpenSiteDir(Options.OutDir);
+// The site's index pages were written: the site is whole up to where the plan stopped.
+bool SiteWritten = false;
+
+// The site of the guide, into the site directory: the passes of a full run up to the summary
+// block, then the plan, the pages and the index pages. A stop that the plan met is the
+// caller's to raise, once it has written what goes with the site.
+void WriteGuideSite() {
   // The warnings of the passes go with the report, which an export does not write.
   OutOpenNull(Report, "NUL", ReportBuffer);
   ReadPasses();
   PlanSite();
   ResolveMenuItems();
-  WriteSite();
+  SiteWritten = WriteSite();
+}
+
+// The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
+// else the nodes given back.
+void FinishGuideSite() {
+  if (PagesStopped) throw PagesStop;
+  if (PlanStopped) StopAsPlanned();
   ReleaseFileNodes();
+}
+
+// The export: the site into its directory. The interrupt ends an export under --quiet too.
+ExitCode Export() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  OpenSiteDir(Options.OutDir);
+  WriteGuideSite();
+  FinishGuideSite();
   return CodeDone;
 }
 
@@ -171,39 +218,217 @@ ExitCode WriteUtf8Sources() {
   return CodeDone;
 }
 
-// The run order. Returns the code the run ends with; a stop on the way is thrown.
-ExitCode Run(const std::vector<std::string>& params) {
-  ParseCommandLine(params);
+// The docset NAME.docset in the directory open as dir: the export into its Documents, then,
+// when it has its index pages, its Info.plist and its search index, which lead only to pages
+// that were written whole.
+void WriteDocset(int dir, const std::string& shown, const std::string& name) {
+  OpenDocset(dir, shown, name);
+  WriteGuideSite();
+  if (SiteWritten) {
+    ConsoleLine("Writing docset index");
+    WriteInfoPlist();
+    WriteSearchIndex();
+  }
+  FinishGuideSite();
+}
+
+// The docset of one database, named after it.
+ExitCode Docset() {
+  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+  OutputDir = OpenOutputDir(Options.OutDir);
+  WriteDocset(OutputDir, Options.OutDir, FolderName(DatabasePath));
+  return CodeDone;
+}
+
+// The build: the link control file, then the source files beside it, each read once and coded
+// into the database as it is written; a database is put in place only from sources without
+// errors. The interrupt ends a build under --quiet too.
+ExitCode Build() {
+  InstallInterrupt(false);
+  OpenConsoleOut(Options.Quiet);
+  OpenFaultOut();
+  if (!OpenLinkControl(DatabasePath)) return CodeInputError;
+  FindSources();
+  OutCheckReplaceable(Options.OutFile);
+  ReadLinkControl();
+  CodeSources(Options.OutFile);
+  ResolveTargets();
+  if (BuildErrors > 0) return CodeBadSources;
+  FinishGuide();
+  return CodeDone;
+}
+
+// The terminal reader: the guide given (opened as every mode opens it, and read no further
+// than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
+// console is the null device, since the terminal is the reader's screen.
+ExitCode View() {
+  if (!TerminalUsable()) return CodeNoTerminal;
+  if (DatabasePath.empty()) {
+    InstallInterrupt(false);
+    OpenConsoleOut(true);
+  } else if (!OpenRun(false, true)) {
+    return CodeInputError;
+  }
+  if (!RunTerminal(DatabasePath)) return CodeNoTerminal;
+  return CodeDone;
+}
+
+// The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
+ExitCode Run() {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export();
+    case RunMode::Docset: return Docset();
     case RunMode::Sources: return WriteUtf8Sources();
+    case RunMode::Build: return Build();
+    case RunMode::View: return View();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
   return Disassemble();
 }
 
-}  // namespace
+// What every run does once it is finished, however it ended.
+void CleanUpRun() {
+  RestoreInterrupt();
+  RestoreFileSizeSignal();
+  DiscardOpenOuts();
+  OutResetPlace();
+  CloseSiteDir();
+  ResetDocset();
+  CloseOutputDir();
+  ResetDatabase();
+}
 
-int KivraRun(const std::vector<std::string>& params) {
+// Runs finish (which returns the exit status, the run finished) and finishes a stop on the way.
+template <typename Finish>
+int Finished(Finish&& finish) {
   int status = 0;
-  ResetRun();
   try {
-    status = FinishRun(Run(params));
+    status = finish();
   } catch (const RunStop& stop) {
     status = FinishStopped(stop);
   } catch (const std::bad_alloc&) {
     status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
-  RestoreInterrupt();
-  DiscardOpenOuts();
-  OutResetPlace();
-  CloseSiteDir();
-  ResetDatabase();
+  CleanUpRun();
   return status;
+}
+
+// One database of several, in its own process (the run state fresh): the run of it alone, quiet,
+// into its folder of the shelf directory or as its docset there; the shelf's record of it.
+int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
+                    const std::vector<struct stat>& databases, std::string& record) {
+  Options.Mode = mode;
+  Options.Quiet = true;
+  Options.OutDir = outName;
+  Options.Databases = {operand};
+  TakeDatabaseName(operand);
+  SiteWritten = false;
+  const int status = Finished([&] {
+    ExitCode code = CodeDone;
+    if (!OpenRun(false, true)) {
+      code = CodeInputError;
+    } else {
+      for (const struct stat& st : databases) OutProtect(st);
+      if (mode == RunMode::Docset) {
+        WriteDocset(OutputDir, outName, folder);
+      } else {
+        const std::string shown = PathJoined(outName, folder);
+        UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
+        WriteGuideSite();
+        FinishGuideSite();
+      }
+    }
+    return FinishRun(code);
+  });
+  if (mode == RunMode::Html) {
+    ShelfGuide guide;
+    DescribeGuide(guide);
+    guide.HasSite = SiteWritten;
+    record = ShelfRecord(guide);
+  }
+  return status;
+}
+
+// The shelf's entry of a guide from what its process handed back.
+ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, const WorkerEnd& end) {
+  ShelfGuide guide;
+  guide.Folder = folder;
+  const std::size_t slash = operand.rfind('/');
+  guide.FileName = slash == std::string::npos ? operand : operand.substr(slash + 1);
+  // A process that ended before it handed its record back (a signal) shows its file's name.
+  if (!TakeShelfRecord(end.Record, guide)) AppendHtmlName(guide.TitleHtml, guide.FileName);
+  if (end.Status != 0) guide.End = EndShown(end.Line);
+  return guide;
+}
+
+// The line of one database of several as its run ends: its operand and its end line are names
+// of the command line or the file system (a runtime error's line names a file), which a
+// terminal shows with "?" for a control byte.
+void WriteGuideEnd(const std::string& operand, const std::string& line) {
+  if (const int err = StdOutPartsQuietly({{operand, TextKind::Name}, {GuideEndSeparator}, {line, TextKind::Name},
+                                          {"\r\n"}})) {
+    IoFail(err, "write", "standard output");
+  }
+}
+
+// A run over several databases, each in a process of its own: a line on standard output for
+// each as it ends, the shelf of the guides (--html) once all have; returns the status of the
+// first database, in the order given, that did not end with "Done.", 0 when all did.
+int RunSeveral() {
+  InstallInterrupt(false);
+  OpenConsoleOut(Options.Quiet);
+  const RunMode mode = Options.Mode;
+  const std::string outName = Options.OutDir;
+  const std::vector<std::string> operands = Options.Databases;
+  const std::vector<std::string> folders =
+      UniqueFolderNames(operands, mode == RunMode::Html ? std::vector<std::string>{"index.html", "kivra.css"}
+                                                        : std::vector<std::string>{});
+  std::vector<struct stat> databases;
+  for (const std::string& operand : operands) {
+    struct stat st {};
+    if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      databases.push_back(st);
+      OutProtect(st);
+    }
+  }
+  OutputDir = OpenOutputDir(outName);
+  std::vector<ShelfGuide> guides(operands.size());
+  std::vector<int> statuses(operands.size(), 0);
+  std::size_t done = 0;
+  RunWorkers(
+      operands.size(), WorkerCount(operands.size()),
+      [&](std::size_t k, std::string& record) {
+        return RunOneOfSeveral(mode, outName, operands[k], folders[k], databases, record);
+      },
+      [&](std::size_t k, const WorkerEnd& end) {
+        statuses[k] = end.Status;
+        if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
+        if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
+        ConsoleLine(GuidesDoneLine(++done, operands.size()));
+      });
+  if (mode == RunMode::Html) {
+    ConsoleLine("Writing shelf page");
+    WriteShelf(OutputDir, outName, guides);
+  }
+  for (const int status : statuses) {
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KivraRun(const std::vector<std::string>& params) {
+  ResetRun();
+  IgnoreFileSizeSignal();
+  return Finished([&] {
+    ParseCommandLine(params);
+    return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(Run());
+  });
 }
 
 }  // namespace kivra

@@ -28,7 +28,14 @@ void BuildIndex() {
   std::uint16_t progress = 0;
   if (DatabaseAtEnd()) Stop(CodeBadMenu);
   for (;;) {
+    const std::int64_t at = DatabasePos();
     ReadStruc(CurrentStrucId, false);
+    if (DatabasePos() == at) {
+      // Nothing was read: the file, which shrank since the last look, ends right here, as at
+      // the end of a structure that the file ends with.
+      ConsoleLine();
+      return;
+    }
     const std::uint16_t id = CurrentStrucId;
     const std::int32_t off = StrucOffset;
     if (id == ShortId) ++ShortCount;

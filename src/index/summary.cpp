@@ -22,9 +22,10 @@ void WriteSummary(TextOut& out) {
       "",
   };
   if (&out == &ConsoleOut) {
-    std::string block = DatabaseName + "\r\n";
-    for (const std::string& line : lines) block += line + "\r\n";
-    ConsoleText(block);
+    // One text: the database's name, its title, then the system's own lines.
+    std::string counts = "\r\n";
+    for (std::size_t k = 1; k < std::size(lines); ++k) counts += lines[k] + "\r\n";
+    ConsoleText({{DatabaseName, TextKind::Name}, {"\r\n"}, {lines[0], TextKind::Guide}, {counts}});
     return;
   }
   // Into a file, line by line in its form; the database's name as it was typed.

@@ -17,6 +17,11 @@ namespace {
 volatile std::sig_atomic_t InterruptSeen = 0;
 struct sigaction SavedInterrupt {};
 bool InterruptInstalled = false;
+struct sigaction SavedFileSize {};
+bool FileSizeInstalled = false;
+
+// Standard error is a terminal: decided when the console is opened.
+bool ConsoleTerminal = false;
 
 // Progress is held only until a line ends or a moment has passed, so that it still shows
 // as the run goes on while a busy pass does not pay a system call per dot or letter.
@@ -30,10 +35,22 @@ long ElapsedNs(const std::timespec& since, const std::timespec& now) {
   return (now.tv_sec - since.tv_sec) * 1000000000L + (now.tv_nsec - since.tv_nsec);
 }
 
+// Holds the text, and lets it out when a line ends or a moment has passed.
+void ConsolePut(std::string_view text) {
+  OutWrite(ConsoleOut, text);
+  std::timespec now{};
+  (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if ((!text.empty() && text.back() == '\n') || ElapsedNs(LastFlush, now) >= FlushAfterNs) {
+    OutFlush(ConsoleOut);
+    LastFlush = now;
+  }
+}
+
 }  // namespace
 
 void ResetConsole() {
   InterruptSeen = 0;
+  ConsoleTerminal = false;
   ConsoleOut.IsOpen = false;
   ConsoleOut.Used = 0;
   ConsoleOut.Fd = -1;
@@ -52,6 +69,22 @@ void RestoreInterrupt() {
   InterruptInstalled = false;
 }
 
+void StopIfInterrupted() {
+  if (InterruptSeen) StopInterrupted();
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  FileSizeInstalled = ::sigaction(SIGXFSZ, &sa, &SavedFileSize) == 0;
+}
+
+void RestoreFileSizeSignal() {
+  if (FileSizeInstalled) (void)::sigaction(SIGXFSZ, &SavedFileSize, nullptr);
+  FileSizeInstalled = false;
+}
+
 void OpenConsoleOut(bool quiet) {
   if (quiet) {
     OutOpenNull(ConsoleOut, "NUL", ConsoleBuffer);
@@ -62,20 +95,54 @@ void OpenConsoleOut(bool quiet) {
     if (flags < 0) IoFail(errno, "open", "standard error");
     if ((flags & O_ACCMODE) == O_RDONLY) IoFail(EBADF, "open", "standard error");
     OutAttach(ConsoleOut, STDERR_FILENO, "standard error", ConsoleBuffer);
+    ConsoleTerminal = ::isatty(STDERR_FILENO) == 1;
   }
   (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &LastFlush);
+}
+
+bool InterruptPending() { return InterruptSeen != 0; }
+
+void CheckInterrupt() {
+  if (InterruptSeen) StopInterrupted();
 }
 
 void CloseConsoleOut() { OutClose(ConsoleOut); }
 
 void ConsoleText(std::string_view text) {
   if (InterruptSeen) StopInterrupted();
-  OutWrite(ConsoleOut, text);
-  std::timespec now{};
-  (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if ((!text.empty() && text.back() == '\n') || ElapsedNs(LastFlush, now) >= FlushAfterNs) {
-    OutFlush(ConsoleOut);
-    LastFlush = now;
+  // Progress is plain ASCII: on a terminal too it goes out as it stands.
+  if (ConsoleTerminal && !PlainForTerminal(text)) {
+    std::string shown;
+    AppendForTerminal(shown, text, TextKind::Own);
+    return ConsolePut(shown);
+  }
+  ConsolePut(text);
+}
+
+void ConsoleText(TextParts parts) {
+  if (InterruptSeen) StopInterrupted();
+  std::string text;
+  AppendParts(text, parts, ConsoleTerminal);
+  ConsolePut(text);
+}
+
+void ConsoleLine(TextParts parts) {
+  if (InterruptSeen) StopInterrupted();
+  std::string text;
+  AppendParts(text, parts, ConsoleTerminal);
+  text += "\r\n";
+  ConsolePut(text);
+}
+
+void StandardErrorLine(TextParts parts) {
+  std::string line;
+  AppendParts(line, parts, ::isatty(STDERR_FILENO) == 1);
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t w = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += static_cast<std::size_t>(w);
   }
 }
 

@@ -1,8 +1,10 @@
-// ConsoleOut: the progress stream. Standard error, or the null device under /Q.
+// ConsoleOut: the progress stream. Standard error, or the null device under /Q. A terminal
+// there shows every text as characters (io/terminal_text.h); any other file gets the bytes.
 #pragma once
 
 #include <string_view>
 
+#include "io/terminal_text.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -16,10 +18,29 @@ void CloseConsoleOut();
 // Progress text. A pending interrupt ends the run here, before the text is written.
 void ConsoleText(std::string_view text);
 void ConsoleLine(std::string_view text = {});
+// The same for a text made of parts of several kinds, written as one.
+void ConsoleText(TextParts parts);
+void ConsoleLine(TextParts parts);
+
+// A line on standard error itself, also under /Q: the line that names a database that can't
+// be opened, before the console is opened. A standard error that can't take it loses the
+// line; standard output still tells how the run ended.
+void StandardErrorLine(TextParts parts);
+
+// True when SIGINT was noted and has not ended the run yet.
+bool InterruptPending();
+// A pending interrupt ends the run here: for a long step that writes nothing on the console.
+void CheckInterrupt();
 
 // SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
 void InstallInterrupt(bool ignore);
 void RestoreInterrupt();
+// A run that writes no progress (the terminal reader) asks here: a pending interrupt ends it.
+void StopIfInterrupted();
+// SIGXFSZ is ignored for the run, so that a write past the file-size limit fails (EFBIG) and
+// ends the run with its runtime error line; the previous action comes back at the end.
+void IgnoreFileSizeSignal();
+void RestoreFileSizeSignal();
 void ResetConsole();
 
 }  // namespace kivra

@@ -51,4 +51,11 @@ std::string UpperAll(std::string_view text) {
 
 std::string UpperAscii(std::string_view text) { return UpperAll(text.substr(0, TextCapacity)); }
 
+std::string PathJoined(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 }  // namespace kivra

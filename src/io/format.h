@@ -24,4 +24,7 @@ std::string UpperAscii(std::string_view text);
 // The same over the whole text, without the 140-character work text.
 std::string UpperAll(std::string_view text);
 
+// name in the directory dir, as failures show it: one '/' between them.
+std::string PathJoined(std::string_view dir, std::string_view name);
+
 }  // namespace kivra

@@ -6,9 +6,14 @@ namespace kivra {
 
 const char UsageLine[] = "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]\r\n";
 
-const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+const char ExportUsageLine[] = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
 
+const char DocsetUsageLine[] = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
+
+const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
 const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
+
+const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf\r\n";
 
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
@@ -23,6 +28,29 @@ const char HelpText[] =
     "  /Q  Suppress screen output (Note: disables Ctrl-C)\r\n"
     "\r\n";
 
+// In this order: --html, --docset, --sources, --build, --view, --version; the last line is empty.
+const char UnixForms[] =
+    "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
+    "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
+    "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
+    "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+    "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+    "  --version  Show the version\r\n"
+    "\r\n";
+
+const char OpenFailureLead[] = "kivra: ";
+const char ReasonDirectory[] = "Is a directory";
+const char ReasonNotRegular[] = "Not a regular file";
+const char ReasonTooLarge[] = "File too large";
+const char ReasonSeveralMatch[] = "Several files match without regard to case";
+
+std::string OpenFailureTail(std::string_view reason) {
+  std::string tail = ": ";
+  tail += reason;
+  tail += "\r\n";
+  return tail;
+}
+
 std::string Message(ExitCode code, std::uint16_t strucId) {
   switch (code) {
     case CodeDone: return "Done.\r\n";
@@ -32,13 +60,19 @@ std::string Message(ExitCode code, std::uint16_t strucId) {
     case CodeBadMenu: return "Bad menu structure.\r\n";
     case CodeUnknownId: return "Unknown structure ID (" + std::to_string(strucId) + ").\r\n";
     case CodeBadSeek: return "Bad seek.\r\n";
+    case CodeBadSources: return "Errors in the sources.\r\n";
+    case CodeNoTerminal: return "A terminal is needed.\r\n";
     default: return {};
   }
 }
 
-std::string RuntimeErrorLine(const RunStop& stop) {
-  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at " + stop.Location + ".\r\n";
+const char RuntimeErrorEnd[] = ".\r\n";
+
+std::string RuntimeErrorHead(const RunStop& stop) {
+  return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number)) + " at ";
 }
+
+std::string RuntimeErrorLine(const RunStop& stop) { return RuntimeErrorHead(stop) + stop.Location + RuntimeErrorEnd; }
 
 std::string StopLine(const RunStop& stop) {
   std::string line;
@@ -49,6 +83,26 @@ std::string StopLine(const RunStop& stop) {
   }
   if (line.size() >= 2) line.resize(line.size() - 2);
   return line;
+}
+
+namespace {
+constexpr std::string_view RuntimeErrorStart = "Runtime error ";
+}
+
+std::string EndShown(std::string_view line) {
+  if (line.substr(0, RuntimeErrorStart.size()) == RuntimeErrorStart) {
+    const std::size_t digits = line.find_first_not_of("0123456789", RuntimeErrorStart.size());
+    return std::string(line.substr(0, digits));
+  }
+  return std::string(line);
+}
+
+const char GuideEndSeparator[] = ": ";
+
+std::string SignalEndLine(int signal) { return "Ended by signal " + std::to_string(signal) + "."; }
+
+std::string GuidesDoneLine(std::size_t done, std::size_t all) {
+  return "Guides : " + std::to_string(done) + " of " + std::to_string(all);
 }
 
 }  // namespace kivra

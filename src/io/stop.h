@@ -15,11 +15,14 @@ constexpr ExitCode CodeHelp = 1;
 constexpr ExitCode CodeUsage = 2;
 constexpr ExitCode CodeVersion = 3;  // --version: the version line, status 0
 constexpr ExitCode CodeInputError = 4;
+constexpr ExitCode CodeNoTerminal = 7;  // --view with no terminal to draw on: its line, status 2
 constexpr ExitCode CodeNotDatabase = 5;
 constexpr ExitCode CodeUnexpectedEof = 8;
 constexpr ExitCode CodeBadMenu = 9;
 constexpr ExitCode CodeUnknownId = 12;
 constexpr ExitCode CodeBadSeek = 13;
+// A build from sources found faults in them; no database was written.
+constexpr ExitCode CodeBadSources = 65;
 
 constexpr int InterruptStatus = 255;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,14 +28,36 @@ int PlaceDir = AT_FDCWD;
 std::string PlacePrefix;
 bool PlaceUtf8 = false;
 
-// The file that no output may replace: the database.
-bool HaveProtected = false;
-dev_t ProtectedDev = 0;
-ino_t ProtectedIno = 0;
+// The files that no output may replace: the database, or every database of a run over several,
+// or the sources of a build; each with what it is, as a refusal names it.
+struct Identity {
+  dev_t Dev;
+  ino_t Ino;
+  const char* What;
+};
+std::vector<Identity> Protected;
 
-bool IsProtected(const struct stat& st) {
-  return HaveProtected && st.st_dev == ProtectedDev && st.st_ino == ProtectedIno;
+const Identity* ProtectedAs(const struct stat& st) {
+  for (const Identity& p : Protected) {
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return &p;
+  }
+  return nullptr;
 }
+
+bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
+
+// Refuses a name in dir that is a protected file (as it stands, or through a link) with error 5.
+void RefuseProtected(int dir, const std::string& name, const struct stat& lst, const std::string& shown) {
+  const Identity* p = ProtectedAs(lst);
+  struct stat st {};
+  if (p == nullptr && ::fstatat(dir, name.c_str(), &st, 0) == 0) p = ProtectedAs(st);
+  if (p != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + p->What);
+}
+
+// The streams of OutCreateBeside, whose files go when a run ends before they are in place.
+std::vector<TextOut*> Besides;
+// The temporary names tried before a creation beside a name gives up.
+constexpr unsigned MaxTempNames = 9999;
 
 void Register(TextOut& out) {
   const std::lock_guard<std::mutex> lock(OpenOutsLock);
@@ -111,11 +134,11 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
 // other names, a FIFO, a socket or a device is removed and the file made anew; a regular file
 // with one name is emptied in place. The database, by any of its names, and a directory are
 // refused. A name that changes between the look and the open is looked at again, once.
-int CreateFile(int dir, const std::string& name, const std::string& shown) {
+int CreateFile(int dir, const std::string& name, const std::string& shown, int access = O_WRONLY) {
   for (int attempt = 0;; ++attempt) {
     // A file that the open makes anew can't be the database: only a name that is taken
     // already is looked at first, so a fresh directory costs one call per file.
-    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::openat(dir, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt == 2) IoFail(errno, "create", shown);
     struct stat lst {};
@@ -123,15 +146,12 @@ int CreateFile(int dir, const std::string& name, const std::string& shown) {
       if (errno == ENOENT) continue;
       IoFail(errno, "create", shown);
     }
-    struct stat st {};
-    if (IsProtected(lst) || (::fstatat(dir, name.c_str(), &st, 0) == 0 && IsProtected(st))) {
-      IoFailNumber(5, "create", shown, "Output file would replace the database");
-    }
+    RefuseProtected(dir, name, lst, shown);
     if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", shown);
     if (S_ISREG(lst.st_mode) && lst.st_nlink == 1) {
       // Opened without following and without waiting, then checked to be that same kind of
       // file before it is emptied.
-      fd = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      fd = ::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
         IoFail(errno, "create", shown);
@@ -176,13 +196,105 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
   Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
 }
 
-void OutProtect(const struct stat& st) {
-  HaveProtected = true;
-  ProtectedDev = st.st_dev;
-  ProtectedIno = st.st_ino;
+void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
+  Prepare(out, CreateFile(dir, name, shown, O_RDWR), true, shown, 0);
 }
 
-void OutUnprotect() { HaveProtected = false; }
+void OutProtect(const struct stat& st, const char* what) {
+  if (!IsProtected(st)) Protected.push_back(Identity{st.st_dev, st.st_ino, what});
+}
+
+void OutUnprotect() { std::vector<Identity>().swap(Protected); }
+
+int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
+  for (int attempt = 0;; ++attempt) {
+    if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) IoFail(errno, "create", shown);
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if ((errno != ENOTDIR && errno != ELOOP) || attempt == 2) IoFail(errno, "create", shown);
+    // Something else stands under the name. A regular file is someone's file, and refused; a
+    // link, a FIFO, a socket or a device is removed, never followed, and the directory made.
+    struct stat lst {};
+    if (::fstatat(dir, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      IoFail(errno, "create", shown);
+    }
+    if (S_ISREG(lst.st_mode)) IoFail(ENOTDIR, "create", shown);
+    if (S_ISDIR(lst.st_mode)) continue;
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) IoFail(errno, "create", shown);
+  }
+}
+
+void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown) {
+  struct stat st {};
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    RefuseProtected(dir, to, st, shown);
+    if (S_ISDIR(st.st_mode)) IoFail(EISDIR, "create", shown);
+  }
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) IoFail(errno, "create", shown);
+}
+
+void OutCheckReplaceable(const std::string& path) {
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) != 0) {
+    if (errno == ENOENT) return;
+    IoFail(errno, "create", path);
+  }
+  RefuseProtected(AT_FDCWD, path, lst, path);
+  if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", path);
+}
+
+void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize) {
+  OutCheckReplaceable(path);
+  Besides.push_back(&out);
+  out.FinalPath = path;
+  // path.PID.K for the first K that no name holds: made anew (never opened through a link
+  // planted under it), with the mode every new file gets.
+  const std::string stem = path + "." + std::to_string(::getpid()) + ".";
+  for (unsigned k = 0;; ++k) {
+    std::string temp = stem + std::to_string(k);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      out.TempPath = std::move(temp);
+      Prepare(out, fd, true, path, bufferSize);
+      return;
+    }
+    if (errno != EEXIST || k == MaxTempNames) IoFail(errno, "create", path);
+  }
+}
+
+void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes) {
+  OutFlush(out);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w =
+        ::pwrite(out.Fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      IoFail(errno, "write", out.Name);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+void OutDropBeside(TextOut& out) {
+  if (out.IsOpen) {
+    out.IsOpen = false;
+    out.Used = 0;
+    Unregister(out);
+    (void)::close(out.Fd);
+    out.Fd = -1;
+  }
+  if (!out.TempPath.empty()) (void)::unlink(out.TempPath.c_str());
+  out.TempPath.clear();
+}
+
+void OutCloseInto(TextOut& out) {
+  OutClose(out);
+  OutCheckReplaceable(out.FinalPath);
+  if (::rename(out.TempPath.c_str(), out.FinalPath.c_str()) != 0) IoFail(errno, "rename", out.FinalPath);
+  out.TempPath.clear();
+}
 
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -288,6 +400,11 @@ void DiscardOpenOuts() {
     out->Used = 0;
     out = nullptr;
   }
+  for (TextOut* out : Besides) {
+    if (!out->TempPath.empty()) (void)::unlink(out->TempPath.c_str());
+    out->TempPath.clear();
+  }
+  Besides.clear();
 }
 
 }  // namespace kivra

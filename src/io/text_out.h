@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct TextOut {
   // its graphic character), and lines end with LF alone; otherwise bytes as they are, lines
   // ending with CR LF.
   bool Utf8 = false;
+  std::string TempPath;  // a file made beside its name, put there by OutCloseInto; empty otherwise
+  std::string FinalPath; // the name it is put under
   // A stream whose held text goes elsewhere than to a descriptor: Hand takes it all, wherever
   // the stream would write it (it may stop the run), and leaves the buffer empty.
   void (*Hand)(TextOut& out) = nullptr;
@@ -45,9 +48,35 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
 // The same rules for a file that someone else writes: the descriptor, open for writing, which
 // the caller closes; failures are those of "create" on the name as shown.
 int OutCreateFdAt(int dir, const std::string& name, const std::string& shown);
-// The file that st names is never created or truncated by OutCreate, until OutUnprotect.
-void OutProtect(const struct stat& st);
+// The same, open for reading too and without a buffer: a file that a library writes and reads
+// back through the descriptor Fd.
+void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown);
+// A file of the run under a temporary name beside path (path.PID.K), which the stream writes
+// and which OutCloseInto then puts under path in one step: until then path keeps what it held,
+// and a run that ends before leaves nothing behind. Failures show path.
+void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize);
+// Refuses, as OutCreateBeside would, a path under which a protected file or a directory stands.
+void OutCheckReplaceable(const std::string& path);
+// Writes bytes at pos of the stream's file, where it has written before (the held text first
+// goes out).
+void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes);
+// Closes a stream of OutCreateBeside without writing what it holds, and removes its file.
+void OutDropBeside(TextOut& out);
+// Closes a stream of OutCreateBeside and renames its file over path, whatever stood there (a
+// link is replaced, never followed); a protected file or a directory under path is refused.
+void OutCloseInto(TextOut& out);
+// The file that st names is never created, truncated or replaced by an output, until
+// OutUnprotect; a run over several databases protects each of them, a build its sources. What
+// it is ("the database") is named when an output is refused.
+void OutProtect(const struct stat& st, const char* what = "the database");
 void OutUnprotect();
+// Makes the directory name in dir, or takes the directory that is there, and opens it. A name
+// taken by anything else is never followed: a symbolic link, a FIFO, a socket or a device is
+// removed and the directory made; a regular file is refused (not a directory).
+int OutCreateDirAt(int dir, const std::string& name, const std::string& shown);
+// Puts the file from, in dir, in place of to: what stood there is replaced, never followed
+// (the name to is refused when it is the protected file or a directory).
+void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown);
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize);
@@ -108,7 +137,8 @@ bool OutRemoveAt(int dir, const std::string& name);
 void FlushOpenOuts();
 // The same on the way out after a failure: errors are ignored.
 void FlushOpenOutsQuietly();
-// Closes every descriptor still open without writing: the end of a run in this process.
+// Closes every descriptor still open without writing, and removes the file of a stream of
+// OutCreateBeside that was not put in place: the end of a run in this process.
 void DiscardOpenOuts();
 
 }  // namespace kivra

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
 #include "io/format.h"
+#include "io/messages.h"
 #include "io/stop.h"
 
 namespace kivra {
@@ -24,6 +26,8 @@ std::int64_t Pos = 0;
 std::int64_t End = 0;
 struct stat Identity {};
 std::string OpenedName;
+// Why the last open found no database.
+std::string Refusal;
 
 // The read window: the bytes of the file from WindowStart, as read when it was filled.
 std::vector<unsigned char> Window;
@@ -78,19 +82,22 @@ void FillWindow(std::int64_t pos, std::size_t want) {
 int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 // The last name of path looked for in its directory without regard to case; empty when there
-// is no single such entry.
-std::string FindWithoutCase(const std::string& path) {
+// is no single such entry, and matches then tells whether there were none or several.
+std::string FindWithoutCase(const std::string& path, int& matches) {
+  matches = 0;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   if (last.empty()) return {};
   const std::string upper = UpperAll(last);
   struct stat st {};
-  if (upper != last && ::stat((dir + upper).c_str(), &st) == 0) return dir + upper;
+  if (upper != last && ::stat((dir + upper).c_str(), &st) == 0) {
+    matches = 1;
+    return dir + upper;
+  }
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return {};
   std::string found;
-  int matches = 0;
   while (const dirent* e = ::readdir(d)) {
     if (UpperAll(e->d_name) == upper) {
       found = e->d_name;
@@ -99,6 +106,22 @@ std::string FindWithoutCase(const std::string& path) {
   }
   (void)::closedir(d);
   return matches == 1 ? dir + found : std::string();
+}
+
+// Notes why no database can be had; false.
+bool Refuse(std::string_view reason) {
+  Refusal = reason;
+  return false;
+}
+
+// Why the open of name failed with err: what the name is, when it is no regular file (a
+// socket can't be opened at all), else the system's message.
+bool RefuseOpen(const std::string& name, int err) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Refuse(S_ISDIR(st.st_mode) ? ReasonDirectory : ReasonNotRegular);
+  }
+  return Refuse(std::strerror(err));
 }
 
 }  // namespace
@@ -111,6 +134,7 @@ void ResetDatabase() {
   DatabaseSize = 0;
   Identity = {};
   OpenedName.clear();
+  Refusal.clear();
   DropWindow();
   std::vector<unsigned char>().swap(Window);
   Following = true;
@@ -120,17 +144,19 @@ void ResetDatabase() {
 }
 
 bool DatabaseOpen(const std::string& path) {
-  if (path.empty()) return false;
+  Refusal.clear();
+  if (path.empty()) return Refuse(std::strerror(ENOENT));
   BytesRead = 0;
   // O_NONBLOCK keeps a FIFO from holding the run; it is refused below anyway.
   OpenedName = path;
   int fd = OpenReadOnly(path);
   if (fd < 0 && errno == ENOENT) {
-    OpenedName = FindWithoutCase(path);
-    if (OpenedName.empty()) return false;
+    int matches = 0;
+    OpenedName = FindWithoutCase(path, matches);
+    if (OpenedName.empty()) return Refuse(matches > 1 ? ReasonSeveralMatch : std::strerror(ENOENT));
     fd = OpenReadOnly(OpenedName);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return RefuseOpen(OpenedName, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -139,7 +165,7 @@ bool DatabaseOpen(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
     (void)::close(fd);
-    return false;
+    return Refuse(S_ISDIR(st.st_mode) ? ReasonDirectory : !S_ISREG(st.st_mode) ? ReasonNotRegular : ReasonTooLarge);
   }
   Fd = fd;
   Identity = st;
@@ -151,6 +177,8 @@ bool DatabaseOpen(const std::string& path) {
   LastFill = DatabaseReadAhead;
   return true;
 }
+
+const std::string& DatabaseRefusal() { return Refusal; }
 
 void DatabaseClose() {
   DropWindow();

@@ -26,6 +26,11 @@ constexpr std::size_t DatabaseReadAhead = 256 * 1024;
 // one entry that equals it when both are uppercased. Only a regular file of at most
 // 2,147,483,647 bytes is a database; false when none can be had.
 bool DatabaseOpen(const std::string& path);
+// Why the last DatabaseOpen gave false, as the line that names the database says it: the
+// system's message for the open that failed (for the name as typed when no name matched
+// without regard to case), or that the file is a directory, not a regular file, too large,
+// or one of several names that match without regard to case.
+const std::string& DatabaseRefusal();
 void DatabaseClose();
 // What the system said of the open database when it was opened: its device and inode name
 // it by any of its names.

@@ -31,20 +31,44 @@ namespace kivra {
 
 constexpr std::size_t GuideHeaderSize = 378;
 constexpr std::size_t SignatureOffset = 0;
+constexpr std::size_t SignatureSize = 2;
+constexpr char Signature[SignatureSize + 1] = "NG";
+constexpr std::size_t HeaderIgnoredSize = 4;
 constexpr std::size_t MenuCountOffset = 6;
+constexpr std::size_t WordSize = 2;
+constexpr std::size_t LongSize = 4;
 constexpr std::size_t TitleOffset = 8;
 constexpr std::size_t TitleFieldSize = 40;
 constexpr std::size_t CreditOffset = 48;
 constexpr std::size_t CreditFieldSize = 66;
 constexpr std::size_t CreditCount = 5;
+// The longest header texts that a reader takes back whole: the title may fill its field, a
+// credit line leaves room for its NUL.
+constexpr std::size_t TitleLimit = TitleFieldSize;
+constexpr std::size_t CreditLimit = CreditFieldSize - 1;
+
+constexpr std::size_t CreditFieldOffset(std::size_t i) { return CreditOffset + CreditFieldSize * i; }
+
+static_assert(MenuCountOffset == SignatureOffset + SignatureSize + HeaderIgnoredSize);
+static_assert(TitleOffset == MenuCountOffset + WordSize && CreditOffset == TitleOffset + TitleFieldSize);
+static_assert(CreditFieldOffset(1) == 114 && CreditFieldOffset(4) == 312);
+static_assert(CreditFieldOffset(CreditCount) == GuideHeaderSize);
 
 constexpr std::size_t StrucHeaderSize = 26;
 constexpr std::size_t IdField = 0;
 constexpr std::size_t BodyLengthField = 2;
 constexpr std::size_t CountField = 4;
 constexpr std::size_t SeeAlsoField = 6;
+constexpr std::size_t IgnoredWordField = 8;
 constexpr std::size_t ParentField = 10;
+constexpr std::size_t HeaderTailField = 14;
+constexpr std::size_t HeaderTailSize = 12;
 constexpr std::uint8_t ScrambleByte = 0x1A;
+
+static_assert(BodyLengthField == IdField + WordSize && CountField == BodyLengthField + WordSize);
+static_assert(SeeAlsoField == CountField + WordSize && IgnoredWordField == SeeAlsoField + WordSize);
+static_assert(ParentField == IgnoredWordField + WordSize && HeaderTailField == ParentField + LongSize);
+static_assert(HeaderTailField + HeaderTailSize == StrucHeaderSize);
 
 constexpr std::size_t MaxBodyLength = 65535;
 // Room for every body a header can announce.
@@ -57,7 +81,11 @@ constexpr StrucId MenuId = 2;
 constexpr StrucId EndOfData = 99;
 
 constexpr std::uint8_t BlankRunByte = 0xFF;
+// The most blanks one run stands for.
+constexpr std::size_t MaxBlankRun = 255;
 constexpr std::int32_t NoOffset = -1;
+// The highest offset a structure may have: offsets are signed 32-bit.
+constexpr std::int64_t MaxOffset = 0x7FFFFFFF;
 
 // Body positions. Counts come from a word, so a position fits 32 bits.
 
@@ -69,6 +97,11 @@ constexpr std::uint32_t MenuTargetPos(std::uint32_t i) { return 4 * i; }
 constexpr std::uint32_t MenuRecordPos(std::uint32_t n, std::uint32_t i) { return 4 * (n - 1) + 8 * i; }
 constexpr std::uint32_t MenuTitlePos(std::uint32_t n) { return 12 * n - 4; }
 
+// Menu, count n: the bytes before the title; item i's record is that long, its first word
+// the text position.
+constexpr std::size_t MenuTargetSize = LongSize;
+constexpr std::size_t MenuRecordSize = 8;
+
 // Short: entry i's text position word and target.
 constexpr std::size_t ShortEntrySize = 6;
 constexpr std::uint32_t ShortTextPosPos(std::uint32_t i) { return 6 * i; }
@@ -79,6 +112,9 @@ constexpr std::uint32_t SeeAlsoCountPos(std::uint32_t p) { return p; }
 constexpr std::uint32_t SeeAlsoTargetPos(std::uint32_t p, std::uint32_t k) { return p + 2 + 4 * k; }
 constexpr std::uint32_t SeeAlsoTextPos(std::uint32_t p, std::uint32_t c) { return p + 2 + 4 * c; }
 
+// Long, see-also block of c entries: its size before the texts.
+constexpr std::uint32_t SeeAlsoHeadSize(std::uint32_t c) { return SeeAlsoTextPos(0, c); }
+
 // The comment's own examples.
 static_assert(MenuTargetPos(0) == 0 && MenuTargetPos(1) == 4);
 static_assert(MenuRecordPos(3, 0) == 8 && MenuRecordPos(3, 1) == 16 && MenuRecordPos(3, 2) == 24);
@@ -87,5 +123,8 @@ static_assert(MenuTitlePos(4) == 44 && MenuTitlePos(1) == 8);
 static_assert(BufferPos(MenuTitlePos(2)) == 12 * 2 + 22);
 static_assert(ShortTextPosPos(1) == ShortEntrySize && ShortTargetPos(0) == 2);
 static_assert(SeeAlsoTargetPos(100, 0) == 102 && SeeAlsoTextPos(100, 2) == SeeAlsoTargetPos(100, 2));
+static_assert(MenuRecordPos(3, 0) == MenuTargetPos(2) && MenuTitlePos(3) == MenuRecordPos(3, 0) + 3 * MenuRecordSize);
+static_assert(ShortTargetPos(0) == ShortTextPosPos(0) + WordSize && ShortEntrySize == WordSize + LongSize);
+static_assert(SeeAlsoHeadSize(2) == WordSize + 2 * LongSize);
 
 }  // namespace kivra

@@ -19,7 +19,7 @@ namespace {
 
 using namespace testkit;
 
-const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng\r\n";
+const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
 
 // The files an export of a guide of pages 1 to pages writes into dir, and HELP.NG, by the names
 // the runner gives them. Its search's index is one file of words and two of places: those of
@@ -49,13 +49,14 @@ std::set<std::string> FileNames(const RunResult& r) {
   return names;
 }
 
-// Read the Unix way: options first, "--" ends them, then exactly two operands. Help wins;
+// Read the Unix way: options first, "--" ends them, then the operands. Help wins;
 // anything else malformed is the usage line and status 2; nothing is made either way.
 TEST(ExportCommandLine, UsageHelpAndOperands) {
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";
   };
   const std::vector<Case> cases = {
       {.args = {"--html", "--help"}, .status = 0, .out = kExportUsage},
@@ -64,20 +65,20 @@ TEST(ExportCommandLine, UsageHelpAndOperands) {
       {.args = {"--html", "--bogus", "--help"}, .status = 0, .out = kExportUsage},
       {.args = {"--html"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "site"}, .status = 2, .out = kExportUsage},
-      {.args = {"--html", "site", "HELP.NG", "/Q"}, .status = 2, .out = kExportUsage},
+      {.args = {"--html", "--quiet"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "--bogus", "site", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "-q", "site", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "site", ""}, .status = 2, .out = kExportUsage},
       // "?" and the switches of a full run mean nothing here.
-      {.args = {"--html", "site", "HELP?.NG"}, .status = 4, .out = kInputError},
+      {.args = {"--html", "site", "HELP?.NG"}, .status = 4, .out = kInputError, .err = NotFound("HELP?.NG")},
       // After the first operand an option is an operand: the database "--quiet".
-      {.args = {"--html", "site", "--quiet"}, .status = 4, .out = kInputError},
+      {.args = {"--html", "site", "--quiet"}, .status = 4, .out = kInputError, .err = NotFound("--quiet")},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, "", placed);
+    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, c.err, placed);
   }
 }
 
@@ -166,7 +167,7 @@ TEST(ExportDirectory, MadeUsedOrRefused) {
   const RunResult missing = RunKivra({"--html", "site", "MISSING.NG"});
   EXPECT_EQ(missing.exitCode, 4);
   EXPECT_EQ(missing.out, kInputError);
-  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.err, NotFound("MISSING.NG"));
   EXPECT_TRUE(missing.files.empty());
   struct stat st {};
   EXPECT_NE(::stat((missing.dir + "/site").c_str(), &st), 0);
@@ -259,21 +260,21 @@ TEST(ExportDirectory, NamesOfPagesNeverFollowed) {
 // says why the second page is missing, and ends as the full run does. A stop before the
 // pages (a bad menu) leaves no page at all.
 TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
-  NgBuilder two;
-  two.Title("Two");
-  two.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
-  two.Short("S1").Entry("a", Lbl("L1"));
-  two.Long("L1").Parent(Lbl("S1")).Line("one");
-  two.Short("S2").Entry("b", Lbl("L2"));
-  two.Long("L2").Parent(Lbl("S2")).Line("a line of text cut short");
+  const auto twoFiles = [] {
+    NgBuilder b;
+    b.Title("Two");
+    b.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
+    b.Short("S1").Entry("a", Lbl("L1"));
+    b.Long("L1").Parent(Lbl("S1")).Line("one");
+    b.Short("S2").Entry("b", Lbl("L2"));
+    b.Long("L2").Parent(Lbl("S2")).Line("a line of text cut short");
+    return b;
+  };
+  const NgBuilder two = twoFiles();
   NgBuilder badMenu = kTinyGuide.Builder();
   badMenu.MenuCount(2);
-  NgBuilder negative;
-  negative.Title("Neg");
-  negative.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
-  negative.Short("S1").Entry("a", Lbl("L1"));
-  negative.Long("L1").Parent(Lbl("S1")).Line("one");
-  negative.Short("S2").Entry("b", Off(-2));
+  NgBuilder negative = twoFiles();
+  negative.Part("S2").Retarget(0, Off(-2));
   struct Case {
     const char* what;
     std::string db;

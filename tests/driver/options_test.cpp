@@ -179,12 +179,12 @@ TEST(DeriveBaseName, FromTheWholeName) {
       {"c:\\ng\\funclist.ng", "FUNC"},
       {"../ng.dir/tools.ng", "TOOL"},
       {"a:b\\c/d.ng", "D___"},
+      {"a:bc.ng", "BC__"},
       {"HELPDESK.NG", "HELP"},
       {"x.y.z", "X___"},
       {".NG", "____"},
       {"dir/", "____"},
       {"ab", "AB__"},
-      {"h\xE9lp.ng", "H\xE9LP"},
       // Characters that no DOS file name can hold become '_'; others stay as they are.
       {"my guide.ng", "MY_G"},
       {"a b.ng", "A_B_"},
@@ -193,7 +193,12 @@ TEST(DeriveBaseName, FromTheWholeName) {
       {",;<=.ng", "____"},
       {">[]|.ng", "____"},
       {"a\x01\x1F\x20.ng", "A___"},
-      {"a\x7F\xFF!.ng", "A\x7F\xFF!"},
+      {"a\x7F!.ng", "A\x7F!_"},
+      // So does every byte from 0x80 on: a UTF-8 name is never cut inside a character.
+      {"h\xE9lp.ng", "H_LP"},
+      {"a\xFF!.ng", "A_!_"},
+      {"\xC3\xB1" "a\xC3\xB1.ng", "__A_"},
+      {"dir/\xE2\x94\x80x.ng", "___X"},
       {"#%&'.ng", "#%&'"},
       // Longer than the 79 characters of DatabaseName: the file name stands beyond the cut.
       {std::string(90, 'd') + "/guide.ng", "GUID"},

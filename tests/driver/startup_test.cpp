@@ -4,13 +4,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "driver/startup.h"
@@ -48,8 +52,6 @@ TEST(Help, NineLinesAndNothingElse) {
   const std::vector<std::vector<std::string>> lines = {
       {"/?"},
       {"?"},
-      {"--help"},
-      {"-h"},
       {"HELP?.NG"},
       {"HELP.NG", "/?"},
       {"HELP.NG", "/P?"},
@@ -58,12 +60,30 @@ TEST(Help, NineLinesAndNothingElse) {
       {"HELP.NG", "/R", "/Q", "/?"},
       {"MISSING.NG", "/?"},
       {"", "?"},
+      // Only as the first parameter are these the Linux user's words for help.
+      {"HELP.NG", "--help", "/?"},
+      {"--HELP", "?"},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const auto& args : lines) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, kHelp, "", placed);
   }
+}
+
+// --help and -h as the first parameter: the help text, then the forms read the Unix way.
+TEST(Help, LongFormsAddTheUnixForms) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--help"}, {"-h"}, {"--help", "HELP.NG"}, {"-h", "/R"}, {"--help", "/?"}, {"-h", "--version"},
+  };
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  for (const auto& args : lines) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRun(RunKivra(args, WithFiles(placed)), 0, kLongHelp, "", placed);
+  }
+  // Anything else that begins with a dash is a database name.
+  ExpectRun(RunKivra({"-H"}, WithFiles(placed)), 4, kInputError, NotFound("-H"), placed);
+  ExpectRun(RunKivra({"--helpme"}, WithFiles(placed)), 4, kInputError, NotFound("--helpme"), placed);
 }
 
 // --version as the first parameter prints the version line alone, whatever follows; the
@@ -74,7 +94,7 @@ TEST(Version, OneLineAndNothingElse) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, "KIVRA 1.0.0\r\n", "", placed);
   }
-  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, "", placed);
+  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, NotFound("--VERSION"), placed);
   ExpectRun(RunKivra({"HELP.NG", "--version", "/Q"}, WithFiles(placed)), 0, kDone, "",
             Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP")));
 }
@@ -86,19 +106,24 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
     const char* what;
     std::vector<std::string> args;
     std::function<void(const std::string&)> prepare;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"missing", {"NOPE.NG"}, nullptr},
-      {"missing, also uppercased", {"nope.ng"}, nullptr},
-      {"the first parameter is the database even when it looks like a switch", {"/R", "HELP.NG"}, nullptr},
-      {"a missing directory", {"nodir/HELP.NG"}, nullptr},
-      {"a path through a file", {"HELP.NG/x"}, nullptr},
-      {"a directory", {"GUIDE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/GUIDE.NG").c_str(), 0755), 0); }},
-      {"a FIFO", {"PIPE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); }},
+      {"missing", {"NOPE.NG"}, nullptr, "No such file or directory"},
+      {"missing, also uppercased", {"nope.ng"}, nullptr, "No such file or directory"},
+      {"the first parameter is the database even when it looks like a switch", {"/R", "HELP.NG"}, nullptr,
+       "No such file or directory"},
+      {"a missing directory", {"nodir/HELP.NG"}, nullptr, "No such file or directory"},
+      {"a path through a file", {"HELP.NG/x"}, nullptr, "Not a directory"},
+      {"a directory", {"GUIDE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/GUIDE.NG").c_str(), 0755), 0); },
+       "Is a directory"},
+      {"a FIFO", {"PIPE.NG"}, [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); },
+       "Not a regular file"},
       {"a dangling symbolic link", {"LINK.NG"},
-       [](const std::string& d) { ASSERT_EQ(::symlink("nowhere", (d + "/LINK.NG").c_str()), 0); }},
-      {"a device", {"/dev/null"}, nullptr},
-      {"the current directory", {"."}, nullptr},
+       [](const std::string& d) { ASSERT_EQ(::symlink("nowhere", (d + "/LINK.NG").c_str()), 0); },
+       "No such file or directory"},
+      {"a device", {"/dev/null"}, nullptr, "Not a regular file"},
+      {"the current directory", {"."}, nullptr, "Is a directory"},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
@@ -106,7 +131,114 @@ TEST(OpenDatabase, RefusedWithErrorOnInput) {
     RunSetup o = WithFiles(placed);
     o.prepare = c.prepare;
     o.timeout = std::chrono::seconds(10);
-    ExpectRun(RunKivra(c.args, o), 4, kInputError, "", placed);
+    ExpectRun(RunKivra(c.args, o), 4, kInputError, OpenFailure(c.args[0], c.reason), placed);
+  }
+}
+
+// The database that can't be had is named on standard error with the reason, before the
+// messages on standard output, in every kind of run and under /Q; nothing is made.
+TEST(OpenDatabase, NamedOnStandardError) {
+  ScratchDir side;
+  {
+    const int fd = ::open(side.PathOf("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{2147483648}), 0);
+    ::close(fd);
+  }
+  using Prepare = std::function<void(const std::string&)>;
+  const Prepare socket = [](const std::string& d) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = d + "/SOCK.NG";
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(s);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string typed;  // the database's name as the line shows it
+    std::string reason;
+    Prepare prepare = nullptr;
+    Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  };
+  const std::vector<Case> cases = {
+      {.what = "missing", .args = {"NOPE.NG"}, .typed = "NOPE.NG", .reason = "No such file or directory"},
+      {.what = "missing, quiet", .args = {"nope.ng", "/Q"}, .typed = "nope.ng", .reason = "No such file or directory"},
+      {.what = "missing, report only", .args = {"NOPE.NG", "/R/Q"}, .typed = "NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "missing, partial", .args = {"./NOPE.NG", "/P1B5"}, .typed = "./NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "missing, export", .args = {"--html", "site", "NOPE.NG"}, .typed = "NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "missing, quiet export", .args = {"--html", "--quiet", "site", "nope.ng"}, .typed = "nope.ng",
+       .reason = "No such file or directory"},
+      {.what = "missing, UTF-8 sources", .args = {"--sources", "--quiet", "src", "NOPE.NG"}, .typed = "NOPE.NG",
+       .reason = "No such file or directory"},
+      {.what = "a directory", .args = {"DIR.NG"}, .typed = "DIR.NG", .reason = "Is a directory",
+       .prepare = [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DIR.NG").c_str(), 0755), 0); }},
+      {.what = "a directory found without regard to case", .args = {"dir.ng", "/Q"}, .typed = "dir.ng",
+       .reason = "Is a directory",
+       .prepare = [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DIR.NG").c_str(), 0755), 0); }},
+      {.what = "a FIFO", .args = {"PIPE.NG"}, .typed = "PIPE.NG", .reason = "Not a regular file",
+       .prepare = [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/PIPE.NG").c_str(), 0644), 0); }},
+      {.what = "a socket", .args = {"SOCK.NG"}, .typed = "SOCK.NG", .reason = "Not a regular file", .prepare = socket},
+      {.what = "a socket, export", .args = {"--html", "site", "SOCK.NG"}, .typed = "SOCK.NG",
+       .reason = "Not a regular file", .prepare = socket},
+      {.what = "too large", .args = {"BIG.NG", "/Q"}, .typed = "BIG.NG", .reason = "File too large",
+       .prepare = [&](const std::string& d) {
+         ASSERT_EQ(::symlink(side.PathOf("big").c_str(), (d + "/BIG.NG").c_str()), 0);
+       }},
+      {.what = "several names without regard to case", .args = {"HELP.ng"}, .typed = "HELP.ng",
+       .reason = "Several files match without regard to case",
+       .placed = {{"Help.ng", kTinyGuide.Bytes()}, {"help.NG", TextFile()}}},
+      {.what = "the same under /Q, export", .args = {"--html", "--quiet", "site", "HELP.ng"}, .typed = "HELP.ng",
+       .reason = "Several files match without regard to case",
+       .placed = {{"Help.ng", kTinyGuide.Bytes()}, {"help.NG", TextFile()}}},
+      {.what = "a name through a file", .args = {"HELP.NG/"}, .typed = "HELP.NG/", .reason = "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles(c.placed);
+    o.prepare = c.prepare;
+    o.timeout = std::chrono::seconds(10);
+    ExpectRun(RunKivra(c.args, o), 4, kInputError, OpenFailure(c.typed, c.reason), c.placed);
+  }
+}
+
+// A database that the user may not read: as root the run drops to another user, whom the
+// file's mode stops.
+TEST(OpenDatabase, NamedWhenNotPermitted) {
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}, {"LOCKED.NG", kTinyGuide.Bytes()},
+                        {"shut/HELP.NG", kTinyGuide.Bytes()}};
+  struct Case {
+    const char* what;
+    std::string arg;
+  };
+  const std::vector<Case> cases = {
+      {"a file the user may not read", "LOCKED.NG"},
+      {"the same found without regard to case", "locked.ng"},
+      {"a file in a directory the user may not enter", "shut/HELP.NG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles(placed);
+    o.prepare = [](const std::string& d) {
+      ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod((d + "/LOCKED.NG").c_str(), 0), 0);
+      ASSERT_EQ(::chmod((d + "/shut").c_str(), 0), 0);
+    };
+    if (::geteuid() == 0) o.userId = 65534;
+    RunResult r;
+    try {
+      r = RunKivra({c.arg}, o);
+    } catch (const std::runtime_error& e) {
+      GTEST_SKIP() << "the binary can't be run as another user here: " << e.what();
+    }
+    ExpectRun(r, 4, kInputError, OpenFailure(c.arg, "Permission denied"), placed);
   }
 }
 
@@ -129,7 +261,7 @@ TEST(OpenDatabase, SizeLimit) {
     ASSERT_EQ(::symlink((side.Path() + "/big").c_str(), (d + "/BIG.NG").c_str()), 0);
     ASSERT_EQ(::symlink((side.Path() + "/largest").c_str(), (d + "/LARGEST.NG").c_str()), 0);
   };
-  ExpectRun(RunKivra({"BIG.NG"}, o), 4, kInputError, "", {});
+  ExpectRun(RunKivra({"BIG.NG"}, o), 4, kInputError, OpenFailure("BIG.NG", "File too large"), {});
   ExpectRun(RunKivra({"LARGEST.NG"}, o), 5, kNotDatabase, "", {{"LARG.RPT", ""}});
 }
 
@@ -142,6 +274,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
     Files placed;
     std::string arg;
     bool found;  // the tiny guide is read (else: the text file, or nothing)
+    std::string reason = "No such file or directory";  // when nothing is read
   };
   const std::vector<Case> cases = {
       {.what = "lowercase file as typed", .placed = {{"help.ng", tiny}}, .arg = "help.ng", .found = true},
@@ -157,7 +290,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
        .found = true},
       {.what = "a mixed-case file for a lowercase name", .placed = {{"Help.Ng", tiny}}, .arg = "help.ng", .found = true},
       {.what = "two names that differ only in case", .placed = {{"Help.ng", tiny}, {"help.NG", text}}, .arg = "HELP.ng",
-       .found = false},
+       .found = false, .reason = "Several files match without regard to case"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +301,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
     } else if (c.placed.count(c.arg) != 0) {
       ExpectRun(r, 5, kNotDatabase, "", Merge(c.placed, {{"HELP.RPT", ""}}));
     } else {
-      ExpectRun(r, 4, kInputError, "", c.placed);
+      ExpectRun(r, 4, kInputError, OpenFailure(c.arg, c.reason), c.placed);
     }
   }
 }
@@ -374,6 +507,7 @@ TEST(ClosedStandardError, NoConsoleOutsideQuiet) {
       // These end before the console is opened.
       {.args = {"HELP.NG", "/?"}, .status = 0, .out = kHelp, .files = placed},
       {.args = {"HELP.NG", "/P"}, .status = 2, .out = kUsage, .files = placed},
+      // The line that names the database is lost with standard error; standard output still tells.
       {.args = {"MISSING.NG"}, .status = 4, .out = kInputError, .files = placed},
   };
   for (const Case& c : cases) {

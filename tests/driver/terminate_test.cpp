@@ -61,9 +61,8 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
   NgBuilder zeroFilled = kTinyGuide.Builder();
   zeroFilled.ZeroFill(40);  // from 513
 
-  NgBuilder negativeStart;
-  negativeStart.Menu("M", "Topics").Item("Start", Off(-2));
-  negativeStart.Short("S").Entry("Hello", NoTarget);
+  NgBuilder negativeStart = kTinyGuide.Builder();
+  negativeStart.Part("M").Retarget(0, Off(-2));
 
   const std::string cut = tiny.substr(0, 485);  // ends inside the long structure's header
 
@@ -317,7 +316,7 @@ TEST(IoFailure, StandardOutputFull) {
       {{"HELP.NG"}, kTinyGuide.Console("HELP.NG", "HELP"), Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP"))},
       {{}, "", placed},
       {{"/?"}, "", placed},
-      {{"MISSING.NG"}, "", placed},
+      {{"MISSING.NG"}, NotFound("MISSING.NG"), placed},
       {{"HELP.NG", "/P"}, "", placed},
   };
   for (const Case& c : cases) {
@@ -541,6 +540,30 @@ TEST(Interrupt, ActionRestoredAfterARun) {
     EXPECT_NE(status, -1);
     EXPECT_EQ(SigintGuard::Current(), &ForeignHandler);
   }
+}
+
+// SIGXFSZ is ignored only while a run lasts: the action found comes back, however the run ends.
+TEST(FileSizeSignal, ActionRestoredAfterARun) {
+  ScratchDir dir;
+  dir.Put("HELP.NG", kTinyGuide.Bytes());
+  struct sigaction mine {};
+  mine.sa_handler = ForeignHandler;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &mine, &saved), 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"MISSING.NG"}, {"HELP.NG", "/Q"}, {"--help"}, {"HELP.NG", "/P"}}) {
+    SCOPED_TRACE(args[0]);
+    {
+      CaptureFd out(STDOUT_FILENO);
+      CaptureFd err(STDERR_FILENO);
+      (void)KivraRun(args);
+    }
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, &ForeignHandler);
+  }
+  ::sigaction(SIGXFSZ, &saved, nullptr);
 }
 
 }  // namespace

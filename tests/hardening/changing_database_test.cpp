@@ -37,7 +37,7 @@ namespace {
 using namespace testkit;
 
 // Where the test's hand comes in.
-enum class At { BeforeSources, BeforeSecondFile };
+enum class At { AfterOpen, BeforeSources, BeforeSecondFile };
 
 struct Outcome {
   int status = -1;
@@ -68,6 +68,7 @@ Outcome RunChanging(const std::string& db, At at, const std::function<void()>& c
   try {
     ParseCommandLine({"HELP.NG", "/Q"});
     if (!DatabaseOpen(DatabasePath)) throw std::runtime_error("the database does not open");
+    if (at == At::AfterOpen) change();
     OutProtect(DatabaseIdentity());
     DeriveBaseName();
     OpenConsoleOut(true);
@@ -230,6 +231,44 @@ TEST(ChangingDatabase, TruncatedOrRewrittenBetweenReads) {
       EXPECT_EQ(o.files.count("HELP.MAK"), 1u);
     }
   }
+}
+
+// The file shrinks, once the run has opened it, to end right where a structure begins, where
+// the first read ahead of the file ended too: the index pass finds the end there when it reads
+// on, and ends as for a file that ends there, counting each structure it met once.
+TEST(ChangingDatabase, CutAtAStructureOnceOpened) {
+  const auto guide = [](std::size_t pad) {
+    NgBuilder b;
+    b.Title("Changing");
+    b.Menu("M", "Topics").Item("First", Lbl("S1"));
+    b.Short("S1").Entry("a", Lbl("L1"));
+    b.Long("L1").Parent(Lbl("S1")).Line("one").Line("two");
+    for (int i = 0; i < 4; ++i) {
+      Struc& f = b.Long("F" + std::to_string(i)).Parent(Lbl("S1"));
+      for (int line = 0; line < 400; ++line) f.Line(std::string(130, 'f'));
+    }
+    // The last filler makes the second file begin right where the read ahead ends.
+    Struc& last = b.Long("PAD").Parent(Lbl("S1"));
+    for (; pad > 130; pad -= 131) last.Line(std::string(130, 'p'));
+    last.Line(std::string(pad - 1, 'p'));
+    b.Short("S2").Entry("b", Lbl("L2"));
+    b.Long("L2").Parent(Lbl("S2")).Line("three");
+    return b;
+  };
+  const std::size_t before = static_cast<std::size_t>(guide(1).OffsetOf("S2")) - 1;  // without the pad's one byte
+  const NgBuilder b = guide(DatabaseReadAhead - before);
+  ASSERT_EQ(static_cast<std::size_t>(b.OffsetOf("S2")), DatabaseReadAhead);
+  const std::string db = b.Build();
+  const std::string changed = db.substr(0, DatabaseReadAhead);
+  const Outcome o = RunChanging(db, At::AfterOpen, [&] { Rewrite("HELP.NG", changed); });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kDone);
+  EXPECT_EQ(o.files.at("HELP001.ASC"), "!Short:a\r\none\r\ntwo\r\n");
+  EXPECT_EQ(o.files.count("HELP002.ASC"), 0u);
+  const std::string& report = o.files.at("HELP.RPT");
+  EXPECT_NE(report.find(SummaryBlock("HELP.NG", "Changing", db.size(), {.menus = 1, .shorts = 1, .longs = 6, .files = 1})),
+            std::string::npos)
+      << report;
 }
 
 }  // namespace

@@ -167,10 +167,63 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   }
 }
 
+// Under a shell's file-size limit (SIGXFSZ at its default action, which would end the process
+// with no word) every kind of run ends with its runtime error line and status 101: the
+// first write past the limit fails like one on a full disk.
+TEST(FullDisk, FileSizeLimitGivesTheLineNotASignal) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::string indexed = "Indexing\r\n\r\n" + kHardeningGuide.Summary("HELP.NG");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::uint64_t limit;
+    std::string out;
+    std::string err;
+    Files files;  // what the run writes
+    bool outToFile = false;
+  };
+  const std::vector<Case> cases = {
+      {.what = "a full run", .args = {"HELP.NG"}, .limit = 10, .out = TooLarge("HELP001.ASC"),
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\n",
+       .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+      {.what = "an export", .args = {"--html", "site", "HELP.NG"}, .limit = 100, .out = TooLarge("site/.kivra-files"),
+       .err = indexed, .files = {}},
+      {.what = "a quiet export", .args = {"--html", "--quiet", "site", "HELP.NG"}, .limit = 100,
+       .out = TooLarge("site/.kivra-files"), .err = "", .files = {}},
+      {.what = "UTF-8 sources", .args = {"--sources", "--quiet", "src", "HELP.NG"}, .limit = 10,
+       .out = TooLarge("src/HELP001.ASC"), .err = "",
+       .files = {{"src/HELP.RPT", ""}, {"src/HELP001.ASC", "!Short:Hel"}}},
+      // Standard output in a file under the limit: the line itself can't be written.
+      {.what = "the help text into a file", .args = {"-h"}, .limit = 100, .out = "", .err = "",
+       .files = {{"out.txt", kLongHelp.substr(0, 100)}}, .outToFile = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o;
+    o.files["HELP.NG"] = guide;
+    o.fileSizeLimit = c.limit;
+    if (c.outToFile) o.stdoutPath = "out.txt";
+    const RunResult r = RunKivra(c.args, o);
+    EXPECT_EQ(r.signal, 0) << "the run was ended by a signal";
+    EXPECT_TRUE(r.Exited());
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    Files written = Written(r, o.files);
+    if (c.args[0] == "--html") {
+      // The site's first file is the list of the files it writes.
+      ASSERT_EQ(written.count("site/.kivra-files"), 1u);
+      EXPECT_EQ(written["site/.kivra-files"].size(), c.limit);
+      written.erase("site/.kivra-files");
+    }
+    EXPECT_EQ(written, c.files);
+  }
+}
+
 // ---------------------------------------------------------------- databases that can't be read
 
 // Ways for a database to be unreadable that hold for root too: none is a regular file that
-// can be opened. Nothing is created and nothing goes to the console.
+// can be opened. Nothing is created; standard error names the database and the reason.
 TEST(UnreadableDatabase, ErrorOnInput) {
   const std::string longName(PATH_MAX + 10, 'a');
   const std::string longComponent = std::string(NAME_MAX + 1, 'b') + ".NG";
@@ -178,6 +231,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
     const char* what;
     std::string arg;
     Prepare prepare;
+    std::string reason;
   };
   const std::vector<Case> cases = {
       {"a socket", "SOCK.NG",
@@ -191,27 +245,31 @@ TEST(UnreadableDatabase, ErrorOnInput) {
          std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
          ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
          ::close(s);
-       }},
+       },
+       "Not a regular file"},
       {"a symbolic link loop", "LOOP.NG",
        [](const std::string& d) {
          ASSERT_EQ(::symlink("LOOP2.NG", (d + "/LOOP.NG").c_str()), 0);
          ASSERT_EQ(::symlink("LOOP.NG", (d + "/LOOP2.NG").c_str()), 0);
-       }},
+       },
+       "Too many levels of symbolic links"},
       {"a link to a directory", "DIR.NG",
        [](const std::string& d) {
          ASSERT_EQ(::mkdir((d + "/real").c_str(), 0755), 0);
          ASSERT_EQ(::symlink("real", (d + "/DIR.NG").c_str()), 0);
-       }},
+       },
+       "Is a directory"},
       {"a link to a FIFO", "PIPE.NG",
        [](const std::string& d) {
          ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
          ASSERT_EQ(::symlink("fifo", (d + "/PIPE.NG").c_str()), 0);
-       }},
+       },
+       "Not a regular file"},
       {"a directory named with a trailing slash", "DB/",
-       [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DB").c_str(), 0755), 0); }},
-      {"a character device that never ends", "/dev/zero", nullptr},
-      {"a path longer than the system takes", longName, nullptr},
-      {"a name longer than a directory entry", longComponent, nullptr},
+       [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/DB").c_str(), 0755), 0); }, "Is a directory"},
+      {"a character device that never ends", "/dev/zero", nullptr, "Not a regular file"},
+      {"a path longer than the system takes", longName, nullptr, "File name too long"},
+      {"a name longer than a directory entry", longComponent, nullptr, "File name too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +282,7 @@ TEST(UnreadableDatabase, ErrorOnInput) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.out, kInputError);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, OpenFailure(c.arg, c.reason));
     EXPECT_EQ(Written(r, o.files), Files{});
   }
 }
@@ -311,7 +369,8 @@ TEST(StandardOutput, FullDevice) {
        .files = {{"HELP.RPT", TinyFileTable()}, {"HELP001.ASC", "!Short:Hello\r\n"}}},
       {.what = "a partial run", .db = guide, .args = {"HELP.NG", "/P1DB", "/Q"}, .err = "",
        .files = {{"HELP112.ASC", "Hello world\r\n"}}},
-      {.what = "a database that can't be opened", .db = guide, .args = {"MISSING.NG"}, .err = "", .files = {}},
+      {.what = "a database that can't be opened", .db = guide, .args = {"MISSING.NG"}, .err = NotFound("MISSING.NG"),
+       .files = {}},
       {.what = "the help text", .db = guide, .args = {"HELP.NG", "/?"}, .err = "", .files = {}},
   };
   for (const Case& c : cases) {

@@ -3,9 +3,11 @@
 // the run ends with the name a regular file holding exactly what a clean run writes, and
 // nothing outside the run directory changes or appears. A name that is the database (by a
 // symbolic or a hard link) or a directory is refused, and the database keeps every byte. The
-// same holds for the files of an exported site.
+// same holds for the files of an exported site, and for the database of a build and the
+// temporary name it is written under, where a source file is refused as the database is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +47,7 @@ class Outside {
   Outside(const Outside&) = delete;
   Outside& operator=(const Outside&) = delete;
 
+  std::string Dir() const { return dir_; }
   std::string Victim() const { return dir_ + "/victim.txt"; }
   std::string Missing() const { return dir_ + "/new.txt"; }
 
@@ -135,7 +138,36 @@ std::vector<Thing> Things() {
        .plant = [](const std::string& d, const std::string& n,
                    const Outside&) { ASSERT_EQ(::mkdir((d + "/" + n).c_str(), 0755), 0); },
        .refusal = "Is a directory"},
+      {.what = "a symbolic link to a directory outside",
+       .plant = [](const std::string& d, const std::string& n,
+                   const Outside& o) { ASSERT_EQ(::symlink(o.Dir().c_str(), (d + "/" + n).c_str()), 0); },
+       .refusal = ""},
   };
+}
+
+// What a folder's name takes: a directory is used, a regular file (any second name of a file)
+// is refused as no directory, anything else is removed and the folder made.
+const char* FolderRefusal(const Thing& thing) {
+  if (std::strstr(thing.what, "hard link") != nullptr) return "Not a directory";
+  return "";
+}
+
+// The lines of standard output, sorted: the guides of a run over several end in any order.
+std::vector<std::string> SortedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find("\r\n", at);
+    end = end == std::string::npos ? out.size() : end + 2;
+    lines.push_back(out.substr(at, end - at));
+    at = end;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Makes the parents of name in d.
+void MakeParents(const std::string& d, const std::string& name) {
+  std::filesystem::create_directories(std::filesystem::path(d + "/" + name).parent_path());
 }
 
 TEST(PlantedNames, NeverFollowedNeverWrittenThrough) {
@@ -275,6 +307,228 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
       Files left = before;
       if (hardLink) left[order[k]] = guide;
       EXPECT_EQ(written, left);
+    }
+  }
+}
+
+// A build writes its database under a temporary name beside OUT.NG and renames it over
+// whatever stands there, never through it; a source file under the name is refused, by any link.
+TEST(PlantedNames, BuildNeverFollowsNorWritesThrough) {
+  const Files sources = SourcesOf(FullRun(DemoGuide().Build(), "DEMO.NG").files);
+  Files placed;
+  for (const auto& [name, bytes] : sources) placed["src/" + name] = bytes;
+  const std::vector<std::string> args = {"--build", "--quiet", "-o", "OUT.NG", "src/DEMO.LCF"};
+  const RunResult cleanRun = RunKivra(args, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Files clean = Written(cleanRun, placed);
+  ASSERT_EQ(clean.size(), 1u);
+  std::vector<Thing> things;
+  for (const Thing& t : Things()) {
+    if (std::strstr(t.what, "database") == nullptr) things.push_back(t);
+  }
+  things.push_back({.what = "a symbolic link to a source file",
+                    .plant = [](const std::string& d, const std::string& n,
+                                const Outside&) { ASSERT_EQ(::symlink((d + "/src/DEMO002.ASC").c_str(), (d + "/" + n).c_str()), 0); },
+                    .refusal = "Output file would replace a source file"});
+  things.push_back({.what = "a hard link to the link control file",
+                    .plant = [](const std::string& d, const std::string& n,
+                                const Outside&) { ASSERT_EQ(::link((d + "/src/DEMO.LCF").c_str(), (d + "/" + n).c_str()), 0); },
+                    .refusal = "Output file would replace a source file"});
+  for (const Thing& thing : things) {
+    SCOPED_TRACE(thing.what);
+    const Outside outside;
+    RunSetup o = WithFiles(placed);
+    o.prepare = [&](const std::string& d) { thing.plant(d, "OUT.NG", outside); };
+    const RunResult r = RunKivra(args, o);
+    outside.ExpectUntouched();
+    for (const auto& [name, bytes] : placed) EXPECT_TRUE(r.files.at(name) == bytes) << name << " changed";
+    if (*thing.refusal == '\0') {
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.out, kDone);
+      EXPECT_EQ(Written(r, o.files), clean);
+    } else {
+      EXPECT_EQ(r.exitCode, 5);
+      EXPECT_EQ(r.out, "Runtime error 005 at create OUT.NG (" + std::string(thing.refusal) + ").\r\n");
+      Files left;
+      if (std::strstr(thing.what, "hard link") != nullptr) left["OUT.NG"] = placed.at("src/DEMO.LCF");
+      EXPECT_EQ(Written(r, o.files), left);
+    }
+  }
+  // A source file named as the database, by its own name.
+  const RunResult own = RunKivra({"--build", "--quiet", "-o", "src/DEMO001.ASC", "src/DEMO.LCF"}, WithFiles(placed));
+  EXPECT_EQ(own.exitCode, 5);
+  EXPECT_EQ(own.out, "Runtime error 005 at create src/DEMO001.ASC (Output file would replace a source file).\r\n");
+  EXPECT_EQ(own.files, placed);
+}
+
+// The temporary names a build may take, OUT.NG.PID.K, planted before it starts (the shell
+// plants them for its own process id and then becomes the build): each is passed over, never
+// followed, and stays as it stood.
+TEST(PlantedNames, BuildPassesOverPlantedTemporaryNames) {
+  const Files sources = SourcesOf(FullRun(DemoGuide().Build(), "DEMO.NG").files);
+  Files placed;
+  for (const auto& [name, bytes] : sources) placed["src/" + name] = bytes;
+  const RunResult cleanRun = RunKivra({"--build", "--quiet", "-o", "OUT.NG", "src/DEMO.LCF"}, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Outside outside;
+  RunSetup o = WithFiles(placed);
+  // plant.sh plants the names for its own process id, then becomes the build; the outer shell
+  // lists what stands under the planted names afterwards.
+  o.files["plant.sh"] =
+      "ln -s \"$2\" OUT.NG.$$.0 && ln -s \"$3\" OUT.NG.$$.1 && mkfifo OUT.NG.$$.2 && mkdir OUT.NG.$$.3 && "
+      "exec \"$1\" --build --quiet -o OUT.NG src/DEMO.LCF\n";
+  o.binary = "/bin/sh";
+  const std::string script =
+      "sh plant.sh \"$0\" \"$1\" \"$2\"; s=$?; for f in OUT.NG.*; do "
+      "if [ -L \"$f\" ]; then echo \"link $(readlink \"$f\")\"; elif [ -p \"$f\" ]; then echo fifo; "
+      "elif [ -d \"$f\" ]; then echo directory; else echo \"other $f\"; fi; done > after.txt; exit $s";
+  const RunResult r = RunKivra({"-c", script, KivraBinary(), outside.Victim(), outside.Missing()}, o);
+  outside.ExpectUntouched();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kDone);
+  EXPECT_EQ(r.files.at("OUT.NG"), cleanRun.files.at("OUT.NG"));
+  EXPECT_EQ(r.files.at("after.txt"), "link " + outside.Victim() + "\nlink " + outside.Missing() + "\nfifo\ndirectory\n");
+  EXPECT_EQ(r.files.size(), placed.size() + 3) << "a file besides OUT.NG, plant.sh and after.txt";
+}
+
+// The same under the shelf's own files, under a guide's folder and under a page in it, for a
+// shelf of two guides. A refused file stops what writes it: the shelf (its line after the
+// guides'), or the one guide, which the shelf then names.
+TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::vector<std::string> args = {"--html", "--quiet", "OUT", "HELP.NG", "TWO.NG"};
+  const Files placed = {{"HELP.NG", guide}, {"TWO.NG", guide}};
+  const RunResult cleanRun = RunKivra(args, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Files clean = Written(cleanRun, placed);
+  const std::vector<std::string> doneLines = {"HELP.NG: Done.\r\n", "TWO.NG: Done.\r\n"};
+  struct Name {
+    std::string name;
+    bool folder;     // the guide's folder
+    bool ofTheShelf; // written by the shelf, after the guides
+  };
+  const std::vector<Name> names = {{.name = "OUT/kivra.css", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/index.html", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/HELP", .folder = true, .ofTheShelf = false},
+                                   {.name = "OUT/HELP/HELP001.html", .folder = false, .ofTheShelf = false}};
+  for (const Name& n : names) {
+    for (const Thing& thing : Things()) {
+      SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
+      const Outside outside;
+      RunSetup o = WithFiles(placed);
+      o.prepare = [&](const std::string& d) {
+        MakeParents(d, n.name);
+        thing.plant(d, n.name, outside);
+      };
+      const RunResult r = RunKivra(args, o);
+      ExpectSane(r);
+      outside.ExpectUntouched();
+      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
+      if (*refusal == '\0') {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(SortedLines(r.out), doneLines);
+        EXPECT_EQ(Written(r, o.files), clean);
+        continue;
+      }
+      const int status = n.folder ? 3 : 5;
+      EXPECT_EQ(r.exitCode, status);
+      const std::string error = "Runtime error " + N3(static_cast<std::uint64_t>(status)) + " at create " + n.name +
+                                " (" + refusal + ").\r\n";
+      if (n.ofTheShelf) {
+        EXPECT_EQ(r.out.substr(r.out.size() - error.size()), error);
+        EXPECT_EQ(SortedLines(r.out.substr(0, r.out.size() - error.size())), doneLines);
+      } else {
+        EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: " + error, "TWO.NG: Done.\r\n"}));
+        // A page refused: the guide's site is written without it, with its index pages, and
+        // the shelf links to it; a folder refused: no site.
+        const bool page = !n.folder;
+        EXPECT_NE(r.files.at("OUT/index.html")
+                      .find("Its export ended with \"Runtime error " + N3(static_cast<std::uint64_t>(status)) +
+                            (page ? "\", so pages are missing." : "\", so it has no pages.")),
+                  std::string::npos);
+        EXPECT_EQ(r.files.count("OUT/HELP/index.html"), page ? 1u : 0u);
+        for (const auto& [name, bytes] : clean) {
+          if (name.rfind("OUT/TWO/", 0) == 0) {
+            EXPECT_EQ(r.files.at(name), bytes) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The same under every name of a docset: its folders (taken as the guide's folder above), its
+// Info.plist, a page of its Documents, and the index, under its temporary name and its own.
+// An earlier index is removed, whatever stands there, before the pages are written; only a
+// directory stays, and the index can't take its place.
+TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::vector<std::string> args = {"--docset", "--quiet", "OUT", "HELP.NG"};
+  const Files placed = {{"HELP.NG", guide}};
+  const RunResult cleanRun = RunKivra(args, WithFiles(placed));
+  ASSERT_EQ(cleanRun.exitCode, 0);
+  const Files clean = Written(cleanRun, placed);
+  const std::string docset = "OUT/HELP.docset";
+  const std::string resources = docset + "/Contents/Resources";
+  struct Name {
+    std::string name;
+    bool folder;
+    bool index;  // the index's own name
+  };
+  const std::vector<Name> names = {
+      {.name = docset, .folder = true, .index = false},
+      {.name = docset + "/Contents", .folder = true, .index = false},
+      {.name = resources, .folder = true, .index = false},
+      {.name = resources + "/Documents", .folder = true, .index = false},
+      {.name = docset + "/Contents/Info.plist", .folder = false, .index = false},
+      {.name = resources + "/Documents/HELP001.html", .folder = false, .index = false},
+      {.name = resources + "/docSet.dsidx.part", .folder = false, .index = false},
+      {.name = resources + "/docSet.dsidx", .folder = false, .index = true},
+  };
+  for (const Name& n : names) {
+    for (const Thing& thing : Things()) {
+      SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
+      const Outside outside;
+      RunSetup o = WithFiles(placed);
+      o.prepare = [&](const std::string& d) {
+        MakeParents(d, n.name);
+        thing.plant(d, n.name, outside);
+      };
+      const RunResult r = RunKivra(args, o);
+      ExpectSane(r);
+      outside.ExpectUntouched();
+      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
+      if (n.index) refusal = std::strcmp(thing.what, "a directory") == 0 ? "Is a directory" : "";
+      if (*refusal == '\0') {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kDone);
+        EXPECT_EQ(Written(r, o.files), clean);
+        continue;
+      }
+      const int status = n.folder ? 3 : 5;
+      EXPECT_EQ(r.exitCode, status);
+      EXPECT_EQ(r.out, "Runtime error " + N3(static_cast<std::uint64_t>(status)) + " at create " + n.name + " (" +
+                           refusal + ").\r\n");
+      // A second name of the database stays as it was; no index is left under the other.
+      if (std::strstr(thing.what, "hard link to the database") != nullptr && !n.folder) {
+        EXPECT_EQ(r.files.at(n.name), guide);
+      } else {
+        EXPECT_EQ(r.files.count(resources + "/docSet.dsidx.part"), 0u);
+      }
+      if (n.name != resources + "/Documents/HELP001.html") {
+        EXPECT_EQ(r.files.count(resources + "/docSet.dsidx"), 0u);
+        continue;
+      }
+      // A page refused: the site is written without it, with its index pages, and the index
+      // leads only to the pages written whole, none of them here.
+      const Files written = SiteOf(r, docset);
+      EXPECT_EQ(DocsetProblems(written), Problems{});
+      ASSERT_EQ(written.count("Contents/Resources/docSet.dsidx"), 1u);
+      for (const IndexRow& row : IndexRows(written.at("Contents/Resources/docSet.dsidx"))) {
+        EXPECT_EQ(row.path.rfind("HELP001.html", 0), std::string::npos) << row.path;
+      }
     }
   }
 }

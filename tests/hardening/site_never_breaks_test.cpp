@@ -32,6 +32,7 @@
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "test_kit.h"
+#include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
 #include "writers/site/site.h"
 #include "writers/site/site_dir.h"
@@ -105,6 +106,9 @@ Outcome ExportChanging(const std::string& db, const std::function<void()>& chang
     ResolveMenuItems();
     change();
     WriteSite();
+    // As the export ends: the stop that the pages met, else the one the plan met.
+    if (PagesStopped) throw PagesStop;
+    if (PlanStopped) StopAsPlanned();
     ReleaseFileNodes();
     o.status = FinishRun(CodeDone);
   } catch (const RunStop& stop) {

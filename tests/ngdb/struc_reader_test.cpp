@@ -295,9 +295,7 @@ TEST(ReadStruc, BufferKeepsWhatTheCurrentStructureDoesNotCover) {
 // ---- through the binary: a run stopped by a database cut short ----
 
 TEST(ReadStrucRun, BodyCutShortInTheMenuPassLeavesAnEmptyFileTable) {
-  NgBuilder b;
-  b.Menu("M", "Topics").Item("Start", Lbl("S"));
-  b.Short("S").Entry("Hello", fixture::NoTarget);
+  const NgBuilder b = kTinyGuide.Builder();
   fixture::RunSetup setup;
   // The menu body loses its last three bytes: "rt" and the NUL of its item text.
   setup.files["HELP.NG"] = b.Truncated(static_cast<std::size_t>(b.OffsetOf("S")) - 3);

@@ -106,6 +106,22 @@ inline const std::string kHelp =
     "  /Q  Suppress screen output (Note: disables Ctrl-C)\r\n"
     "\r\n";
 
+// What --help and -h show: the help text, then the forms read the Unix way and an empty line.
+inline const std::string kLongHelp = kHelp +
+                                     "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
+                                     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
+                                     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
+                                     "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+                                     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+                                     "  --version  Show the version\r\n"
+                                     "\r\n";
+
+// The line on standard error that names the database that can't be opened.
+inline std::string OpenFailure(const std::string& typed, const std::string& reason) {
+  return "kivra: " + typed + ": " + reason + "\r\n";
+}
+inline std::string NotFound(const std::string& typed) { return OpenFailure(typed, "No such file or directory"); }
+
 // The messages of the exit codes above 2, each with the "Aborted." line that follows it.
 inline const std::string kInputError = "Error on input.\r\nAborted.\r\n";
 inline const std::string kNotDatabase = "Not a valid NG database file.\r\nAborted.\r\n";

@@ -230,6 +230,50 @@ TEST(NgBuilder, LayoutFollowsLaterChanges) {
   EXPECT_EQ(moved.OffsetOf("B"), 378 + 26 + 11);
 }
 
+// A good guide harmed after it is built up: a labelled structure taken back for more changes,
+// a link pointed elsewhere, parts laid out in front of a label. The result is the database
+// built in that order from the start.
+TEST(NgBuilder, DamageAfterTheGuideIsBuilt) {
+  NgBuilder b;
+  b.Menu("M", "Topics").Item("Start", Lbl("S")).Item("More", Lbl("L"));
+  b.Short("S").Entry("Hello", Lbl("L"));
+  b.Long("L").Parent(Lbl("S")).Line("Hello world");
+  b.Part("M").Retarget(1, Off(7)).Count(9);
+  b.Part("S").Retarget(0, Lbl("X")).Entry("Two", Lbl("L", 2));
+  b.InsertBefore("S").RawStruc("X", 99, "xy");
+  b.Mark("BEFORE_S");
+  b.InsertAtEnd().ZeroFill(2);
+  b.Part("L").Line("second");
+
+  NgBuilder want;
+  want.Menu("M", "Topics").Item("Start", Lbl("S")).Item("More", Off(7)).Count(9);
+  want.RawStruc("X", 99, "xy");
+  want.Mark("BEFORE_S");
+  want.Short("S").Entry("Hello", Lbl("X")).Entry("Two", Lbl("L", 2));
+  want.Long("L").Parent(Lbl("S")).Line("Hello world").Line("second");
+  want.ZeroFill(2);
+  EXPECT_EQ(b.Build(), want.Build());
+  for (const char* label : {"M", "X", "BEFORE_S", "S", "L"}) {
+    EXPECT_EQ(b.OffsetOf(label), want.OffsetOf(label)) << label;
+  }
+  EXPECT_EQ(b.OffsetOf("BEFORE_S"), b.OffsetOf("S"));
+  EXPECT_EQ(WordAt(b.Build(), 6), 1u);  // the menu count is still the number of menus
+
+  // A menu laid out in front of another is counted too.
+  NgBuilder menus;
+  menus.Menu("A");
+  menus.InsertBefore("A").Menu("B");
+  EXPECT_EQ(WordAt(menus.Build(), 6), 2u);
+  EXPECT_EQ(menus.OffsetOf("B"), 378);
+
+  EXPECT_THROW(b.Part("nowhere"), std::invalid_argument);
+  EXPECT_THROW(b.Part("BEFORE_S"), std::invalid_argument);  // a mark, no structure
+  EXPECT_THROW(b.InsertBefore("nowhere"), std::invalid_argument);
+  EXPECT_THROW(b.Part("S").Retarget(2, NoTarget), std::out_of_range);
+  EXPECT_THROW(b.Part("L").Retarget(0, NoTarget), std::logic_error);
+  EXPECT_THROW(b.InsertBefore("S").Short("M"), std::invalid_argument);  // labels stay unique
+}
+
 TEST(NgBuilder, Mistakes) {
   {
     NgBuilder b;
@@ -419,8 +463,35 @@ TEST(Runner, FileSizeLimit) {
   const RunResult r = RunKivra({"-c", "head -c 5000 /dev/zero > big; echo rc=$?"}, o);
   EXPECT_TRUE(r.Exited());
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out, "rc=0\n");
+  // As under a shell's limit: a program that keeps SIGXFSZ's default action dies of it.
+  EXPECT_EQ(r.out, "rc=" + std::to_string(128 + SIGXFSZ) + "\n");
   EXPECT_EQ(r.files.at("big").size(), 1000u);
+}
+
+// Each stream on a terminal of its own, the other on its pipe; the bytes pass unchanged.
+TEST(Runner, StreamsOnPseudoTerminals) {
+  RunSetup o = Sh();
+  const std::string script =
+      "test -t 1 && printf 'out:tty\\r\\n'; test -t 2 && printf 'err:tty\\n' >&2; printf 'a\\tb\\033' >&2";
+  o.stdoutTerminal = true;
+  RunResult r = RunKivra({"-c", script}, o);
+  EXPECT_EQ(r.out, "out:tty\r\n");
+  EXPECT_EQ(r.err, "a\tb\033");
+  o.stdoutTerminal = false;
+  o.stderrTerminal = true;
+  r = RunKivra({"-c", script}, o);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "err:tty\na\tb\033");
+  EXPECT_TRUE(r.Exited());
+}
+
+TEST(Runner, AnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+  RunSetup o = Sh();
+  o.userId = 65534;
+  o.prepare = [](const std::string& dir) { ASSERT_EQ(::chmod(dir.c_str(), 0755), 0); };
+  const RunResult r = RunKivra({"-c", "id -u; id -g; id -G"}, o);
+  EXPECT_EQ(r.out, "65534\n65534\n65534\n");
 }
 
 TEST(Runner, TimeoutKillsTheChild) {

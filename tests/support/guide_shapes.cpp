@@ -25,6 +25,19 @@ constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 const char* const kMarkup[] = {"&", "<", ">", "\"", "&amp;", "<b>", "a<b>c", "\"q\"", "&#65;", "</pre>", "R&D"};
 constexpr std::size_t kMarkupCount = sizeof kMarkup / sizeof kMarkup[0];
 
+// A coded text as it decodes: 0xFF n is n blanks, an 0xFF at the end stays.
+std::string Decoded(const std::string& coded) {
+  std::string s;
+  for (std::size_t i = 0; i < coded.size(); ++i) {
+    if (coded[i] == '\xFF' && i + 1 < coded.size()) {
+      s.append(static_cast<unsigned char>(coded[++i]), ' ');
+    } else {
+      s += coded[i];
+    }
+  }
+  return s;
+}
+
 // Coded texts of many kinds, counted into the tally.
 class TextMaker {
  public:
@@ -88,6 +101,14 @@ class TextMaker {
       return "";
     }
     return Text(r_.Range(1, 72));
+  }
+
+  // A see-also text: in a source file's see-also line, a quote and two blanks would end it.
+  std::string SeeAlsoText(std::size_t width) {
+    for (;;) {
+      std::string s = Text(width);
+      if (Decoded(s).find("\"  ") == std::string::npos) return s;
+    }
   }
 
   // A text for a fixed field of the header: at most room bytes.
@@ -227,7 +248,9 @@ class Generator {
           ++(plan_.front().isShort ? t_.itemsToShorts : t_.itemsToOpeners);
           continue;
         }
-        menu.Item(text_.Text(r_.Range(1, 24)), ItemTarget());
+        // One after the other: the order in which a call's arguments are made is the compiler's.
+        const Target target = ItemTarget();
+        menu.Item(text_.Text(r_.Range(1, 24)), target);
       }
     }
   }
@@ -275,7 +298,10 @@ class Generator {
       ++t_.longsWithoutLines;
     }
     for (std::size_t i = 0; i < lines; ++i) s.Line(text_.Line());
-    for (std::size_t k = 0; k < seeAlso; ++k) s.SeeAlso(text_.Text(r_.Range(1, 20)), SeeAlsoTarget(sameFile, self));
+    for (std::size_t k = 0; k < seeAlso; ++k) {
+      const Target target = SeeAlsoTarget(sameFile, self);
+      s.SeeAlso(text_.SeeAlsoText(r_.Range(1, 20)), target);
+    }
   }
 
   void ShortFile(const PlannedFile& f) {

@@ -29,7 +29,9 @@
 //     end.
 //
 // The text of a line never decodes to CR LF inside it, and no line begins with "!", so each
-// line of a source file stands for one line of the database.
+// line of a source file stands for one line of the database; no see-also text holds a quote
+// followed by two blanks, which a see-also line of a source file could not tell from the end of
+// an item.
 #pragma once
 
 #include <cstddef>

@@ -110,6 +110,7 @@ struct BuilderState {
   std::vector<Part> parts;
   std::size_t menus = 0;
   std::unordered_map<std::string, std::size_t> labels;  // label -> part index
+  std::string insertBefore;  // empty: new parts go at the end
 
   // Layout cache, rebuilt after any change.
   mutable bool dirty = true;
@@ -117,13 +118,31 @@ struct BuilderState {
   mutable std::size_t size = 0;
   mutable std::string scratch;
 
-  void AddLabel(const std::string& label) {
-    if (label.empty()) {
-      return;
-    }
-    if (!labels.emplace(label, parts.size()).second) {
+  // Adds a part with its label (empty: none) where new parts go; returns it.
+  Part& Add(const std::string& label, Part part) {
+    if (!label.empty() && labels.count(label) != 0) {
       throw std::invalid_argument("ngbuilder: duplicate label " + label);
     }
+    std::size_t at = parts.size();
+    if (insertBefore.empty()) {
+      parts.push_back(std::move(part));
+    } else {
+      at = Find(insertBefore);
+      parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), std::move(part));
+      for (auto& [name, index] : labels) {
+        if (index >= at) ++index;
+      }
+    }
+    if (!label.empty()) {
+      labels.emplace(label, at);
+    }
+    dirty = true;
+    return parts[at];
+  }
+
+  Struc& AddStruc(std::unique_ptr<Struc> s) {
+    const std::string label = s->label();
+    return *Add(label, {Part::Kind::Struc, std::move(s), {}, 0}).struc;
   }
 
   std::size_t Find(const std::string& label) const {
@@ -344,6 +363,15 @@ Struc& Struc::Entry(std::string text, Target target) {
   return *this;
 }
 
+Struc& Struc::Retarget(std::size_t n, Target target) {
+  if (kind_ != Kind::Menu && kind_ != Kind::Short) {
+    throw std::logic_error("ngbuilder: Retarget on the wrong kind of structure " + label_);
+  }
+  entries_.at(n).target = std::move(target);
+  Touch();
+  return *this;
+}
+
 Struc& Struc::Line(std::string text) {
   Require(Kind::Long, "Line");
   lines_.push_back(std::move(text));
@@ -486,56 +514,40 @@ NgBuilder& NgBuilder::PatchFile(std::size_t pos, std::string bytes) {
 }
 
 Struc& NgBuilder::Menu(std::string label, std::string title) {
-  state_->AddLabel(label);
   std::unique_ptr<Struc> s(new Struc(state_.get(), Struc::Kind::Menu, std::move(label)));
   s->title_ = std::move(title);
+  Struc& added = state_->AddStruc(std::move(s));
   ++state_->menus;
-  state_->parts.push_back({detail::Part::Kind::Struc, std::move(s), {}, 0});
-  state_->dirty = true;
-  return *state_->parts.back().struc;
+  return added;
 }
 
 Struc& NgBuilder::Short(std::string label) {
-  state_->AddLabel(label);
-  std::unique_ptr<Struc> s(new Struc(state_.get(), Struc::Kind::Short, std::move(label)));
-  state_->parts.push_back({detail::Part::Kind::Struc, std::move(s), {}, 0});
-  state_->dirty = true;
-  return *state_->parts.back().struc;
+  return state_->AddStruc(std::unique_ptr<Struc>(new Struc(state_.get(), Struc::Kind::Short, std::move(label))));
 }
 
 Struc& NgBuilder::Long(std::string label) {
-  state_->AddLabel(label);
-  std::unique_ptr<Struc> s(new Struc(state_.get(), Struc::Kind::Long, std::move(label)));
-  state_->parts.push_back({detail::Part::Kind::Struc, std::move(s), {}, 0});
-  state_->dirty = true;
-  return *state_->parts.back().struc;
+  return state_->AddStruc(std::unique_ptr<Struc>(new Struc(state_.get(), Struc::Kind::Long, std::move(label))));
 }
 
 Struc& NgBuilder::RawStruc(std::string label, std::uint16_t id, std::string body) {
-  state_->AddLabel(label);
   std::unique_ptr<Struc> s(new Struc(state_.get(), Struc::Kind::Raw, std::move(label)));
   s->rawId_ = id;
   s->rawBody_ = std::move(body);
-  state_->parts.push_back({detail::Part::Kind::Struc, std::move(s), {}, 0});
-  state_->dirty = true;
-  return *state_->parts.back().struc;
+  return state_->AddStruc(std::move(s));
 }
 
 NgBuilder& NgBuilder::ZeroFill(std::size_t n) {
-  state_->parts.push_back({detail::Part::Kind::ZeroFill, nullptr, {}, n});
-  state_->dirty = true;
+  state_->Add({}, {detail::Part::Kind::ZeroFill, nullptr, {}, n});
   return *this;
 }
 
 NgBuilder& NgBuilder::Plain(std::string bytes) {
-  state_->parts.push_back({detail::Part::Kind::Plain, nullptr, std::move(bytes), 0});
-  state_->dirty = true;
+  state_->Add({}, {detail::Part::Kind::Plain, nullptr, std::move(bytes), 0});
   return *this;
 }
 
 NgBuilder& NgBuilder::Scrambled(std::string bytes) {
-  state_->parts.push_back({detail::Part::Kind::Scrambled, nullptr, std::move(bytes), 0});
-  state_->dirty = true;
+  state_->Add({}, {detail::Part::Kind::Scrambled, nullptr, std::move(bytes), 0});
   return *this;
 }
 
@@ -543,10 +555,27 @@ NgBuilder& NgBuilder::Mark(std::string label) {
   if (label.empty()) {
     throw std::invalid_argument("ngbuilder: empty mark label");
   }
-  state_->AddLabel(label);
-  state_->parts.push_back({detail::Part::Kind::Mark, nullptr, {}, 0});
-  state_->dirty = true;
+  state_->Add(label, {detail::Part::Kind::Mark, nullptr, {}, 0});
   return *this;
+}
+
+NgBuilder& NgBuilder::InsertBefore(std::string label) {
+  state_->Find(label);  // an unknown label fails here, not at the next part
+  state_->insertBefore = std::move(label);
+  return *this;
+}
+
+NgBuilder& NgBuilder::InsertAtEnd() {
+  state_->insertBefore.clear();
+  return *this;
+}
+
+Struc& NgBuilder::Part(const std::string& label) {
+  detail::Part& p = state_->parts[state_->Find(label)];
+  if (!p.struc) {
+    throw std::invalid_argument("ngbuilder: " + label + " labels no structure");
+  }
+  return *p.struc;
 }
 
 NgBuilder& NgBuilder::Reserve(std::size_t parts) {

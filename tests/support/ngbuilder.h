@@ -25,9 +25,16 @@
 //
 // Damaged databases: every header field of a structure can be overridden
 // (Id, BodyLength, Count, SeeAlsoPos, ...), a body can be replaced (RawBody)
-// or patched (Patch, Append), and any byte of the finished file can be
-// replaced (PatchFile). Overrides are given as plain (descrambled) values; the
-// builder scrambles structure bytes itself.
+// or patched (Patch, Append), a link pointed elsewhere (Retarget), and any
+// byte of the finished file can be replaced (PatchFile). Overrides are given
+// as plain (descrambled) values; the builder scrambles structure bytes itself.
+// A good guide is damaged after it is built up: Part(label) gives back a
+// labelled structure for more changes, and InsertBefore(label) lays the parts
+// added next out in front of a labelled one.
+//
+//   NgBuilder b = kHardeningGuide.Builder();
+//   b.Part("S").Retarget(0, Off(0)).Count(3);
+//   b.InsertBefore("S").RawStruc("X", 99);
 //
 // Layout is linear in the size of the database; Build() of a 64 MB database
 // takes well under a second.
@@ -82,6 +89,8 @@ class Struc {
   Struc& Entry(std::string text, Target target);        // short entry
   Struc& Line(std::string text);                        // long line
   Struc& SeeAlso(std::string text, Target target);      // long see-also entry
+  // Points the n-th (from 0) menu item or short entry at another target.
+  Struc& Retarget(std::size_t n, Target target);
   // Puts the see-also block at body position pos instead of right after the
   // lines. The gap is filled with the fill byte; a pos inside the lines makes
   // the block overwrite them. With no SeeAlso entries this still writes a
@@ -179,6 +188,14 @@ class NgBuilder {
   NgBuilder& Plain(std::string bytes);        // bytes as they are
   NgBuilder& Scrambled(std::string bytes);    // bytes XOR 0x1A
   NgBuilder& Mark(std::string label);         // labels the current place
+  // The parts added from now on are laid out in front of the part labelled
+  // label, in the order they are added; InsertAtEnd() adds at the end again.
+  NgBuilder& InsertBefore(std::string label);
+  NgBuilder& InsertAtEnd();
+
+  // The structure labelled label, for further changes (throws
+  // std::invalid_argument for an unknown label or a mark).
+  Struc& Part(const std::string& label);
 
   // Lets the builder hold this many parts without reallocating.
   NgBuilder& Reserve(std::size_t parts);

@@ -10,11 +10,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -209,7 +211,9 @@ struct ChildFailure {
 
 const char* const kSteps[] = {"set the file size limit", "enter the run directory",
                               "open /dev/null",          "open the standard output path",
-                              "set up the standard streams", "start the program"};
+                              "set up the standard streams", "start the program",
+                              "change the user"};
+constexpr int kStepCount = 7;
 
 [[noreturn]] void ChildFail(int pipeFd, int step) {
   const ChildFailure f{step, errno};
@@ -298,6 +302,16 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
     argv.push_back(a.data());
   }
   argv.push_back(nullptr);
+  // The child's environment: this process's, with the variables of the setup over it.
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (options.env.count(entry.substr(0, entry.find('='))) == 0) envStrings.push_back(entry);
+  }
+  for (const auto& [name, value] : options.env) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const std::string outPath = options.stdoutPath.value_or(std::string());
   rlimit limit{};
   if (options.fileSizeLimit) {
@@ -324,11 +338,45 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
     p[0] = Lift(p[0]);
     p[1] = Lift(p[1]);
   };
+  // A pseudo-terminal in the place of a pipe: p[0] the master, p[1] the terminal.
+  auto makeTerminal = [&](int (&p)[2]) {
+    auto fail = [&](const char* what) {
+      const int saved = errno;
+      closeAll();
+      errno = saved;
+      throw SysError(what);
+    };
+    p[0] = Lift(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (p[0] < 0 || ::grantpt(p[0]) != 0 || ::unlockpt(p[0]) != 0) {
+      fail("posix_openpt");
+    }
+    const char* name = ::ptsname(p[0]);
+    p[1] = name == nullptr ? -1 : Lift(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (p[1] < 0) {
+      fail("open the pseudo-terminal");
+    }
+    termios raw{};
+    if (::tcgetattr(p[1], &raw) != 0) {
+      fail("tcgetattr");
+    }
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(p[1], TCSANOW, &raw) != 0) {
+      fail("tcsetattr");
+    }
+  };
   if (!options.stdoutPath) {
-    makePipe(outPipe);
+    if (options.stdoutTerminal) {
+      makeTerminal(outPipe);
+    } else {
+      makePipe(outPipe);
+    }
   }
   if (!options.closeStderr) {
-    makePipe(errPipe);
+    if (options.stderrTerminal) {
+      makeTerminal(errPipe);
+    } else {
+      makePipe(errPipe);
+    }
   }
   makePipe(failPipe);
 
@@ -349,7 +397,6 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
       ::signal(sig, SIG_DFL);
     }
     if (options.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         ChildFail(fail, 0);
       }
@@ -376,10 +423,16 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
     } else if (::dup2(errPipe[1], 2) < 0) {
       ChildFail(fail, 4);
     }
+    if (options.userId) {
+      const auto id = static_cast<uid_t>(*options.userId);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(id)) != 0 || ::setuid(id) != 0) {
+        ChildFail(fail, 6);
+      }
+    }
     if (searchPath) {
-      ::execvp(binary.c_str(), argv.data());
+      ::execvpe(binary.c_str(), argv.data(), envp.data());
     } else {
-      ::execv(binary.c_str(), argv.data());
+      ::execve(binary.c_str(), argv.data(), envp.data());
     }
     ChildFail(fail, 5);
   }
@@ -399,7 +452,7 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const int step = failure.step >= 0 && failure.step < 6 ? failure.step : 5;
+    const int step = failure.step >= 0 && failure.step < kStepCount ? failure.step : 5;
     throw std::runtime_error(std::string("runner: cannot ") + kSteps[step] + " for " + binary +
                              ": " + std::strerror(failure.error));
   }

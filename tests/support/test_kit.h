@@ -10,12 +10,20 @@
 //   export_checks.h   checks of an exported site: its files, its links, its pages against
 //                     the source files of a full run
 //   guide_shapes.h    valid guides of many shapes, made from a seed
+//   docset_checks.h   a docset's search index read back, and every row of it resolving
+//   build_checks.h    builds from sources: a full run's sources in UTF-8, round trips, reports
+//                     without their offsets
+//   view_checks.h     the terminal reader without a terminal: its model, keys, composed screen
+//   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
 // and the names of the database builder and the process runner, so that one using-directive
-// brings a test all it needs.
+// brings a test all it needs. The table of damaged databases (damaged_guides.h, namespace
+// kivra::testkit::damaged) is included on its own by the tests that run it.
 #pragma once
 
+#include "build_checks.h"
 #include "capture.h"
 #include "demo_guide.h"
+#include "docset_checks.h"
 #include "expected_texts.h"
 #include "export_checks.h"
 #include "guide_shapes.h"
@@ -25,6 +33,8 @@
 #include "runner.h"
 #include "scratch_dir.h"
 #include "tiny_guide.h"
+#include "tmux_pane.h"
+#include "view_checks.h"
 
 namespace kivra::testkit {
 

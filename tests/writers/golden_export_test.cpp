@@ -6,13 +6,15 @@
 // 327, whose see-also Missing leads to no file. The menu item All entries leads to L1, which
 // opens no file: the link control file names no file for it (DEMO999.NGO), the site leads to
 // its section on the page of file 1. File 3 has no title: its first line, "Appendix", titles it.
-// Every long text is held by a file, so there is no page of texts in no source file.
+// LX, whose parent is no structure, lies in no file: it shows on the page of the texts in no
+// source file (unfiled.html), which the index page lists after the files.
 //
 // The search's index, worked out by hand: the places are the menu items Overview (0, file 1),
 // Commands (1, file 2), All entries (2, L1), the entries Getting started (3), Commands (4),
 // Notes (5, no target: where it stands, DEMO001.html#e2), Limits (6), Copy (7), then the
-// sections L1 (8), L2 (9), LC (10) and L3 (11, headed by its page's title). In a list, a place
-// is the digit of its gap (A = 0, B = 1, ...): "BC" is places 1 and 1 + 2 + 1 = 4.
+// sections L1 (8), L2 (9), LC (10), L3 (11, headed by its page's title) and LX (12, headed by
+// its first line). In a list, a place is the digit of its gap (A = 0, B = 1, ...): "BC" is
+// places 1 and 1 + 2 + 1 = 4.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -81,6 +83,7 @@ const std::string kIndex = Page("Demo Guide", "",
                                 "<li><a href=\"DEMO001.html\">DEMO001</a>  Topics: Overview</li>\n"
                                 "<li><a href=\"DEMO002.html\">DEMO002</a>  Topics: Commands</li>\n"
                                 "<li><a href=\"DEMO003.html\">DEMO003</a>  Appendix</li>\n"
+                                "<li><a href=\"unfiled.html\">Texts in no source file</a></li>\n"
                                 "</ul>\n"
                                 "</section>\n");
 
@@ -161,7 +164,10 @@ const std::string kFile2 = Page("Topics: Commands - Demo Guide",
                                 "</section>\n");
 
 // No entry leads to file 3 and no menu item: it has no title, and its first line gives it one.
-const std::string kFile3 = Page("Appendix - Demo Guide", " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>",
+// The page of the texts in no source file comes after it.
+const std::string kFile3 = Page("Appendix - Demo Guide",
+                                " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>"
+                                " <a href=\"unfiled.html\" rel=\"next\">Next</a>",
                                 "<h1>Appendix</h1>\n"
                                 "<section id=\"s00000327\">\n"
                                 "<pre>\n"
@@ -169,6 +175,18 @@ const std::string kFile3 = Page("Appendix - Demo Guide", " <a href=\"DEMO002.htm
                                 "</pre>\n"
                                 "<p class=\"seealso\">See also: <span class=\"nowhere\" title=\"leads nowhere\">Missing</span></p>\n"
                                 "</section>\n");
+
+// LX, whose parent is no structure: its section is headed by its first line, as in a file
+// without entries; nothing leads to it, so no line says what does.
+const std::string kUnfiled = Page("Texts in no source file - Demo Guide",
+                                  " <a href=\"DEMO003.html\" rel=\"prev\">Previous</a>",
+                                  "<h1>Texts in no source file</h1>\n"
+                                  "<section id=\"s00000358\">\n"
+                                  "<h2>Old</h2>\n"
+                                  "<pre>\n"
+                                  "Old\n"
+                                  "</pre>\n"
+                                  "</section>\n");
 
 // The page of the search's results, which the script fills.
 const std::string kSearch = Page("Search - Demo Guide", "",
@@ -184,7 +202,8 @@ const std::string kSearchMap =
     "[\"index.html\",\"Demo Guide\"],\n"
     "[\"DEMO001.html\",\"Topics: Overview\"],\n"
     "[\"DEMO002.html\",\"Topics: Commands\"],\n"
-    "[\"DEMO003.html\",\"Appendix\"]],\n"
+    "[\"DEMO003.html\",\"Appendix\"],\n"
+    "[\"unfiled.html\",\"Texts in no source file\"]],\n"
     "\"words\":[\"a\"],\n"
     "\"wordFiles\":[0],\n"
     "\"places\":[0,8]});\n";
@@ -208,7 +227,8 @@ const std::string kSectionPlaces =
     "[\"Getting started\",1,\"s00000265\",[\"Welcome.\"]],\n"
     "[\"Limits\",1,\"s0000029F\",[\"At most ten menus.\"]],\n"
     "[\"Copy\",2,\"s000002F1\",[\"Copy    a block.\"]],\n"
-    "[\"Appendix\",3,\"s00000327\",[\"Appendix\"]]]);\n";
+    "[\"Appendix\",3,\"s00000327\",[\"Appendix\"]],\n"
+    "[\"Old\",4,\"s00000358\",[\"Old\"]]]);\n";
 
 // Every word, in order: the entries, headings and lines that hold it, and the line (A: the
 // section's first kept line) for each place of its lines.
@@ -227,6 +247,7 @@ const std::string kWords =
     "[\"menus\",\"\",\"\",\"J\",\"A\"],\n"
     "[\"most\",\"\",\"\",\"J\",\"A\"],\n"
     "[\"notes\",\"F\",\"\",\"\",\"\"],\n"
+    "[\"old\",\"\",\"M\",\"M\",\"A\"],\n"
     "[\"overview\",\"A\",\"\",\"\",\"\"],\n"
     "[\"started\",\"D\",\"I\",\"\",\"\"],\n"
     "[\"ten\",\"\",\"\",\"J\",\"A\"],\n"
@@ -236,7 +257,7 @@ const std::string kWords =
 const std::string kManifest =
     "# The files that kivra --html wrote here; the next export removes those its site lacks.\n"
     "DEMO001.html\nDEMO002.html\nDEMO003.html\nentries.html\nindex.html\nkivra.css\n"
-    "search-map.js\nsearch-p0.js\nsearch-p8.js\nsearch-w0.js\nsearch.html\nsearch.js\n";
+    "search-map.js\nsearch-p0.js\nsearch-p8.js\nsearch-w0.js\nsearch.html\nsearch.js\nunfiled.html\n";
 
 // The progress of a full run up to its summary block, then the pages.
 const std::string kConsole =
@@ -245,15 +266,16 @@ const std::string kConsole =
     "DEMO.NG\r\n"
     "Demo Guide\r\n"
     "\r\n"
-    "File size: 00000358  (856d)\r\n"
+    "File size: 00000376  (886d)\r\n"
     "       2 menus\r\n"
     "       2 short strucs\r\n"
-    "       4 long strucs\r\n"
+    "       5 long strucs\r\n"
     " -->   3 files.\r\n"
     "\r\n"
     "Page : DEMO001.html\r\n"
     "Page : DEMO002.html\r\n"
     "Page : DEMO003.html\r\n"
+    "Page : unfiled.html\r\n"
     "Writing index pages\r\n";
 
 TEST(GoldenExport, DemoGuideEveryByte) {
@@ -275,6 +297,7 @@ TEST(GoldenExport, DemoGuideEveryByte) {
       {"site/DEMO001.html", kFile1},
       {"site/DEMO002.html", kFile2},
       {"site/DEMO003.html", kFile3},
+      {"site/unfiled.html", kUnfiled},
       {"site/search-map.js", kSearchMap},
       {"site/search-p0.js", kEntryPlaces},
       {"site/search-p8.js", kSectionPlaces},
@@ -308,7 +331,8 @@ TEST(GoldenExport, QuietWritesTheSamePages) {
   EXPECT_EQ(r.files.at("out/site/DEMO001.html"), kFile1);
   EXPECT_EQ(r.files.at("out/site/entries.html"), kEntries);
   EXPECT_EQ(r.files.at("out/site/search-w0.js"), kWords);
-  EXPECT_EQ(r.files.size(), 14u);
+  EXPECT_EQ(r.files.at("out/site/unfiled.html"), kUnfiled);
+  EXPECT_EQ(r.files.size(), 15u);
 }
 
 }  // namespace

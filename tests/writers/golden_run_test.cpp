@@ -1,5 +1,3 @@
-// One whole run of a small guide, every byte it leaves behind written out by hand.
-//
 // One whole run of the demo guide (tests/support/demo_guide.h), every byte it leaves behind
 // written out by hand.
 #include <gtest/gtest.h>
@@ -22,15 +20,19 @@ const std::string kSummary =
     "DEMO.NG\r\n"
     "Demo Guide\r\n"
     "\r\n"
-    "File size: 00000358  (856d)\r\n"
+    "File size: 00000376  (886d)\r\n"
     "       2 menus\r\n"
     "       2 short strucs\r\n"
-    "       4 long strucs\r\n"
+    "       5 long strucs\r\n"
     " -->   3 files.\r\n"
     "\r\n";
 
+// The index pass warns of LX, whose parent is no structure; the source pass of L3's see-also
+// entry that leads into no file.
 const std::string kReport =
-    "Unresolved S/A (file: 003)\r\n" + kSummary +
+    "WARNING: Parent not found 00000358\r\n"
+    "Unresolved S/A (file: 003)\r\n" +
+    kSummary +
     "\r\n"
     "Numbers in hex, except target file #\r\n"
     "\r\n"
@@ -43,7 +45,7 @@ const std::string kReport =
     "DEMO002.ASC: Topics: Commands\r\n"
     "DEMO003.ASC: \r\n";
 
-// Progress up to the report; the index pass reads six structures and meets the end of the
+// Progress up to the report; the index pass reads seven structures and meets the end of the
 // file, so "Indexing" is followed by one empty line.
 const std::string kConsoleToReport = "Indexing\r\n"
                                      "\r\n" +
@@ -66,7 +68,8 @@ TEST(GoldenRun, DemoGuideEveryByte) {
   EXPECT_EQ(b.OffsetOf("S2"), 0x2CC);
   EXPECT_EQ(b.OffsetOf("LC"), 0x2F1);
   EXPECT_EQ(b.OffsetOf("L3"), 0x327);
-  EXPECT_EQ(b.Size(), 856u);
+  EXPECT_EQ(b.OffsetOf("LX"), 0x358);
+  EXPECT_EQ(b.Size(), 886u);
 
   const std::string db = b.Build();
   RunSetup setup;
@@ -77,25 +80,9 @@ TEST(GoldenRun, DemoGuideEveryByte) {
   EXPECT_EQ(r.out, kDone);
   EXPECT_EQ(r.err, kConsoleToReport + "Writing link and make files\r\n");
 
-  std::map<std::string, std::string> expected;
+  // The source files as the kit writes them out (demo_guide.h), and the other files here.
+  std::map<std::string, std::string> expected = kDemoSources;
   expected["DEMO.NG"] = db;
-  expected["DEMO001.ASC"] =
-      "!Short:Getting started\r\n"
-      "Welcome.\r\n"
-      "\r\n"
-      "!Seealso:\"Limits\"  DEMO002.NGO:\"Copy\"  \r\n"
-      "!Short:Commands\r\n"
-      "!File:DEMO002.NGO\r\n"
-      "!Short:Notes\r\n"
-      "!Short:Limits\r\n"
-      "At most ten menus.\r\n";
-  expected["DEMO002.ASC"] =
-      "!Short:Copy\r\n"
-      "Copy    a block.\r\n"
-      "!Seealso:DEMO001.NGO:\"Limits\"  \r\n";
-  expected["DEMO003.ASC"] =
-      "Appendix\r\n"
-      "!Seealso:DEMO999.NGO:\"Missing\"  \r\n";
   expected["DEMO.RPT"] = kReport;
   expected["DEMO.LCF"] = "\r\n"
                          "!Name:      Demo Guide\r\n"

@@ -78,35 +78,12 @@ std::size_t OutputBytes(const RunResult& r) {
 
 // ---------------------------------------------------------------- the worked example
 
-// DEMO.NG: file 1 is S1 with its longs L1 and L2, file 2 is S2 with LC, file 3 is L3 without
-// parent. LX names a parent that is no structure. The menu leads to S1 only, so file 2 keeps
-// the title that S1's entry gives it.
-NgBuilder DemoGuide() {
-  NgBuilder b;
-  b.Title("Demo guide");
-  b.Menu("M", "Topics").Item("Start", Lbl("S1"));
-  b.Short("S1")
-      .Entry("Getting started", Lbl("L1"))
-      .Entry("Commands", Lbl("S2"))
-      .Entry("Notes", NoTarget)
-      .Entry("Limits", Lbl("L2"));
-  b.Long("L1").Parent(Lbl("S1")).Line("Welcome.").Line("").SeeAlso("Limits", Lbl("L2")).SeeAlso("Copy", Lbl("LC"));
-  b.Long("L2").Parent(Lbl("S1")).Line("At most ten menus.");
-  b.Short("S2").Entry("Copy", Lbl("LC"));
-  b.Long("LC").Parent(Lbl("S2")).Line("Copies a block.");
-  b.Long("L3").Line("Appendix").SeeAlso("Missing", Off(5));
-  b.Long("LX").Parent(Off(0x10)).Line("Old");
-  return b;
-}
-
-const std::string kDemo001 = Lines({"!Short:Getting started", "Welcome.", "",
-                                    "!Seealso:\"Limits\"  DEMO002.NGO:\"Copy\"  ", "!Short:Commands",
-                                    "!File:DEMO002.NGO", "!Short:Notes", "!Short:Limits", "At most ten menus."});
-const std::string kDemo002 = Lines({"!Short:Copy", "Copies a block."});
-const std::string kDemo003 = Lines({"Appendix", "!Seealso:DEMO999.NGO:\"Missing\"  "});
-
+// The demo guide (demo_guide.h) as DEMO.NG: file 1 is S1 with its longs L1 and L2, file 2 is
+// S2 with LC, file 3 is L3 without parent. LX names a parent that is no structure. Both menu
+// items of Topics lead to files, so their titles win over the one S1's entry "Commands" gives
+// file 2; Index leads to L1, inside file 1, which opens no file.
 std::string DemoSummary(const NgBuilder& b) {
-  return SummaryBlock("DEMO.NG", "Demo guide", b.Size(), {.menus = 1, .shorts = 2, .longs = 5, .files = 3});
+  return SummaryBlock("DEMO.NG", "Demo Guide", b.Size(), {.menus = 2, .shorts = 2, .longs = 5, .files = 3});
 }
 
 std::string DemoConsole(const NgBuilder& b, bool warning, bool reportOnly) {
@@ -127,7 +104,7 @@ std::string DemoReport(const NgBuilder& b) {
          FileTable({{.id = 0, .offset = s1, .firstLong = l1, .lastLong = l2, .number = 1},
                     {.id = 0, .offset = s2, .firstLong = lc, .lastLong = lc, .number = 2},
                     {.id = 1, .offset = l3, .firstLong = l3, .lastLong = l3, .number = 3}}) +
-         Lines({"DEMO001.ASC: Topics: Start", "DEMO002.ASC: Commands", "DEMO003.ASC: "});
+         Lines({"DEMO001.ASC: Topics: Overview", "DEMO002.ASC: Topics: Commands", "DEMO003.ASC: "});
 }
 
 TEST(SourceFilesDemo, WorkedExampleByteForByte) {
@@ -137,9 +114,7 @@ TEST(SourceFilesDemo, WorkedExampleByteForByte) {
   const RunResult r = RunKivra({"DEMO.NG"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.out, kDone);
-  EXPECT_EQ(r.files.at("DEMO001.ASC"), kDemo001);
-  EXPECT_EQ(r.files.at("DEMO002.ASC"), kDemo002);
-  EXPECT_EQ(r.files.at("DEMO003.ASC"), kDemo003);
+  EXPECT_EQ(SourceFiles(r.files), kDemoSources);
   EXPECT_EQ(r.err, DemoConsole(b, false, false));
   EXPECT_EQ(r.files.at("DEMO.RPT"), DemoReport(b));
   EXPECT_EQ(FileNames(r.files), "DEMO.LCF DEMO.MAK DEMO.NG DEMO.RPT DEMO001.ASC DEMO002.ASC DEMO003.ASC ");

@@ -175,7 +175,7 @@ struct PageWriter {
     Started = false;
     IdsOnPage.clear();
     // The console line comes before the page is begun: an interrupt ends the run there.
-    ConsoleLine("Page : " + PageName(page));
+    ConsoleLine({{"Page : "}, {PageName(page), TextKind::Name}});
     SpoolCreate(Out, page, PageName(page));
   }
   void Start() {
@@ -326,6 +326,12 @@ void ResetFilePages() {
   PagesStopped = false;
   PagesStop = RunStop{};
   FirstStubPage = 0;
+}
+
+bool PageWhole(std::uint32_t page) {
+  if (!PagesStopped) return true;
+  if (page == UnfiledPage) return false;
+  return FirstStubPage == UnfiledPage || page < FirstStubPage;
 }
 
 std::string_view PageTitleText(std::uint32_t page) {

@@ -28,6 +28,9 @@ void WriteFilePages();
 extern bool PagesStopped;
 extern RunStop PagesStop;
 extern std::uint32_t FirstStubPage;
+// True when the page (a planned file page or UnfiledPage) was written whole, with its texts:
+// not a stub after a stop of the pass.
+bool PageWhole(std::uint32_t page);
 
 // The title of a file page, code page 437: its file's title as the report gives it, else the
 // first line of its first text that is not blank (without the blanks around it, cut to 55

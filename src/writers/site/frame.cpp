@@ -21,8 +21,10 @@ std::string GuideNameHtml() {
   return html;
 }
 
-void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
-                    std::uint32_t next) {
+namespace {
+
+// The document's start; with the search's script when script is set.
+void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, bool script) {
   std::string s =
       "<!DOCTYPE html>\n"
       "<html>\n"
@@ -33,8 +35,9 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
   s += titleHtml;
   s +=
       "</title>\n"
-      "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
-      "<script src=\"search.js\" defer></script>\n"
+      "<link rel=\"stylesheet\" href=\"kivra.css\">\n";
+  if (script) s += "<script src=\"search.js\" defer></script>\n";
+  s +=
       "</head>\n"
       "<body>\n";
   if (!noteHtml.empty()) {
@@ -42,7 +45,19 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
     s += noteHtml;
     s += "</p>\n";
   }
-  s += "<nav><a href=\"index.html\">";
+  OutWrite(out, s);
+}
+
+}  // namespace
+
+void WriteDocumentStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml) {
+  WriteStart(out, titleHtml, noteHtml, false);
+}
+
+void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
+                    std::uint32_t next) {
+  WriteStart(out, titleHtml, noteHtml, true);
+  std::string s = "<nav><a href=\"index.html\">";
   s += GuideNameHtml();
   s += "</a> <a href=\"entries.html\">All entries</a>";
   if (previous != NoFile) {

@@ -29,16 +29,18 @@ std::vector<std::string> PlannedFiles() {
 
 }  // namespace
 
-void WriteSite() {
+bool WriteSite() {
   BeginSiteManifest(PlannedFiles());
   WriteStyleSheet();
   WriteSearchScript();
   StartSearchIndex();
   StartSortingEntries();
+  bool indexPages = false;
   try {
     WriteFilePages();
     try {
       WriteIndexPages();
+      indexPages = true;
       FinishSearchIndex();
       FinishSiteManifest();
     } catch (const RunStop& stop) {
@@ -52,8 +54,8 @@ void WriteSite() {
     throw;
   }
   StopSearchIndex();
-  if (PagesStopped) throw PagesStop;
-  if (PlanStopped) StopAsPlanned();
+  if (!indexPages) ResetIndexPages();
+  return indexPages;
 }
 
 }  // namespace kivra

@@ -7,7 +7,9 @@ namespace kivra {
 // The style sheet and the script, the file pages (and the page of the texts in no source
 // file) with the search's index built as they go, then the index pages, the rest of the
 // search's files and the site's list of files. A stop in the pages is finished there (see
-// file_pages.h) and raised once the rest is written; a stop of the plan after that.
-void WriteSite();
+// file_pages.h), and the rest is written; the caller raises it (PagesStop), or else the plan's
+// (PlanStop), once it has written what goes with the site. False when a stop in the pages was
+// followed by one in the rest: the site has no index pages then.
+bool WriteSite();
 
 }  // namespace kivra

@@ -138,6 +138,13 @@ void OpenSiteDir(const std::string& path) {
   ReadManifest();
 }
 
+void UseSiteDir(int dir, const std::string& shown) {
+  CloseSiteDir();
+  SiteDirName = shown;
+  SiteDir = dir;
+  ReadManifest();
+}
+
 void CloseSiteDir() {
   if (SiteDir >= 0) (void)::close(SiteDir);
   SiteDir = -1;

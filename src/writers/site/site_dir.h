@@ -23,6 +23,9 @@ inline constexpr char ManifestName[] = ".kivra-files";
 // the files an earlier export wrote there. One that can't be made, or is there and is no
 // directory, is an input/output failure of "create".
 void OpenSiteDir(const std::string& path);
+// Takes dir, a directory open already, as the site directory (shown names it in failures),
+// and reads the list of the files an earlier export wrote there.
+void UseSiteDir(int dir, const std::string& shown);
 void CloseSiteDir();
 // The directory name as failures show it, followed by name.
 std::string ShownSiteName(const std::string& name);

@@ -38,7 +38,7 @@ struct SourceWriter {
 
   void FileBegins(std::uint32_t fileNumber, std::int32_t) {
     FileNumber = fileNumber;
-    ConsoleLine("File : " + SourceName(fileNumber));
+    ConsoleLine({{"File : "}, {SourceName(fileNumber), TextKind::Name}});
   }
   void ShortFile(std::uint32_t) { Short = true; }
   void Entry(const WalkEntry& e) {

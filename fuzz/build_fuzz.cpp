@@ -1,0 +1,215 @@
+// libFuzzer target of the build: the input bytes are the sources of a guide, cut at NUL bytes
+// into the link control file FUZZ.LCF and the source files FUZZ001.ASC, FUZZ002.ASC, ... (at
+// most 16 of them). Each input is built in this process, and a database built is taken apart
+// again by a full run. After every run the invariants below are checked; a violation traps, so
+// libFuzzer keeps the input as a finding:
+//   - the build ends with "Done." (0) or with faults in the sources (65), or out of memory;
+//   - it leaves the sources as they were and writes nothing but OUT.NG, and that only when it
+//     ends with 0; no temporary file stays, no descriptor is left open, nothing is made next to
+//     the run directory;
+//   - the database built runs through the full run without a fault, and without a warning of
+//     the index pass; its report holds an "Unresolved S/A" line for each see-also item that the
+//     build said leads nowhere, and no other (unless the first menu item leads past the first
+//     source file, so that the full run leaves files out);
+//   - the full run's sources build the very same database again (but where a text holds CR LF,
+//     which only UTF-8 sources can carry, or where files were left out).
+//
+// The runs happen in a private directory made at start (<tmp>/kivra-build-fuzz-XXXXXX/run),
+// which the process enters; give libFuzzer absolute paths. Standard output is pointed at
+// /dev/null at start, and standard error while a run goes on (the faults of the sources go
+// there), so that libFuzzer's own lines still show.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/startup.h"
+#include "writers/build/build_faults.h"
+
+namespace {
+
+constexpr std::size_t MaxSources = 16;
+std::string ParentDir;
+std::string RunDir;
+int NullFd = -1;
+
+[[noreturn]] void Violation(const char* what) {
+  std::fprintf(stderr, "build_fuzz: invariant broken: %s\n", what);
+  __builtin_trap();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Violation(what);
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) Violation("a directory of the fuzzer can't be read");
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  (void)::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int OpenDescriptors() { return static_cast<int>(Entries("/proc/self/fd").size()); }
+
+bool ReadFile(const std::string& name, std::string& bytes) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      (void)::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  (void)::close(fd);
+  return true;
+}
+
+void WriteFile(const std::string& name, std::string_view bytes) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Violation("a source can't be written");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) Violation("a source can't be written");
+    done += static_cast<std::size_t>(w);
+  }
+  if (::close(fd) != 0) Violation("a source can't be written");
+}
+
+// The files of the run directory by name; only regular files may be there.
+std::map<std::string, std::string> Files() {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : Entries(".")) {
+    struct stat st {};
+    Check(::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode), "a run left something that is not a file");
+    std::string bytes;
+    Check(ReadFile(name, bytes), "a file of a run can't be read");
+    files.emplace(name, std::move(bytes));
+  }
+  return files;
+}
+
+void CleanRunDir() {
+  for (const std::string& name : Entries(".")) Check(::unlink(name.c_str()) == 0, "a file of a run can't be removed");
+}
+
+std::string Num3(std::size_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03zu", n);
+  return buf;
+}
+
+// A run in this process, checked to leave its descriptors and the directories around it alone.
+int Run(const std::vector<std::string>& params) {
+  const int fds = OpenDescriptors();
+  const int savedErr = ::dup(STDERR_FILENO);
+  if (savedErr < 0 || ::dup2(NullFd, STDERR_FILENO) < 0) Violation("standard error can't be pointed at /dev/null");
+  const int status = kivra::KivraRun(params);
+  if (::dup2(savedErr, STDERR_FILENO) < 0 || ::close(savedErr) != 0) Violation("standard error can't be restored");
+  Check(OpenDescriptors() == fds, "a descriptor was left open");
+  Check(Entries(ParentDir) == std::vector<std::string>{"run"}, "something was made outside the run directory");
+  return status;
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void RemovePrivateDir() {
+  if (RunDir.empty() || ::chdir(ParentDir.c_str()) != 0) return;
+  for (const std::string& name : Entries(RunDir)) (void)::unlink((RunDir + "/" + name).c_str());
+  (void)::rmdir(RunDir.c_str());
+  (void)::chdir("/");
+  (void)::rmdir(ParentDir.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  NullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (NullFd < 0 || ::dup2(NullFd, STDOUT_FILENO) < 0) Violation("standard output can't be pointed at /dev/null");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kivra-build-fuzz-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr) Violation("the fuzzer's directory can't be made");
+  ParentDir = buf.data();
+  RunDir = ParentDir + "/run";
+  if (::mkdir(RunDir.c_str(), 0700) != 0 || ::chdir(RunDir.c_str()) != 0) Violation("the run directory can't be entered");
+  (void)std::atexit(RemovePrivateDir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CleanRunDir();
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; parts.size() <= MaxSources;) {
+    const std::size_t nul = input.find('\0', at);
+    parts.push_back(input.substr(at, nul == std::string_view::npos ? std::string_view::npos : nul - at));
+    if (nul == std::string_view::npos) break;
+    at = nul + 1;
+  }
+  std::map<std::string, std::string> sources;
+  sources["FUZZ.LCF"] = std::string(parts[0]);
+  for (std::size_t k = 1; k < parts.size(); ++k) sources["FUZZ" + Num3(k) + ".ASC"] = std::string(parts[k]);
+  for (const auto& [name, bytes] : sources) WriteFile(name, bytes);
+
+  const int status = Run({"--build", "--quiet", "-o", "OUT.NG", "FUZZ.LCF"});
+  Check(status == 0 || status == 65 || status == 203, "a build ended with a status no sources may give");
+  std::map<std::string, std::string> files = Files();
+  const auto built = files.find("OUT.NG");
+  Check((built != files.end()) == (status == 0), "a database was left by a build that failed, or none by one that did not");
+  if (built != files.end()) files.erase(built);
+  Check(files == sources, "the sources changed, or a build left another file");
+  if (status != 0) return 0;
+
+  const std::uint32_t nowhere = kivra::SeeAlsoNowhere;
+  const bool skips = kivra::FirstItemSkips;
+  const int full = Run({"OUT.NG", "/Q"});
+  Check(full == 0 || full == 203, "a database built does not run through the full run");
+  if (full != 0) return 0;
+  std::string report;
+  Check(ReadFile("OUT_.RPT", report), "the full run of a database built wrote no report");
+  Check(report.find("WARNING: Parent not found") == std::string::npos, "a database built holds a structure outside a file");
+  if (skips) return 0;
+  Check(Count(report, "Unresolved S/A") == nowhere, "the see-also items that lead nowhere are not those the build told");
+
+  // The full run's sources build the same database again, where they can hold it whole.
+  const bool crLf = input.find("\xE2\x99\xAA\xE2\x97\x99") != std::string_view::npos;
+  if (crLf) return 0;
+  const int again = Run({"--build", "--quiet", "-o", "OUT2.NG", "OUT_.LCF"});
+  Check(again == 0 || again == 203, "the sources of a database built have faults");
+  if (again != 0) return 0;
+  std::string first;
+  std::string second;
+  Check(ReadFile("OUT.NG", first) && ReadFile("OUT2.NG", second), "a database built can't be read");
+  Check(first == second, "the sources of a database built build another one");
+  CleanRunDir();
+  return 0;
+}

@@ -1,0 +1,207 @@
+// libFuzzer target of the terminal reader, without a terminal: the input bytes are a database,
+// opened as the reader opens one (header and menus), and the reader's model is driven over it:
+// the test kit's walk through every menu item, entry and see-also entry with the search of the
+// guide, then keys chosen from the input's bytes (arrows, pages, Enter, Backspace, Esc, Tab,
+// the menu bar, letters, both searches), with the screen composed at sizes taken from the input
+// after each. After every key the invariants below are checked; a violation traps:
+//   - no stop of the run escapes the reader (a damaged structure only gives a message);
+//   - the place stays inside its page: a list's chosen line among its lines and on the screen,
+//     a text's top line no further than its last page needs, the chosen see-also entry one of
+//     the text's; every line and see-also text at most 140 characters, none holding a NUL;
+//   - the composed screen has its rows x columns of cells, and no cell holds a control
+//     character (nothing of the database reaches a terminal as a control);
+//   - the matches of a search of the guide stand in the order of the file, each a long text;
+//   - nothing is written: the directory holds the database alone, unchanged, and no
+//     descriptor is left open after the run state is reset.
+//
+// The runs happen in a private directory (<tmp>/kivra-view-fuzz-XXXXXX), which the process
+// enters; give libFuzzer absolute paths.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/startup.h"
+#include "io/text.h"
+#include "ngdb/database_file.h"
+#include "view/reader.h"
+#include "view/screen.h"
+#include "view/struc_page.h"
+#include "view_checks.h"
+
+namespace {
+
+const char Database[] = "FUZZ.NG";
+std::string Dir;
+
+[[noreturn]] void Violation(const char* what) {
+  std::fprintf(stderr, "kivra_view_fuzz: invariant broken: %s\n", what);
+  __builtin_trap();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Violation(what);
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) Violation("a directory of the fuzzer can't be read");
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  (void)::closedir(d);
+  return names;
+}
+
+std::size_t OpenDescriptors() { return Entries("/proc/self/fd").size(); }
+
+void WriteDatabase(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(Database, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Violation("the database can't be written");
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t w = ::write(fd, data + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) Violation("the database can't be written");
+    done += static_cast<std::size_t>(w);
+  }
+  if (::close(fd) != 0) Violation("the database can't be written");
+}
+
+bool SameDatabase(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(Database, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<std::uint8_t> bytes(size + 1);
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+    if (got == bytes.size()) break;
+  }
+  (void)::close(fd);
+  return got == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+}
+
+void CheckLines(const std::vector<kivra::PageLine>& lines) {
+  for (const kivra::PageLine& line : lines) {
+    Check(line.Text.size() <= kivra::TextCapacity, "a line of a page holds more than 140 characters");
+    Check(line.Text.find('\0') == std::string::npos, "a line of a page holds a NUL");
+  }
+}
+
+// The place inside its page, the lines as decoded texts are.
+void CheckPlace() {
+  using namespace kivra;
+  const std::uint32_t count = PageLineCount();
+  const std::uint32_t rows = BodyRows > 0 ? BodyRows : 1;
+  switch (Here.Kind) {
+    case PageKind::Guides:
+    case PageKind::Entries:
+    case PageKind::Matches:
+      Check(count == 0 ? Here.Chosen == 0 : Here.Chosen < count, "the chosen line of a list is none of its lines");
+      Check(Here.Top <= Here.Chosen && Here.Chosen < Here.Top + rows, "the chosen line of a list is off the screen");
+      break;
+    case PageKind::Text:
+      Check(Here.Top <= (count > rows ? count - rows : 0), "a text is shown beyond its last page");
+      Check(SeeAlsoLinks.empty() ? Here.Chosen == 0 : Here.Chosen < SeeAlsoLinks.size(),
+            "the chosen see-also entry is none of the text's");
+      break;
+    case PageKind::Empty: break;
+  }
+  CheckLines(PageLines);
+  CheckLines(SeeAlsoLinks);
+  if (Here.Kind == PageKind::Matches && Here.Found) {
+    for (std::size_t i = 1; i < Here.Found->size(); ++i) {
+      Check((*Here.Found)[i - 1].Offset < (*Here.Found)[i].Offset, "the matches are not in the order of the file");
+    }
+  }
+}
+
+void CheckScreen(std::uint32_t rows, std::uint32_t cols) {
+  using namespace kivra;
+  ComposeScreen(rows, cols);
+  Check(ScreenCells.size() == static_cast<std::size_t>(rows) * cols, "the screen has not its rows and columns");
+  for (const Cell& cell : ScreenCells) {
+    Check(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0) && cell.Ch < 0x110000,
+          "a control character reaches the screen");
+  }
+  CheckPlace();
+}
+
+// A key of the reader for a byte of the input.
+char32_t KeyOf(std::uint8_t b) {
+  using namespace kivra;
+  static const char32_t Keys[] = {KeyUp,       KeyDown,  KeyLeft,     KeyRight,       KeyPageUp, KeyPageDown, KeyHome,
+                                  KeyEnd,      KeyTab,   KeyBackTab,  KeyEnter,       KeyBack,   KeyEscape,   KeyMenu,
+                                  KeyHelp,     KeyWheelUp, KeyWheelDown, KeyColumnLeft, KeyColumnRight, U'/', U'?',
+                                  U'n',        U'g',     U'e',        U'a',           U'x',      U'<',        U'>'};
+  constexpr std::size_t n = sizeof Keys / sizeof Keys[0];
+  return Keys[b % n];
+}
+
+// At the end of the process the private directory goes away with what is left in it.
+void RemovePrivateDir() {
+  if (Dir.empty() || ::chdir("/") != 0) return;
+  for (const std::string& name : Entries(Dir)) (void)::unlink((Dir + "/" + name).c_str());
+  (void)::rmdir(Dir.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kivra-view-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) Violation("the fuzzer's directory can't be made");
+  Dir = pattern;
+  if (::chdir(Dir.c_str()) != 0) Violation("the fuzzer's directory can't be entered");
+  // The guides of KIVRA_PATH are the database itself.
+  (void)::setenv("KIVRA_PATH", ".", 1);
+  (void)std::atexit(RemovePrivateDir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kivra;
+  for (const std::string& name : Entries(".")) (void)::unlink(name.c_str());
+  WriteDatabase(data, size);
+  kivra::ResetRun();
+  const std::size_t fds = OpenDescriptors();
+  try {
+    if (DatabaseOpen(Database)) {
+      ReaderStart(Database);
+      CheckScreen(24, 80);
+      (void)testkit::CrawlReader(8);
+      CheckScreen(24, 80);
+      // Keys from the input's last bytes, each with a screen of a size the input says.
+      const std::size_t keys = size < 48 ? size : 48;
+      for (std::size_t k = 0; k < keys && !ReaderDone; ++k) {
+        const std::uint8_t b = data[size - 1 - k];
+        ReaderKey(KeyOf(b));
+        if (GuideSearching()) {
+          // Now and then Esc in the middle of the search, else to its end.
+          if (b & 0x80) ReaderSearchStep(1 + b % 8);
+          if (b & 0x40) ReaderKey(KeyEscape);
+          testkit::FinishGuideSearch();
+        }
+        CheckScreen(1 + b % 30, 1 + static_cast<std::uint32_t>(data[k % size]) % 160);
+      }
+    }
+  } catch (...) {
+    Violation("a stop of the run escaped the reader");
+  }
+  kivra::ResetRun();
+  Check(OpenDescriptors() == fds, "a descriptor was left open");
+  const std::vector<std::string> names = Entries(".");
+  Check(names.size() == 1 && names[0] == Database, "the reader wrote something");
+  Check(SameDatabase(data, size), "the database changed");
+  return 0;
+}

@@ -1,0 +1,218 @@
+#include "driver/workers.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include "driver/startup.h"
+#include "io/console.h"
+#include "io/messages.h"
+#include "io/stop.h"
+
+namespace kivra {
+
+namespace {
+
+struct Worker {
+  std::size_t K = 0;
+  pid_t Pid = -1;
+  int Fd = -1;      // the read end of its standard output
+  std::string Out;  // what it wrote there so far
+};
+
+// SIGINT is held back while the workers run, so that it is noticed at one place: the wait.
+class InterruptHeld {
+ public:
+  InterruptHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    (void)::sigprocmask(SIG_BLOCK, &held, &before_);
+    waiting_ = before_;
+    sigdelset(&waiting_, SIGINT);
+  }
+  ~InterruptHeld() { (void)::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  InterruptHeld(const InterruptHeld&) = delete;
+  InterruptHeld& operator=(const InterruptHeld&) = delete;
+
+  // The mask while waiting: SIGINT let through.
+  const sigset_t& Waiting() const { return waiting_; }
+  const sigset_t& Before() const { return before_; }
+
+ private:
+  sigset_t before_;
+  sigset_t waiting_;
+};
+
+// Writes all of text on fd; errors are the reader's to notice.
+void WriteAllQuietly(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+// The process of database k: standard output is the pipe, the run state fresh, the interrupt
+// noted from here on (one that came since the fork is delivered now). What it wrote is
+// followed by a NUL and its record.
+[[noreturn]] void RunWorker(std::size_t k, int pipeOut, const std::vector<Worker>& others, const InterruptHeld& held,
+                            const WorkerRun& run) {
+  for (const Worker& w : others) (void)::close(w.Fd);
+  if (::dup2(pipeOut, STDOUT_FILENO) < 0) ::_exit(162);
+  (void)::close(pipeOut);
+  int status = 162;
+  std::string record;
+  try {
+    ResetRun();
+    InstallInterrupt(false);
+    (void)::sigprocmask(SIG_SETMASK, &held.Before(), nullptr);
+    status = run(k, record);
+  } catch (...) {
+    status = 162;
+  }
+  WriteAllQuietly(STDOUT_FILENO, std::string(1, '\0') + record);
+  ::_exit(status & 0xFF);
+}
+
+Worker Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld& held, const WorkerRun& run) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) IoFail(errno, "create", "pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int err = errno;
+    (void)::close(fds[0]);
+    (void)::close(fds[1]);
+    IoFail(err, "create", "process");
+  }
+  if (pid == 0) {
+    (void)::close(fds[0]);
+    RunWorker(k, fds[1], running, held, run);
+  }
+  (void)::close(fds[1]);
+  Worker w;
+  w.K = k;
+  w.Pid = pid;
+  w.Fd = fds[0];
+  return w;
+}
+
+// The end of a worker whose output has ended: its status, and what it wrote split.
+WorkerEnd Reap(Worker& w) {
+  (void)::close(w.Fd);
+  w.Fd = -1;
+  int raw = 0;
+  while (::waitpid(w.Pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  WorkerEnd end;
+  const std::size_t nul = w.Out.find('\0');
+  const std::string out = w.Out.substr(0, nul);
+  if (nul != std::string::npos) end.Record = w.Out.substr(nul + 1);
+  end.Line = out.substr(0, out.find("\r\n"));
+  if (WIFSIGNALED(raw)) {
+    end.Status = 128 + WTERMSIG(raw);
+    end.Line = SignalEndLine(WTERMSIG(raw));
+  } else {
+    end.Status = WEXITSTATUS(raw);
+  }
+  end.Interrupted = end.Status == InterruptStatus && end.Line.empty();
+  return end;
+}
+
+void PassInterrupt(const std::vector<Worker>& running) {
+  for (const Worker& w : running) (void)::kill(w.Pid, SIGINT);
+}
+
+// Reads from the workers until one ends; returns its place in running, or running.size()
+// when the wait was interrupted first.
+std::size_t WaitForOne(std::vector<Worker>& running, const InterruptHeld& held) {
+  std::vector<pollfd> fds(running.size());
+  for (std::size_t i = 0; i < running.size(); ++i) fds[i] = pollfd{running[i].Fd, POLLIN, 0};
+  for (;;) {
+    if (::ppoll(fds.data(), fds.size(), nullptr, &held.Waiting()) < 0) {
+      if (errno == EINTR) return running.size();
+      IoFail(errno, "wait", "processes");
+    }
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      char buf[65536];
+      const ssize_t r = ::read(running[i].Fd, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r > 0) {
+        running[i].Out.append(buf, static_cast<std::size_t>(r));
+        continue;
+      }
+      return i;
+    }
+  }
+}
+
+}  // namespace
+
+void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended) {
+  const InterruptHeld held;
+  std::vector<Worker> running;
+  std::size_t next = 0;
+  bool stopping = false;
+  try {
+    for (;;) {
+      if (!stopping && InterruptPending()) {
+        stopping = true;
+        PassInterrupt(running);
+      }
+      while (!stopping && next < count && running.size() < workers) running.push_back(Start(next++, running, held, run));
+      if (running.empty()) break;
+      const std::size_t i = WaitForOne(running, held);
+      if (i == running.size()) continue;
+      Worker w = running[i];
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+      const WorkerEnd end = Reap(w);
+      ended(w.K, end);
+    }
+  } catch (...) {
+    // Whatever stops this run, no process is left behind: each is asked to stop at its
+    // next page, and waited for.
+    PassInterrupt(running);
+    for (Worker& w : running) {
+      char buf[4096];
+      for (;;) {
+        const ssize_t r = ::read(w.Fd, buf, sizeof buf);
+        if (r > 0 || (r < 0 && errno == EINTR)) continue;
+        break;
+      }
+      (void)Reap(w);
+    }
+    throw;
+  }
+  if (stopping) StopInterrupted();
+}
+
+unsigned WorkerCount(std::size_t count) {
+  long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+  if (cores < 1) cores = 1;
+  if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(jobs, &end, 10);
+    if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
+  }
+  if (static_cast<std::size_t>(cores) > count) cores = static_cast<long>(count);
+  return static_cast<unsigned>(cores < 1 ? 1 : cores);
+}
+
+}  // namespace kivra

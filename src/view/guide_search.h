@@ -1,0 +1,46 @@
+// The search of every entry text of the guide: one walk over the structures, as the index pass
+// goes, that reads each long text and notes the first of its lines that holds the pattern. It
+// goes a few structures at a time, so that the terminal can show its progress and stop it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivra {
+
+// A long text that holds the pattern: where it stands, its parent, the first line holding it.
+struct GuideMatch {
+  std::int32_t Offset;
+  std::int32_t Parent;
+  std::uint32_t Line;
+};
+using GuideMatches = std::vector<GuideMatch>;
+
+// Letters a..z as A..Z, every other byte as it is: how a search compares code page 437 text.
+std::string FoldCase(std::string_view text);
+// Where text (code page 437) holds the folded pattern, from byte from on; npos when nowhere.
+std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from = 0);
+
+// Starts the walk for the pattern (code page 437) in the open guide, from where the index
+// pass starts.
+void StartGuideSearch(std::string_view pattern);
+// Walks up to strucs structures on; false when the walk is over (at the end of the data, at a
+// damaged structure, or stopped).
+bool GuideSearchStep(std::uint32_t strucs);
+// The walk is going on.
+bool GuideSearching();
+// Ends the walk where it is.
+void StopGuideSearch();
+// How far the walk has come, 0 to 100.
+unsigned GuideSearchPercent();
+// What the walk found so far, in the order of the file.
+const std::shared_ptr<GuideMatches>& GuideSearchFound();
+// The full run's message for the damaged structure at which the walk ended; empty when none.
+const std::string& GuideSearchFault();
+
+void ResetGuideSearch();
+
+}  // namespace kivra

@@ -1,0 +1,117 @@
+// The terminal reader's model: where the reader stands, the way it came (a history, as a
+// browser keeps one), the page it shows (the guides, the entries of a short structure, a long
+// text, the matches of a search), the pulled-down menu, the prompt of a search, and what the
+// keys do. It reads the database through the layers below and draws nothing: view/screen
+// composes the screen of it, view/terminal puts that on a terminal and hands it the keys. A
+// structure is read when the reader goes to it; a damaged one leaves the reader where it was,
+// with the full run's message for it in Note.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ngdb/layout.h"
+#include "view/guide_search.h"
+#include "view/struc_page.h"
+
+namespace kivra {
+
+enum class PageKind : std::uint8_t {
+  Empty,    // nothing to show: the guide could not be opened, or its first structure not read
+  Guides,   // the guides of KIVRA_PATH
+  Entries,  // the entries of a short structure
+  Text,     // a long text and its see-also entries
+  Matches,  // the long texts that a search of the guide found
+};
+
+struct Place {
+  PageKind Kind = PageKind::Empty;
+  std::string Guide;               // the guide the page belongs to, as opened; empty for none
+  std::int32_t Offset = NoOffset;  // Entries, Text: the structure
+  std::uint32_t Top = 0;           // the page's line at the top of the screen
+  std::uint32_t Chosen = 0;        // the chosen line of a list; the chosen see-also entry of a text
+  std::uint32_t Column = 0;        // the first column shown
+  std::vector<std::string> Where;  // code page 437: the menu, item, entries on the way here
+  std::shared_ptr<const GuideMatches> Found;  // Matches: what the search found
+  std::string Pattern;             // code page 437: the search whose matches the page shows
+};
+
+// The keys the reader knows: a character (its Unicode value), or one of these.
+enum ReaderKeyCode : char32_t {
+  KeyUp = 0x110000,
+  KeyDown,
+  KeyLeft,
+  KeyRight,
+  KeyPageUp,
+  KeyPageDown,
+  KeyHome,
+  KeyEnd,
+  KeyTab,
+  KeyBackTab,
+  KeyEnter,
+  KeyBack,        // Backspace
+  KeyEscape,
+  KeyMenu,        // F10: the menu bar
+  KeyHelp,        // F1
+  KeyWheelUp,
+  KeyWheelDown,
+  KeyColumnLeft,  // the text sideways
+  KeyColumnRight,
+};
+
+enum class PromptKind : std::uint8_t { None, Find, Search };
+
+extern Place Here;
+extern std::vector<Place> History;
+// The page's lines: the entries of a short structure, or the lines of a long text.
+extern std::vector<PageLine> PageLines;
+// A long text's see-also entries.
+extern std::vector<PageLine> SeeAlsoLinks;
+// The guide whose header and menus are read, as it was opened; empty when none is.
+extern std::string OpenGuidePath;
+// A message for the status line, until the next key: UTF-8, names as the user typed them.
+extern std::string Note;
+// The pulled-down menu (-1: none) and its chosen item.
+extern int MenuOpen;
+extern std::uint32_t MenuChosen;
+// The search being typed in the status line, code page 437.
+extern PromptKind Prompt;
+extern std::string PromptText;
+// The search of the page: its pattern (code page 437) and where it was found last (-1: not yet).
+extern std::string FindPattern;
+extern std::int64_t FindLine;
+extern std::uint32_t FindColumn;
+// The rows and columns of the screen's page area.
+extern std::uint32_t BodyRows;
+extern std::uint32_t BodyCols;
+// q was pressed.
+extern bool ReaderDone;
+
+// Starts on the guide at path, open already as the run's database; with an empty path, on the
+// guides of KIVRA_PATH.
+void ReaderStart(const std::string& path);
+// What a key does.
+void ReaderKey(char32_t key);
+// The screen's size, in rows and columns.
+void ReaderResize(std::uint32_t rows, std::uint32_t cols);
+// The search of the guide, structures at a time while it goes on; false when it is over.
+bool ReaderSearchStep(std::uint32_t strucs);
+// The number of lines of the page.
+std::uint32_t PageLineCount();
+// What the matches page shows for match i (code page 437): the text of the entry that shows
+// the long text (empty when none does), and the line that holds the pattern.
+struct MatchText {
+  std::string Title;
+  std::string Line;
+};
+MatchText MatchTexts(std::uint32_t i);
+// The two as one row.
+std::string MatchRow(std::uint32_t i);
+// The status line's account of where the reader stands: "line 3 of 8", "entry 1 of 4", ...
+std::string PlaceCount();
+
+void ResetReader();
+
+}  // namespace kivra

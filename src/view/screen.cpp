@@ -1,0 +1,466 @@
+#include "view/screen.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "io/cp437.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/menu_pass.h"
+#include "view/guide_list.h"
+#include "view/guide_search.h"
+#include "view/reader.h"
+
+namespace kivra {
+
+std::vector<Cell> ScreenCells;
+std::uint32_t ScreenRows = 0;
+std::uint32_t ScreenCols = 0;
+int CursorRow = -1;
+int CursorCol = -1;
+
+namespace {
+
+// Columns [From, To) of a row.
+struct Span {
+  std::uint32_t From = 0;
+  std::uint32_t To = 0;
+};
+// Where the last composed screen shows each menu title, the pulled-down menu's items, each
+// see-also entry: what a click points at.
+std::vector<Span> MenuSpans;
+std::vector<Span> LinkSpans;
+struct DropDown {
+  bool Shown = false;
+  std::uint32_t Row = 0;    // the row of its first item
+  std::uint32_t Items = 0;  // rows of items on the screen
+  Span Cols;
+};
+DropDown Drop;
+
+// The rows of the parts of the screen; a part that does not fit has none.
+struct Layout {
+  bool HasBar = false;
+  std::uint32_t BodyTop = 0;
+  std::uint32_t BodyRows = 0;
+  bool HasSeeAlso = false;
+  std::uint32_t SeeAlsoRow = 0;
+  std::uint32_t StatusRow = 0;
+};
+
+Layout LayoutOf(std::uint32_t rows) {
+  Layout l;
+  l.StatusRow = rows - 1;
+  if (rows >= 2) l.HasBar = true;
+  if (rows >= 3) {
+    l.HasSeeAlso = true;
+    l.SeeAlsoRow = rows - 2;
+    l.BodyTop = 1;
+    l.BodyRows = rows - 3;
+  }
+  return l;
+}
+
+Cell& At(std::uint32_t row, std::uint32_t col) { return ScreenCells[static_cast<std::size_t>(row) * ScreenCols + col]; }
+
+void FillRow(std::uint32_t row, Look look) {
+  for (std::uint32_t c = 0; c < ScreenCols; ++c) At(row, c) = Cell{U' ', look};
+}
+
+std::u32string Cp437Chars(std::string_view text) {
+  std::u32string chars;
+  chars.reserve(text.size());
+  for (const char b : text) chars += static_cast<char32_t>(Cp437[static_cast<unsigned char>(b)]);
+  return chars;
+}
+
+// A character of a name or a message that takes one column and is no control; '?' for any
+// other and for every byte of a sequence that is not UTF-8.
+char32_t Shown(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return U'?';
+  if (Cp437Byte(c) >= 0) return c;
+  return ::wcwidth(static_cast<wchar_t>(c)) == 1 ? c : U'?';
+}
+
+std::u32string Utf8Chars(std::string_view text) {
+  std::u32string chars;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    std::size_t len = 0;
+    char32_t v = 0;
+    char32_t least = 0;
+    if (c < 0x80) {
+      len = 1;
+      v = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      v = c & 0x1F;
+      least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      v = c & 0x0F;
+      least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      v = c & 0x07;
+      least = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) ok = false;
+      else v = v << 6 | (s[i + k] & 0x3F);
+    }
+    if (ok && (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))) ok = false;
+    if (!ok) {
+      chars += U'?';
+      ++i;
+      continue;
+    }
+    chars += Shown(v);
+    i += len;
+  }
+  return chars;
+}
+
+// Puts chars at row from col on, cut at the right edge; returns the column after them.
+std::uint32_t Put(std::uint32_t row, std::uint32_t col, std::u32string_view chars, Look look) {
+  for (const char32_t c : chars) {
+    if (col >= ScreenCols) break;
+    At(row, col++) = Cell{c, look};
+  }
+  return col;
+}
+
+// The same for code page 437 text, through the table, at most max characters of it.
+std::uint32_t PutCp437(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
+                       std::size_t max = std::string_view::npos) {
+  for (std::size_t i = 0; i < text.size() && i < max && col < ScreenCols; ++i) {
+    At(row, col++) = Cell{static_cast<char32_t>(Cp437[static_cast<unsigned char>(text[i])]), look};
+  }
+  return col;
+}
+
+std::uint32_t Width(std::u32string_view chars) { return static_cast<std::uint32_t>(chars.size()); }
+
+// Marks where the line text (code page 437), shown from column skip at screen column col,
+// holds the pattern of the page's search.
+void MarkMatches(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t skip,
+                 const std::string& folded) {
+  if (folded.empty()) return;
+  const std::string line = FoldCase(text);
+  for (std::size_t at = line.find(folded); at != std::string::npos; at = line.find(folded, at + folded.size())) {
+    for (std::size_t k = at; k < at + folded.size(); ++k) {
+      if (k < skip) continue;
+      const std::size_t c = col + k - skip;
+      if (c < ScreenCols) At(row, static_cast<std::uint32_t>(c)).Is = Look::Match;
+    }
+  }
+}
+
+// The text from column skip on.
+std::string_view From(std::string_view text, std::uint32_t skip) { return skip < text.size() ? text.substr(skip) : std::string_view(); }
+
+void ComposeMenuBar() {
+  FillRow(0, Look::Bar);
+  MenuSpans.clear();
+  std::uint32_t col = 1;
+  for (std::size_t m = 0; m < MenuTable.size(); ++m) {
+    const std::u32string title = U" " + Cp437Chars(MenuTable[m].Title.View()) + U" ";
+    const Look look = MenuOpen == static_cast<int>(m) ? Look::BarChosen : Look::Bar;
+    const std::uint32_t from = col;
+    col = Put(0, col, title, look);
+    MenuSpans.push_back(Span{from, col});
+    col = Put(0, col, U" ", Look::Bar);
+  }
+  const std::u32string hint = U"h keys  q quit ";
+  if (col + Width(hint) + 1 <= ScreenCols) Put(0, ScreenCols - Width(hint), hint, Look::Bar);
+}
+
+void ComposeText(const Layout& l, const std::string& folded) {
+  for (std::uint32_t r = 0; r < l.BodyRows; ++r) {
+    const std::uint64_t line = static_cast<std::uint64_t>(Here.Top) + r;
+    if (line >= PageLines.size()) break;
+    const std::string& text = PageLines[line].Text;
+    PutCp437(l.BodyTop + r, 0, From(text, Here.Column), Look::Text);
+    MarkMatches(l.BodyTop + r, 0, text, Here.Column, folded);
+  }
+}
+
+void ComposeList(const Layout& l, const std::string& folded) {
+  const std::uint32_t count = PageLineCount();
+  // The guides: their names in a column as wide as the longest on the screen needs.
+  std::uint32_t nameWidth = 0;
+  if (Here.Kind == PageKind::Guides) {
+    for (std::uint32_t r = 0; r < l.BodyRows && Here.Top + r < count; ++r) {
+      nameWidth = std::max(nameWidth, Width(Utf8Chars(GuideList[Here.Top + r].Shown)));
+    }
+    nameWidth = std::min(nameWidth + 2, ScreenCols / 2);
+  }
+  std::uint32_t titleWidth = 0;
+  if (Here.Kind == PageKind::Matches) {
+    for (std::uint32_t r = 0; r < l.BodyRows && Here.Top + r < count; ++r) {
+      titleWidth = std::max(titleWidth, static_cast<std::uint32_t>(MatchTexts(Here.Top + r).Title.size()));
+    }
+    titleWidth = titleWidth == 0 ? 0 : std::min(titleWidth + 2, ScreenCols / 3);
+  }
+  for (std::uint32_t r = 0; r < l.BodyRows; ++r) {
+    const std::uint64_t i = static_cast<std::uint64_t>(Here.Top) + r;
+    if (i >= count) break;
+    const std::uint32_t row = l.BodyTop + r;
+    const auto at = static_cast<std::uint32_t>(i);
+    const bool chosen = at == Here.Chosen;
+    Look look = chosen ? Look::Chosen : Look::Text;
+    if (chosen) FillRow(row, Look::Chosen);
+    switch (Here.Kind) {
+      case PageKind::Entries: {
+        const PageLine& entry = PageLines[at];
+        if (!chosen && entry.Target == NoOffset) look = Look::Nowhere;
+        PutCp437(row, 0, From(entry.Text, Here.Column), look);
+        MarkMatches(row, 0, entry.Text, Here.Column, folded);
+        break;
+      }
+      case PageKind::Guides: {
+        const GuideEntry& guide = GuideList[at];
+        Put(row, 0, Utf8Chars(guide.Shown).substr(0, nameWidth > 1 ? nameWidth - 1 : 0), look);
+        PutCp437(row, nameWidth, guide.Title.View(), look);
+        break;
+      }
+      case PageKind::Matches: {
+        const MatchText match = MatchTexts(at);
+        PutCp437(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
+        PutCp437(row, titleWidth, From(match.Line, Here.Column), look);
+        MarkMatches(row, titleWidth, match.Line, Here.Column, FoldCase(Here.Pattern));
+        break;
+      }
+      case PageKind::Text:
+      case PageKind::Empty: break;
+    }
+  }
+}
+
+void ComposeSeeAlso(const Layout& l) {
+  FillRow(l.SeeAlsoRow, Look::SeeAlso);
+  LinkSpans.clear();
+  if (Here.Kind != PageKind::Text || SeeAlsoLinks.empty()) return;
+  // The bar as one line of text; when the chosen entry would not fit, the bar starts later.
+  std::u32string bar = U" See also: ";
+  std::vector<Span> spans;
+  for (const PageLine& link : SeeAlsoLinks) {
+    const auto from = static_cast<std::uint32_t>(bar.size());
+    bar += Cp437Chars(link.Text);
+    spans.push_back(Span{from, static_cast<std::uint32_t>(bar.size())});
+    bar += U"  ";
+  }
+  std::uint32_t shift = 0;
+  const Span chosen = spans[std::min<std::size_t>(Here.Chosen, spans.size() - 1)];
+  if (chosen.To > ScreenCols) shift = chosen.To - ScreenCols;
+  for (std::uint32_t c = 0; c < ScreenCols && c + shift < bar.size(); ++c) At(l.SeeAlsoRow, c).Ch = bar[c + shift];
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    Span on{spans[k].From > shift ? spans[k].From - shift : 0, spans[k].To > shift ? spans[k].To - shift : 0};
+    on.To = std::min(on.To, ScreenCols);
+    if (on.From >= on.To) on = Span{};
+    for (std::uint32_t c = on.From; c < on.To; ++c) At(l.SeeAlsoRow, c).Is = k == Here.Chosen ? Look::LinkChosen : Look::Link;
+    LinkSpans.push_back(on);
+  }
+}
+
+std::u32string Joined(const std::vector<std::string>& where) {
+  std::u32string text;
+  for (const std::string& step : where) {
+    text += U" \u00BB ";
+    text += Cp437Chars(step);
+  }
+  return text;
+}
+
+void ComposeStatus(const Layout& l) {
+  const std::uint32_t row = l.StatusRow;
+  FillRow(row, Look::Status);
+  if (Prompt != PromptKind::None) {
+    const std::u32string prompt = (Prompt == PromptKind::Find ? U" Find in the page: " : U" Search the guide: ") +
+                                  Cp437Chars(PromptText);
+    const std::uint32_t end = Put(row, 0, prompt, Look::Status);
+    CursorRow = static_cast<int>(row);
+    CursorCol = static_cast<int>(std::min(end, ScreenCols - 1));
+    return;
+  }
+  if (GuideSearching()) {
+    Put(row, 0,
+        U" Searching the guide: " + Utf8Chars(std::to_string(GuideSearchPercent())) + U"%   Esc stops the search",
+        Look::Status);
+    return;
+  }
+  std::u32string left;
+  if (!Note.empty()) {
+    left = U" " + Utf8Chars(Note);
+  } else if (Here.Kind == PageKind::Guides) {
+    left = U" Guides";
+  } else {
+    left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(GuideTitle.View())) + Joined(Here.Where);
+  }
+  // Where the reader stands in the page keeps its place at the end of the line, and the way
+  // there is cut to the room left; a message takes the whole line when it needs it.
+  const std::u32string right = Utf8Chars(PlaceCount()) + U" ";
+  std::uint32_t room = ScreenCols;
+  const bool fits = Note.empty() ? Width(right) + 12 <= ScreenCols : Width(left) + Width(right) + 1 <= ScreenCols;
+  if (fits) {
+    Put(row, ScreenCols - Width(right), right, Look::Status);
+    room = ScreenCols - Width(right) - 1;
+  }
+  Put(row, 0, std::u32string_view(left).substr(0, room), Look::Status);
+}
+
+void ComposeDropDown(const Layout& l) {
+  Drop = DropDown{};
+  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= MenuTable.size() || !l.HasBar) return;
+  const MenuRecord& menu = MenuTable[static_cast<std::size_t>(MenuOpen)];
+  std::uint32_t inner = 0;
+  for (const MenuItem& item : menu.Items) inner = std::max(inner, static_cast<std::uint32_t>(item.Text.Len));
+  inner = std::max<std::uint32_t>(inner + 2, 8);
+  const std::uint32_t width = inner + 2;
+  std::uint32_t from = MenuSpans[static_cast<std::size_t>(MenuOpen)].From;
+  if (from + width > ScreenCols) from = ScreenCols > width ? ScreenCols - width : 0;
+  // The frame and the items, as far as the rows above the status line hold them.
+  const std::uint32_t last = l.StatusRow;  // the first row it may not use
+  std::uint32_t row = 1;
+  const auto rule = [&](char32_t left, char32_t right) {
+    if (row >= last) return;
+    std::u32string line(width, U'\u2500');
+    line.front() = left;
+    line.back() = right;
+    Put(row++, from, line, Look::Frame);
+  };
+  rule(U'\u250C', U'\u2510');
+  Drop.Row = row;
+  Drop.Cols = Span{from, std::min(from + width, ScreenCols)};
+  Drop.Shown = true;
+  for (std::uint32_t i = 0; i < menu.Items.size() && row < last; ++i) {
+    const Look look = i == MenuChosen ? Look::FrameChosen : Look::Frame;
+    std::u32string text = U" " + Cp437Chars(menu.Items[i].Text.View());
+    text.resize(inner, U' ');
+    Put(row, from, U"\u2502", Look::Frame);
+    Put(row, from + 1, text, look);
+    Put(row, from + 1 + inner, U"\u2502", Look::Frame);
+    ++row;
+    ++Drop.Items;
+  }
+  rule(U'\u2514', U'\u2518');
+}
+
+}  // namespace
+
+void ResetScreen() {
+  std::vector<Cell>().swap(ScreenCells);
+  ScreenRows = 0;
+  ScreenCols = 0;
+  CursorRow = -1;
+  CursorCol = -1;
+  MenuSpans.clear();
+  LinkSpans.clear();
+  Drop = DropDown{};
+}
+
+void ComposeScreen(std::uint32_t rows, std::uint32_t cols) {
+  ScreenRows = rows;
+  ScreenCols = cols;
+  ScreenCells.assign(static_cast<std::size_t>(rows) * cols, Cell{});
+  CursorRow = -1;
+  CursorCol = -1;
+  MenuSpans.clear();
+  LinkSpans.clear();
+  Drop = DropDown{};
+  if (rows == 0 || cols == 0) return;
+  const Layout l = LayoutOf(rows);
+  ReaderResize(rows, cols);
+  if (l.HasBar) ComposeMenuBar();
+  const std::string folded = FoldCase(FindPattern);
+  switch (Here.Kind) {
+    case PageKind::Text: ComposeText(l, folded); break;
+    case PageKind::Entries:
+    case PageKind::Guides:
+    case PageKind::Matches: ComposeList(l, folded); break;
+    case PageKind::Empty:
+      if (l.BodyRows > 0) {
+        Put(l.BodyTop, 1, OpenGuidePath.empty() ? U"g: the guides   q: quit" : U"F10: the menus   g: the guides   q: quit",
+            Look::Nowhere);
+      }
+      break;
+  }
+  if (l.HasSeeAlso) ComposeSeeAlso(l);
+  ComposeStatus(l);
+  ComposeDropDown(l);
+}
+
+void ScreenClick(std::uint32_t row, std::uint32_t col) {
+  if (Drop.Shown) {
+    if (row >= Drop.Row && row < Drop.Row + Drop.Items && col >= Drop.Cols.From && col < Drop.Cols.To) {
+      MenuChosen = row - Drop.Row;
+      ReaderKey(KeyEnter);
+      return;
+    }
+    if (row != 0) {
+      ReaderKey(KeyEscape);
+      return;
+    }
+  }
+  if (ScreenRows == 0) return;
+  const Layout l = LayoutOf(ScreenRows);
+  if (l.HasBar && row == 0) {
+    for (std::size_t m = 0; m < MenuSpans.size(); ++m) {
+      if (col < MenuSpans[m].From || col >= MenuSpans[m].To) continue;
+      if (MenuOpen == static_cast<int>(m)) {
+        MenuOpen = -1;
+      } else {
+        if (MenuOpen < 0) ReaderKey(KeyMenu);
+        MenuOpen = static_cast<int>(m);
+        MenuChosen = 0;
+      }
+      return;
+    }
+    return;
+  }
+  if (l.HasSeeAlso && row == l.SeeAlsoRow) {
+    for (std::size_t k = 0; k < LinkSpans.size(); ++k) {
+      if (col >= LinkSpans[k].From && col < LinkSpans[k].To) {
+        Here.Chosen = static_cast<std::uint32_t>(k);
+        ReaderKey(KeyEnter);
+        return;
+      }
+    }
+    return;
+  }
+  if (row >= l.BodyTop && row < l.BodyTop + l.BodyRows && Here.Kind != PageKind::Text) {
+    const std::uint64_t i = static_cast<std::uint64_t>(Here.Top) + (row - l.BodyTop);
+    if (i < PageLineCount()) {
+      Here.Chosen = static_cast<std::uint32_t>(i);
+      ReaderKey(KeyEnter);
+    }
+  }
+}
+
+std::string ScreenRowText(std::uint32_t row) {
+  std::string text;
+  if (row >= ScreenRows) return text;
+  for (std::uint32_t c = 0; c < ScreenCols; ++c) {
+    const char32_t ch = At(row, c).Ch;
+    if (ch < 0x80) {
+      text += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+      text += static_cast<char>(0xC0 | (ch >> 6));
+      text += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+      text += static_cast<char>(0xE0 | (ch >> 12));
+      text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (ch >> 18));
+      text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  return text;
+}
+
+}  // namespace kivra

@@ -1,0 +1,480 @@
+#include "writers/build/guide_coder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "io/console.h"
+#include "io/text_out.h"
+#include "ngdb/layout.h"
+#include "writers/build/build_faults.h"
+#include "writers/build/link_control.h"
+#include "writers/build/source_parse.h"
+#include "writers/build/source_text.h"
+#include "writers/build/text_coder.h"
+
+namespace kivra {
+
+std::vector<FilePlace> FilePlaces;
+
+namespace {
+
+// ---------------------------------------------------------------- the entries of every file
+
+// The entries of every file by their texts, the first with a text in a file winning: a table
+// of open addressing over the texts kept one after another.
+struct EntryPlace {
+  std::uint64_t Hash;
+  std::uint32_t File;
+  std::uint32_t TextAt;  // in EntryTexts
+  std::uint32_t TextLen;
+  std::uint32_t Line;
+  std::int32_t Long;     // its long structure; NoOffset when it has no text of its own
+};
+std::vector<EntryPlace> Entries;
+std::string EntryTexts;
+// A slot: the high half of an entry's hash, and its index in Entries + 1 (0: a free slot), so
+// that a look-up that finds nothing touches no entry.
+std::vector<std::uint64_t> EntrySlots;
+
+constexpr std::uint64_t FreeSlot = 0;
+
+std::uint64_t SlotFor(std::uint64_t hash, std::size_t index) { return (hash & 0xFFFFFFFF00000000ull) | (index + 1); }
+
+std::uint64_t HashOf(std::uint32_t file, std::string_view text) {
+  // Eight bytes at a time, each word multiplied in; the file number and the length first.
+  constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = (static_cast<std::uint64_t>(file) << 32 | text.size()) * K;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, 8);
+    h = (h ^ w) * K;
+    h ^= h >> 32;
+  }
+  std::uint64_t w = 0;
+  if (i < text.size()) std::memcpy(&w, text.data() + i, text.size() - i);
+  h = (h ^ w) * K;
+  return h ^ (h >> 29);
+}
+
+// The slot of the entry of file with text, or the free slot where it would go.
+std::size_t SlotOf(std::uint32_t file, std::string_view text, std::uint64_t hash) {
+  const std::size_t mask = EntrySlots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = EntrySlots[i];
+    if (slot == FreeSlot) return i;
+    if ((slot ^ hash) >> 32 != 0) continue;
+    const EntryPlace& e = Entries[(slot & 0xFFFFFFFFu) - 1];
+    if (e.Hash == hash && e.File == file && std::string_view(EntryTexts).substr(e.TextAt, e.TextLen) == text) return i;
+  }
+}
+
+const EntryPlace* FindEntry(std::uint32_t file, std::string_view text) {
+  if (EntrySlots.empty()) return nullptr;
+  const std::uint64_t slot = EntrySlots[SlotOf(file, text, HashOf(file, text))];
+  return slot == FreeSlot ? nullptr : &Entries[(slot & 0xFFFFFFFFu) - 1];
+}
+
+// Keeps the entry, unless its file has one with that text already: that one is given then.
+const EntryPlace* AddEntry(std::uint32_t file, std::string_view text, std::uint32_t line, std::int32_t longOffset) {
+  if (2 * (Entries.size() + 1) > EntrySlots.size()) {
+    // Half full at most: the table doubles, and every entry finds its slot again.
+    EntrySlots.assign(EntrySlots.empty() ? 1024 : 2 * EntrySlots.size(), FreeSlot);
+    const std::size_t mask = EntrySlots.size() - 1;
+    for (std::size_t k = 0; k < Entries.size(); ++k) {
+      std::size_t i = Entries[k].Hash & mask;
+      while (EntrySlots[i] != FreeSlot) i = (i + 1) & mask;
+      EntrySlots[i] = SlotFor(Entries[k].Hash, k);
+    }
+  }
+  const std::uint64_t hash = HashOf(file, text);
+  const std::size_t slot = SlotOf(file, text, hash);
+  if (EntrySlots[slot] != FreeSlot) return &Entries[(EntrySlots[slot] & 0xFFFFFFFFu) - 1];
+  Entries.push_back({hash, file, static_cast<std::uint32_t>(EntryTexts.size()), static_cast<std::uint32_t>(text.size()),
+                     line, longOffset});
+  EntryTexts.append(text);
+  EntrySlots[slot] = SlotFor(hash, Entries.size() - 1);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- targets written later
+
+// A see-also item that names a later file, led to its entry once every file is known.
+struct SeeAlsoLater {
+  std::int64_t At;       // its target in the database; -1 when nothing is written
+  std::uint32_t File;    // the file it stands in, and its line there
+  std::uint32_t Line;
+  ObjectRef Names;
+  std::uint32_t TextAt;  // its text in LaterTexts
+  std::uint32_t TextLen;
+};
+std::vector<SeeAlsoLater> SeeAlsoLaters;
+std::string LaterTexts;
+
+// A target written once its file is placed, or once it is known: at At, the structure of file
+// Number (a menu item, a "!File:" line), or Value.
+struct Patch {
+  std::int64_t At;
+  std::uint32_t Number;  // 0: Value
+  std::int32_t Value;
+};
+std::vector<Patch> Patches;
+
+// ---------------------------------------------------------------- writing
+
+constexpr std::size_t GuideBuffer = 256 * 1024;
+TextOut GuideOut;
+bool Writing = false;
+std::int64_t Written = 0;  // the bytes of the database written so far
+
+SourceText Text;
+std::vector<unsigned char> ShortBody;  // the body of the file's short structure
+std::vector<unsigned char> LongsOut;   // the file's long structures, headers and bodies
+std::vector<std::int32_t> FileLongs;   // their offsets
+// The see-also targets of the file's long structures: where in LongsOut, and the item.
+struct ItemAt {
+  std::size_t At;
+  std::uint32_t Item;
+};
+std::vector<ItemAt> FileItems;
+
+void PutWord(unsigned char* at, std::size_t pos, std::uint32_t v) {
+  at[pos] = static_cast<unsigned char>(v & 0xFF);
+  at[pos + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+void PutLong(unsigned char* at, std::size_t pos, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (std::size_t i = 0; i < LongSize; ++i) at[pos + i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
+}
+
+void PutHeader(unsigned char* at, StrucId id, std::size_t body, std::size_t count, std::uint32_t seeAlso,
+               std::int32_t parent) {
+  std::memset(at, 0, StrucHeaderSize);
+  PutWord(at, IdField, id);
+  PutWord(at, BodyLengthField, static_cast<std::uint32_t>(body));
+  PutWord(at, CountField, static_cast<std::uint32_t>(count));
+  PutWord(at, SeeAlsoField, seeAlso);
+  PutLong(at, ParentField, parent);
+}
+
+// Bytes of the database, scrambled on their way into the stream.
+void PutScrambled(const unsigned char* from, std::size_t size) {
+  constexpr std::uint64_t Scramble8 = 0x0101010101010101ull * ScrambleByte;
+  Written += static_cast<std::int64_t>(size);
+  while (size > 0) {
+    if (OutFree(GuideOut) < 8) OutFlush(GuideOut);
+    const std::size_t n = size < OutFree(GuideOut) ? size : OutFree(GuideOut);
+    char* to = OutTail(GuideOut);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, from + i, 8);
+      w ^= Scramble8;
+      std::memcpy(to + i, &w, 8);
+    }
+    for (; i < n; ++i) to[i] = static_cast<char>(from[i] ^ ScrambleByte);
+    OutCommit(GuideOut, n);
+    from += n;
+    size -= n;
+  }
+}
+
+// From the first error on, nothing more is written: the temporary file goes.
+void StopWriting() {
+  if (!Writing) return;
+  Writing = false;
+  OutDropBeside(GuideOut);
+  std::vector<Patch>().swap(Patches);
+}
+
+void WriteHeader() {
+  unsigned char header[GuideHeaderSize] = {};
+  std::memcpy(header + SignatureOffset, Signature, SignatureSize);
+  PutWord(header, MenuCountOffset, static_cast<std::uint32_t>(LinkMenus.size()));
+  std::memcpy(header + TitleOffset, LinkTitle.data(), LinkTitle.size());
+  for (std::size_t i = 0; i < CreditCount; ++i) {
+    std::memcpy(header + CreditFieldOffset(i), LinkCredits[i].data(), LinkCredits[i].size());
+  }
+  OutWrite(GuideOut, std::string_view(reinterpret_cast<const char*>(header), GuideHeaderSize));
+  Written = GuideHeaderSize;
+}
+
+// A menu: the targets of its items (each written once its file is placed), a record for each
+// (its text's position, then zeros) and one more, the title, the items' texts.
+void WriteMenu(const LinkMenu& menu) {
+  static unsigned char work[StrucBufferSize + CoderSlack];
+  unsigned char* body = work + StrucHeaderSize;
+  const auto n = static_cast<std::uint32_t>(menu.Items.size() + 1);
+  std::memset(body, 0, MenuTitlePos(n));
+  std::size_t at = MenuTitlePos(n);
+  at += CodeTextApart(menu.Title, body + at);
+  for (std::uint32_t i = 0; i + 1 < n; ++i) {
+    const LinkItem& item = menu.Items[i];
+    PutLong(body, MenuTargetPos(i), NoOffset);
+    if (item.Leads.Kind == ObjectKind::File) {
+      Patches.push_back({Written + static_cast<std::int64_t>(BufferPos(MenuTargetPos(i))), item.Leads.Number, 0});
+    }
+    PutWord(body, MenuRecordPos(n, i), static_cast<std::uint32_t>(at));
+    at += CodeTextApart(item.Text, body + at);
+  }
+  PutHeader(work, MenuId, at, n, 0, NoOffset);
+  PutScrambled(work, StrucHeaderSize + at);
+}
+
+// Room for n more bytes at the end of a buffer of coded structures, which holds used of them.
+unsigned char* Room(std::vector<unsigned char>& buf, std::size_t used, std::size_t n) {
+  if (used + n > buf.size()) buf.resize(std::max(used + n, 2 * buf.size()));
+  return buf.data() + used;
+}
+
+// A long text of the file in Parsed, coded at the end of LongsOut (which holds used bytes);
+// false when it is too big for the format. Its see-also targets are left for later.
+bool CodeLong(const SourceLong& l, std::int32_t parent, std::size_t& used) {
+  const ParsedSource& p = Parsed;
+  const std::size_t at = used;
+  Room(LongsOut, used, StrucHeaderSize);
+  used += StrucHeaderSize;
+  const std::size_t body = used;
+  for (std::uint32_t i = 0; i < l.LineCount; ++i) {
+    const std::string_view line = p.Lines[l.FirstLine + i];
+    used += CodeText(line, Room(LongsOut, used, line.size() + 1 + CoderSlack));
+  }
+  std::size_t seeAlso = 0;
+  if (l.HasSeeAlso) {
+    // A see-also block at position 0 would be none: a text without lines starts with a NUL.
+    if (used == body) *Room(LongsOut, used++, 1) = 0;
+    seeAlso = used - body;
+    const std::size_t head = SeeAlsoHeadSize(l.ItemCount);
+    Room(LongsOut, used, head);
+    PutWord(LongsOut.data() + body, SeeAlsoCountPos(static_cast<std::uint32_t>(seeAlso)), l.ItemCount);
+    for (std::uint32_t k = 0; k < l.ItemCount; ++k) {
+      FileItems.push_back({body + SeeAlsoTargetPos(static_cast<std::uint32_t>(seeAlso), k), l.FirstItem + k});
+    }
+    used += head;
+    for (std::uint32_t k = 0; k < l.ItemCount; ++k) {
+      const std::string_view text = p.Items[l.FirstItem + k].Text;
+      used += CodeText(text, Room(LongsOut, used, text.size() + 1 + CoderSlack));
+    }
+  }
+  // A structure has a body: an empty text is one NUL.
+  if (used == body) *Room(LongsOut, used++, 1) = 0;
+  const std::size_t length = used - body;
+  if (length > MaxBodyLength || seeAlso > MaxBodyLength) return false;
+  PutHeader(LongsOut.data() + at, LongId, length, l.LineCount, static_cast<std::uint32_t>(seeAlso), parent);
+  return true;
+}
+
+// The faults of structures too big for the format, for a file that is not coded.
+void MeasureFile(const std::string& file) {
+  const ParsedSource& p = Parsed;
+  if (p.HasEntries) {
+    // The entries' table first, then their texts.
+    std::size_t size = ShortEntrySize * p.Entries.size();
+    for (const SourceEntry& e : p.Entries) {
+      const std::size_t before = size;
+      size += CodedSize(e.Text);
+      if (size > MaxBodyLength && before <= MaxBodyLength) SourceError(file, e.Line, fault::ShortTooBig());
+    }
+  }
+  for (const SourceLong& l : p.Longs) {
+    std::size_t size = 0;
+    for (std::uint32_t i = 0; i < l.LineCount; ++i) size += CodedSize(p.Lines[l.FirstLine + i]);
+    if (l.HasSeeAlso) {
+      size += (size == 0 ? 1 : 0) + SeeAlsoHeadSize(l.ItemCount);
+      for (std::uint32_t k = 0; k < l.ItemCount; ++k) size += CodedSize(p.Items[l.FirstItem + k].Text);
+    }
+    if (size > MaxBodyLength) SourceError(file, l.Line, fault::LongTooBig());
+  }
+}
+
+// The file in Parsed, number k, coded: its short structure's body into ShortBody, its long
+// structures into LongsOut (of used bytes) and their offsets into FileLongs; false when a
+// structure is too big for the format.
+bool CodeFile(std::uint32_t k, std::size_t& used) {
+  const ParsedSource& p = Parsed;
+  const std::int32_t offset = FilePlaces[k - 1].Offset;
+  std::int64_t longsAt = offset;
+  if (p.HasEntries) {
+    const std::size_t n = p.Entries.size();
+    ShortBody.assign(ShortEntrySize * n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const SourceEntry& e = p.Entries[i];
+      const std::size_t at = ShortBody.size();
+      PutWord(ShortBody.data(), ShortTextPosPos(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(at));
+      ShortBody.resize(at + e.Text.size() + 1 + CoderSlack);
+      ShortBody.resize(at + CodeText(e.Text, ShortBody.data() + at));
+      if (ShortBody.size() > MaxBodyLength) return false;
+    }
+    longsAt += static_cast<std::int64_t>(StrucHeaderSize + ShortBody.size());
+  }
+  for (const SourceLong& l : p.Longs) {
+    FileLongs.push_back(static_cast<std::int32_t>(longsAt + static_cast<std::int64_t>(used)));
+    if (!CodeLong(l, p.HasEntries ? offset : NoOffset, used)) return false;
+  }
+  return true;
+}
+
+// The long structure a see-also item leads to, of a file placed already: the entry of the file
+// it names with that text, or the long structure of a file without entries; 0 (no structure)
+// when it names none, with a warning.
+std::int32_t SeeAlsoTarget(std::uint32_t file, std::uint32_t line, const ObjectRef& names, std::string_view text) {
+  // A target that lies in no source file: the header at 0, whatever the lookup of a file takes.
+  constexpr std::int32_t Nowhere = 0;
+  const std::string& path = SourcePaths[file - 1];
+  if (names.Kind == ObjectKind::Nowhere) {
+    ++SeeAlsoNowhere;
+    SourceWarning(path, line, fault::SeeAlsoNamesNoFile(text, ObjectName(names.Number)));
+    return Nowhere;
+  }
+  if (names.Kind != ObjectKind::File) return Nowhere;
+  const FilePlace& place = FilePlaces[names.Number - 1];
+  if (!place.IsShort) return place.Offset;
+  const EntryPlace* e = FindEntry(names.Number, text);
+  if (e != nullptr && e->Long != NoOffset) return e->Long;
+  ++SeeAlsoNowhere;
+  SourceWarning(path, line,
+                e == nullptr ? fault::SeeAlsoNamesNoEntry(text, SourceName(names.Number))
+                             : fault::SeeAlsoEntryWithoutText(text, SourceName(names.Number)));
+  return Nowhere;
+}
+
+// Source file k: read, its faults shown, coded and written while the sources are without error.
+void ReadAndCode(std::uint32_t k) {
+  const std::string& path = SourcePaths[k - 1];
+  if (path.empty()) return;
+  switch (ReadSourceText(path, Text)) {
+    case ReadOutcome::Read: break;
+    case ReadOutcome::Missing: SourceError(path, 0, fault::MissingSource(SourceName(k))); return;
+    case ReadOutcome::NotRegular: SourceError(path, 0, fault::NotRegular()); return;
+    case ReadOutcome::TooLarge: SourceError(path, 0, fault::DatabaseTooBig()); return;
+  }
+  ParseSource(Text, k);
+  const ParsedSource& p = Parsed;
+  FilePlace& place = FilePlaces[k - 1];
+  place.IsShort = p.HasEntries;
+  place.Offset = static_cast<std::int32_t>(Written <= MaxOffset ? Written : 0);
+  if (BuildErrors > 0) StopWriting();
+  FileLongs.clear();
+  FileItems.clear();
+  std::size_t used = 0;
+  if (Writing && !CodeFile(k, used)) StopWriting();
+  if (!Writing) {
+    MeasureFile(path);
+    // Offsets of nothing written: an entry with a text leads somewhere all the same.
+    FileLongs.assign(p.Longs.size(), 0);
+    FileItems.clear();
+    for (std::uint32_t i = 0; i < p.Items.size(); ++i) FileItems.push_back({0, i});
+  }
+
+  // The entries by text, before this file's own see-also items are led to them.
+  for (const SourceEntry& e : p.Entries) {
+    const std::int32_t target = e.Leads == EntryLeads::Text ? FileLongs[e.Long] : NoOffset;
+    if (const EntryPlace* first = AddEntry(k, e.Text, e.Line, target)) {
+      SourceWarning(path, e.Line, fault::EntryNamedTwice(e.Text, first->Line));
+    }
+  }
+  const std::int64_t longsAt =
+      place.Offset + (p.HasEntries ? static_cast<std::int64_t>(StrucHeaderSize + ShortBody.size()) : 0);
+  for (const ItemAt& f : FileItems) {
+    const SeeAlsoItem& item = p.Items[f.Item];
+    if (item.Names.Kind == ObjectKind::File && item.Names.Number > k) {
+      SeeAlsoLaters.push_back({Writing ? longsAt + static_cast<std::int64_t>(f.At) : -1, k, item.Line, item.Names,
+                               static_cast<std::uint32_t>(LaterTexts.size()), static_cast<std::uint32_t>(item.Text.size())});
+      LaterTexts.append(item.Text);
+      if (Writing) PutLong(LongsOut.data(), f.At, 0);
+      continue;
+    }
+    const std::int32_t target = SeeAlsoTarget(k, item.Line, item.Names, item.Text);
+    if (Writing) PutLong(LongsOut.data(), f.At, target);
+  }
+  if (!Writing) return;
+
+  if (p.HasEntries) {
+    for (std::size_t i = 0; i < p.Entries.size(); ++i) {
+      const SourceEntry& e = p.Entries[i];
+      const std::size_t at = ShortTargetPos(static_cast<std::uint32_t>(i));
+      std::int32_t target = NoOffset;
+      if (e.Leads == EntryLeads::Text) target = FileLongs[e.Long];
+      if (e.Leads == EntryLeads::File && e.File <= k) target = FilePlaces[e.File - 1].Offset;
+      if (e.Leads == EntryLeads::File && e.File > k) {
+        Patches.push_back({place.Offset + static_cast<std::int64_t>(BufferPos(static_cast<std::uint32_t>(at))), e.File, 0});
+      }
+      PutLong(ShortBody.data(), at, target);
+    }
+    unsigned char header[StrucHeaderSize];
+    PutHeader(header, ShortId, ShortBody.size(), p.Entries.size(), 0, NoOffset);
+    PutScrambled(header, StrucHeaderSize);
+    PutScrambled(ShortBody.data(), ShortBody.size());
+  }
+  PutScrambled(LongsOut.data(), used);
+  if (Written > MaxOffset) {
+    SourceError(path, 0, fault::DatabaseTooBig());
+    StopWriting();
+  }
+}
+
+}  // namespace
+
+void ResetGuideCoder() {
+  std::vector<FilePlace>().swap(FilePlaces);
+  std::vector<EntryPlace>().swap(Entries);
+  std::string().swap(EntryTexts);
+  std::vector<std::uint64_t>().swap(EntrySlots);
+  std::vector<SeeAlsoLater>().swap(SeeAlsoLaters);
+  std::string().swap(LaterTexts);
+  std::vector<Patch>().swap(Patches);
+  GuideOut.IsOpen = false;
+  GuideOut.Used = 0;
+  GuideOut.Fd = -1;
+  GuideOut.TempPath.clear();
+  Writing = false;
+  Written = 0;
+  Text = SourceText{};
+  std::vector<unsigned char>().swap(ShortBody);
+  std::vector<unsigned char>().swap(LongsOut);
+  std::vector<std::int32_t>().swap(FileLongs);
+  std::vector<ItemAt>().swap(FileItems);
+}
+
+void CodeSources(const std::string& outPath) {
+  FilePlaces.assign(SourceCount(), FilePlace{});
+  Written = GuideHeaderSize;
+  for (const LinkMenu& menu : LinkMenus) Written += static_cast<std::int64_t>(StrucHeaderSize + menu.BodySize);
+  if (BuildErrors == 0) {
+    OutCreateBeside(GuideOut, outPath, GuideBuffer);
+    Writing = true;
+    WriteHeader();
+    for (const LinkMenu& menu : LinkMenus) WriteMenu(menu);
+  }
+  for (std::uint32_t k = 1; k <= SourceCount(); ++k) {
+    BuildProgress("File : ", SourceName(k));
+    ReadAndCode(k);
+  }
+  if (BuildErrors > 0) StopWriting();
+}
+
+void ResolveTargets() {
+  for (const SeeAlsoLater& f : SeeAlsoLaters) {
+    const std::int32_t target =
+        SeeAlsoTarget(f.File, f.Line, f.Names, std::string_view(LaterTexts).substr(f.TextAt, f.TextLen));
+    if (f.At >= 0) Patches.push_back({f.At, 0, target});
+  }
+}
+
+void FinishGuide() {
+  // In the order of the file, each target scrambled as the bytes around it.
+  std::sort(Patches.begin(), Patches.end(), [](const Patch& a, const Patch& b) { return a.At < b.At; });
+  for (const Patch& p : Patches) {
+    const std::int32_t value = p.Number != 0 ? FilePlaces[p.Number - 1].Offset : p.Value;
+    unsigned char bytes[LongSize];
+    PutLong(bytes, 0, value);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(b ^ ScrambleByte);
+    CheckInterrupt();
+    OutWriteAt(GuideOut, p.At, std::string_view(reinterpret_cast<const char*>(bytes), LongSize));
+  }
+  OutCloseInto(GuideOut);
+}
+
+}  // namespace kivra

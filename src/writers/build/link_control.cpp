@@ -1,0 +1,181 @@
+#include "writers/build/link_control.h"
+
+#include <string_view>
+
+#include "io/format.h"
+#include "io/text.h"
+#include "writers/build/build_faults.h"
+#include "writers/build/source_text.h"
+#include "writers/build/text_coder.h"
+
+namespace kivra {
+
+std::string LinkTitle;
+std::string LinkCredits[CreditCount];
+std::vector<LinkMenu> LinkMenus;
+
+namespace {
+
+// "!Name:" and "!Menu:" are filled out with blanks to this column, and item lines indented by it.
+constexpr std::size_t CommandColumn = 12;
+constexpr std::size_t MaxMenus = 65535;
+
+SourceText LinkText;
+
+bool StartsWith(std::string_view s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
+
+bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The text after a command that is filled out to 12 characters: its own leading blanks stay.
+std::string TextAfter(std::string_view line, std::size_t command) {
+  std::size_t at = command;
+  while (at < CommandColumn && at < line.size() && line[at] == ' ') ++at;
+  return std::string(line.substr(at));
+}
+
+struct Checker {
+  const std::string& file;
+  std::uint32_t line;
+
+  void Error(const std::string& message) const { SourceError(file, line, message); }
+
+  // A text of the header: plain bytes, ended by a NUL in its field.
+  void HeaderText(std::string_view text, std::size_t limit, const std::string& tooLong) const {
+    if (text.size() > limit) Error(tooLong);
+    if (text.find('\0') != std::string_view::npos) Error(fault::NulInText());
+  }
+
+  // A menu's title or an item's text: a coded text, of which a reader keeps 40 characters.
+  void MenuText(std::string_view text) const {
+    if (text.size() > TitleCapacity) Error(fault::MenuTextTooLong());
+    switch (FaultOfText(text)) {
+      case TextFault::Nul: Error(fault::NulInText()); break;
+      case TextFault::RunByteInside: Error(fault::RunByteInside()); break;
+      case TextFault::TooLong:
+      case TextFault::None: break;
+    }
+  }
+};
+
+// An item line: its text, then blanks, then the object file it leads to. The first item of the
+// first menu is where the index of a disassembly starts: it must lead to the first source file.
+void ReadItem(std::string_view s, const Checker& at, LinkMenu& menu, bool first) {
+  const std::size_t end = s.find_last_not_of(' ') + 1;
+  const std::size_t blank = s.rfind(' ', end - 1);
+  const std::size_t nameAt = blank == std::string_view::npos ? 0 : blank + 1;
+  const std::string_view name = s.substr(nameAt, end - nameAt);
+  std::size_t textAt = s.find_first_not_of(' ');
+  if (textAt > CommandColumn) textAt = CommandColumn;
+  if (textAt > nameAt) textAt = nameAt;
+  std::string_view text = s.substr(textAt, nameAt - textAt);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  LinkItem item;
+  item.Text = std::string(text);
+  item.Line = at.line;
+  item.Leads = FindObject(name);
+  switch (item.Leads.Kind) {
+    case ObjectKind::NotName: {
+      const std::string upper = UpperAll(name);
+      const bool object = upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".NGO") == 0;
+      at.Error(object ? fault::NotObjectName(name) : fault::ItemWithoutObject());
+      break;
+    }
+    case ObjectKind::Missing: at.Error(fault::MissingSource(SourceName(item.Leads.Number))); break;
+    case ObjectKind::Nowhere:
+      if (first && SourceCount() > 0) {
+        SourceWarning(at.file, at.line, fault::FirstItemNamesNoFile(ObjectName(item.Leads.Number), SourceName(1)));
+        item.Leads = {ObjectKind::File, 1};
+      } else {
+        SourceWarning(at.file, at.line, fault::ItemNamesNoFile(ObjectName(item.Leads.Number)));
+      }
+      break;
+    case ObjectKind::File:
+      if (first && item.Leads.Number > 1) {
+        SourceWarning(at.file, at.line, fault::FirstItemNotFirst(SourceName(item.Leads.Number)));
+        FirstItemSkips = true;
+      }
+      break;
+  }
+  at.MenuText(item.Text);
+  menu.Items.push_back(std::move(item));
+}
+
+}  // namespace
+
+void ResetLinkControl() {
+  LinkTitle.clear();
+  for (std::string& c : LinkCredits) c.clear();
+  LinkMenus.clear();
+  LinkText = SourceText{};
+}
+
+void ReadLinkControl() {
+  const std::string& file = LinkPath;
+  if (ReadSourceText(file, LinkText) != ReadOutcome::Read) {
+    SourceError(file, 0, fault::NotRegular());
+    return;
+  }
+  enum class In : unsigned char { Nothing, Credits, Menu } in = In::Nothing;
+  bool haveName = false;
+  bool haveCredits = false;
+  std::vector<std::uint32_t> creditLines;  // the lines after !Credits:, until the next command
+  std::size_t bad = 0;
+  const auto endCredits = [&]() {
+    if (in != In::Credits) return;
+    // The empty lines that end the credit lines are no credit lines.
+    while (!creditLines.empty() && LinkText.Line(creditLines.back() - 1).empty()) creditLines.pop_back();
+    for (std::size_t i = 0; i < creditLines.size(); ++i) {
+      const Checker at{file, creditLines[i]};
+      if (i == CreditCount) at.Error(fault::TooManyCredits());
+      if (i >= CreditCount) continue;
+      LinkCredits[i] = std::string(LinkText.Line(creditLines[i] - 1));
+      at.HeaderText(LinkCredits[i], CreditLimit, fault::CreditTooLong());
+    }
+    creditLines.clear();
+  };
+  for (std::size_t i = 0; i < LinkText.Lines.size(); ++i) {
+    const auto ln = static_cast<std::uint32_t>(i + 1);
+    const Checker at{file, ln};
+    for (; bad < LinkText.BadLines.size() && LinkText.BadLines[bad].Line == ln; ++bad) at.Error(LinkText.BadLines[bad].What);
+    const std::string_view s = LinkText.Line(i);
+    if (StartsWith(s, "!Name:")) {
+      endCredits();
+      in = In::Nothing;
+      if (haveName) at.Error(fault::SecondName());
+      haveName = true;
+      LinkTitle = TextAfter(s, 6);
+      at.HeaderText(LinkTitle, TitleLimit, fault::TitleTooLong());
+    } else if (StartsWith(s, "!Credits:")) {
+      endCredits();
+      in = In::Credits;
+      if (haveCredits) at.Error(fault::SecondCredits());
+      haveCredits = true;
+      if (!AllBlanks(s.substr(9))) at.Error(fault::CreditsAlone());
+    } else if (StartsWith(s, "!Menu:")) {
+      endCredits();
+      in = In::Menu;
+      if (LinkMenus.size() == MaxMenus) at.Error(fault::TooManyMenus());
+      LinkMenus.push_back({TextAfter(s, 6), ln, {}, 0});
+      LinkMenu& menu = LinkMenus.back();
+      menu.BodySize = MenuTitlePos(1) + CodedSizeApart(menu.Title);
+      at.MenuText(menu.Title);
+    } else if (in == In::Credits) {
+      creditLines.push_back(ln);
+    } else if (AllBlanks(s)) {
+      continue;
+    } else if (in == In::Menu) {
+      LinkMenu& menu = LinkMenus.back();
+      const bool tooBig = menu.BodySize > MaxBodyLength;
+      ReadItem(s, at, menu, LinkMenus.size() == 1 && menu.Items.empty());
+      // Each item adds its target, its record and its text to the menu's body.
+      menu.BodySize += MenuTargetSize + MenuRecordSize + CodedSizeApart(menu.Items.back().Text);
+      if (!tooBig && menu.BodySize > MaxBodyLength) at.Error(fault::MenuTooBig());
+    } else {
+      at.Error(fault::OutsideMenu());
+    }
+  }
+  endCredits();
+  if (!haveName) SourceError(file, 0, fault::NoName());
+}
+
+}  // namespace kivra

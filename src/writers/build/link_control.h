@@ -1,0 +1,47 @@
+// The link control file of a build: the database's title (!Name:), its five credit lines
+// (!Credits: and the lines after it) and its menus (!Menu: and a line per item, the item's text
+// and the object file of the source file it leads to), as a full run writes it:
+//
+//   !Name:      Demo Guide
+//   !Credits:
+//   Demo Guide 1.0
+//   !Menu:      Topics
+//               Overview                                 DEMO001.NGO
+//
+// A title begins after the blanks that fill "!Name:" or "!Menu:" out to 12 characters; an item's
+// text after the first 12 blanks of its line (or all its leading blanks, when it has fewer) and
+// ends where the blanks before its object file begin; empty lines stand anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ngdb/layout.h"
+#include "writers/build/source_files.h"
+
+namespace kivra {
+
+struct LinkItem {
+  std::string Text;
+  ObjectRef Leads;  // the source file the item leads to; a fault leads nowhere
+  std::uint32_t Line = 0;
+};
+
+struct LinkMenu {
+  std::string Title;
+  std::uint32_t Line = 0;
+  std::vector<LinkItem> Items;
+  std::size_t BodySize = 0;  // the bytes of its body in the database
+};
+
+extern std::string LinkTitle;
+extern std::string LinkCredits[CreditCount];
+extern std::vector<LinkMenu> LinkMenus;
+
+// Reads LinkPath and shows its faults. Needs the source files found, since the items name them.
+void ReadLinkControl();
+
+void ResetLinkControl();
+
+}  // namespace kivra

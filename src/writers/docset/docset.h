@@ -1,0 +1,31 @@
+// A docset, the layout that offline documentation browsers read: NAME.docset/Contents/
+// Info.plist (what the docset is called), Contents/Resources/Documents/ (the guide's site) and
+// Contents/Resources/docSet.dsidx (its search index, an SQLite database).
+#pragma once
+
+#include <string>
+
+namespace kivra {
+
+// Makes NAME.docset with its folders in the directory open as dir (shown names that directory
+// in failures), removes the search index an earlier run left there, so that no index outlives
+// the pages it leads to, and makes Documents the site directory.
+void OpenDocset(int dir, const std::string& shown, const std::string& name);
+// Contents/Info.plist: the docset's identifier and family (NAME in lowercase), its name (the
+// guide's title) and its start page, the site's index.html.
+void WriteInfoPlist();
+// Contents/Resources/docSet.dsidx, for the pages that the plan let through and that were
+// written whole (after a stop in the pages, those before it): a row for the guide, for each
+// menu item (Category) and short entry (Entry) that leads to such a page, where the index
+// page and the pages link it, and for the text of each file opened by a long structure
+// (Section, named by its page's title), each naming the page and the section it leads to. One
+// row per name and place: the first of these that names them gives the row its type. The rows
+// stand in the order of the index (name, type, path). Written under a temporary name and
+// renamed into place when whole.
+void WriteSearchIndex();
+// The identifier of the docset NAME: lowercase, every byte but a-z 0-9 . _ - as '-'.
+std::string DocsetIdentifier(const std::string& name);
+
+void ResetDocset();
+
+}  // namespace kivra

@@ -1,0 +1,129 @@
+#include "writers/shelf/shelf_page.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "io/format.h"
+#include "io/text_out.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/menu_pass.h"
+#include "writers/site/html_text.h"
+#include "writers/site/plan.h"
+#include "writers/site/frame.h"
+#include "writers/site/style.h"
+
+namespace kivra {
+
+namespace {
+
+TextOut ShelfOut;
+
+// "1 source file", "2 source files".
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void AppendGuide(std::string& s, const ShelfGuide& g) {
+  s += "<section>\n<h2>";
+  if (g.HasSite) {
+    s += "<a href=\"";
+    AppendUrlPath(s, g.Folder);
+    s += "/index.html\">" + g.TitleHtml + "</a>";
+  } else {
+    s += g.TitleHtml;
+  }
+  s += "</h2>\n";
+  if (!g.CreditHtml.empty()) s += "<pre class=\"credits\">\n" + g.CreditHtml + "\n</pre>\n";
+  if (g.HasSite) {
+    s += "<p>";
+    AppendHtmlName(s, g.FileName);
+    s += ": " + Counted(g.Files, "source file", "source files") + ", " + Counted(g.Entries, "entry", "entries") +
+         "</p>\n";
+  }
+  if (!g.End.empty()) {
+    s += "<p class=\"incomplete\">Its export ended with \"";
+    AppendHtmlName(s, g.End);
+    s += g.HasSite ? "\", so pages are missing.</p>\n" : "\", so it has no pages.</p>\n";
+  }
+  s += "</section>\n";
+}
+
+}  // namespace
+
+void ResetShelf() {
+  ShelfOut.IsOpen = false;
+  ShelfOut.Used = 0;
+}
+
+void DescribeGuide(ShelfGuide& guide) {
+  guide.TitleHtml = GuideNameHtml();
+  guide.CreditHtml.clear();
+  for (const auto& credit : GuideCredits) {
+    if (credit.View().find_first_not_of(' ') == std::string_view::npos) continue;
+    AppendHtmlText(guide.CreditHtml, credit.View());
+    break;
+  }
+  guide.Files = PagesPlanned;
+  std::uint64_t items = 0;
+  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
+    const MenuRecord& menu = MenuTable[m];
+    items += menu.ItemCount < menu.Items.size() ? menu.ItemCount : menu.Items.size();
+  }
+  guide.Entries = items + SiteEntries.size();
+}
+
+// The fields one after another, each ended by a NUL, which no HTML text of ours holds.
+std::string ShelfRecord(const ShelfGuide& guide) {
+  std::string record;
+  for (const std::string& field : {guide.TitleHtml, guide.CreditHtml, std::to_string(guide.Files),
+                                   std::to_string(guide.Entries), std::string(guide.HasSite ? "1" : "0")}) {
+    record += field;
+    record += '\0';
+  }
+  return record;
+}
+
+bool TakeShelfRecord(std::string_view record, ShelfGuide& guide) {
+  std::vector<std::string_view> fields;
+  for (std::size_t nul = record.find('\0'); nul != std::string_view::npos; nul = record.find('\0')) {
+    fields.push_back(record.substr(0, nul));
+    record.remove_prefix(nul + 1);
+  }
+  if (fields.size() != 5 || !record.empty()) return false;
+  const auto number = [](std::string_view digits, std::uint64_t& n) {
+    n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return !digits.empty();
+  };
+  std::uint64_t files = 0;
+  std::uint64_t entries = 0;
+  if (!number(fields[2], files) || !number(fields[3], entries) || files > UINT32_MAX) return false;
+  guide.TitleHtml = fields[0];
+  guide.CreditHtml = fields[1];
+  guide.Files = static_cast<std::uint32_t>(files);
+  guide.Entries = entries;
+  guide.HasSite = fields[4] == "1";
+  return true;
+}
+
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides) {
+  OutCreateAt(ShelfOut, dir, "kivra.css", PathJoined(shown, "kivra.css"), 16 * 1024);
+  OutWrite(ShelfOut, KivraCss);
+  OutClose(ShelfOut);
+
+  OutCreateAt(ShelfOut, dir, "index.html", PathJoined(shown, "index.html"), 64 * 1024);
+  WriteDocumentStart(ShelfOut, "Guides", {});
+  std::string s = "<nav><a href=\"index.html\">Guides</a></nav>\n<main>\n<h1>Guides</h1>\n";
+  for (const ShelfGuide& g : guides) {
+    AppendGuide(s, g);
+    OutWrite(ShelfOut, s);
+    s.clear();
+  }
+  WritePageEnd(ShelfOut);
+  OutClose(ShelfOut);
+}
+
+}  // namespace kivra

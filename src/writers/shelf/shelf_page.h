@@ -1,0 +1,39 @@
+// The shelf: the page OUTDIR/index.html of a run over several guides, each exported into a
+// folder of its own, with its title, its first credit line, how many source files and entries
+// its site holds, and a link to it; a guide whose run failed says what ended it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivra {
+
+// What the shelf shows of one guide.
+struct ShelfGuide {
+  std::string Folder;          // its folder beside the shelf
+  std::string FileName;        // the database's file name as typed, bytes of the file system
+  std::string TitleHtml;       // the guide's name as its own pages show it, HTML text
+  std::string CreditHtml;      // its first credit line that is not blank, HTML text; may be empty
+  std::uint32_t Files = 0;     // the file pages of its site
+  std::uint64_t Entries = 0;   // the lines of its entries.html: menu items and short entries
+  bool HasSite = false;        // its index pages were written
+  std::string End;             // empty when its run ended with "Done.", else that end (EndShown)
+};
+
+// The title, the credit line and the counts of the guide whose run has just ended, from its
+// tables.
+void DescribeGuide(ShelfGuide& guide);
+// What DescribeGuide and HasSite give, as bytes that the guide's process hands back, and
+// taken back from them; false when they are no such record (the fields stay as they were).
+std::string ShelfRecord(const ShelfGuide& guide);
+bool TakeShelfRecord(std::string_view record, ShelfGuide& guide);
+
+// The shelf and its style sheet (kivra.css, the guides' own) into the directory open as dir;
+// shown names that directory in failures.
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides);
+
+void ResetShelf();
+
+}  // namespace kivra

@@ -1,0 +1,492 @@
+// Several databases at once: `--html OUTDIR NGFILE...` with more than one database writes each
+// guide's site into a folder of its own and the shelf OUTDIR/index.html; `--docset` a docset per
+// database. Each runs in a process of its own: a damaged one stops only itself, the lines of
+// standard output come as they end, the status is the first failure's in the order given, and
+// one worker gives the same files as many.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "link_checker.h"
+#include "test_kit.h"
+#include "writers/shelf/folder_names.h"
+#include "writers/site/style.h"
+
+namespace kivra {
+namespace {
+
+using namespace testkit;
+
+const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
+const std::string kDocsetUsage = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
+
+// The lines of a run's standard output, each with its CR LF, sorted: the guides end in any order.
+std::vector<std::string> SortedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(out.substr(at));
+      break;
+    }
+    lines.push_back(out.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The first line of a run's standard output, without its CR LF.
+std::string FirstLine(const std::string& out) { return out.substr(0, out.find("\r\n")); }
+
+// The shelf's page around its sections.
+std::string ShelfPage(const std::string& sections) {
+  return "<!DOCTYPE html>\n"
+         "<html>\n"
+         "<head>\n"
+         "<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Guides</title>\n"
+         "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
+         "</head>\n"
+         "<body>\n"
+         "<nav><a href=\"index.html\">Guides</a></nav>\n"
+         "<main>\n"
+         "<h1>Guides</h1>\n" +
+         sections +
+         "</main>\n"
+         "</body>\n"
+         "</html>\n";
+}
+
+// Two source files, the second's text cut by the end of the file: the source pass stops in it.
+std::string CutGuide() {
+  NgBuilder two;
+  two.Title("Two");
+  two.Menu("M", "Topics").Item("First", Lbl("S1")).Item("Second", Lbl("S2"));
+  two.Short("S1").Entry("a", Lbl("L1"));
+  two.Long("L1").Parent(Lbl("S1")).Line("one");
+  two.Short("S2").Entry("b", Lbl("L2"));
+  two.Long("L2").Parent(Lbl("S2")).Line("a line of text cut short");
+  return two.Truncated(two.Size() - 10);
+}
+
+std::string BadMenuGuide() {
+  NgBuilder b = kTinyGuide.Builder();
+  b.MenuCount(2);
+  return b.Build();
+}
+
+TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {.args = {"--docset", "--help"}, .status = 0, .out = kDocsetUsage},
+      {.args = {"--docset", "--quiet", "--help", "OUT", "HELP.NG"}, .status = 0, .out = kDocsetUsage},
+      {.args = {"--docset"}, .status = 2, .out = kDocsetUsage},
+      {.args = {"--docset", "OUT"}, .status = 2, .out = kDocsetUsage},
+      {.args = {"--docset", "-x", "OUT", "HELP.NG"}, .status = 2, .out = kDocsetUsage},
+      {.args = {"--docset", "OUT", "HELP.NG", ""}, .status = 2, .out = kDocsetUsage},
+      {.args = {"--html", "OUT", "HELP.NG", ""}, .status = 2, .out = kExportUsage},
+      {.args = {"--html", "--help", "OUT", "A.NG", "B.NG"}, .status = 0, .out = kExportUsage},
+  };
+  const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, "", placed);
+  }
+}
+
+// A small shelf written out by hand: guides that end with "Done.", one whose source files stop
+// (its site incomplete), one that can't be opened and one that stops before its pages (no
+// site). A title-less guide is named by its file; two databases of the same file name get
+// folders of their own. Each folder holds exactly what an export of that database alone
+// writes, the progress counts the guides, and the status is the first failure's.
+TEST(Shelf, WrittenOutByHand) {
+  const Files placed = {{"TINY.NG", kTinyGuide.Bytes()},
+                        {"bare/TINY.NG", kBareTinyGuide.Bytes()},
+                        {"CUT.NG", CutGuide()},
+                        {"BAD.NG", BadMenuGuide()}};
+  const std::vector<std::string> operands = {"TINY.NG", "bare/TINY.NG", "CUT.NG", "MISSING.NG", "BAD.NG"};
+  std::vector<std::string> args = {"--html", "OUT"};
+  args.insert(args.end(), operands.begin(), operands.end());
+  const RunResult r = RunKivra(args, WithFiles(placed));
+  EXPECT_EQ(r.exitCode, 8);
+  EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"BAD.NG: Bad menu structure.\r\n",
+                                                          "CUT.NG: Unexpected Eof.\r\n",
+                                                          "MISSING.NG: Error on input.\r\n", "TINY.NG: Done.\r\n",
+                                                          "bare/TINY.NG: Done.\r\n"}));
+  // The progress in its order; the line that names the database that can't be opened comes
+  // from that guide's process, which ends at a moment of its own.
+  const std::string progress = Lines({"Guides : 1 of 5", "Guides : 2 of 5", "Guides : 3 of 5", "Guides : 4 of 5",
+                                      "Guides : 5 of 5", "Writing shelf page"});
+  const std::string missingLine = "kivra: MISSING.NG: No such file or directory\r\n";
+  const std::size_t at = r.err.find(missingLine);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, at) + r.err.substr(at + missingLine.size()), progress);
+  const std::string tiny =
+      "<section>\n"
+      "<h2><a href=\"TINY/index.html\">Tiny Guide</a></h2>\n"
+      "<pre class=\"credits\">\n"
+      "By nobody\n"
+      "</pre>\n"
+      "<p>TINY.NG: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  const std::string bare =
+      "<section>\n"
+      "<h2><a href=\"TINY-2/index.html\">TINY.NG</a></h2>\n"
+      "<p>TINY.NG: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  const std::string cut =
+      "<section>\n"
+      "<h2><a href=\"CUT/index.html\">Two</a></h2>\n"
+      "<p>CUT.NG: 1 source file, 3 entries</p>\n"
+      "<p class=\"incomplete\">Its export ended with \"Unexpected Eof.\", so pages are missing.</p>\n"
+      "</section>\n";
+  const std::string missing =
+      "<section>\n"
+      "<h2>MISSING.NG</h2>\n"
+      "<p class=\"incomplete\">Its export ended with \"Error on input.\", so it has no pages.</p>\n"
+      "</section>\n";
+  const std::string bad =
+      "<section>\n"
+      "<h2>Tiny Guide</h2>\n"
+      "<pre class=\"credits\">\n"
+      "By nobody\n"
+      "</pre>\n"
+      "<p class=\"incomplete\">Its export ended with \"Bad menu structure.\", so it has no pages.</p>\n"
+      "</section>\n";
+  ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
+  EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(tiny + bare + cut + missing + bad));
+  EXPECT_EQ(r.files.at("OUT/kivra.css"), KivraCss);
+
+  // Each folder as an export of its database alone; nothing else beside them.
+  std::set<std::string> names = {"OUT/index.html", "OUT/kivra.css"};
+  const std::vector<std::pair<std::string, std::string>> folders = {
+      {"TINY", "TINY.NG"}, {"TINY-2", "bare/TINY.NG"}, {"CUT", "CUT.NG"}};
+  for (const auto& [folder, db] : folders) {
+    SCOPED_TRACE(folder);
+    const RunResult alone = RunKivra({"--html", "--quiet", "SITE", db}, WithFiles(placed));
+    EXPECT_EQ(SiteOf(r, "OUT/" + folder), SiteOf(alone, "SITE"));
+    for (const auto& [name, bytes] : SiteOf(alone, "SITE")) names.insert("OUT/" + folder + "/" + name);
+  }
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : Written(r, placed)) written.insert(name);
+  EXPECT_EQ(written, names);
+  EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+}
+
+// Ten generated guides, two of them damaged, in one run: the shelf lists all ten in the order
+// given, names both failures, links to every guide that has a site and states its counts;
+// every link of the whole directory resolves; the status is the first damaged guide's; and
+// one worker at a time writes the same bytes.
+TEST(Shelf, TenGuidesTwoDamaged) {
+  std::vector<std::string> dbs;
+  for (std::uint64_t seed = 1; dbs.size() < 10; ++seed) dbs.push_back(MakeShapedGuide(seed).bytes);
+  // The third is cut where its source files stop; the seventh has a bad menu.
+  const std::string whole = dbs[2];
+  for (std::size_t percent = 90;; percent -= 10) {
+    ASSERT_GT(percent, 0u) << "no cut of the third guide stops its source files";
+    const std::string cut = whole.substr(0, whole.size() * percent / 100);
+    const RunResult full = RunKivra({"G3.NG", "/Q"}, WithFiles({{"G3.NG", cut}}));
+    bool sources = false;
+    for (const auto& [name, bytes] : full.files) sources = sources || name == "G3__001.ASC";
+    if (full.exitCode != 0 && sources) {
+      dbs[2] = cut;
+      break;
+    }
+  }
+  dbs[6] = BadMenuGuide();
+  Files placed;
+  std::vector<std::string> args = {"--html", "--quiet", "OUT"};
+  std::vector<std::string> operands;
+  for (std::size_t k = 0; k < dbs.size(); ++k) {
+    const std::string name = "G" + std::to_string(k + 1) + ".NG";
+    placed[name] = dbs[k];
+    operands.push_back(name);
+    args.push_back(name);
+  }
+  RunSetup o = WithFiles(placed);
+  o.timeout = std::chrono::seconds(120);
+  const RunResult r = RunKivra(args, o);
+  ExpectSane(r);
+
+  // The end of each, as a run of it alone ends.
+  std::vector<std::string> want;
+  int first = 0;
+  for (const std::string& name : operands) {
+    const RunResult alone = RunKivra({"--html", "--quiet", "SITE", name}, o);
+    want.push_back(name + ": " + FirstLine(alone.out) + "\r\n");
+    if (first == 0) first = alone.exitCode;
+    EXPECT_EQ(SiteOf(r, "OUT/" + name.substr(0, name.size() - 3)), SiteOf(alone, "SITE")) << name;
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(SortedLines(r.out), want);
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(r.exitCode, first);
+
+  // The shelf: ten sections in order, a link for each guide with a site, the two failures.
+  const std::string& shelf = r.files.at("OUT/index.html");
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < operands.size(); ++k) {
+    SCOPED_TRACE(operands[k]);
+    const std::size_t begin = shelf.find("<section>\n", at);
+    ASSERT_NE(begin, std::string::npos);
+    at = shelf.find("</section>\n", begin);
+    ASSERT_NE(at, std::string::npos);
+    const std::string section = shelf.substr(begin, at - begin);
+    const bool failed = k == 2 || k == 6;
+    const bool hasSite = k != 6;
+    const std::string folder = "G" + std::to_string(k + 1);
+    EXPECT_EQ(section.find("<h2><a href=\"" + folder + "/index.html\">") != std::string::npos, hasSite);
+    EXPECT_EQ(section.find("<p class=\"incomplete\">") != std::string::npos, failed);
+    if (k == 6) {
+      EXPECT_NE(section.find("\"Bad menu structure.\", so it has no pages."), std::string::npos);
+    }
+    if (k == 2) {
+      EXPECT_NE(section.find("\", so pages are missing."), std::string::npos);
+    }
+    if (!hasSite) continue;
+    // Its counts: the pages of its folder and the lines of its entries.html.
+    const Files site = SiteOf(r, "OUT/" + folder);
+    std::size_t pages = 0;
+    for (const auto& [name, bytes] : site) {
+      // The pages of its source files: its .html files but the index pages and the page of
+      // the texts in no source file.
+      const bool html = name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0;
+      const bool indexPage = name == "index.html" || name == "entries.html" || name == "search.html" ||
+                             name == "unfiled.html" || name.rfind("entries-", 0) == 0;
+      pages += html && !indexPage;
+    }
+    const std::string& entries = site.at("entries.html");
+    std::size_t items = 0;
+    for (std::size_t p = entries.find("<li>"); p != std::string::npos; p = entries.find("<li>", p + 1)) ++items;
+    EXPECT_NE(section.find("<p>" + operands[k] + ": " + std::to_string(pages) + (pages == 1 ? " source file, " : " source files, ") +
+                           std::to_string(items) + (items == 1 ? " entry</p>" : " entries</p>")),
+              std::string::npos)
+        << section;
+  }
+  EXPECT_EQ(shelf.find("<section>", at), std::string::npos) << "more than ten guides";
+  EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+
+  o.env["KIVRA_JOBS"] = "1";
+  const RunResult one = RunKivra(args, o);
+  EXPECT_EQ(one.exitCode, r.exitCode);
+  EXPECT_TRUE(one.files == r.files) << "one worker wrote other files";
+}
+
+// The folder of a database: its file name without its extension, every byte that a DOS name
+// can't hold as '_', no leading dot; a name taken already, or one of the shelf's own files, in
+// any case, gets a number.
+TEST(ShelfFolders, NamedAfterTheFileUniqueAndSafe) {
+  struct Case {
+    const char* path;
+    const char* folder;
+  };
+  const std::vector<Case> alone = {
+      {.path = "HELP.NG", .folder = "HELP"},
+      {.path = "/data/ng/clip.ng", .folder = "clip"},
+      {.path = "a:b\\c.ng", .folder = "c"},
+      {.path = "archive.tar.ng", .folder = "archive.tar"},
+      {.path = "noext", .folder = "noext"},
+      {.path = ".ng", .folder = "_ng"},
+      {.path = "..ng", .folder = "_"},
+      {.path = "dir/", .folder = "guide"},
+      {.path = "my guide;1+[x].ng", .folder = "my_guide_1__x_"},
+      {.path = "\xC3\xB1" "a\xC3\xB1.ng", .folder = "__a__"},
+      {.path = "tab\there.ng", .folder = "tab_here"},
+      {.path = "a#b%c&d.ng", .folder = "a#b%c&d"},
+  };
+  for (const Case& c : alone) EXPECT_EQ(FolderName(c.path), c.folder) << c.path;
+  EXPECT_EQ(FolderName(std::string(300, 'x') + ".ng"), std::string(200, 'x'));
+
+  EXPECT_EQ(UniqueFolderNames({"a/help.ng", "b/HELP.NG", "help-2.ng", "Help.ng", "index.html.ng", "KIVRA.css.ng"},
+                              {"index.html", "kivra.css"}),
+            (std::vector<std::string>{"help", "HELP-2", "help-2-2", "Help-3", "index.html-2", "KIVRA.css-2"}));
+}
+
+// Through the binary: the folders as named above, each linked from the shelf.
+TEST(ShelfFolders, MadeAndLinked) {
+  const std::string guide = kTinyGuide.Bytes();
+  const Files placed = {{"a/help.ng", guide}, {"b/HELP.NG", guide}, {"index.html.ng", guide}, {"x y.ng", guide}};
+  const RunResult r =
+      RunKivra({"--html", "--quiet", "OUT", "a/help.ng", "b/HELP.NG", "index.html.ng", "x y.ng"}, WithFiles(placed));
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* folder : {"help", "HELP-2", "index.html-2", "x_y"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u);
+    EXPECT_NE(r.files.at("OUT/index.html").find("<a href=\"" + std::string(folder) + "/index.html\">"),
+              std::string::npos);
+  }
+  EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+}
+
+// SIGINT stops every guide with 255, sent to the run alone (which passes it on) or to its
+// whole process group as a terminal does: each guide stops before its next page, so every page
+// is whole; no shelf is written, no docset index either, and no process is left behind.
+TEST(SeveralInterrupt, StopsEveryGuide) {
+  constexpr int kFiles = 20000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  const std::string big = b.Build();
+  const Files placed = {{"A.NG", big}, {"B.NG", big}, {"C.NG", big}, {"D.NG", big}};
+  // The shell waits until a guide has begun its pages, then interrupts; after the run it lists
+  // every kivra process still working in this directory.
+  const std::string leftovers =
+      "for p in /proc/[0-9]*; do "
+      "  if [ \"$(cat $p/comm 2>/dev/null)\" = kivra ] && [ \"$(readlink $p/cwd)\" = \"$PWD\" ]; then echo left; fi; "
+      "done";
+  struct Case {
+    const char* what;
+    std::string mode;
+    std::string waitFor;
+    std::string kill;
+  };
+  const std::vector<Case> cases = {
+      {.what = "the shelf, the run alone", .mode = "--html", .waitFor = "OUT/A/kivra.css", .kill = "kill -INT $pid"},
+      {.what = "the shelf, the process group", .mode = "--html", .waitFor = "OUT/B/kivra.css",
+       .kill = "kill -INT -- -$pid"},
+      {.what = "docsets, the run alone", .mode = "--docset",
+       .waitFor = "OUT/A.docset/Contents/Resources/Documents/kivra.css", .kill = "kill -INT $pid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // setsid makes the run the leader of a process group of its own.
+    const std::string script = "setsid \"$0\" " + c.mode +
+                               " --quiet OUT A.NG B.NG C.NG D.NG >out 2>/dev/null & pid=$!; "
+                               "until [ -e " + c.waitFor + " ]; do :; done; " + c.kill +
+                               "; wait $pid; status=$?; " + leftovers + "; exit $status";
+    RunSetup o = WithFiles(placed);
+    o.binary = "/bin/bash";
+    o.env["KIVRA_JOBS"] = "2";
+    o.timeout = std::chrono::seconds(120);
+    const RunResult r = RunKivra({"-c", script, KivraBinary()}, o);
+    EXPECT_TRUE(r.Exited());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, "") << "a process was left behind";
+    EXPECT_EQ(r.files.count("OUT/index.html"), 0u);
+    std::size_t pages = 0;
+    for (const auto& [name, bytes] : r.files) {
+      EXPECT_EQ(name.find("docSet.dsidx"), std::string::npos) << name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+        ++pages;
+        EXPECT_EQ(bytes.substr(bytes.size() - 8), "</html>\n") << name << " is cut";
+      }
+    }
+    EXPECT_LT(pages, static_cast<std::size_t>(4 * kFiles));
+    // No guide ended with "Done.", so standard output holds no line.
+    EXPECT_EQ(r.files.at("out"), "");
+  }
+}
+
+// A write that fails stops the guide it is in: its line and the shelf name the runtime error
+// (by its number alone on the page); the others go on. A failure of the shelf's own page ends
+// the run with its line after the guides' lines.
+TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
+  // One page of BIG.NG holds a text of 200 lines of 100 characters.
+  NgBuilder big;
+  big.Title("Big");
+  big.Menu("M", "Topics").Item("Start", Lbl("S"));
+  big.Short("S").Entry("Hello", Lbl("L"));
+  Struc& text = big.Long("L").Parent(Lbl("S"));
+  for (int i = 0; i < 200; ++i) text.Line(std::string(100, 'x'));
+  const Files placed = {{"TINY.NG", kTinyGuide.Bytes()}, {"BIG.NG", big.Build()}};
+  {
+    // Above every file of TINY's site (the search's script is the largest), below BIG's page.
+    RunSetup o = WithFiles(placed);
+    o.fileSizeLimit = 16384;
+    const RunResult r = RunKivra({"--html", "--quiet", "OUT", "TINY.NG", "BIG.NG"}, o);
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(SortedLines(r.out),
+              (std::vector<std::string>{"BIG.NG: Runtime error 101 at write OUT/BIG/BIG_001.html (File too large).\r\n",
+                                        "TINY.NG: Done.\r\n"}));
+    // BIG's site stands without the page's texts: a stub takes its place, its index pages say
+    // why, and the shelf links to it; every link of the directory resolves.
+    EXPECT_NE(r.files.at("OUT/index.html")
+                  .find("<p class=\"incomplete\">Its export ended with \"Runtime error 101\", so pages are missing.</p>"),
+              std::string::npos);
+    EXPECT_EQ(r.files.count("OUT/TINY/index.html"), 1u);
+    EXPECT_EQ(r.files.count("OUT/BIG/index.html"), 1u);
+    EXPECT_EQ(r.files.at("OUT/BIG/BIG_001.html").find("<pre>"), std::string::npos);
+    EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+  }
+  {
+    // Forty tiny guides, each with five credit lines that the shelf shows: each file of a
+    // guide's site is under the limit, the shelf that lists them all is not.
+    NgBuilder credited = kTinyGuide.Builder();
+    for (std::size_t line = 0; line < 5; ++line) credited.Credit(line, std::string(66, '&'));
+    Files many;
+    std::vector<std::string> args = {"--html", "--quiet", "OUT"};
+    for (int k = 0; k < 40; ++k) {
+      const std::string name = "T" + std::to_string(k) + ".NG";
+      many[name] = credited.Build();
+      args.push_back(name);
+    }
+    RunSetup o = WithFiles(many);
+    o.fileSizeLimit = 16384;
+    const RunResult r = RunKivra(args, o);
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 101);
+    const std::vector<std::string> lines = SortedLines(r.out);
+    ASSERT_EQ(lines.size(), 41u);
+    const std::string last = "Runtime error 101 at write OUT/index.html (File too large).\r\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+  }
+}
+
+// A guide's process that a signal ends (killed from outside) is named with that signal, and
+// the run ends with 128 + its number; the shelf is still written.
+TEST(SeveralEnds, AProcessKilledFromOutside) {
+  constexpr int kFiles = 20000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  const std::string big = b.Build();
+  const std::string script =
+      "\"$0\" --html --quiet OUT A.NG B.NG >out 2>/dev/null & pid=$!; "
+      "until [ -e OUT/A/kivra.css ] && [ -e OUT/B/kivra.css ]; do :; done; "
+      "for p in /proc/[0-9]*; do "
+      "  read -r _ _ _ ppid _ <$p/stat 2>/dev/null && [ \"$ppid\" = $pid ] && kill -KILL ${p#/proc/}; "
+      "done; wait $pid";
+  RunSetup o = WithFiles({{"A.NG", big}, {"B.NG", big}});
+  o.binary = "/bin/sh";
+  o.env["KIVRA_JOBS"] = "2";
+  o.timeout = std::chrono::seconds(120);
+  const RunResult r = RunKivra({"-c", script, KivraBinary()}, o);
+  EXPECT_TRUE(r.Exited());
+  EXPECT_EQ(r.exitCode, 137);
+  EXPECT_EQ(SortedLines(r.files.at("out")),
+            (std::vector<std::string>{"A.NG: Ended by signal 9.\r\n", "B.NG: Ended by signal 9.\r\n"}));
+  const std::string& shelf = r.files.at("OUT/index.html");
+  EXPECT_NE(shelf.find("<h2>A.NG</h2>\n<p class=\"incomplete\">Its export ended with \"Ended by signal 9.\", so it has "
+                       "no pages.</p>"),
+            std::string::npos)
+      << shelf;
+}
+
+// A line that can't be written on standard output ends the run with its runtime error, once
+// every guide's process has ended; no shelf is written.
+TEST(SeveralEnds, StandardOutputFull) {
+  RunSetup o = WithFiles({{"A.NG", kTinyGuide.Bytes()}, {"B.NG", kTinyGuide.Bytes()}});
+  o.stdoutPath = "/dev/full";
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "A.NG", "B.NG"}, o);
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.files.count("OUT/index.html"), 0u);
+}
+
+}  // namespace
+}  // namespace kivra

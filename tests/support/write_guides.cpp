@@ -1,0 +1,89 @@
+// Writes the test kit's databases into a directory under stable names, for tools that run two
+// builds on the same guides and compare what they write (scripts/compare_outputs.sh):
+//   DEMO.NG               the demo guide of the golden runs
+//   SHAPEnnn.NG           the shaped guide of seed nnn, for seeds 0 to SHAPES - 1
+//   DAMAGEnn.NG           the database of row nn of the damaged table
+//   DAMAGEnn.ARGS         that row's switches, one a line, when it has any
+//   GUIDES.TXT            one line per database: its file name, a tab, what it is
+//
+// Usage: write_guides DIR [SHAPES]   (DIR is made when missing; SHAPES defaults to 120)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "damaged_guides.h"
+#include "demo_guide.h"
+#include "guide_shapes.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "write_guides: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::fprintf(stderr, "write_guides: %s: write failed\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// n with at least `digits` digits, zero-filled.
+std::string Numbered(const char* prefix, std::size_t n, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%0*zu", prefix, digits, n);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: write_guides DIR [SHAPES]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  char* end = nullptr;
+  const unsigned long shapes = argc == 3 ? std::strtoul(argv[2], &end, 10) : 120;
+  if (argc == 3 && (end == argv[2] || *end != '\0')) {
+    std::fprintf(stderr, "write_guides: SHAPES must be a number\n");
+    return 2;
+  }
+  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "write_guides: %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  std::string list;
+  bool ok = true;
+  const auto put = [&](const std::string& name, const std::string& bytes, const std::string& what) {
+    ok = WriteFile(dir + "/" + name, bytes) && ok;
+    list += name + "\t" + what + "\n";
+  };
+
+  put("DEMO.NG", kivra::testkit::DemoGuide().Build(), "the demo guide");
+  for (std::size_t seed = 0; seed < shapes; ++seed) {
+    put(Numbered("SHAPE", seed, 3) + ".NG", kivra::fixture::MakeShapedGuide(seed).bytes,
+        "the shaped guide of seed " + std::to_string(seed));
+  }
+  const std::vector<kivra::testkit::damaged::Case> cases = kivra::testkit::damaged::Cases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const kivra::testkit::damaged::Case& c = cases[i];
+    const std::string name = Numbered("DAMAGE", i, 2);
+    put(name + ".NG", c.db, "damaged: " + c.what);
+    if (!c.args.empty()) {
+      std::string args;
+      for (const std::string& a : c.args) args += a + "\n";
+      ok = WriteFile(dir + "/" + name + ".ARGS", args) && ok;
+    }
+  }
+  ok = WriteFile(dir + "/GUIDES.TXT", list) && ok;
+  return ok ? 0 : 1;
+}

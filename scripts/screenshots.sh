@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need.sh
-kivra_need cmake g++ make libsqlite3-dev libncurses-dev chromium fonts-dejavu-core sqlite3 zeal xvfb xdotool imagemagick tmux
+kivra_need cmake g++ make libsqlite3-dev libncurses-dev chromium fonts-dejavu-core python3 poppler-utils sqlite3 zeal xvfb xdotool imagemagick tmux
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target kivra sample >/dev/null
 out=docs/screenshots

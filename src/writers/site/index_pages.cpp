@@ -1,6 +1,7 @@
 #include "writers/site/index_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <thread>
@@ -176,18 +177,31 @@ std::size_t ItemBound(const Ordered& e) { return HtmlBytesPerChar * ListedOf(e.I
 // The bytes of a page's frame and headings, with room to spare.
 constexpr std::size_t FrameBound = 16384;
 
-void WriteItems(std::vector<Ordered>::const_iterator from, std::vector<Ordered>::const_iterator to) {
+// The pages of the list made so far, by either writer.
+std::vector<std::string> ListFiles;
+
+void CreateListFile(TextOut& out, const std::string& name) {
+  ListFiles.push_back(name);
+  CreateSiteFile(out, name);
+}
+
+// Set when the run ends before the index pages: the thread that writes the list early stops.
+std::atomic<bool> ListLeaves{false};
+struct ListLeft {};
+
+void WriteItems(TextOut& out, std::vector<Ordered>::const_iterator from, std::vector<Ordered>::const_iterator to) {
   std::string s = "<ul class=\"entries\">\n";
   for (auto it = from; it != to; ++it) {
+    if ((it - from) % 1024 == 1023 && ListLeaves.load(std::memory_order_relaxed)) throw ListLeft{};
     const Listed e = ListedOf(it->Index);
     s += "<li>";
-    OutWrite(IndexOut, s);
+    OutWrite(out, s);
     s.clear();
-    OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
+    OutLink(out, e.Page, e.Section, NoFile, e.Text);
     s += "</li>\n";
   }
   s += "</ul>\n";
-  OutWrite(IndexOut, s);
+  OutWrite(out, s);
 }
 
 // Every menu item and short entry, sorted without regard to case or the blanks that begin
@@ -201,9 +215,9 @@ std::vector<Ordered> AllListed() {
 
 // The whole list on one page: each letter that begins some text gets a heading, and so do
 // the texts after Z; the line at the top links to the headings.
-void WriteEntriesPage(const std::vector<Ordered>& all, const std::string& noteHtml) {
-  CreateSiteFile(IndexOut, "entries.html");
-  WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+void WriteEntriesPage(TextOut& out, const std::vector<Ordered>& all, const std::string& noteHtml) {
+  CreateListFile(out, "entries.html");
+  WritePageStart(out, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
   std::string s = "<h1>All entries</h1>\n";
   bool seen[Groups] = {};
   for (const Ordered& e : all) seen[GroupOf(e)] = true;
@@ -214,23 +228,23 @@ void WriteEntriesPage(const std::vector<Ordered>& all, const std::string& noteHt
     bar += "<a href=\"#letter-" + GroupName(g) + "\">" + GroupName(g) + "</a>";
   }
   if (!bar.empty()) s += "<p>" + bar + "</p>\n";
-  OutWrite(IndexOut, s);
+  OutWrite(out, s);
   auto from = all.begin();
   while (from != all.end()) {
     const int g = GroupOf(*from);
     auto to = from;
     while (to != all.end() && GroupOf(*to) == g) ++to;
-    if (g != 0) OutWrite(IndexOut, "<h2 id=\"letter-" + GroupName(g) + "\">" + GroupName(g) + "</h2>\n");
-    WriteItems(from, to);
+    if (g != 0) OutWrite(out, "<h2 id=\"letter-" + GroupName(g) + "\">" + GroupName(g) + "</h2>\n");
+    WriteItems(out, from, to);
     from = to;
   }
-  WritePageEnd(IndexOut);
-  OutClose(IndexOut);
+  WritePageEnd(out);
+  OutClose(out);
 }
 
 // The list by letter: entries.html leads to the page of each group, and each group's page to
 // every other; a group too large for one page is split into parts, each below the limit.
-void WriteLetterPages(const std::vector<Ordered>& all, const std::string& noteHtml) {
+void WriteLetterPages(TextOut& out, const std::vector<Ordered>& all, const std::string& noteHtml) {
   struct Part {
     std::size_t From;
     std::size_t To;
@@ -271,8 +285,8 @@ void WriteLetterPages(const std::vector<Ordered>& all, const std::string& noteHt
     return html + "</p>\n";
   };
 
-  CreateSiteFile(IndexOut, "entries.html");
-  WritePageStart(IndexOut, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  CreateListFile(out, "entries.html");
+  WritePageStart(out, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
   std::string s = "<h1>All entries</h1>\n" + bar(-1) + "<ul class=\"menu\">\n";
   for (int g = 0; g < Groups; ++g) {
     if (parts[g].empty()) continue;
@@ -285,45 +299,55 @@ void WriteLetterPages(const std::vector<Ordered>& all, const std::string& noteHt
     s += "</li>\n";
   }
   s += "</ul>\n";
-  OutWrite(IndexOut, s);
-  WritePageEnd(IndexOut);
-  OutClose(IndexOut);
+  OutWrite(out, s);
+  WritePageEnd(out);
+  OutClose(out);
 
   for (int g = 0; g < Groups; ++g) {
     for (std::size_t k = 0; k < parts[g].size(); ++k) {
-      CreateSiteFile(IndexOut, GroupPage(g, k));
+      CreateListFile(out, GroupPage(g, k));
       std::string title = "All entries: " + GroupName(g);
       if (parts[g].size() > 1) title += " (" + std::to_string(k + 1) + ")";
-      WritePageStart(IndexOut, title + " - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+      WritePageStart(out, title + " - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
       std::string head = "<h1>" + title + "</h1>\n" + bar(g);
       if (parts[g].size() > 1) head += partLinks(g, k);
-      OutWrite(IndexOut, head);
-      WriteItems(all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].From),
+      OutWrite(out, head);
+      WriteItems(out, all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].From),
                  all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].To));
-      WritePageEnd(IndexOut);
-      OutClose(IndexOut);
+      WritePageEnd(out);
+      OutClose(out);
     }
   }
 }
 
-// The sort of every entry, on a thread of its own while the pages are written: it reads the
-// plan alone.
+// The list of every entry, on one page or by letter.
+void WriteListPages(TextOut& out, const std::vector<Ordered>& all, const std::string& noteHtml) {
+  std::size_t bytes = FrameBound;
+  for (const Ordered& e : all) bytes += ItemBound(e);
+  if (bytes <= IndexPageMost) {
+    WriteEntriesPage(out, all, noteHtml);
+  } else {
+    WriteLetterPages(out, all, noteHtml);
+  }
+}
+
+// The sort of every entry, and the pages of the list, on a thread of its own while the file
+// pages are written: it reads the plan alone, and writes the pages with the note that the plan
+// gives (PlanNote). The pages go again, on the run's thread, when the file pages add to the
+// note or the thread could not write them.
 std::thread Sorter;
 std::vector<Ordered> Sorted;
 bool SortFailed = false;
+TextOut ListOut;
+std::string PlanNote;
+bool ListWritten = false;
+bool IndexPageWritten = false;
 
 void WriteEntriesPages(const std::string& noteHtml) {
   StartSortingEntries();
   Sorter.join();
   if (SortFailed) throw std::bad_alloc();
-  const std::vector<Ordered> all = std::move(Sorted);
-  std::size_t bytes = FrameBound;
-  for (const Ordered& e : all) bytes += ItemBound(e);
-  if (bytes <= IndexPageMost) {
-    WriteEntriesPage(all, noteHtml);
-  } else {
-    WriteLetterPages(all, noteHtml);
-  }
+  if (!ListWritten || noteHtml != PlanNote) WriteListPages(IndexOut, Sorted, noteHtml);
 }
 
 // The page of the search's results; search.js fills it from its query (?q=WORDS).
@@ -365,25 +389,65 @@ std::string IncompleteNote() {
 void StartSortingEntries() {
   if (Sorter.joinable()) return;
   SortFailed = false;
+  ListWritten = false;
+  IndexPageWritten = false;
+  ListLeaves = false;
+  ListFiles.clear();
+  // The file pages have met no stop yet: the note is the plan's.
+  PlanNote = IncompleteNote();
   Sorter = std::thread([] {
     try {
       Sorted = AllListed();
     } catch (const std::bad_alloc&) {
       SortFailed = true;
+      return;
+    }
+    try {
+      WriteListPages(ListOut, Sorted, PlanNote);
+      ListWritten = true;
+    } catch (...) {
+      // A failure here is met again where the pages are written once more; a file begun is
+      // not whole, and goes.
+      if (ListOut.IsOpen) {
+        OutDiscard(ListOut);
+        RemoveSiteFile(ListFiles.back());
+      }
     }
   });
 }
 
-void ResetIndexPages() {
+// The thread of the list ends, soon when it is still at work.
+void JoinSorter() {
+  ListLeaves = true;
   if (Sorter.joinable()) Sorter.join();
+}
+
+void ResetIndexPages() {
+  JoinSorter();
   std::vector<Ordered>().swap(Sorted);
   SortFailed = false;
+  ListWritten = false;
+  ListOut.IsOpen = false;
+  ListOut.Used = 0;
+  std::string().swap(PlanNote);
+  std::vector<std::string>().swap(ListFiles);
+}
+
+void AbandonIndexPages() {
+  JoinSorter();
+  // The list without the index page is not kept: index.html and the list stand together or
+  // not at all.
+  if (!IndexPageWritten) {
+    for (const std::string& name : ListFiles) RemoveSiteFile(name);
+  }
+  ResetIndexPages();
 }
 
 void WriteIndexPages() {
   const std::string note = IncompleteNote();
   ConsoleLine("Writing index pages");
   WriteIndexPage(note);
+  IndexPageWritten = true;
   WriteEntriesPages(note);
   WriteSearchPage(note);
 }

@@ -12,11 +12,15 @@ namespace kivra {
 // Writes the pages after the file pages. When the plan or the page pass met a stop, the first
 // line of each says why the export is incomplete.
 void WriteIndexPages();
-// Begins to sort every entry for entries.html, on a thread of its own (it reads the plan
-// alone), so that the sort is done while the file pages are written.
+// Begins to sort every entry for entries.html and to write the pages of that list, on a
+// thread of its own (it reads the plan alone), while the file pages are written; those pages
+// go again in WriteIndexPages when the file pages met a stop, whose note they lack.
 void StartSortingEntries();
-// Ends that thread, for a run that stops.
+// Ends that thread and forgets what it made.
 void ResetIndexPages();
+// The same for a run that stops before the index pages are written: unless index.html was
+// written, the pages of the list that are there go too.
+void AbandonIndexPages();
 
 // The most bytes an index page may hold: entries.html is split by letter to stay below.
 constexpr std::size_t IndexPageMost = 2u << 20;

@@ -15,10 +15,12 @@ namespace kivra {
 
 namespace {
 
-// The hrefs of the file pages, made once each: PageHrefs[n] is the one of page n.
+// The hrefs of the file pages, made once before the pages: PageHrefs[n] is the one of page n.
+// Only read after that, by any thread.
 std::vector<std::string> PageHrefs;
-// The start of a link being written, kept so that it is allocated once.
-std::string Href;
+// The start of a link being written, kept so that it is allocated once by each thread that
+// writes links.
+thread_local std::string Href;
 
 }  // namespace
 
@@ -38,12 +40,14 @@ std::string MenuItemId(std::size_t m, std::size_t j) {
   return "menu-" + std::to_string(m + 1) + "-" + std::to_string(j + 1);
 }
 
+void MakePageHrefs() {
+  PageHrefs.assign(static_cast<std::size_t>(PagesPlanned) + 1, std::string());
+  for (std::uint32_t page = 1; page <= PagesPlanned; ++page) AppendUrlPath(PageHrefs[page], PageName(page));
+}
+
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
-  if (fileNumber < 1u << 16) {
-    if (PageHrefs.size() <= fileNumber) PageHrefs.resize(fileNumber + 1);
-    std::string& href = PageHrefs[fileNumber];
-    if (href.empty()) AppendUrlPath(href, PageName(fileNumber));
-    out += href;
+  if (fileNumber < PageHrefs.size() && !PageHrefs[fileNumber].empty()) {
+    out += PageHrefs[fileNumber];
   } else {
     AppendUrlPath(out, PageName(fileNumber));
   }

@@ -16,7 +16,10 @@ inline constexpr char UnfiledPageName[] = "unfiled.html";
 // BaseName + number + ".html": the page of a source file; for UnfiledPage, that page's name.
 std::string PageName(std::uint32_t fileNumber);
 // Appends an href for a page, with the fragment of a section when section is not NoOffset.
+// Any thread may; MakePageHrefs, once the plan is made and before the threads of the pages,
+// makes those of the planned pages once.
 void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section);
+void MakePageHrefs();
 // The id of the section of the long text at offset, "s" and eight capital hex digits, into
 // id, which has room for 9 characters; returns where it ends.
 char* SectionIdTo(char* id, std::int32_t offset);

@@ -1,6 +1,7 @@
 #include "writers/site/search_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -41,6 +42,9 @@ namespace {
 // A file of places is closed once it holds this many bytes, a file of words likewise.
 constexpr std::size_t PlacesFileBytes = 48u << 10;
 constexpr std::size_t WordsFileBytes = 64u << 10;
+// The words are written in segments of about this many places, by as many threads as there
+// are segments, up to the index's threads.
+constexpr std::uint64_t SegmentPlaces = 1u << 18;
 // The first postings of a word in the texts keep the line they stand in: as many as the
 // search page shows results.
 constexpr std::uint32_t LinedMost = 100;
@@ -305,15 +309,21 @@ void ListStore::AppendEncoded(std::string& out, std::uint32_t word) const {
     }
   };
   const std::size_t from = out.size();
+  // The first gap is the first place; its varint ends in the first chunk (it takes at most
+  // five bytes).
   std::uint32_t first = 0;
-  bool begun = false;
-  each([&](std::uint32_t gap) {
-    if (!begun) first = gap;
-    begun = true;
-    put(out, gap);
-  });
+  for (std::size_t i = 0, shift = 0; i < 5; ++i, shift += 7) {
+    const unsigned char b = Chunks[l.Head].Bytes[i];
+    first |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) break;
+  }
   const std::uint32_t span = l.Last - first;
-  if (l.Count < 8 || span / 6 + 8 >= out.size() - from) return;
+  // The gaps take a digit at least each: with more places than the bits' digits, the bits
+  // are shorter, and the gaps need not be written to know it.
+  if (l.Count < 8 || span / 6 + 8 >= l.Count) {
+    each([&](std::uint32_t gap) { put(out, gap); });
+    if (l.Count < 8 || span / 6 + 8 >= out.size() - from) return;
+  }
   out.resize(from);
   out += '~';
   put(out, first);
@@ -321,7 +331,7 @@ void ListStore::AppendEncoded(std::string& out, std::uint32_t word) const {
   const std::size_t bits = out.size();
   out.append((span + 5) / 6, '\0');
   std::uint32_t place = 0;
-  begun = false;
+  bool begun = false;
   each([&](std::uint32_t gap) {
     place = begun ? place + gap + 1 : gap;
     begun = true;
@@ -994,52 +1004,73 @@ void WriteWordsAndMap() {
   for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   const auto text = [](std::uint32_t k) { return std::string_view(WordBytes).substr(WordStarts[k], WordLengths[k]); };
   std::sort(order.begin(), order.end(), [&text](std::uint32_t a, std::uint32_t b) { return text(a) < text(b); });
-  const std::size_t shares = words < 1024 ? 1 : Threads;
-  // Each share: the rank of the first word of each of its files.
-  std::vector<std::vector<std::uint32_t>> firsts(shares);
-  std::vector<std::optional<RunStop>> failures(shares);
-  const auto write = [&](std::size_t share) {
-    const std::size_t from = words * share / shares;
-    const std::size_t to = words * (share + 1) / shares;
+  // The words in segments of about SegmentPlaces places each (by the data alone, so that the
+  // files are the same whatever the threads), each segment the first of its files; the threads
+  // take the segments in turn.
+  std::vector<std::size_t> segments = {0};
+  std::uint64_t places = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    const std::uint32_t k = order[i];
+    const std::uint64_t cost = 1u + EntryLists.Count(k) + HeadingLists.Count(k) + TextLists.Count(k);
+    if (places >= SegmentPlaces) {
+      segments.push_back(i);
+      places = 0;
+    }
+    places += cost;
+  }
+  segments.push_back(words);
+  const std::size_t count = segments.size() - 1;
+  // Each segment: the rank of the first word of each of its files.
+  std::vector<std::vector<std::uint32_t>> firsts(count);
+  std::vector<std::optional<RunStop>> failures(count);
+  std::atomic<std::size_t> nextSegment{0};
+  const auto write = [&]() {
     TextOut out;
     std::string file;
-    std::uint32_t first = 0;
-    const auto close = [&]() {
-      if (file.empty()) return;
-      const std::string n = std::to_string(first);
-      WriteSearchFile(out, "search-w" + n + ".js", "KivraSearch.words(" + n + ",[\n", file, "]);\n");
-      firsts[share].push_back(first);
-      file.clear();
-    };
-    try {
-      for (std::size_t i = from; i < to; ++i) {
-        const std::uint32_t k = order[i];
-        if (file.empty()) {
-          first = static_cast<std::uint32_t>(i);
-        } else {
-          file += ",\n";
+    for (;;) {
+      const std::size_t segment = nextSegment++;
+      if (segment >= count) return;
+      std::uint32_t first = 0;
+      const auto close = [&]() {
+        if (file.empty()) return;
+        const std::string n = std::to_string(first);
+        WriteSearchFile(out, "search-w" + n + ".js", "KivraSearch.words(" + n + ",[\n", file, "]);\n");
+        firsts[segment].push_back(first);
+        file.clear();
+      };
+      try {
+        for (std::size_t i = segments[segment]; i < segments[segment + 1]; ++i) {
+          const std::uint32_t k = order[i];
+          if (file.empty()) {
+            first = static_cast<std::uint32_t>(i);
+          } else {
+            file += ",\n";
+          }
+          file += "[\"";
+          AppendJs(file, text(k));
+          file += "\",\"";
+          EntryLists.AppendEncoded(file, k);
+          file += "\",\"";
+          HeadingLists.AppendEncoded(file, k);
+          file += "\",\"";
+          TextLists.AppendEncoded(file, k);
+          file += "\",\"" + WordLines[k] + "\"]";
+          if (file.size() >= WordsFileBytes) close();
         }
-        file += "[\"";
-        AppendJs(file, text(k));
-        file += "\",\"";
-        EntryLists.AppendEncoded(file, k);
-        file += "\",\"";
-        HeadingLists.AppendEncoded(file, k);
-        file += "\",\"";
-        TextLists.AppendEncoded(file, k);
-        file += "\",\"" + WordLines[k] + "\"]";
-        if (file.size() >= WordsFileBytes) close();
+        close();
+      } catch (const RunStop& stop) {
+        failures[segment] = stop;
+        file.clear();
+      } catch (const std::bad_alloc&) {
+        failures[segment] = IoFailure(ENOMEM, "allocate", "memory");
+        file.clear();
       }
-      close();
-    } catch (const RunStop& stop) {
-      failures[share] = stop;
-    } catch (const std::bad_alloc&) {
-      failures[share] = IoFailure(ENOMEM, "allocate", "memory");
     }
   };
   std::vector<std::thread> helpers;
-  for (std::size_t k = 1; k < shares; ++k) helpers.emplace_back(write, k);
-  write(0);
+  const std::size_t writers = std::min<std::size_t>(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)), count);
+  for (std::size_t k = 1; k < writers; ++k) helpers.emplace_back(write);
+  write();
   for (std::thread& t : helpers) t.join();
   for (const std::optional<RunStop>& f : failures) {
     if (f) throw *f;
@@ -1169,9 +1200,10 @@ char* Room(std::size_t n) {
   return Current->Bytes.get() + Current->Used;
 }
 
-// The threads' end: asked to stop at once, or to finish; either way they are gone after.
-void Join(bool leave) {
-  if (!Indexer.joinable()) return;
+// No more blocks come: the one being filled goes to the threads, which finish the index (the
+// last places, the words and the map) once they have read them all; or, with leave, they
+// stop at once.
+void EndBlocks(bool leave) {
   {
     const std::lock_guard<std::mutex> lock(Lock);
     if (leave) Leaving = true;
@@ -1184,6 +1216,12 @@ void Join(bool leave) {
   }
   ToRead.notify_all();
   ToIndex.notify_all();
+}
+
+// The threads' end: asked to stop at once, or to finish; either way they are gone after.
+void Join(bool leave) {
+  if (!Indexer.joinable()) return;
+  EndBlocks(leave);
   for (std::thread& t : Tokenizers) t.join();
   Tokenizers.clear();
   Indexer.join();
@@ -1246,6 +1284,12 @@ void SearchSectionEnds() {
   Room(0)[0] = static_cast<char>(EndRecord);
   Current->Used += 1;
   SectionOpen = false;
+}
+
+void EndSearchTexts() {
+  if (!Indexer.joinable() || Current == nullptr) return;
+  SearchSectionEnds();
+  EndBlocks(false);
 }
 
 void FinishSearchIndex() {

@@ -43,11 +43,14 @@ void SearchSectionBegins(std::uint32_t page, std::int32_t offset, std::string_vi
 void SearchSectionText(const char* html, std::size_t n);
 void SearchSectionEnds();
 // The index is built on threads of its own, which write the search's files; the calls above
-// hand them their data. FinishSearchIndex waits for them to write what is left (the last
+// hand them their data. EndSearchTexts says that no more sections come: the threads go on to
+// write the rest while the caller writes other files (the calls above do nothing after it).
+// FinishSearchIndex waits for them to write what is left (the last
 // places, the words and the map), with the sections begun so far, and raises what stopped
 // them, if anything; StopSearchIndex ends them at once, for a run that stops. Either way an
 // index that is not whole leaves none of its files (an earlier export's map is removed at the
 // start), so the search says that it has no index rather than show a wrong one.
+void EndSearchTexts();
 void FinishSearchIndex();
 void StopSearchIndex();
 

@@ -30,6 +30,7 @@ std::vector<std::string> PlannedFiles() {
 }  // namespace
 
 bool WriteSite() {
+  MakePageHrefs();
   BeginSiteManifest(PlannedFiles());
   WriteStyleSheet();
   WriteSearchScript();
@@ -38,6 +39,8 @@ bool WriteSite() {
   bool indexPages = false;
   try {
     WriteFilePages();
+    // The search's threads write its words and map while the index pages are written.
+    EndSearchTexts();
     try {
       WriteIndexPages();
       indexPages = true;
@@ -50,11 +53,11 @@ bool WriteSite() {
   } catch (...) {
     // No thread of the export outlives it.
     StopSearchIndex();
-    ResetIndexPages();
+    AbandonIndexPages();
     throw;
   }
   StopSearchIndex();
-  if (!indexPages) ResetIndexPages();
+  if (!indexPages) AbandonIndexPages();
   return indexPages;
 }
 

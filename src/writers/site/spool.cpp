@@ -39,6 +39,10 @@ std::vector<std::vector<char>> Free;
 std::size_t Made = 0;  // buffers made so far, no more than Buffers
 std::uint64_t Settles = 0;   // Settle messages handed over
 std::uint64_t Settled = 0;   // and done
+// Data handed over since the thread was last woken: it is woken for every few, so that the
+// pass does not pay a wake-up for each buffer and each page.
+std::size_t Pending = 0;
+constexpr std::size_t PendingMost = 4;
 bool Failed = false;
 RunStop Failure;
 std::uint32_t FailedPage = 0;
@@ -146,12 +150,16 @@ void Work() {
   }
 }
 
+// A message for the thread. Opening and closing a file wait for the data that follows them;
+// the others wake the thread.
 void Push(Message m) {
+  const bool wake = m.What != Message::Open && m.What != Message::Close;
   {
     const std::lock_guard<std::mutex> lock(Lock);
     Queue.push_back(std::move(m));
+    if (wake) Pending = 0;
   }
-  ToWrite.notify_one();
+  if (wake) ToWrite.notify_one();
 }
 
 // The stream's held text goes to the thread, its buffer swapped for a free one. A failure of
@@ -163,7 +171,12 @@ void Hand(TextOut& out) {
     Free.emplace_back(BufferBytes);
     ++Made;
   }
-  ToFill.wait(lock, [] { return !Free.empty(); });
+  if (Free.empty()) {
+    // Every buffer waits to be written: the thread must be at it.
+    Pending = 0;
+    ToWrite.notify_one();
+    ToFill.wait(lock, [] { return !Free.empty(); });
+  }
   Message m;
   m.What = Message::Data;
   m.Used = out.Used;
@@ -172,6 +185,8 @@ void Hand(TextOut& out) {
   m.Bytes.swap(out.Buf);
   out.Used = 0;
   Queue.push_back(std::move(m));
+  if (++Pending < PendingMost) return;
+  Pending = 0;
   lock.unlock();
   ToWrite.notify_one();
 }
@@ -257,6 +272,7 @@ void ResetSpool() {
   Made = 0;
   Settles = 0;
   Settled = 0;
+  Pending = 0;
   Failed = false;
   Failure = RunStop{};
   FailedPage = 0;

@@ -60,7 +60,7 @@
 #   bytes of the search's files beside those of the pages (.html). For the largest size a
 #   headless browser, driven through its DevTools protocol (tests/browser/cdp.py), types each
 #   of a few queries into the field of search.html, loaded afresh for each, and the page
-#   notes the milliseconds from the keystroke to its results (the script waits 60 ms after a
+#   notes the milliseconds from the keystroke to its results (the script waits 25 ms after a
 #   keystroke for the next one before it searches; that wait is counted).
 set -euo pipefail
 

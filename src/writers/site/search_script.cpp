@@ -30,6 +30,7 @@ const SHOWN = 100;      // results on the search page
 const PANEL = 8;        // results under the navigation line of other pages
 const SHARDS_MOST = 8;  // files of words that one word of a query may load for its prefixes
 const PREFIXED_MOST = 500;
+const TYPING_MS = 25;   // the wait after a keystroke for the next one before the search
 const DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 const fold = new Map();
 for (let i = 0; i + 1 < FOLD.length; i += 2) fold.set(FOLD[i], FOLD[i + 1]);
@@ -359,7 +360,7 @@ function start() {
     timer = setTimeout(() => {
       if (onSearchPage) history.replaceState(null, "", "?q=" + encodeURIComponent(field.value));
       run(field.value, since);
-    }, 60);
+    }, TYPING_MS);
   });
   field.addEventListener("keydown", (e) => {
     if (e.key === "Escape" && !onSearchPage) {

@@ -50,6 +50,12 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  std::fprintf(out, "%lld %ld %d\n", ns, usage.ru_maxrss, code);
+  // The processor time of the run, every thread and waited-for process of it: what it asks of
+  // the machine's cores, which a run that works on several threads takes in less wall time.
+  const auto cpu = [](const rusage& u) {
+    return (static_cast<long long>(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000000LL +
+           (static_cast<long long>(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000LL;
+  };
+  std::fprintf(out, "%lld %ld %d %lld\n", ns, usage.ru_maxrss, code, cpu(usage) + cpu(tree));
   return std::fclose(out) == 0 ? 0 : 2;
 }

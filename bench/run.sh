@@ -104,7 +104,7 @@ kivra_run() {
   local dir=$work/$name
   mkdir "$dir"
   (cd "$dir" && "$timed" "$work/$name.time" "$kivra" "$@" >"$work/$name.out" 2>/dev/null)
-  read -r ns kb status <"$work/$name.time"
+  read -r ns kb status _ <"$work/$name.time"
   if [[ $status != 0 ]] || ! grep -q 'Done\.' "$work/$name.out"; then
     echo "run $name failed with status $status" >&2
     exit 1
@@ -337,18 +337,23 @@ if [[ -n $shelf ]]; then
     operands+=("$work/shelf/G$g.NG")
   done
   : >"$work/shelf.ns"; : >"$work/shelf.kb"; : >"$work/alone.slowest"; : >"$work/alone.total"
+  : >"$work/alone.cpu"
   for ((i = 0; i < reps; i++)); do
     slowest=0
     total=0
+    total_cpu=0
     for ((g = 1; g <= guides; g++)); do
       sync
       read -r ns _ < <(kivra_run "alone$g-$i" --html site "$work/shelf/G$g.NG")
+      read -r _ _ _ cpu_ns <"$work/alone$g-$i.time"
       rm -rf "${work:?}/alone$g-$i"
       total=$((total + ns))
+      total_cpu=$((total_cpu + cpu_ns))
       [[ $ns -gt $slowest ]] && slowest=$ns
     done
     echo "$slowest" >>"$work/alone.slowest"
     echo "$total" >>"$work/alone.total"
+    echo "$total_cpu" >>"$work/alone.cpu"
     sync
     read -r ns kb < <(kivra_run "shelf-$i" --html shelf "${operands[@]}")
     [[ $(grep -c ': Done\.' "$work/shelf-$i.out") == "$guides" ]] || { echo "a guide of the shelf failed" >&2; exit 1; }
@@ -358,12 +363,17 @@ if [[ -n $shelf ]]; then
   done
   cores=$(nproc)
   [[ $cores -gt $guides ]] && cores=$guides
+  # The bound: the slowest export alone, half again, plus the work of all of them spread over
+  # the cores. An export works on several threads (the search's index), so the work of one is
+  # its processor time, which its wall time alone does not show; both forms are printed.
   shelf_line=$(awk -v g="$guides" -v mb="$shelf_mb" -v cores="$cores" -v slowest="$(median <"$work/alone.slowest")" \
-    -v total="$(median <"$work/alone.total")" -v ns="$(median <"$work/shelf.ns")" -v kb="$(median <"$work/shelf.kb")" 'BEGIN {
-      bound = 1.5 * slowest + total / cores
-      printf "Shelf: %d guides of %s MB at once on %d cores: %.1f ms (peak RSS %.1f MB); alone the slowest took %.1f ms, all %.1f ms; bound 1.5 x %.1f + %.1f / %d = %.1f ms: %s.",
-        g, mb, cores, ns / 1e6, kb / 1024, slowest / 1e6, total / 1e6, slowest / 1e6, total / 1e6, cores, bound / 1e6,
-        (ns <= bound) ? "within" : "OVER"
+    -v total="$(median <"$work/alone.total")" -v cpu="$(median <"$work/alone.cpu")" -v ns="$(median <"$work/shelf.ns")" \
+    -v kb="$(median <"$work/shelf.kb")" 'BEGIN {
+      bound = 1.5 * slowest + cpu / cores
+      wall_bound = 1.5 * slowest + total / cores
+      printf "Shelf: %d guides of %s MB at once on %d cores: %.1f ms (peak RSS %.1f MB); alone the slowest took %.1f ms, all %.1f ms of wall time and %.1f ms of processor time; bound 1.5 x %.1f + %.1f / %d = %.1f ms: %s (with the wall times for the work, %.1f ms: %s).",
+        g, mb, cores, ns / 1e6, kb / 1024, slowest / 1e6, total / 1e6, cpu / 1e6, slowest / 1e6, cpu / 1e6, cores,
+        bound / 1e6, (ns <= bound) ? "within" : "OVER", wall_bound / 1e6, (ns <= wall_bound) ? "within" : "over"
     }')
 fi
 
@@ -413,7 +423,7 @@ for ((k = 0; k < 21; k++)); do
   for kind in sample large; do
     if [[ $kind == sample ]]; then db=$sample; else db=$view_db; fi
     "$timed" "$work/open.time" "$view_open" "$db" 1 >/dev/null
-    read -r ns kb status <"$work/open.time"
+    read -r ns kb status _ <"$work/open.time"
     [[ $status == 0 ]] || { echo "bench_view_open failed on $db" >&2; exit 1; }
     echo "$ns" >>"$work/open-$kind.ns"
     echo "$kb" >>"$work/open-$kind.kb"

@@ -50,12 +50,11 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  // The processor time of the run, every thread and waited-for process of it: what it asks of
-  // the machine's cores, which a run that works on several threads takes in less wall time.
-  const auto cpu = [](const rusage& u) {
-    return (static_cast<long long>(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000000LL +
-           (static_cast<long long>(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000LL;
-  };
-  std::fprintf(out, "%lld %ld %d %lld\n", ns, usage.ru_maxrss, code, cpu(usage) + cpu(tree));
+  // The processor time of the run, every thread and waited-for process of it (the children of
+  // this tool, the run among them): what it asks of the machine's cores, which a run that works
+  // on several threads takes in less wall time.
+  const long long cpu = (static_cast<long long>(tree.ru_utime.tv_sec) + tree.ru_stime.tv_sec) * 1000000000LL +
+                        (static_cast<long long>(tree.ru_utime.tv_usec) + tree.ru_stime.tv_usec) * 1000LL;
+  std::fprintf(out, "%lld %ld %d %lld\n", ns, usage.ru_maxrss, code, cpu);
   return std::fclose(out) == 0 ? 0 : 2;
 }

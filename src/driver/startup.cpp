@@ -348,6 +348,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
     ShelfGuide guide;
     DescribeGuide(guide);
     guide.HasSite = SiteWritten;
+    guide.HasSearch = SiteWritten && SearchIndexWhole();
     record = ShelfRecord(guide);
   }
   return status;
@@ -385,8 +386,7 @@ int RunSeveral() {
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
   const std::vector<std::string> folders =
-      UniqueFolderNames(operands, mode == RunMode::Html ? std::vector<std::string>{"index.html", "kivra.css"}
-                                                        : std::vector<std::string>{});
+      UniqueFolderNames(operands, mode == RunMode::Html ? ShelfFileNames() : std::vector<std::string>{});
   std::vector<struct stat> databases;
   for (const std::string& operand : operands) {
     struct stat st {};

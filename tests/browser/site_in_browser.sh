@@ -10,20 +10,22 @@
 # search: the results that search.html?q=WORDS shows for an entry's text, a word that only a
 # long text holds, a word that is an entry's text and stands in other texts too (the entry
 # first), and a word that nothing holds, each result's link leading to a page and an id there;
-# and, driving the browser through its DevTools protocol (tests/browser/cdp.py, with python3),
-# typing into a page's search field and pressing Enter opens the first result, and "/" focuses
-# the field. Then print and narrow screens: on a page of the test's own with a line of 138
-# characters and on the Editing page, no text block is cut in print or at 360 pixels (wider
-# blocks scroll there), and the printed PDF holds the whole wide line. It then takes
-# screenshots of both pages (light scheme, 1000x700) and checks that they are PNG images of
-# that size that show more than an empty page does.
+# the same on a shelf of the sample and a copy of it under another title, whose search takes
+# the results of both guides group by group, each naming its guide. Driving the browser
+# through its DevTools protocol (tests/browser/cdp.py, with python3): typing into a page's
+# search field and pressing Enter opens the first result (on a guide's page and on the
+# shelf's), and "/" focuses the field. Then print and narrow screens: on a page of the test's
+# own with a line of 138 characters and on the Editing page, no text block is cut in print or
+# at 360 pixels (wider blocks scroll there), and the printed PDF holds the whole wide line. It
+# then takes screenshots of both pages (light scheme, 1000x700) and checks that they are PNG
+# images of that size that show more than an empty page does.
 #
 # The browser: KIVRA_CHROMIUM (a path or a command name), else chromium, else chromium-browser
 # on PATH. Without one the test reports itself skipped.
 # KIVRA_SCREENSHOTS=DIR also copies the screenshots into DIR, as index.png, SAMP002.png,
-# search.png (the results for "cursor"), print.png (the Editing page printed to PDF, its first
-# page as a picture, with pdftoppm) and phone.png (the Editing page 360 pixels wide);
-# scripts/screenshots.sh makes the README's pictures this way.
+# search.png (the results for "cursor"), shelf-search.png (the shelf's), print.png (the
+# Editing page printed to PDF, its first page as a picture, with pdftoppm) and phone.png (the
+# Editing page 360 pixels wide); scripts/screenshots.sh makes the README's pictures this way.
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no browser).
 
@@ -114,16 +116,27 @@ browser() {
   return "$status"
 }
 
-# dump PAGE: the document that the browser builds from the site's PAGE, in WORK/PAGE.dom
-# (once per page). Fails the test and returns 1 when the browser gives none.
+# dom_of PAGE [DIR]: where dump keeps the document of DIR/PAGE: WORK/PAGE.dom for a page of
+# the site, else named after DIR and PAGE, each '/' as '_'.
+dom_of() {
+  local page=$1 dir=${2:-$SITE} key
+  key=$page
+  [ "$dir" != "$SITE" ] && key=${dir##*/}/$page
+  printf '%s/%s.dom' "$WORK" "${key//\//_}"
+}
+
+# dump PAGE [DIR]: the document that the browser builds from PAGE of DIR (the site, by
+# default), in the file that dom_of names (once per page). Fails the test and returns 1 when
+# the browser gives none.
 dump() {
-  local page=$1 dom=$WORK/$1.dom status
+  local page=$1 dir=${2:-$SITE} dom status
+  dom=$(dom_of "$page" "$dir")
   [ -s "$dom" ] && return 0
-  browser "$WORK/$page.dump.log" --dump-dom "$(file_url "$SITE/$page")" >"$dom"
+  browser "$dom.log" --dump-dom "$(file_url "$dir/$page")" >"$dom"
   status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$dom" ]; then
-    fail "$BROWSER --dump-dom $page: status $status, $(wc -c <"$dom") bytes"
-    tail -n 20 "$WORK/$page.dump.log" >&2
+    fail "$BROWSER --dump-dom $dir/$page: status $status, $(wc -c <"$dom") bytes"
+    tail -n 20 "$dom.log" >&2
     rm -f "$dom"
     return 1
   fi
@@ -247,14 +260,15 @@ EOF
 fi
 
 # ---- the search ----
-# results QUERY: the results that search.html shows for QUERY, one line each (the status line
-# first), in WORK/results.got; fails the test and returns 1 when there is no results page.
+# results QUERY [DIR]: the results that DIR/search.html (the site's, by default) shows for
+# QUERY, one line each (the status line first), in WORK/results.got; fails the test and
+# returns 1 when there is no results page.
 results() {
-  local q=$1 dom=$WORK/search-$1.dom status
-  browser "$WORK/search-$q.log" --virtual-time-budget=10000 --dump-dom "$(file_url "$SITE/search.html")?q=$q" >"$dom"
+  local q=$1 dir=${2:-$SITE} dom=$WORK/search-$1.dom status
+  browser "$WORK/search-$q.log" --virtual-time-budget=10000 --dump-dom "$(file_url "$dir/search.html")?q=$q" >"$dom"
   status=$?
   if [ "$status" -ne 0 ] || ! grep -q 'id="search-status"' "$dom"; then
-    fail "search.html?q=$q: status $status, no results page"
+    fail "$dir/search.html?q=$q: status $status, no results page"
     return 1
   fi
   { grep -o '<p id="search-status"[^>]*>[^<]*</p>' "$dom"
@@ -263,25 +277,26 @@ results() {
   return 0
 }
 
-# expect_results QUERY: the results for QUERY are the lines of standard input, and each
-# result's link leads to a page of the site and an element with the id of its fragment there.
+# expect_results QUERY [DIR]: the results for QUERY in DIR (the site, by default) are the
+# lines of standard input, and each result's link leads to a page under DIR and an element
+# with the id of its fragment there.
 expect_results() {
-  local q=$1 href file fragment
+  local q=$1 dir=${2:-$SITE} href file fragment
   cat >"$WORK/results.expected"
-  results "$q" || return
+  results "$q" "$dir" || return
   if cmp -s "$WORK/results.expected" "$WORK/results.got"; then
-    pass "search.html?q=$q: the results expected, in order"
+    pass "${dir#"$WORK"/}/search.html?q=$q: the results expected, in order"
   else
-    fail "search.html?q=$q: other results:"
+    fail "${dir#"$WORK"/}/search.html?q=$q: other results:"
     diff "$WORK/results.expected" "$WORK/results.got" >&2
   fi
   while read -r href; do
     file=${href%%#*}
     fragment=
     [ "$href" != "${href#*#}" ] && fragment=${href#*#}
-    if [ ! -f "$SITE/$file" ]; then
-      fail "search.html?q=$q: a result leads to $file, which the site lacks"
-    elif [ -n "$fragment" ] && dump "$file" && ! grep -q "<[a-z0-9]* id=\"$fragment\"" "$WORK/$file.dom"; then
+    if [ ! -f "$dir/$file" ]; then
+      fail "search.html?q=$q: a result leads to $file, which $dir lacks"
+    elif [ -n "$fragment" ] && dump "$file" "$dir" && ! grep -q "<[a-z0-9]* id=\"$fragment\"" "$(dom_of "$file" "$dir")"; then
       fail "search.html?q=$q: a result leads to $href, and $file has no element with that id"
     fi
   done < <(grep -o '<li><a href="[^"]*"' "$WORK/results.got" | sed 's/^<li><a href="//; s/"$//')
@@ -316,6 +331,39 @@ expect_results zebra <<'EOF'
 <p id="search-status" class="search-status">No match for "zebra".</p>
 EOF
 
+# ---- the shelf ----
+# The sample and a second guide (a copy of it under another title, its pages named SECOnnn)
+# on one shelf: its search looks in both, group by group (the entries of both guides before
+# the texts of either), each result naming its guide and leading into the guide's folder.
+SHELF=$WORK/shelf
+status=0
+{ cp "$SAMPLE" "$WORK/SECOND.NG" &&
+  printf 'Second Guide' | dd of="$WORK/SECOND.NG" bs=1 seek=8 conv=notrunc status=none &&
+  "$KIVRA" --html --quiet "$SHELF" "$SAMPLE" "$WORK/SECOND.NG"; } >"$WORK/shelf.out" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  fail "the shelf of the sample and a second guide: status $status"
+  cat "$WORK/shelf.out" >&2
+else
+  pass "the shelf of the sample and a second guide: $(cd "$SHELF" && ls | tr '\n' ' ')"
+  expect_results replace "$SHELF" <<'EOF'
+<p id="search-status" class="search-status">2 results for "replace".</p>
+<li><a href="SAMPLE/SAMP003.html#s000009D5"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide</span></li>
+<li><a href="SECOND/SECO003.html#s000009D5"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide</span></li>
+EOF
+  expect_results cursor "$SHELF" <<'EOF'
+<p id="search-status" class="search-status">6 results for "cursor".</p>
+<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide</span></li>
+<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide</span></li>
+<li><a href="SAMPLE/SAMP002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMPLE/SAMP003.html#s00000903">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SECOND/SECO002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SECOND/SECO003.html#s00000903">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide</span><span class="line">after the <mark>cursor</mark>.</span></li>
+EOF
+  expect_results zebra "$SHELF" <<'EOF'
+<p id="search-status" class="search-status">No match for "zebra".</p>
+EOF
+fi
+
 # Typing and keys, through the browser's DevTools protocol.
 if command -v python3 >/dev/null; then
   CDP=(python3 "$(dirname "$0")/cdp.py" "$BROWSER")
@@ -325,6 +373,15 @@ if command -v python3 >/dev/null; then
   else
     fail "SAMP001.html: typing \"clipboard\" and Enter went to \"$got\""
     cat "$WORK/cdp.log" >&2
+  fi
+  if [ -f "$SHELF/index.html" ]; then
+    got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" enter "$(file_url "$SHELF/index.html")" clipboard 2>"$WORK/cdp.log")
+    if [ "$got" = "$(file_url "$SHELF/SAMPLE/SAMP002.html")#s00000722 id" ]; then
+      pass "the shelf's page: typing \"clipboard\" and Enter opens the first guide's result"
+    else
+      fail "the shelf's page: typing \"clipboard\" and Enter went to \"$got\""
+      cat "$WORK/cdp.log" >&2
+    fi
   fi
   got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" slash "$(file_url "$SITE/SAMP002.html")" 2>"$WORK/cdp.log")
   if [ "$got" = "search-field" ]; then
@@ -430,6 +487,11 @@ done
 if screenshot "$(file_url "$SITE/search.html")?q=cursor" "$WORK/search.png" --virtual-time-budget=10000; then
   pass "search.html?q=cursor: screenshot ${WIDTH}x$HEIGHT"
   keep "$WORK/search.png"
+fi
+if [ -f "$SHELF/search.html" ] &&
+   screenshot "$(file_url "$SHELF/search.html")?q=cursor" "$WORK/shelf-search.png" --virtual-time-budget=10000; then
+  pass "the shelf's search.html?q=cursor: screenshot ${WIDTH}x$HEIGHT"
+  keep "$WORK/shelf-search.png"
 fi
 if browser "$WORK/phone.log" --hide-scrollbars --force-device-scale-factor=1 --blink-settings=preferredColorScheme=1 \
      --window-size=360,740 --virtual-time-budget=5000 --screenshot="$WORK/phone.png" "$(file_url "$SITE/$PAGE")" >/dev/null &&

@@ -18,6 +18,7 @@
 #include "link_checker.h"
 #include "test_kit.h"
 #include "writers/shelf/folder_names.h"
+#include "writers/shelf/shelf_page.h"
 #include "writers/site/style.h"
 
 namespace kivra {
@@ -48,25 +49,31 @@ std::vector<std::string> SortedLines(const std::string& out) {
 // The first line of a run's standard output, without its CR LF.
 std::string FirstLine(const std::string& out) { return out.substr(0, out.find("\r\n")); }
 
-// The shelf's page around its sections.
-std::string ShelfPage(const std::string& sections) {
+// A page of the shelf around its main part: the search's script, told where the shelf's list
+// of guides is, and the search field, which searches every guide.
+std::string ShelfFrame(const std::string& title, const std::string& main) {
   return "<!DOCTYPE html>\n"
          "<html>\n"
          "<head>\n"
          "<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         "<title>Guides</title>\n"
+         "<title>" + title + "</title>\n"
          "<link rel=\"stylesheet\" href=\"kivra.css\">\n"
+         "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n"
          "</head>\n"
          "<body>\n"
-         "<nav><a href=\"index.html\">Guides</a></nav>\n"
-         "<main>\n"
-         "<h1>Guides</h1>\n" +
-         sections +
+         "<nav><a href=\"index.html\">Guides</a> <form class=\"search\" action=\"search.html\" role=\"search\">"
+         "<input type=\"search\" name=\"q\" id=\"search-field\" placeholder=\"Search\" "
+         "aria-label=\"Search the guides\" autocomplete=\"off\"></form></nav>\n"
+         "<main>\n" +
+         main +
          "</main>\n"
          "</body>\n"
          "</html>\n";
 }
+
+// The shelf's page around its sections.
+std::string ShelfPage(const std::string& sections) { return ShelfFrame("Guides", "<h1>Guides</h1>\n" + sections); }
 
 // Two source files, the second's text cut by the end of the file: the source pass stops in it.
 std::string CutGuide() {
@@ -171,9 +178,26 @@ TEST(Shelf, WrittenOutByHand) {
   ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
   EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(tiny + bare + cut + missing + bad));
   EXPECT_EQ(r.files.at("OUT/kivra.css"), KivraCss);
+  // The shelf's search: its page, the guides' own script, and the guides that have a search
+  // index (CUT's holds the pages written before its stop; MISSING and BAD have no site), with
+  // their titles.
+  EXPECT_EQ(r.files.at("OUT/search.html"),
+            ShelfFrame("Search - Guides",
+                       "<h1>Search</h1>\n"
+                       "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
+                       "<a href=\"index.html\">Guides</a> leads to each guide's entries.</noscript></p>\n"
+                       "<ol id=\"search-results\" class=\"results\"></ol>\n"));
+  EXPECT_EQ(r.files.at("OUT/search.js"), r.files.at("OUT/TINY/search.js"));
+  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
+            "KivraSearch.guides([\n"
+            "[\"TINY\",\"Tiny Guide\"],\n"
+            "[\"TINY-2\",\"TINY.NG\"],\n"
+            "[\"CUT\",\"Two\"]\n"
+            "]);\n");
 
   // Each folder as an export of its database alone; nothing else beside them.
-  std::set<std::string> names = {"OUT/index.html", "OUT/kivra.css"};
+  std::set<std::string> names = {"OUT/index.html", "OUT/kivra.css", "OUT/search.html", "OUT/search.js",
+                                 "OUT/search-shelf.js"};
   const std::vector<std::pair<std::string, std::string>> folders = {
       {"TINY", "TINY.NG"}, {"TINY-2", "bare/TINY.NG"}, {"CUT", "CUT.NG"}};
   for (const auto& [folder, db] : folders) {
@@ -312,9 +336,11 @@ TEST(ShelfFolders, NamedAfterTheFileUniqueAndSafe) {
   for (const Case& c : alone) EXPECT_EQ(FolderName(c.path), c.folder) << c.path;
   EXPECT_EQ(FolderName(std::string(300, 'x') + ".ng"), std::string(200, 'x'));
 
-  EXPECT_EQ(UniqueFolderNames({"a/help.ng", "b/HELP.NG", "help-2.ng", "Help.ng", "index.html.ng", "KIVRA.css.ng"},
-                              {"index.html", "kivra.css"}),
-            (std::vector<std::string>{"help", "HELP-2", "help-2-2", "Help-3", "index.html-2", "KIVRA.css-2"}));
+  EXPECT_EQ(UniqueFolderNames({"a/help.ng", "b/HELP.NG", "help-2.ng", "Help.ng", "index.html.ng", "KIVRA.css.ng",
+                               "Search-Shelf.js.ng", "search.html.ng"},
+                              ShelfFileNames()),
+            (std::vector<std::string>{"help", "HELP-2", "help-2-2", "Help-3", "index.html-2", "KIVRA.css-2",
+                                      "Search-Shelf.js-2", "search.html-2"}));
 }
 
 // Through the binary: the folders as named above, each linked from the shelf.

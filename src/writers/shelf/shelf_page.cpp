@@ -7,9 +7,11 @@
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
+#include "writers/site/frame.h"
 #include "writers/site/html_text.h"
 #include "writers/site/plan.h"
-#include "writers/site/frame.h"
+#include "writers/site/search_index.h"
+#include "writers/site/search_script.h"
 #include "writers/site/style.h"
 
 namespace kivra {
@@ -76,7 +78,8 @@ void DescribeGuide(ShelfGuide& guide) {
 std::string ShelfRecord(const ShelfGuide& guide) {
   std::string record;
   for (const std::string& field : {guide.TitleHtml, guide.CreditHtml, std::to_string(guide.Files),
-                                   std::to_string(guide.Entries), std::string(guide.HasSite ? "1" : "0")}) {
+                                   std::to_string(guide.Entries), std::string(guide.HasSite ? "1" : "0"),
+                                   std::string(guide.HasSearch ? "1" : "0")}) {
     record += field;
     record += '\0';
   }
@@ -89,7 +92,7 @@ bool TakeShelfRecord(std::string_view record, ShelfGuide& guide) {
     fields.push_back(record.substr(0, nul));
     record.remove_prefix(nul + 1);
   }
-  if (fields.size() != 5 || !record.empty()) return false;
+  if (fields.size() != 6 || !record.empty()) return false;
   const auto number = [](std::string_view digits, std::uint64_t& n) {
     n = 0;
     for (const char c : digits) {
@@ -106,17 +109,56 @@ bool TakeShelfRecord(std::string_view record, ShelfGuide& guide) {
   guide.Files = static_cast<std::uint32_t>(files);
   guide.Entries = entries;
   guide.HasSite = fields[4] == "1";
+  guide.HasSearch = guide.HasSite && fields[5] == "1";
   return true;
 }
 
+std::vector<std::string> ShelfFileNames() {
+  return {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"};
+}
+
 void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides) {
-  OutCreateAt(ShelfOut, dir, "kivra.css", PathJoined(shown, "kivra.css"), 16 * 1024);
+  const auto create = [&](const char* name, std::size_t bufferSize) {
+    OutCreateAt(ShelfOut, dir, name, PathJoined(shown, name), bufferSize);
+  };
+  create("kivra.css", 16 * 1024);
   OutWrite(ShelfOut, KivraCss);
   OutClose(ShelfOut);
 
-  OutCreateAt(ShelfOut, dir, "index.html", PathJoined(shown, "index.html"), 64 * 1024);
-  WriteDocumentStart(ShelfOut, "Guides", {});
-  std::string s = "<nav><a href=\"index.html\">Guides</a></nav>\n<main>\n<h1>Guides</h1>\n";
+  create("search.js", 16 * 1024);
+  OutWrite(ShelfOut, SearchScript());
+  OutClose(ShelfOut);
+
+  create("search-shelf.js", 16 * 1024);
+  OutWrite(ShelfOut, "KivraSearch.guides([");
+  bool first = true;
+  for (const ShelfGuide& g : guides) {
+    if (!g.HasSearch) continue;
+    std::string s = first ? "\n[\"" : ",\n[\"";
+    first = false;
+    AppendUrlPath(s, g.Folder);
+    s += "\",";
+    AppendJsHtml(s, g.TitleHtml);
+    s += "]";
+    OutWrite(ShelfOut, s);
+  }
+  OutWrite(ShelfOut, "\n]);\n");
+  OutClose(ShelfOut);
+
+  create("search.html", 4 * 1024);
+  WriteShelfPageStart(ShelfOut, "Search - Guides");
+  OutWrite(ShelfOut,
+           "<h1>Search</h1>\n"
+           "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
+           "<a href=\"index.html\">Guides</a> leads to each guide's entries.</noscript></p>\n"
+           "<ol id=\"search-results\" class=\"results\"></ol>\n");
+  WritePageEnd(ShelfOut);
+  OutClose(ShelfOut);
+
+  // The page that leads to all of them comes last.
+  create("index.html", 64 * 1024);
+  WriteShelfPageStart(ShelfOut, "Guides");
+  std::string s = "<h1>Guides</h1>\n";
   for (const ShelfGuide& g : guides) {
     AppendGuide(s, g);
     OutWrite(ShelfOut, s);

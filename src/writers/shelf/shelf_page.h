@@ -1,6 +1,12 @@
 // The shelf: the page OUTDIR/index.html of a run over several guides, each exported into a
 // folder of its own, with its title, its first credit line, how many source files and entries
-// its site holds, and a link to it; a guide whose run failed says what ended it.
+// its site holds, and a link to it; a guide whose run failed says what ended it. Its search
+// field looks a word up in every guide that has a search index (the site's search.js, with
+// the shelf's search.html and search-shelf.js):
+//
+//   search-shelf.js  KivraSearch.guides([[folder, title], ...]): each guide whose index was
+//                    written whole, in the order of the shelf: its folder as a URL path (its
+//                    index files are there) and its title as the shelf shows it
 #pragma once
 
 #include <cstdint>
@@ -19,19 +25,23 @@ struct ShelfGuide {
   std::uint32_t Files = 0;     // the file pages of its site
   std::uint64_t Entries = 0;   // the lines of its entries.html: menu items and short entries
   bool HasSite = false;        // its index pages were written
+  bool HasSearch = false;      // and its search index, whole
   std::string End;             // empty when its run ended with "Done.", else that end (EndShown)
 };
 
 // The title, the credit line and the counts of the guide whose run has just ended, from its
 // tables.
 void DescribeGuide(ShelfGuide& guide);
-// What DescribeGuide and HasSite give, as bytes that the guide's process hands back, and
+// What DescribeGuide, HasSite and HasSearch give, as bytes that the guide's process hands back, and
 // taken back from them; false when they are no such record (the fields stay as they were).
 std::string ShelfRecord(const ShelfGuide& guide);
 bool TakeShelfRecord(std::string_view record, ShelfGuide& guide);
 
-// The shelf and its style sheet (kivra.css, the guides' own) into the directory open as dir;
-// shown names that directory in failures.
+// The names of the shelf's own files beside the guides' folders, which no folder may take.
+std::vector<std::string> ShelfFileNames();
+
+// The shelf, its style sheet (kivra.css, the guides' own) and its search into the directory
+// open as dir; shown names that directory in failures.
 void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides);
 
 void ResetShelf();

@@ -23,8 +23,8 @@ std::string GuideNameHtml() {
 
 namespace {
 
-// The document's start; with the search's script when script is set.
-void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, bool script) {
+// The document's start, with the search's script element scriptHtml.
+void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::string_view scriptHtml) {
   std::string s =
       "<!DOCTYPE html>\n"
       "<html>\n"
@@ -36,7 +36,7 @@ void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteH
   s +=
       "</title>\n"
       "<link rel=\"stylesheet\" href=\"kivra.css\">\n";
-  if (script) s += "<script src=\"search.js\" defer></script>\n";
+  s += scriptHtml;
   s +=
       "</head>\n"
       "<body>\n";
@@ -48,15 +48,27 @@ void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteH
   OutWrite(out, s);
 }
 
+// The search field of the navigation line. The query goes to the search page as ?q=WORDS,
+// which works without a script too.
+std::string SearchForm(std::string_view label) {
+  std::string s =
+      " <form class=\"search\" action=\"search.html\" role=\"search\">"
+      "<input type=\"search\" name=\"q\" id=\"search-field\" placeholder=\"Search\" aria-label=\"";
+  s += label;
+  s += "\" autocomplete=\"off\"></form>";
+  return s;
+}
+
 }  // namespace
 
-void WriteDocumentStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml) {
-  WriteStart(out, titleHtml, noteHtml, false);
+void WriteShelfPageStart(TextOut& out, std::string_view titleHtml) {
+  WriteStart(out, titleHtml, {}, "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n");
+  OutWrite(out, "<nav><a href=\"index.html\">Guides</a>" + SearchForm("Search the guides") + "</nav>\n<main>\n");
 }
 
 void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
                     std::uint32_t next) {
-  WriteStart(out, titleHtml, noteHtml, true);
+  WriteStart(out, titleHtml, noteHtml, "<script src=\"search.js\" defer></script>\n");
   std::string s = "<nav><a href=\"index.html\">";
   s += GuideNameHtml();
   s += "</a> <a href=\"entries.html\">All entries</a>";
@@ -70,10 +82,7 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
     AppendPageHref(s, next, NoOffset);
     s += "\" rel=\"next\">Next</a>";
   }
-  // The query goes to the search page as ?q=WORDS, which works without a script too.
-  s += " <form class=\"search\" action=\"search.html\" role=\"search\">"
-       "<input type=\"search\" name=\"q\" id=\"search-field\" placeholder=\"Search\" "
-       "aria-label=\"Search the guide\" autocomplete=\"off\"></form>";
+  s += SearchForm("Search the guide");
   s += "</nav>\n<main>\n";
   OutWrite(out, s);
 }

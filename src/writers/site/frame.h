@@ -15,9 +15,10 @@ namespace kivra {
 // none.
 std::string GuideNameHtml();
 
-// The start of a page outside a guide's site (the shelf): the document head with titleHtml,
-// up to its <body>, and an optional first line noteHtml (p class="incomplete").
-void WriteDocumentStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml);
+// The start of a page of the shelf of several guides up to its <main>: the document head with
+// titleHtml and the search's script, told that it searches the shelf's guides, and the
+// navigation line: the shelf's page and the search field.
+void WriteShelfPageStart(TextOut& out, std::string_view titleHtml);
 // The start of a page of the guide up to its <main>: the document's start as above with the
 // search's script, and the navigation line, with the previous and next file pages when they
 // are not NoFile, and the search field.

@@ -372,32 +372,6 @@ void AppendJsText(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// HTML text without its escapes and the blanks around it, as a JavaScript string.
-void AppendJsHtml(std::string& out, std::string_view html) {
-  static const struct {
-    std::string_view Escape;
-    char Char;
-  } Escapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
-  const std::size_t first = html.find_first_not_of(' ');
-  html = first == std::string_view::npos ? std::string_view() : html.substr(first, html.find_last_not_of(' ') + 1 - first);
-  out += '"';
-  for (std::size_t i = 0; i < html.size(); ++i) {
-    char c = html[i];
-    if (c == '&') {
-      for (const auto& e : Escapes) {
-        if (html.substr(i, e.Escape.size()) == e.Escape) {
-          c = e.Char;
-          i += e.Escape.size() - 1;
-          break;
-        }
-      }
-    }
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-}
-
 // The number of a page in the map's list: the index page 0, the file pages by their
 // numbers, the page of the texts in no source file the last.
 std::uint32_t PageIndex(std::uint32_t page) {
@@ -410,6 +384,9 @@ void AppendSectionId(std::string& out, std::int32_t offset) {
   char id[12];
   out.append(id, static_cast<std::size_t>(SectionIdTo(id, offset) - id));
 }
+
+// The index's files were all written, by this run's FinishSearchIndex.
+bool IndexWhole = false;
 
 // The files of the search written so far (under WrittenLock): an index is whole or not there,
 // so a run that stops before it is whole removes them.
@@ -1231,7 +1208,35 @@ void Join(bool leave) {
 
 }  // namespace
 
+void AppendJsHtml(std::string& out, std::string_view html) {
+  static const struct {
+    std::string_view Escape;
+    char Char;
+  } Escapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+  const std::size_t first = html.find_first_not_of(' ');
+  html = first == std::string_view::npos ? std::string_view() : html.substr(first, html.find_last_not_of(' ') + 1 - first);
+  out += '"';
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    char c = html[i];
+    if (c == '&') {
+      for (const auto& e : Escapes) {
+        if (html.substr(i, e.Escape.size()) == e.Escape) {
+          c = e.Char;
+          i += e.Escape.size() - 1;
+          break;
+        }
+      }
+    }
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+bool SearchIndexWhole() { return IndexWhole; }
+
 void StartSearchIndex() {
+  IndexWhole = false;
   // What an earlier export's map names is no more: until this one's map is written, the
   // search finds no index rather than a wrong one.
   RemoveSiteFile("search-map.js");
@@ -1303,6 +1308,7 @@ void FinishSearchIndex() {
     throw *Failure;
   }
   WrittenFiles.clear();
+  IndexWhole = true;
 }
 
 void StopSearchIndex() {
@@ -1342,6 +1348,7 @@ void ResetSearchIndex() {
   std::string().swap(OwnNotes);
   std::vector<std::string_view>().swap(LinesScratch);
   WrittenFiles.clear();
+  IndexWhole = false;
 }
 
 }  // namespace kivra

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kivra {
@@ -53,6 +54,13 @@ void SearchSectionEnds();
 void EndSearchTexts();
 void FinishSearchIndex();
 void StopSearchIndex();
+
+// Whether this run's index was written whole (FinishSearchIndex ended without a stop).
+bool SearchIndexWhole();
+
+// HTML text without its escapes and the blanks around it, as a JavaScript string in double
+// quotes (a title as the index's files hand it over).
+void AppendJsHtml(std::string& out, std::string_view html);
 
 void ResetSearchIndex();
 

@@ -8,8 +8,10 @@ namespace kivra {
 
 namespace {
 
-// The script of every page. It works from file: URLs: the index's files are scripts that it
-// adds to the page when a query needs them (search_index.h), never fetched. On every page: "/"
+// The script of every page, of a guide's site and of the shelf of several guides. It works
+// from file: URLs: the index's files are scripts that it adds to the page when a query needs
+// them (search_index.h), never fetched; on the shelf, those of each guide's folder that
+// search-shelf.js lists (shelf_page.h). On every page: "/"
 // focuses the search field, typing shows the first results under the navigation line, Enter
 // opens the first result (or, with none, the search page, which says so). On search.html the
 // results of ?q=WORDS fill the page. On every page, each text block notes its widest line
@@ -18,8 +20,10 @@ namespace {
 //
 // Ranking: menu items and entries whose text holds every word of the query, then those whose
 // words begin with them, then sections whose heading holds them, then sections whose lines
-// hold them; each group in guide order, a place that an earlier result leads to shown once.
-const char ScriptHead[] = R"js(// The search of a guide's site, written by kivra --html.
+// hold them; each group in guide order, a place that an earlier result leads to shown once. On
+// the shelf, each group holds the places of every guide, guide after guide in the shelf's
+// order, and each result names its guide.
+const char ScriptHead[] = R"js(// The search of a guide's site or of a shelf of guides, written by kivra --html.
 "use strict";
 (function () {
 const FOLD = ")js";
@@ -120,31 +124,47 @@ function minus(a, b) {
   return a.filter((p) => !drop.has(p));
 }
 
-// The index's files, each added to the page once, as a script that hands its data here.
-const data = {map: null, words: [], places: []};
+// The index's files, each added to the page once, as a script that hands its data here. A
+// guide's site has one index, beside its pages; the shelf of several guides has one in each
+// guide's folder, which search-shelf.js lists. A file's data goes to the index of the folder
+// that its script element names (data-base).
+const indexes = new Map();
+function indexAt(base) {
+  let x = indexes.get(base);
+  if (!x) {
+    x = {base, guide: null, map: null, words: [], places: []};
+    indexes.set(base, x);
+  }
+  return x;
+}
+const handing = () => indexAt((document.currentScript && document.currentScript.dataset.base) || "");
+let shelfGuides = null;
 window.KivraSearch = {
-  map(m) { data.map = m; },
-  words(n, list) { data.words[n] = list; },
-  places(n, list) { data.places[n] = list; },
+  map(m) { handing().map = m; },
+  words(n, list) { handing().words[n] = list; },
+  places(n, list) { handing().places[n] = list; },
+  guides(list) { shelfGuides = list; },
 };
 const loading = new Map();
-function load(name, take) {
-  if (!loading.has(name)) {
-    loading.set(name, new Promise((resolve) => {
+function load(base, name, take) {
+  const src = base + name;
+  if (!loading.has(src)) {
+    loading.set(src, new Promise((resolve) => {
       const s = document.createElement("script");
-      s.src = name;
+      s.src = src;
+      s.dataset.base = base;
       s.onload = () => resolve(take());
       s.onerror = () => resolve(null);
       document.head.appendChild(s);
     }));
   }
-  return loading.get(name);
+  return loading.get(src);
 }
-const loadMap = () => load("search-map.js", () => data.map);
+const loadMap = (x) => load(x.base, "search-map.js", () => x.map);
 // The files of words are named by the rank of their first word.
-const loadWords = (map, k) => load("search-w" + map.wordFiles[k] + ".js", () => data.words[map.wordFiles[k]]);
+const loadWords = (x, k) => load(x.base, "search-w" + x.map.wordFiles[k] + ".js", () => x.words[x.map.wordFiles[k]]);
 // The files of places are named by their first place.
-const loadPlaces = (first) => load("search-p" + first + ".js", () => data.places[first]);
+const loadPlaces = (x, first) => load(x.base, "search-p" + first + ".js", () => x.places[first]);
 // The last of sorted firsts that is not above v.
 function fileOf(firsts, v) {
   let lo = 0, hi = firsts.length - 1, at = 0;
@@ -155,13 +175,29 @@ function fileOf(firsts, v) {
   return at;
 }
 
+// On the shelf's pages the script element names the shelf's list of guides (data-shelf): the
+// search looks through the index of every guide there, in the shelf's order, and names each
+// result's guide.
+const shelfFile = document.currentScript ? document.currentScript.dataset.shelf : undefined;
+async function searched() {
+  if (!shelfFile) return [indexAt("")];
+  const list = await load("", shelfFile, () => shelfGuides);
+  if (!list) return [];
+  return list.map(([folder, title]) => {
+    const x = indexAt(folder + "/");
+    x.guide = title;
+    return x;
+  });
+}
+
 // A word of the query: its own entry in the index, and those of the words it begins.
-async function lookUp(map, w) {
+async function lookUp(x, w) {
   const found = {exact: null, prefixed: []};
+  const map = x.map;
   if (map.words.length === 0) return found;
   const from = fileOf(map.words, w), to = Math.min(fileOf(map.words, w + "\uffff"), from + SHARDS_MOST - 1);
   const files = [];
-  for (let k = from; k <= to; k++) files.push(loadWords(map, k));
+  for (let k = from; k <= to; k++) files.push(loadWords(x, k));
   for (const list of await Promise.all(files)) {
     if (!list) continue;
     for (const entry of list) {
@@ -173,27 +209,41 @@ async function lookUp(map, w) {
 }
 const list = (entry, k) => (entry ? decode(entry[k]) : []);
 
-// The places that answer a query, best first, with what shows each result's line.
-async function find(query) {
-  const ws = words(query);
-  const answer = {words: ws, places: [], lines: new Map(), failed: false};
-  if (ws.length === 0) return answer;
-  const map = await loadMap();
-  if (!map) { answer.failed = true; return answer; }
-  answer.map = map;
-  const found = await Promise.all(ws.map((w) => lookUp(map, w)));
+// What one index answers: its places in the four groups, best first, and the line that shows
+// each text's result; null when the index could not be loaded.
+async function findIn(x, ws) {
+  if (!(await loadMap(x))) return null;
+  const found = await Promise.all(ws.map((w) => lookUp(x, w)));
   const whole = intersect(found.map((f) => list(f.exact, 1)));
   const begun = minus(intersect(found.map((f) => union([list(f.exact, 1), ...f.prefixed.map((e) => list(e, 1))]))), whole);
   const headed = intersect(found.map((f) => list(f.exact, 2)));
   const texts = minus(intersect(found.map((f) => union([list(f.exact, 2), list(f.exact, 3)]))), headed);
-  answer.places = [...whole, ...begun, ...headed, ...texts];
   // The line of a text's result: the first word of the query that kept one for the place.
+  const lines = new Map();
   for (const f of found) {
     if (!f.exact) continue;
     const ps = decode(f.exact[3]), ls = f.exact[4];
     for (let k = 0; k < ls.length && k < ps.length; k++) {
-      if (ls[k] !== "_" && !answer.lines.has(ps[k])) answer.lines.set(ps[k], digit[ls[k]]);
+      if (ls[k] !== "_" && !lines.has(ps[k])) lines.set(ps[k], digit[ls[k]]);
     }
+  }
+  return {x, groups: [whole, begun, headed, texts], lines};
+}
+
+// The places that answer a query, best first: group by group, and in each group the places
+// of each index in turn (runs of one index's places).
+async function find(query) {
+  const ws = words(query);
+  const answer = {words: ws, runs: [], failed: false};
+  if (ws.length === 0) return answer;
+  const all = await Promise.all((await searched()).map((x) => findIn(x, ws)));
+  const found = all.filter((f) => f !== null);
+  if (found.length === 0) {
+    answer.failed = true;
+    return answer;
+  }
+  for (let g = 0; g < 4; g++) {
+    for (const f of found) if (f.groups[g].length > 0) answer.runs.push({f, places: f.groups[g]});
   }
   return answer;
 }
@@ -203,32 +253,38 @@ async function find(query) {
 async function records(answer, most) {
   const out = [];
   const seen = new Set();
-  const map = answer.map;
-  let at = 0;
-  while (at < answer.places.length && out.length < most) {
-    const batch = answer.places.slice(at, at + most);
-    const files = new Map();
-    for (const p of batch) {
-      const first = map.places[fileOf(map.places, p)];
-      if (!files.has(first)) files.set(first, loadPlaces(first));
+  const runs = answer.runs;
+  let r = 0, i = 0;  // the next place: the i-th of run r
+  const left = () => {
+    while (r < runs.length && i >= runs[r].places.length) { r++; i = 0; }
+    return r < runs.length;
+  };
+  while (left() && out.length < most) {
+    // The next places, up to most, and the files that hold them.
+    const batch = [];
+    for (let br = r, bi = i; batch.length < most && br < runs.length;) {
+      if (bi < runs[br].places.length) batch.push({f: runs[br].f, p: runs[br].places[bi++]});
+      else { br++; bi = 0; }
     }
-    await Promise.all(files.values());
-    for (const p of batch) {
-      at++;
+    await Promise.all(batch.map(({f, p}) => loadPlaces(f.x, f.x.map.places[fileOf(f.x.map.places, p)])));
+    for (const {f, p} of batch) {
+      left();
+      i++;
+      const x = f.x, map = x.map;
       const first = map.places[fileOf(map.places, p)];
-      const r = data.places[first] && data.places[first][p - first];
-      if (!r) continue;
-      const page = map.pages[r[1]];
-      const href = page[0] + (r[2] ? "#" + r[2] : "");
+      const rec = x.places[first] && x.places[first][p - first];
+      if (!rec) continue;
+      const page = map.pages[rec[1]];
+      const href = x.base + page[0] + (rec[2] ? "#" + rec[2] : "");
       if (seen.has(href)) continue;
       seen.add(href);
       let line = null;
-      if (answer.lines.has(p) && r[3]) line = r[3][answer.lines.get(p)];
-      out.push({text: r[0], title: page[1], href, line});
+      if (f.lines.has(p) && rec[3]) line = rec[3][f.lines.get(p)];
+      out.push({text: rec[0], title: page[1], guide: x.guide, href, line});
       if (out.length >= most) break;
     }
   }
-  return {shown: out, more: at < answer.places.length};
+  return {shown: out, more: left()};
 }
 
 // Text with the words of the query marked: whole words, and in prefix the words they begin.
@@ -274,6 +330,12 @@ function render(list, status, query, answer, shown, more) {
     where.className = "where";
     where.textContent = r.title;
     li.append(" ", where);
+    if (r.guide !== null) {
+      const guide = document.createElement("span");
+      guide.className = "guide";
+      guide.textContent = r.guide;
+      li.append(" ", guide);
+    }
     if (r.line !== null) {
       const line = document.createElement("span");
       line.className = "line";

@@ -166,8 +166,11 @@ ol.results li {
 ol.results a {
   white-space: pre-wrap;
 }
-ol.results .where {
+ol.results .where, ol.results .guide {
   color: var(--muted);
+}
+ol.results .guide::before {
+  content: "\2014  ";
 }
 ol.results .line {
   display: block;

@@ -409,6 +409,7 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
   };
   const std::vector<Name> names = {{.name = "OUT/kivra.css", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/index.html", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/search-shelf.js", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/HELP", .folder = true, .ofTheShelf = false},
                                    {.name = "OUT/HELP/HELP001.html", .folder = false, .ofTheShelf = false}};
   for (const Name& n : names) {

@@ -35,69 +35,15 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "fuzz_kit.h"
 #include "writers/build/build_faults.h"
 
 namespace {
 
+using namespace fuzzkit;
+
 constexpr std::size_t MaxSources = 16;
-std::string ParentDir;
-std::string RunDir;
 int NullFd = -1;
-
-[[noreturn]] void Violation(const char* what) {
-  std::fprintf(stderr, "build_fuzz: invariant broken: %s\n", what);
-  __builtin_trap();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Violation(what);
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) Violation("a directory of the fuzzer can't be read");
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  (void)::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-int OpenDescriptors() { return static_cast<int>(Entries("/proc/self/fd").size()); }
-
-bool ReadFile(const std::string& name, std::string& bytes) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      (void)::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  (void)::close(fd);
-  return true;
-}
-
-void WriteFile(const std::string& name, std::string_view bytes) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Violation("a source can't be written");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) Violation("a source can't be written");
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) Violation("a source can't be written");
-}
 
 // The files of the run directory by name; only regular files may be there.
 std::map<std::string, std::string> Files() {
@@ -140,28 +86,11 @@ std::size_t Count(const std::string& text, std::string_view what) {
   return n;
 }
 
-void RemovePrivateDir() {
-  if (RunDir.empty() || ::chdir(ParentDir.c_str()) != 0) return;
-  for (const std::string& name : Entries(RunDir)) (void)::unlink((RunDir + "/" + name).c_str());
-  (void)::rmdir(RunDir.c_str());
-  (void)::chdir("/");
-  (void)::rmdir(ParentDir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  NullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (NullFd < 0 || ::dup2(NullFd, STDOUT_FILENO) < 0) Violation("standard output can't be pointed at /dev/null");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kivra-build-fuzz-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) Violation("the fuzzer's directory can't be made");
-  ParentDir = buf.data();
-  RunDir = ParentDir + "/run";
-  if (::mkdir(RunDir.c_str(), 0700) != 0 || ::chdir(RunDir.c_str()) != 0) Violation("the run directory can't be entered");
-  (void)std::atexit(RemovePrivateDir);
+  NullFd = PointStandardOutputAtNull();
+  MakePrivateDir("build_fuzz", "kivra-build-fuzz");
   return 0;
 }
 
@@ -178,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::string> sources;
   sources["FUZZ.LCF"] = std::string(parts[0]);
   for (std::size_t k = 1; k < parts.size(); ++k) sources["FUZZ" + Num3(k) + ".ASC"] = std::string(parts[k]);
-  for (const auto& [name, bytes] : sources) WriteFile(name, bytes);
+  for (const auto& [name, bytes] : sources) WriteFile(name, bytes, "a source can't be written");
 
   const int status = Run({"--build", "--quiet", "-o", "OUT.NG", "FUZZ.LCF"});
   Check(status == 0 || status == 65 || status == 203, "a build ended with a status no sources may give");

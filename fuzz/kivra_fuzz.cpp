@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "docset_checks.h"
+#include "fuzz_kit.h"
 #include "driver/startup.h"
 #include "io/cp437.h"
 #include "io/terminal_text.h"
@@ -65,69 +66,12 @@
 
 namespace {
 
+using namespace fuzzkit;
+
 const char Database[] = "FUZZ.NG";
 const std::string Base = "FUZZ";
 const std::string SiteDir = "SITE";
 const std::string SourcesDir = "SRC";
-std::string ParentDir;  // holds only the run directory
-std::string RunDir;
-
-[[noreturn]] void Violation(const char* what) {
-  std::fprintf(stderr, "kivra_fuzz: invariant broken: %s\n", what);
-  __builtin_trap();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Violation(what);
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) Violation("a directory of the fuzzer can't be read");
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  (void)::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-int OpenDescriptors() {
-  return static_cast<int>(Entries("/proc/self/fd").size());
-}
-
-bool ReadFile(const std::string& name, std::string& bytes) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      (void)::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  (void)::close(fd);
-  return true;
-}
-
-void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Violation("the database can't be written");
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) Violation("the database can't be written");
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) Violation("the database can't be written");
-}
 
 bool IsDirectory(const std::string& name) {
   struct stat st {};
@@ -266,7 +210,7 @@ void CheckDocsetDir(Outcome& out) {
 
 Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::uint8_t* data, std::size_t size) {
   CleanRunDir();
-  WriteFile(Database, data, size);
+  WriteFile(Database, std::string_view(reinterpret_cast<const char*>(data), size), "the database can't be written");
   const int fdsBefore = OpenDescriptors();
 
   Outcome out;
@@ -431,14 +375,6 @@ void CheckDecoder(const std::uint8_t* data, std::size_t size) {
 }
 
 // At the end of the process the private directory goes away with what is left in it.
-void RemovePrivateDir() {
-  if (RunDir.empty() || ::chdir(ParentDir.c_str()) != 0) return;
-  for (const std::string& name : Entries(RunDir)) (void)::unlink((RunDir + "/" + name).c_str());
-  (void)::rmdir(RunDir.c_str());
-  (void)::chdir("/");
-  (void)::rmdir(ParentDir.c_str());
-}
-
 // A file of the full run in the UTF-8 form: CR LF as LF, every other byte through the table.
 std::string Utf8Form(const std::string& cp437) {
   std::string out;
@@ -473,21 +409,8 @@ std::string HexOffset(std::uint32_t value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) Violation("standard output can't be pointed at /dev/null");
-  (void)::close(null);
-
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kivra-fuzz-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) Violation("the fuzzer's directory can't be made");
-  ParentDir = buf.data();
-  RunDir = ParentDir + "/run";
-  if (::mkdir(RunDir.c_str(), 0700) != 0 || ::chdir(RunDir.c_str()) != 0) {
-    Violation("the run directory can't be entered");
-  }
-  (void)std::atexit(RemovePrivateDir);
+  (void)::close(PointStandardOutputAtNull());
+  MakePrivateDir("kivra_fuzz", "kivra-fuzz");
   return 0;
 }
 

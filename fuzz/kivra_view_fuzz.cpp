@@ -14,8 +14,8 @@
 //   - nothing is written: the directory holds the database alone, unchanged, and no
 //     descriptor is left open after the run state is reset.
 //
-// The runs happen in a private directory (<tmp>/kivra-view-fuzz-XXXXXX), which the process
-// enters; give libFuzzer absolute paths.
+// The runs happen in a private directory (<tmp>/kivra-view-fuzz-XXXXXX/run), which the
+// process enters; give libFuzzer absolute paths.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "fuzz_kit.h"
 #include "io/text.h"
 #include "ngdb/database_file.h"
 #include "view/reader.h"
@@ -38,57 +39,13 @@
 
 namespace {
 
+using namespace fuzzkit;
+
 const char Database[] = "FUZZ.NG";
-std::string Dir;
-
-[[noreturn]] void Violation(const char* what) {
-  std::fprintf(stderr, "kivra_view_fuzz: invariant broken: %s\n", what);
-  __builtin_trap();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Violation(what);
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) Violation("a directory of the fuzzer can't be read");
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  (void)::closedir(d);
-  return names;
-}
-
-std::size_t OpenDescriptors() { return Entries("/proc/self/fd").size(); }
-
-void WriteDatabase(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(Database, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Violation("the database can't be written");
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) Violation("the database can't be written");
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) Violation("the database can't be written");
-}
 
 bool SameDatabase(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(Database, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::vector<std::uint8_t> bytes(size + 1);
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-    if (got == bytes.size()) break;
-  }
-  (void)::close(fd);
-  return got == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+  std::string bytes;
+  return ReadFile(Database, bytes) && bytes == std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
 void CheckLines(const std::vector<kivra::PageLine>& lines) {
@@ -149,32 +106,21 @@ char32_t KeyOf(std::uint8_t b) {
 }
 
 // At the end of the process the private directory goes away with what is left in it.
-void RemovePrivateDir() {
-  if (Dir.empty() || ::chdir("/") != 0) return;
-  for (const std::string& name : Entries(Dir)) (void)::unlink((Dir + "/" + name).c_str());
-  (void)::rmdir(Dir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kivra-view-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) Violation("the fuzzer's directory can't be made");
-  Dir = pattern;
-  if (::chdir(Dir.c_str()) != 0) Violation("the fuzzer's directory can't be entered");
+  MakePrivateDir("kivra_view_fuzz", "kivra-view-fuzz");
   // The guides of KIVRA_PATH are the database itself.
   (void)::setenv("KIVRA_PATH", ".", 1);
-  (void)std::atexit(RemovePrivateDir);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kivra;
   for (const std::string& name : Entries(".")) (void)::unlink(name.c_str());
-  WriteDatabase(data, size);
+  WriteFile(Database, std::string_view(reinterpret_cast<const char*>(data), size), "the database can't be written");
   kivra::ResetRun();
-  const std::size_t fds = OpenDescriptors();
+  const int fds = OpenDescriptors();
   try {
     if (DatabaseOpen(Database)) {
       ReaderStart(Database);

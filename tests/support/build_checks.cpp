@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "io/cp437.h"
+#include "text_lines.h"
 
 namespace kivra::testkit {
 
@@ -14,21 +15,6 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 }
 
 bool IsSourceName(const std::string& name) { return EndsWith(name, ".ASC") || EndsWith(name, ".LCF"); }
-
-std::vector<std::string> SplitAt(const std::string& text, std::string_view end) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t next = text.find(end, at);
-    if (next == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, next - at));
-    at = next + end.size();
-  }
-  return lines;
-}
 
 bool IsHex(std::string_view s) { return s.find_first_not_of("0123456789ABCDEF") == std::string_view::npos; }
 
@@ -46,7 +32,7 @@ bool IsTableRow(std::string_view line) {
 
 std::string Utf8Source(const std::string& cp437) {
   std::string out;
-  for (const std::string& line : SplitAt(cp437, CrLf)) {
+  for (const std::string& line : SplitLines(cp437, CrLf)) {
     for (const char c : line) {
       const Utf8Char& u = Cp437Utf8[static_cast<unsigned char>(c)];
       out.append(u.Bytes, u.Len);
@@ -103,7 +89,7 @@ RoundTrip RunRoundTrip(const std::string& db, const std::string& name, bool utf8
 
 std::vector<std::string> BuildWarningsOf(const std::string& err) {
   std::vector<std::string> out;
-  for (const std::string& line : SplitAt(err, CrLf)) {
+  for (const std::string& line : SplitLines(err, CrLf)) {
     if (line.find(": warning: ") != std::string::npos) out.push_back(line);
   }
   return out;
@@ -219,7 +205,7 @@ std::vector<std::pair<std::string, std::int32_t>> SeeAlsoOfLong(const StrucOfDb&
 std::string WithoutOffsets(const std::string& report) {
   std::string out;
   constexpr std::string_view Blank = "########";
-  for (std::string line : SplitAt(report, CrLf)) {
+  for (std::string line : SplitLines(report, CrLf)) {
     if (line.rfind("File size: ", 0) == 0) {
       line = "File size: " + std::string(Blank);
     } else if (line.rfind("WARNING: Parent not found ", 0) == 0) {

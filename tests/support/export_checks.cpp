@@ -9,6 +9,7 @@
 
 #include "link_checker.h"
 #include "scratch_dir.h"
+#include "text_lines.h"
 #include "writers/site/html_text.h"
 
 namespace kivra::testkit {
@@ -24,22 +25,6 @@ std::string Html(std::string_view text) {
   std::string out;
   AppendHtmlText(out, text);
   return out;
-}
-
-// The lines of text, split after each end; a last line without its end counts too.
-std::vector<std::string> SplitLines(const std::string& text, std::string_view end) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t next = text.find(end, at);
-    if (next == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, next - at));
-    at = next + end.size();
-  }
-  return lines;
 }
 
 // A long text of a source file or of a page, as HTML text.

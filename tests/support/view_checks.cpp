@@ -9,6 +9,8 @@
 #include "view/reader.h"
 #include "view/screen.h"
 
+#include "text_lines.h"
+
 namespace kivra::testkit {
 
 ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) {
@@ -68,18 +70,6 @@ std::string Unescaped(std::string_view html) {
   return text;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t nl = text.find('\n', from);
-    lines.emplace_back(text.substr(from, nl - from));
-    if (nl == std::string_view::npos) break;
-    from = nl + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::map<std::int32_t, std::vector<std::string>> SectionLines(const Files& site) {
@@ -91,7 +81,7 @@ std::map<std::int32_t, std::vector<std::string>> SectionLines(const Files& site)
       const std::size_t pre = page.find("<pre>\n", at);
       const std::size_t end = page.find("</pre>\n", pre);
       if (pre == std::string::npos || end == std::string::npos) continue;
-      sections[offset] = SplitLines(Unescaped(std::string_view(page).substr(pre + 6, end - pre - 6)));
+      sections[offset] = SplitLines(Unescaped(std::string_view(page).substr(pre + 6, end - pre - 6)), "\n");
     }
   }
   return sections;

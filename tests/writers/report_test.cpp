@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ngbuilder.h"
+#include "text_lines.h"
 #include "runner.h"
 #include "test_kit.h"
 
@@ -18,17 +19,6 @@ namespace kivra::fixture {
 namespace {
 
 using namespace testkit;
-
-// Splits at CR LF; no empty piece after the last line end.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  if (at < text.size()) lines.push_back(text.substr(at));
-  return lines;
-}
 
 RunResult RunDemo(const std::string& db, const std::vector<std::string>& switches = {}) {
   RunSetup setup;
@@ -156,12 +146,12 @@ TEST(ReportTitles, FromMenusAndEntries) {
     SCOPED_TRACE(c.name);
     const RunResult r = RunDemo(TitleGuide(c.menus).Build());
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    const std::vector<std::string> report = SplitLines(r.files.at("DEMO.RPT"));
+    const std::vector<std::string> report = SplitLines(r.files.at("DEMO.RPT"), "\r\n");
     ASSERT_GE(report.size(), 4u);
     const std::vector<std::string> titles(report.end() - 4, report.end());
     EXPECT_EQ(titles, c.titles);
     std::vector<std::string> items;
-    for (const std::string& line : SplitLines(r.files.at("DEMO.LCF"))) {
+    for (const std::string& line : SplitLines(r.files.at("DEMO.LCF"), "\r\n")) {
       if (line.rfind(pad, 0) == 0) items.push_back(line);
     }
     EXPECT_EQ(items, c.items);
@@ -390,7 +380,7 @@ TEST(ReportBigGuide, MoreThan999SourceFiles) {
                                         std::string(36, ' ') + "HELP999.NGO\r\n" + pad + "Last" +
                                         std::string(37, ' ') + "HELP1001.NGO\r\n\r\n");
 
-  const std::vector<std::string> make = SplitLines(r.files.at("HELP.MAK"));
+  const std::vector<std::string> make = SplitLines(r.files.at("HELP.MAK"), "\r\n");
   ASSERT_EQ(make.size(), 9u + kFiles / 4);
   EXPECT_EQ(make[5 + 249], "         HELP997.NGO   HELP998.NGO   HELP999.NGO   HELP1000.NGO  \\");
   EXPECT_EQ(make[5 + 250], "         HELP1001.NGO  ");

@@ -30,21 +30,6 @@ namespace {
 
 using namespace testkit;
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t next = text.find(CrLf, at);
-    if (next == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, next - at));
-    at = next + 2;
-  }
-  return lines;
-}
-
 bool StartsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
 // The short and long structures that sources hold: a file of "!Short:" lines is a short
@@ -56,7 +41,7 @@ struct Counts {
 };
 
 bool HasEntries(const std::string& source) {
-  for (const std::string& line : LinesOf(source)) {
+  for (const std::string& line : SplitLines(source, CrLf)) {
     if (StartsWith(line, "!Short:")) return true;
   }
   return false;
@@ -72,7 +57,7 @@ Counts CountsOf(const Files& sources) {
     }
     ++c.shorts;
     bool text = false;
-    for (const std::string& line : LinesOf(bytes)) {
+    for (const std::string& line : SplitLines(bytes, CrLf)) {
       if (StartsWith(line, "!Short:")) {
         text = false;
       } else if (!text && !StartsWith(line, "!File:")) {
@@ -91,7 +76,7 @@ std::vector<std::string> UnresolvedOf(const Files& sources, const std::string& b
   std::vector<std::string> lines;
   for (const auto& [name, bytes] : sources) {
     if (name.find(".ASC") == std::string::npos) continue;
-    for (const std::string& line : LinesOf(bytes)) {
+    for (const std::string& line : SplitLines(bytes, CrLf)) {
       if (!StartsWith(line, "!Seealso:")) continue;
       for (const SeeAlsoItemText& item : SplitSeeAlso(line)) {
         if (item.prefix == base + "999.NGO:") lines.push_back("Unresolved S/A (file: " + SourceNumber(name) + ")");
@@ -132,8 +117,8 @@ void ExpectSourcesAlike(const Files& first, const Files& second, const std::stri
   const std::map<std::string, std::size_t> nowhere = NowhereWarnings(warnings);
   std::size_t warned = 0;
   for (const auto& [name, bytes] : first) {
-    const std::vector<std::string> a = LinesOf(bytes);
-    const std::vector<std::string> b = LinesOf(second.at(name));
+    const std::vector<std::string> a = SplitLines(bytes, CrLf);
+    const std::vector<std::string> b = SplitLines(second.at(name), CrLf);
     ASSERT_EQ(a.size(), b.size()) << name;
     bool firstItem = name == base + ".LCF";
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -190,7 +175,7 @@ void ExpectReportsAlike(const std::string& first, const std::string& second, con
   if (!file999) {
     for (const std::string& line : UnresolvedOf(sources, base)) want.push_back(line);
   }
-  std::vector<std::string> a = LinesOf(WithoutOffsets(first));
+  std::vector<std::string> a = SplitLines(WithoutOffsets(first), CrLf);
   std::size_t i = 0;
   while (i < a.size() && (StartsWith(a[i], "WARNING: Parent not found") || StartsWith(a[i], "Unresolved S/A"))) ++i;
   const Counts counts = CountsOf(sources);
@@ -207,7 +192,7 @@ void ExpectReportsAlike(const std::string& first, const std::string& second, con
     if (StartsWith(line, base) && line.find(".ASC: ") != std::string::npos) line = RTrimmed(line);
     want.push_back(line);
   }
-  std::vector<std::string> got = LinesOf(WithoutOffsets(second));
+  std::vector<std::string> got = SplitLines(WithoutOffsets(second), CrLf);
   // With a 999th file the text can't tell which see-also items lead nowhere: those lines are
   // left out.
   if (file999) std::erase_if(got, [](const std::string& line) { return StartsWith(line, "Unresolved S/A"); });

@@ -39,8 +39,11 @@ namespace {
 // entries; they write the search's files. They read the plan's tables, which no one changes
 // while they run, and the pages' titles once the pages are done.
 
-// A file of places is closed once it holds this many bytes, a file of words likewise.
-constexpr std::size_t PlacesFileBytes = 48u << 10;
+// A file of places is closed once it holds this many bytes, a file of words likewise. A
+// query whose first results lie far apart loads a file of places for each, so these stay
+// small: at 16 KB such a query of 100 results takes about a fifth less time than at 48 KB,
+// for three times the files and no more bytes to speak of.
+constexpr std::size_t PlacesFileBytes = 16u << 10;
 constexpr std::size_t WordsFileBytes = 64u << 10;
 // The words are written in segments of about this many places, by as many threads as there
 // are segments, up to the index's threads.

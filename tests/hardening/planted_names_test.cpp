@@ -391,6 +391,23 @@ TEST(PlantedNames, BuildPassesOverPlantedTemporaryNames) {
   EXPECT_EQ(r.files.size(), placed.size() + 3) << "a file besides OUT.NG, plant.sh and after.txt";
 }
 
+// A run of args over placed with thing planted under name (its parents made first): it ends
+// sanely, and leaves the outside and the database HELP.NG as they were.
+RunResult RunWithPlanted(const std::vector<std::string>& args, const Files& placed, const std::string& name,
+                         const Thing& thing) {
+  const Outside outside;
+  RunSetup o = WithFiles(placed);
+  o.prepare = [&](const std::string& d) {
+    MakeParents(d, name);
+    thing.plant(d, name, outside);
+  };
+  const RunResult r = RunKivra(args, o);
+  ExpectSane(r);
+  outside.ExpectUntouched();
+  EXPECT_TRUE(r.files.at("HELP.NG") == placed.at("HELP.NG")) << "the database changed";
+  return r;
+}
+
 // The same under the shelf's own files, under a guide's folder and under a page in it, for a
 // shelf of two guides. A refused file stops what writes it: the shelf (its line after the
 // guides'), or the one guide, which the shelf then names.
@@ -415,21 +432,12 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
   for (const Name& n : names) {
     for (const Thing& thing : Things()) {
       SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
-      const Outside outside;
-      RunSetup o = WithFiles(placed);
-      o.prepare = [&](const std::string& d) {
-        MakeParents(d, n.name);
-        thing.plant(d, n.name, outside);
-      };
-      const RunResult r = RunKivra(args, o);
-      ExpectSane(r);
-      outside.ExpectUntouched();
-      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      const RunResult r = RunWithPlanted(args, placed, n.name, thing);
       const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
       if (*refusal == '\0') {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(SortedLines(r.out), doneLines);
-        EXPECT_EQ(Written(r, o.files), clean);
+        EXPECT_EQ(Written(r, placed), clean);
         continue;
       }
       const int status = n.folder ? 3 : 5;
@@ -490,22 +498,13 @@ TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
   for (const Name& n : names) {
     for (const Thing& thing : Things()) {
       SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
-      const Outside outside;
-      RunSetup o = WithFiles(placed);
-      o.prepare = [&](const std::string& d) {
-        MakeParents(d, n.name);
-        thing.plant(d, n.name, outside);
-      };
-      const RunResult r = RunKivra(args, o);
-      ExpectSane(r);
-      outside.ExpectUntouched();
-      EXPECT_TRUE(r.files.at("HELP.NG") == guide) << "the database changed";
+      const RunResult r = RunWithPlanted(args, placed, n.name, thing);
       const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
       if (n.index) refusal = std::strcmp(thing.what, "a directory") == 0 ? "Is a directory" : "";
       if (*refusal == '\0') {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, kDone);
-        EXPECT_EQ(Written(r, o.files), clean);
+        EXPECT_EQ(Written(r, placed), clean);
         continue;
       }
       const int status = n.folder ? 3 : 5;

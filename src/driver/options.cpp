@@ -80,7 +80,8 @@ void SettleView(const std::vector<std::string>& operands) {
 
 constexpr unsigned QuietHelp = Bit(OptionId::Quiet) | Bit(OptionId::Help);
 
-// In the order of the forms of the help text.
+// In the order of the forms of the help text. A new form is a row here, with its usage line
+// (io/messages, and run_end's choice of it) and its run order (startup).
 constexpr UnixForm Forms[] = {
     {"--html", RunMode::Html, QuietHelp, 2, AnyNumber, SettleOutDir},
     {"--docset", RunMode::Docset, QuietHelp, 2, AnyNumber, SettleOutDir},
@@ -129,6 +130,7 @@ std::string NearMiss(std::string_view typed, const std::vector<std::string_view>
   std::size_t best = AnyNumber;
   std::string meant;
   for (const std::string_view word : words) {
+    if (typed.size() > word.size() + 2) continue;  // more than two edits away
     std::size_t d = EditDistance(typed, word);
     if (StartsWithoutCase(word, typed) && typed.size() > 2) d = std::min<std::size_t>(d, 1);
     const std::size_t letters = word.size() - 2;

@@ -207,7 +207,7 @@ mode_man_render() {
   else
     pass "man -l: nothing on standard error"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "HTML EXPORT" "SEVERAL DATABASES" DOCSET "BUILD FROM SOURCES" \
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "ARGUMENTS OF THE UNIX FORMS" "HTML EXPORT" "SEVERAL DATABASES" DOCSET "BUILD FROM SOURCES" \
                  ENVIRONMENT "LINUX NOTES" PROGRESS FILES "EXIT STATUS" EXAMPLE "SEE ALSO"; do
     if grep -qx "$section" "$out"; then
       pass "section $section"
@@ -218,15 +218,15 @@ mode_man_render() {
   local line
   for line in \
     "kivra - take a compiled NG help database apart into its sources" \
-    "kivra ngfile.ng [/?] [/R | /Poffset [/Q]]" \
+    "kivra ngfile.ng [/?][/R | /Poffset[/Q]]" \
     "Usage: KIVRA ngfile.ng [/?][/R | /Poffset[/Q]]" \
     "kivra --html [--quiet] outdir ngfile.ng" \
     "Usage: KIVRA --html [--quiet] outdir ngfile.ng..." \
-    "kivra --docset [--quiet] outdir ngfile.ng [ngfile.ng ...]" \
+    "kivra --docset [--quiet] outdir ngfile.ng..." \
     "Usage: KIVRA --docset [--quiet] outdir ngfile.ng..." \
     "KIVRA_JOBS" \
-    "kivra --build [--quiet] [-o out.ng] file.lcf" \
-    "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf" \
+    "kivra --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf" \
+    "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "io/messages.h"
+
 namespace kivra {
 
 // What a run does, from its first parameter.
@@ -18,6 +20,10 @@ enum class RunMode : std::uint8_t {
   View,         // --view: the guide read in the terminal
 };
 
+// How a build reads its sources: by their line ends (CR LF: code page 437, LF: UTF-8), or as
+// --encoding says.
+enum class SourceEncoding : std::uint8_t { Detect, Utf8, Cp437 };
+
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
@@ -26,6 +32,7 @@ struct RunOptions {
   // The database that a build writes (-o), NEWNG.NG by default; its link control file is
   // DatabasePath, as typed.
   std::string OutFile;
+  SourceEncoding Encoding = SourceEncoding::Detect;
   bool Help = false;
   bool HelpWithForms = false;  // --help or -h: the help text, then the forms read the Unix way
   bool Quiet = false;
@@ -33,6 +40,11 @@ struct RunOptions {
   bool Partial = false;
   std::int32_t PartialOffset = 0;
   bool BadArguments = false;
+  // The option that made the line unusable, when one did: what was wrong, the parameter as
+  // typed (or the value), and the option it is a near miss of.
+  ArgumentFault Fault = ArgumentFault::None;
+  std::string FaultTyped;
+  std::string FaultMeant;
 };
 
 extern RunOptions Options;
@@ -40,11 +52,14 @@ extern RunOptions Options;
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
-// DatabaseName. Never fails. After --html, --docset and --sources the parameters are read the
-// Unix way: the options --quiet and --help first, "--" ends them, then the operands: OUTDIR and
-// NGFILE (for --html and --docset, one or more NGFILE). After --build likewise, with the option
-// -o OUT.NG (or -oOUT.NG) too, and one operand, the link control file. After --view likewise,
-// with the option --help alone and at most one operand, NGFILE.
+// DatabaseName. Never fails. After --html, --docset, --sources, --build and --view the
+// parameters are read the Unix way: options and operands in any order until "--", which makes
+// every parameter after it an operand; the options that the form takes (--quiet or -q, --help
+// or -h, and for --build -o OUT.NG, --output=OUT.NG and --encoding=utf-8|cp437), short ones
+// joined or not (-qo OUT.NG), a value in the same parameter or the next. Any other first
+// parameter is the database name with the switches after it, but that one that begins with
+// "--" and names no file is an unknown option, and that "--" alone makes the second parameter
+// the database name.
 void ParseCommandLine(const std::vector<std::string>& params);
 // True for a run over more than one database: each is a run of its own.
 bool SeveralDatabases();

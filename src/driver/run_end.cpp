@@ -67,6 +67,11 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
                        {DatabasePath, TextKind::Name},
                        {OpenFailureTail(DatabaseRefusal())}});
   }
+  // The option that made the line unusable is named on standard error, under /Q too.
+  if (code == CodeUsage && Options.Fault != ArgumentFault::None) {
+    const std::string tail = ArgumentFaultTail(Options.Fault, Options.FaultMeant);
+    StandardErrorLine({{ArgumentFaultLead(Options.Fault)}, {Options.FaultTyped, TextKind::Name}, {tail}});
+  }
   StdOutText(EndText(code, strucId));
   if (code >= CodeInputError && code != CodeNoTerminal) StdOutText("Aborted.\r\n");
   if (code == CodeNoTerminal) return CodeUsage;

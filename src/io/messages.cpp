@@ -13,7 +13,7 @@ const char DocsetUsageLine[] = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng
 const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
 const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
 
-const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf\r\n";
+const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf\r\n";
 
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
@@ -33,10 +33,39 @@ const char UnixForms[] =
     "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
-    "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+    "  --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf  Build a database from its sources\r\n"
     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
     "  --version  Show the version\r\n"
     "\r\n";
+
+std::string_view ArgumentFaultLead(ArgumentFault fault) {
+  switch (fault) {
+    case ArgumentFault::UnknownOption: return "kivra: unknown option ";
+    case ArgumentFault::NeedsValue:
+    case ArgumentFault::TakesNoValue: return "kivra: option ";
+    case ArgumentFault::BadEncoding: return "kivra: unknown encoding ";
+    case ArgumentFault::None: break;
+  }
+  return {};
+}
+
+std::string ArgumentFaultTail(ArgumentFault fault, std::string_view meant) {
+  std::string tail;
+  switch (fault) {
+    case ArgumentFault::UnknownOption:
+      if (!meant.empty()) {
+        tail = ": did you mean ";
+        tail += meant;
+        tail += '?';
+      }
+      break;
+    case ArgumentFault::NeedsValue: tail = " needs a value"; break;
+    case ArgumentFault::TakesNoValue: tail = " takes no value"; break;
+    case ArgumentFault::BadEncoding: tail = " (utf-8 or cp437)"; break;
+    case ArgumentFault::None: break;
+  }
+  return tail + "\r\n";
+}
 
 const char OpenFailureLead[] = "kivra: ";
 const char ReasonDirectory[] = "Is a directory";

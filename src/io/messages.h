@@ -21,6 +21,20 @@ extern const char ViewUsageLine[];
 extern const char SourcesUsageLine[];
 extern const char BuildUsageLine[];
 
+// Why a command line read the Unix way can't be used, when an option is at fault: the line on
+// standard error is "kivra: ", a lead, the parameter as typed, and a tail.
+enum class ArgumentFault : std::uint8_t {
+  None,
+  UnknownOption,  // no option of the form; the tail may name the option meant
+  NeedsValue,     // an option that takes a value, without one
+  TakesNoValue,   // "--quiet=yes"
+  BadEncoding,    // --encoding= something other than utf-8 or cp437
+};
+std::string_view ArgumentFaultLead(ArgumentFault fault);
+// The tail with its line end; meant is the option (or options, "--a or --b") the parameter
+// is a near miss of, or empty.
+std::string ArgumentFaultTail(ArgumentFault fault, std::string_view meant);
+
 // The line on standard error that names a database that can't be opened: OpenFailureLead, the
 // name as typed, then OpenFailureTail(reason).
 extern const char OpenFailureLead[];

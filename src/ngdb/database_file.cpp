@@ -178,6 +178,16 @@ bool DatabaseOpen(const std::string& path) {
   return true;
 }
 
+bool DatabaseNameTaken(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  // A name that can't be looked at (a directory without search rights) may still be there.
+  if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG)) return true;
+  int matches = 0;
+  (void)FindWithoutCase(path, matches);
+  return matches > 0;
+}
+
 const std::string& DatabaseRefusal() { return Refusal; }
 
 void DatabaseClose() {

@@ -26,6 +26,9 @@ constexpr std::size_t DatabaseReadAhead = 256 * 1024;
 // one entry that equals it when both are uppercased. Only a regular file of at most
 // 2,147,483,647 bytes is a database; false when none can be had.
 bool DatabaseOpen(const std::string& path);
+// True when path names something that DatabaseOpen would find: as typed, or by its last name
+// without regard to case (one entry or several). What it names need not be a database.
+bool DatabaseNameTaken(const std::string& path);
 // Why the last DatabaseOpen gave false, as the line that names the database says it: the
 // system's message for the open that failed (for the name as typed when no name matched
 // without regard to case), or that the file is a directory, not a regular file, too large,

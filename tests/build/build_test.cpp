@@ -13,8 +13,6 @@ namespace {
 
 using namespace testkit;
 
-const std::string kBuildUsage = "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf\r\n";
-
 // The demo guide as its sources build it: the Index item leads to a long text inside a file,
 // which no item of a link control file can name, and the see-also "Missing" to an offset that no
 // file holds; built, the one leads nowhere (-1), the other to the header (0).
@@ -38,8 +36,8 @@ std::string DemoAsBuilt() {
 
 Files DemoSources() { return SourcesOf(FullRun(DemoGuide().Build(), "DEMO.NG").files); }
 
-// Read the Unix way: options first, "--" ends them, then one operand. Help wins; anything else
-// malformed is the usage line and status 2, and nothing is made.
+// Read the Unix way: options among the operands, "--" ends them, one operand. Help wins over
+// what follows it; anything malformed is the usage line and status 2, and nothing is made.
 TEST(BuildCommandLine, UsageHelpAndOperands) {
   struct Case {
     std::vector<std::string> args;
@@ -49,14 +47,17 @@ TEST(BuildCommandLine, UsageHelpAndOperands) {
   const std::vector<Case> cases = {
       {.args = {"--build", "--help"}, .status = 0, .out = kBuildUsage},
       {.args = {"--build", "--quiet", "-o", "X.NG", "--help"}, .status = 0, .out = kBuildUsage},
-      {.args = {"--build", "--bogus", "--help"}, .status = 0, .out = kBuildUsage},
+      {.args = {"--build", "--help", "--bogus"}, .status = 0, .out = kBuildUsage},
+      {.args = {"--build", "--bogus", "--help"}, .status = 2, .out = kBuildUsage},
       {.args = {"--build"}, .status = 2, .out = kBuildUsage},
       {.args = {"--build", "A.LCF", "B.LCF"}, .status = 2, .out = kBuildUsage},
       {.args = {"--build", "-o"}, .status = 2, .out = kBuildUsage},
       {.args = {"--build", "-o", "", "DEMO.LCF"}, .status = 2, .out = kBuildUsage},
-      {.args = {"--build", "DEMO.LCF", "-o", "X.NG"}, .status = 2, .out = kBuildUsage},
       {.args = {"--build", "--bogus", "DEMO.LCF"}, .status = 2, .out = kBuildUsage},
-      {.args = {"--build", "-q", "DEMO.LCF"}, .status = 2, .out = kBuildUsage},
+      {.args = {"--build", "-x", "DEMO.LCF"}, .status = 2, .out = kBuildUsage},
+      // Options after the operand are options: the link control file is looked for.
+      {.args = {"--build", "DEMO.LCF", "-o", "X.NG"}, .status = 4, .out = kInputError},
+      {.args = {"--build", "DEMO.LCF", "-q"}, .status = 4, .out = kInputError},
       {.args = {"--build", ""}, .status = 2, .out = kBuildUsage},
       // After "--" a name that begins with '-' is the link control file.
       {.args = {"--build", "--", "-o"}, .status = 4, .out = kInputError},

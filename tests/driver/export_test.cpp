@@ -19,8 +19,6 @@ namespace {
 
 using namespace testkit;
 
-const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
-
 // The files an export of a guide of pages 1 to pages writes into dir, and HELP.NG, by the names
 // the runner gives them. Its search's index is one file of words and two of places: those of
 // the entries (from place 0) and those of the sections (from the place after the entries).
@@ -49,8 +47,9 @@ std::set<std::string> FileNames(const RunResult& r) {
   return names;
 }
 
-// Read the Unix way: options first, "--" ends them, then the operands. Help wins;
-// anything else malformed is the usage line and status 2; nothing is made either way.
+// Read the Unix way: options among the operands, "--" ends them. Help wins over what follows
+// it; an option at fault is named on standard error, and anything malformed is the usage line
+// and status 2; nothing is made either way.
 TEST(ExportCommandLine, UsageHelpAndOperands) {
   struct Case {
     std::vector<std::string> args;
@@ -62,18 +61,22 @@ TEST(ExportCommandLine, UsageHelpAndOperands) {
       {.args = {"--html", "--help"}, .status = 0, .out = kExportUsage},
       {.args = {"--html", "--quiet", "--help"}, .status = 0, .out = kExportUsage},
       {.args = {"--html", "--help", "site", "HELP.NG"}, .status = 0, .out = kExportUsage},
-      {.args = {"--html", "--bogus", "--help"}, .status = 0, .out = kExportUsage},
+      {.args = {"--html", "--help", "--bogus"}, .status = 0, .out = kExportUsage},
+      {.args = {"--html", "--bogus", "--help"}, .status = 2, .out = kExportUsage, .err = UnknownOption("--bogus")},
       {.args = {"--html"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "site"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "--quiet"}, .status = 2, .out = kExportUsage},
-      {.args = {"--html", "--bogus", "site", "HELP.NG"}, .status = 2, .out = kExportUsage},
-      {.args = {"--html", "-q", "site", "HELP.NG"}, .status = 2, .out = kExportUsage},
+      {.args = {"--html", "--bogus", "site", "HELP.NG"}, .status = 2, .out = kExportUsage,
+       .err = UnknownOption("--bogus")},
+      {.args = {"--html", "-x", "site", "HELP.NG"}, .status = 2, .out = kExportUsage, .err = UnknownOption("-x")},
       {.args = {"--html", "", "HELP.NG"}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "site", ""}, .status = 2, .out = kExportUsage},
       // "?" and the switches of a full run mean nothing here.
       {.args = {"--html", "site", "HELP?.NG"}, .status = 4, .out = kInputError, .err = NotFound("HELP?.NG")},
-      // After the first operand an option is an operand: the database "--quiet".
-      {.args = {"--html", "site", "--quiet"}, .status = 4, .out = kInputError, .err = NotFound("--quiet")},
+      // An option after the operands is an option all the same: one operand is too few.
+      {.args = {"--html", "site", "--quiet"}, .status = 2, .out = kExportUsage},
+      // After "--" it is an operand: the database "--quiet".
+      {.args = {"--html", "site", "--", "--quiet"}, .status = 4, .out = kInputError, .err = NotFound("--quiet")},
   };
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {

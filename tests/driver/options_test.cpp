@@ -47,7 +47,7 @@ std::vector<ParseCase> ParseCases() {
        .help = true, .partial = true},
       {.what = "--help", .params = {"--help"}, .name = "--HELP", .help = true},
       {.what = "-h", .params = {"-h"}, .name = "-H", .help = true},
-      {.what = "--help must be exact", .params = {"--HELP"}, .name = "--HELP"},
+      {.what = "--help must be exact", .params = {"--HELP"}, .name = "--HELP", .bad = true},
       {.what = "-h only as the first parameter", .params = {"HELP.NG", "-h"}, .name = "HELP.NG"},
       {.what = "--help only as the first parameter", .params = {"HELP.NG", "--help"}, .name = "HELP.NG"},
       {.what = "? at the end of a long first parameter", .params = {std::string(200, 'a') + "?"},
@@ -148,6 +148,95 @@ TEST(CommandLine, ParseAfterParse) {
   EXPECT_FALSE(Options.Partial);
   EXPECT_FALSE(Options.BadArguments);
   EXPECT_EQ(DatabaseName, "B.NG");
+  ResetOptions();
+}
+
+// A form read the Unix way and what it settles: operands in their order wherever the options
+// stand, option values, and for a line at fault the option named and the one meant.
+struct UnixCase {
+  std::vector<std::string> params;
+  std::string outDir = "";
+  std::vector<std::string> databases = {};
+  std::string path = "";  // DatabasePath
+  std::string outFile = "";
+  SourceEncoding encoding = SourceEncoding::Detect;
+  bool quiet = false;
+  bool help = false;
+  bool bad = false;
+  ArgumentFault fault = ArgumentFault::None;
+  std::string typed = "";
+  std::string meant = "";
+};
+
+TEST(CommandLine, UnixFormsSettle) {
+  using enum ArgumentFault;
+  const std::vector<UnixCase> cases = {
+      {.params = {"--html", "a", "b", "--quiet", "c"}, .outDir = "a", .databases = {"b", "c"}, .path = "b",
+       .quiet = true},
+      {.params = {"--html", "-", "-q", "b"}, .outDir = "-", .databases = {"b"}, .path = "b", .quiet = true},
+      {.params = {"--html", "--", "-a", "--quiet"}, .outDir = "-a", .databases = {"--quiet"}, .path = "--quiet"},
+      {.params = {"--html", "a", "--", "--", "-b"}, .outDir = "a", .databases = {"--", "-b"}, .path = "--"},
+      {.params = {"--docset", "a", "b", "-h", "--bogus"}, .help = true},
+      {.params = {"--sources", "a", "b", "-qqq"}, .outDir = "a", .databases = {"b"}, .path = "b", .quiet = true},
+      {.params = {"--sources", "a", "b", "c"}, .bad = true},
+      {.params = {"--sources", "a", ""}, .bad = true},
+      {.params = {"--build", "A.LCF"}, .path = "A.LCF", .outFile = "NEWNG.NG"},
+      {.params = {"--build", "-qo", "X.NG", "--encoding", "cp437", "A.LCF"}, .path = "A.LCF", .outFile = "X.NG",
+       .encoding = SourceEncoding::Cp437, .quiet = true},
+      {.params = {"--build", "A.LCF", "--encoding=UTF-8"}, .path = "A.LCF", .outFile = "NEWNG.NG",
+       .encoding = SourceEncoding::Utf8},
+      {.params = {"--build", "--encoding=utf8", "--encoding=cp437", "A.LCF"}, .path = "A.LCF",
+       .outFile = "NEWNG.NG", .encoding = SourceEncoding::Cp437},
+      {.params = {"--build", "-o", "-x", "A.LCF"}, .path = "A.LCF", .outFile = "-x"},
+      {.params = {"--build", "-o", "--", "A.LCF"}, .path = "A.LCF", .outFile = "--"},
+      {.params = {"--build", "--output=a=b", "A.LCF"}, .path = "A.LCF", .outFile = "a=b"},
+      {.params = {"--build", "--encoding=", "A.LCF"}, .bad = true, .fault = NeedsValue, .typed = "--encoding"},
+      {.params = {"--build", "--encoding", "437", "A.LCF"}, .bad = true, .fault = BadEncoding, .typed = "437"},
+      {.params = {"--build", "-qx"}, .bad = true, .fault = UnknownOption, .typed = "-x"},
+      // A short option that takes a value takes the rest of its parameter, as getopt has it.
+      {.params = {"--build", "-output=X.NG", "A.LCF"}, .path = "A.LCF", .outFile = "utput=X.NG"},
+      {.params = {"--build", "-encoding", "A.LCF"}, .bad = true, .fault = UnknownOption, .typed = "-encoding",
+       .meant = "--encoding"},
+      {.params = {"--build", "-q\xC3\xA9"}, .bad = true, .fault = UnknownOption, .typed = "-q\xC3\xA9"},
+      {.params = {"--build", "--QUIET", "A.LCF"}, .bad = true, .fault = UnknownOption, .typed = "--QUIET",
+       .meant = "--quiet"},
+      {.params = {"--build", "--quiet=", "A.LCF"}, .bad = true, .fault = TakesNoValue, .typed = "--quiet"},
+      {.params = {"--build", "--e=x", "A.LCF"}, .bad = true, .fault = UnknownOption, .typed = "--e=x",
+       .meant = "--encoding"},
+      {.params = {"--view"}},
+      {.params = {"--view", "-", "--help"}, .help = true},
+      {.params = {"--view", "--quiet"}, .bad = true, .fault = UnknownOption, .typed = "--quiet"},
+      {.params = {"--view", "--q"}, .bad = true, .fault = UnknownOption, .typed = "--q"},
+      {.params = {"--view", "--he"}, .bad = true, .fault = UnknownOption, .typed = "--he", .meant = "--help"},
+      // The first parameter: a near miss of a form or of the other first words.
+      {.params = {"--HTML", "a", "b"}, .path = "--HTML", .bad = true, .fault = UnknownOption, .typed = "--HTML",
+       .meant = "--html"},
+      {.params = {"--sorces"}, .path = "--sorces", .bad = true, .fault = UnknownOption, .typed = "--sorces",
+       .meant = "--sources"},
+      {.params = {"--hepl"}, .path = "--hepl", .bad = true, .fault = UnknownOption, .typed = "--hepl",
+       .meant = "--help"},
+      {.params = {"--vew"}, .path = "--vew", .bad = true, .fault = UnknownOption, .typed = "--vew",
+       .meant = "--view"},
+      {.params = {"--b"}, .path = "--b", .bad = true, .fault = UnknownOption, .typed = "--b", .meant = "--build"},
+      {.params = {"--bb"}, .path = "--bb", .bad = true, .fault = UnknownOption, .typed = "--bb"},
+  };
+  for (const UnixCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.params));
+    ResetOptions();
+    ParseCommandLine(c.params);
+    EXPECT_EQ(Options.Help, c.help);
+    EXPECT_EQ(Options.BadArguments, c.bad);
+    EXPECT_EQ(Options.Fault, c.fault);
+    EXPECT_EQ(Options.FaultTyped, c.typed);
+    EXPECT_EQ(Options.FaultMeant, c.meant);
+    if (c.help || c.bad) continue;
+    EXPECT_EQ(Options.OutDir, c.outDir);
+    EXPECT_EQ(Options.Databases, c.databases);
+    EXPECT_EQ(DatabasePath, c.path);
+    EXPECT_EQ(Options.OutFile, c.outFile);
+    EXPECT_EQ(Options.Encoding, c.encoding);
+    EXPECT_EQ(Options.Quiet, c.quiet);
+  }
   ResetOptions();
 }
 

@@ -26,8 +26,6 @@ namespace {
 
 using namespace testkit;
 
-const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
-const std::string kDocsetUsage = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
 
 // The lines of a run's standard output, each with its CR LF, sorted: the guides end in any order.
 std::vector<std::string> SortedLines(const std::string& out) {
@@ -98,13 +96,14 @@ TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";
   };
   const std::vector<Case> cases = {
       {.args = {"--docset", "--help"}, .status = 0, .out = kDocsetUsage},
       {.args = {"--docset", "--quiet", "--help", "OUT", "HELP.NG"}, .status = 0, .out = kDocsetUsage},
       {.args = {"--docset"}, .status = 2, .out = kDocsetUsage},
       {.args = {"--docset", "OUT"}, .status = 2, .out = kDocsetUsage},
-      {.args = {"--docset", "-x", "OUT", "HELP.NG"}, .status = 2, .out = kDocsetUsage},
+      {.args = {"--docset", "-x", "OUT", "HELP.NG"}, .status = 2, .out = kDocsetUsage, .err = UnknownOption("-x")},
       {.args = {"--docset", "OUT", "HELP.NG", ""}, .status = 2, .out = kDocsetUsage},
       {.args = {"--html", "OUT", "HELP.NG", ""}, .status = 2, .out = kExportUsage},
       {.args = {"--html", "--help", "OUT", "A.NG", "B.NG"}, .status = 0, .out = kExportUsage},
@@ -112,7 +111,7 @@ TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, "", placed);
+    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, c.err, placed);
   }
 }
 

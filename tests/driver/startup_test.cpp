@@ -81,9 +81,10 @@ TEST(Help, LongFormsAddTheUnixForms) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, kLongHelp, "", placed);
   }
-  // Anything else that begins with a dash is a database name.
+  // Anything else that begins with one dash is a database name; with two, and naming no file,
+  // an unknown option.
   ExpectRun(RunKivra({"-H"}, WithFiles(placed)), 4, kInputError, NotFound("-H"), placed);
-  ExpectRun(RunKivra({"--helpme"}, WithFiles(placed)), 4, kInputError, NotFound("--helpme"), placed);
+  ExpectRun(RunKivra({"--helpme"}, WithFiles(placed)), 2, kUsage, UnknownOption("--helpme"), placed);
 }
 
 // --version as the first parameter prints the version line alone, whatever follows; the
@@ -94,7 +95,7 @@ TEST(Version, OneLineAndNothingElse) {
     SCOPED_TRACE(testing::PrintToString(args));
     ExpectRun(RunKivra(args, WithFiles(placed)), 0, "KIVRA 1.0.0\r\n", "", placed);
   }
-  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 4, kInputError, NotFound("--VERSION"), placed);
+  ExpectRun(RunKivra({"--VERSION"}, WithFiles(placed)), 2, kUsage, UnknownOption("--VERSION", "--version"), placed);
   ExpectRun(RunKivra({"HELP.NG", "--version", "/Q"}, WithFiles(placed)), 0, kDone, "",
             Merge(placed, kTinyGuide.Outputs("HELP.NG", "HELP")));
 }

@@ -107,14 +107,36 @@ inline const std::string kHelp =
     "\r\n";
 
 // What --help and -h show: the help text, then the forms read the Unix way and an empty line.
-inline const std::string kLongHelp = kHelp +
-                                     "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
-                                     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
-                                     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
-                                     "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
-                                     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
-                                     "  --version  Show the version\r\n"
-                                     "\r\n";
+inline const std::string kLongHelp =
+    kHelp +
+    "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
+    "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
+    "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
+    "  --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+    "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+    "  --version  Show the version\r\n"
+    "\r\n";
+
+// The usage lines of the forms read the Unix way, which are their help texts too.
+inline const std::string kExportUsage = "Usage: KIVRA --html [--quiet] outdir ngfile.ng...\r\n";
+inline const std::string kDocsetUsage = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng...\r\n";
+inline const std::string kSourcesUsage = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
+inline const std::string kBuildUsage =
+    "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf\r\n";
+inline const std::string kViewUsage = "Usage: KIVRA --view [ngfile.ng]\r\n";
+
+// The line on standard error that names an option the line can't use, as typed; meant is the
+// option it is a near miss of.
+inline std::string UnknownOption(const std::string& typed, const std::string& meant = "") {
+  return "kivra: unknown option " + typed + (meant.empty() ? "" : ": did you mean " + meant + "?") + CrLf;
+}
+inline std::string NeedsValue(const std::string& option) { return "kivra: option " + option + " needs a value\r\n"; }
+inline std::string TakesNoValue(const std::string& option) {
+  return "kivra: option " + option + " takes no value\r\n";
+}
+inline std::string UnknownEncoding(const std::string& typed) {
+  return "kivra: unknown encoding " + typed + " (utf-8 or cp437)\r\n";
+}
 
 // The line on standard error that names the database that can't be opened.
 inline std::string OpenFailure(const std::string& typed, const std::string& reason) {

@@ -12,7 +12,6 @@ namespace {
 
 using namespace testkit;
 
-const std::string kViewUsage = "Usage: KIVRA --view [ngfile.ng]\r\n";
 const std::string kNeedsTerminal = "A terminal is needed.\r\n";
 
 // --help wins and anything malformed is the usage line; a well-formed line without a terminal
@@ -22,13 +21,14 @@ TEST(ViewCommandLine, UsageHelpAndTheTerminal) {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";
   };
   const std::vector<Case> cases = {
       {.args = {"--view", "--help"}, .status = 0, .out = kViewUsage},
       {.args = {"--view", "--help", "HELP.NG"}, .status = 0, .out = kViewUsage},
       {.args = {"--view", "HELP.NG", "OTHER.NG"}, .status = 2, .out = kViewUsage},
-      {.args = {"--view", "--quiet", "HELP.NG"}, .status = 2, .out = kViewUsage},
-      {.args = {"--view", "--bogus"}, .status = 2, .out = kViewUsage},
+      {.args = {"--view", "--quiet", "HELP.NG"}, .status = 2, .out = kViewUsage, .err = UnknownOption("--quiet")},
+      {.args = {"--view", "--bogus"}, .status = 2, .out = kViewUsage, .err = UnknownOption("--bogus")},
       {.args = {"--view", ""}, .status = 2, .out = kViewUsage},
       {.args = {"--view", "HELP.NG"}, .status = 2, .out = kNeedsTerminal},
       {.args = {"--view"}, .status = 2, .out = kNeedsTerminal},
@@ -38,7 +38,7 @@ TEST(ViewCommandLine, UsageHelpAndTheTerminal) {
   const Files placed = {{"HELP.NG", kTinyGuide.Bytes()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, "", placed);
+    ExpectRun(RunKivra(c.args, WithFiles(placed)), c.status, c.out, c.err, placed);
   }
 }
 

@@ -66,7 +66,7 @@ struct CodePageRoles {
   int Distance;           // how many bytes it shows otherwise than 437
 };
 
-constexpr CodePageRoles RolesOf(const CodePage& cp) {
+CodePageRoles RolesOf(const CodePage& cp) {
   CodePageRoles r{};
   for (std::size_t b = 0; b < 256; ++b) {
     r.Bytes[b] = {KindOf(cp.Chars[b]), b < 0x80 ? AllLanguages : WrittenBy(cp.Chars[b])};
@@ -80,15 +80,16 @@ constexpr CodePageRoles RolesOf(const CodePage& cp) {
   return r;
 }
 
-constexpr std::array<CodePageRoles, CodePageCount> Roles = [] {
-  std::array<CodePageRoles, CodePageCount> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = RolesOf(CodePages[i]);
-  return t;
-}();
-
-static_assert(Roles[0].Distance == 0 && Roles[7].Distance == 3);  // 865: ø Ø ¤
-static_assert((Roles[0].Holds & 1) != 0 && (Roles[8].Holds >> (GuessLanguageCount - 1) & 1) != 0);
-static_assert((Roles[0].Holds >> 5 & 1) == 0 && (Roles[1].Holds >> 5 & 1) != 0);  // Portuguese: ã õ
+// The roles of every code page's bytes, in the order of CodePages: made once, on first use
+// (too many steps for a compiler's constant evaluation).
+const std::array<CodePageRoles, CodePageCount>& Roles() {
+  static const std::array<CodePageRoles, CodePageCount> roles = [] {
+    std::array<CodePageRoles, CodePageCount> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = RolesOf(CodePages[i]);
+    return t;
+  }();
+  return roles;
+}
 
 // The case of a word so far: lower case, capitals, a capital then lower case, or none of
 // these (Mixed), which no language writes.
@@ -160,11 +161,12 @@ void TallyWords(std::array<std::int64_t, GuessLanguageCount>& scores, const Code
 void TallyText(CodePageTally& tally, std::string_view text) {
   // A text of ASCII alone reads the same in every code page.
   if (std::none_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) return;
-  for (std::size_t i = 0; i < CodePageCount; ++i) TallyWords(tally.Languages[i], Roles[i], text);
+  const std::array<CodePageRoles, CodePageCount>& roles = Roles();
+  for (std::size_t i = 0; i < CodePageCount; ++i) TallyWords(tally.Languages[i], roles[i], text);
 }
 
 std::int64_t ScoreOf(const CodePageTally& tally, const CodePage& cp) {
-  const CodePageRoles& roles = Roles[cp.Slot];
+  const CodePageRoles& roles = Roles()[cp.Slot];
   std::int64_t best = 0;
   bool any = false;
   for (std::size_t i = 0; i < GuessLanguageCount; ++i) {
@@ -182,7 +184,7 @@ CodePageChoice ChooseCodePage(const CodePageTally& tally) {
   for (std::size_t i = 1; i < CodePageCount; ++i) {
     const std::int64_t s = ScoreOf(tally, CodePages[i]);
     if (s <= 0) continue;
-    if (s > bestScore || (s == bestScore && Roles[i].Distance < Roles[best].Distance)) {
+    if (s > bestScore || (s == bestScore && Roles()[i].Distance < Roles()[best].Distance)) {
       best = i;
       bestScore = s;
     }

@@ -48,7 +48,9 @@ std::optional<char32_t> ConverterChar(iconv_t cd, std::uint8_t byte) {
   std::size_t outLeft = sizeof out;
   (void)iconv(cd, nullptr, nullptr, nullptr, nullptr);
   if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) || sizeof out - outLeft != 4) return std::nullopt;
-  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24);
+  std::uint32_t c = 0;
+  for (int k = 3; k >= 0; --k) c = c << 8 | out[k];
+  return static_cast<char32_t>(c);
 }
 
 class CodePageTable : public testing::TestWithParam<CodePage> {};

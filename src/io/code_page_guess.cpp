@@ -34,7 +34,7 @@ constexpr std::u16string_view Alphabets[GuessLanguageCount] = {
     u"čćđšž",                               // Croatian
     u"ăâîşţ",                               // Romanian
     u"çë",                                  // Albanian
-    u"çğıöşüâîû",                           // Turkish
+    u"çğıöşüâîûİ",                          // Turkish, and İ, whose small letter is i
     u"абвгдежзийклмнопрстуфхцчшщъыьэюяё",  // Russian
 };
 
@@ -43,15 +43,19 @@ static_assert(GuessLanguageCount <= 32);
 
 constexpr LanguageSet AllLanguages = (LanguageSet{1} << GuessLanguageCount) - 1;
 
-// The languages that write c (its small letter), beyond ASCII.
-constexpr LanguageSet WrittenBy(char32_t c) {
-  const char32_t small = LowerOf(c);
+// The languages that write c (or its small letter), beyond ASCII.
+constexpr LanguageSet WrittenBy(char16_t c) {
+  const auto small = static_cast<char16_t>(LowerOf(c));
   LanguageSet set = 0;
   for (std::size_t i = 0; i < GuessLanguageCount; ++i) {
-    if (Alphabets[i].find(static_cast<char16_t>(small)) != std::u16string_view::npos) set |= LanguageSet{1} << i;
+    const std::u16string_view a = Alphabets[i];
+    if (a.find(small) != a.npos || a.find(c) != a.npos) set |= LanguageSet{1} << i;
   }
   return set;
 }
+
+static_assert(WrittenBy(u'Ü') == WrittenBy(u'ü') && WrittenBy(u'ü') != 0 && WrittenBy(u'─') == 0);
+static_assert(WrittenBy(0x0130) == LanguageSet{1} << 21 && WrittenBy(u'я') == LanguageSet{1} << 22);
 
 // What a byte is in one code page: its kind, and the languages that write it (a byte below
 // 80 stands in every language's words).

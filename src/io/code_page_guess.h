@@ -14,8 +14,9 @@
 // every language (à, où, и, на, że), and as many pairs of signs read as letters in some code
 // page (πr, µs, ╓╖). Nor does a word whose one letter above 7F is its last, which may be a
 // sign in the right code page (cm² reads cmř in 852), nor one in which a byte stands three or
-// more times in a row, which is a drawing. 437 is the choice unless another code page scores above zero and above
-// 437; of equal scores, the code page that differs from 437 in fewer bytes wins.
+// more times in a row, which is a drawing. 437 is the choice unless another code page scores
+// above zero and above 437; of equal scores, the code page that differs from 437 in fewer bytes
+// wins (a Danish text reads alike in 850, 861 and 865: 865).
 #pragma once
 
 #include <array>

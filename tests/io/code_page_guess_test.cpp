@@ -127,7 +127,7 @@ TEST(CodePageGuess, EachLanguageItsCodePage) {
        .picked = 852},
       {.what = "Turkish",
        .written = 857,
-       .text = "Dosya açma\nAç komutu dosyayı yeni bir pencereye yükler. Değişiklikler F2 tuşuyla kaydedilir;\n"
+       .text = "DOSYA İŞLEMLERİ\nAç komutu dosyayı yeni bir pencereye yükler. Değişiklikler F2 tuşuyla kaydedilir;\n"
                "çıkışta düzenleyici değişen dosyanın kaydedilip kaydedilmeyeceğini sorar.\n" +
                Table(kSingle, {{"Tuş", "İşlev"}, {"Ctrl+O", "Dosya açar"}, {"Esc", "Pencereyi kapatır"}}),
        .picked = 857},

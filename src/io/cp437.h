@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,11 +73,14 @@ constexpr Utf8Char Utf8Of(char16_t c) {
   return u;
 }
 
-inline constexpr std::array<Utf8Char, 256> Cp437Utf8 = [] {
+// The UTF-8 of each character of a table of 256.
+constexpr std::array<Utf8Char, 256> Utf8Table(std::span<const char16_t, 256> chars) {
   std::array<Utf8Char, 256> t{};
-  for (std::size_t b = 0; b < t.size(); ++b) t[b] = Utf8Of(Cp437[b]);
+  for (std::size_t b = 0; b < t.size(); ++b) t[b] = Utf8Of(chars[b]);
   return t;
-}();
+}
+
+inline constexpr std::array<Utf8Char, 256> Cp437Utf8 = Utf8Table(Cp437);
 
 static_assert(Cp437Utf8[0xC4].Len == 3 && Cp437Utf8[0xC4].Bytes[0] == '\xE2' && Cp437Utf8[0xC4].Bytes[1] == '\x94' &&
               Cp437Utf8[0xC4].Bytes[2] == '\x80');

@@ -15,6 +15,7 @@
 //                     without their offsets
 //   view_checks.h     the terminal reader without a terminal: its model, keys, composed screen
 //   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
+//   unicode_text.h    texts between UTF-8 and their characters
 // and the names of the database builder and the process runner, so that one using-directive
 // brings a test all it needs. The table of damaged databases (damaged_guides.h, namespace
 // kivra::testkit::damaged) is included on its own by the tests that run it.
@@ -35,6 +36,7 @@
 #include "text_lines.h"
 #include "tiny_guide.h"
 #include "tmux_pane.h"
+#include "unicode_text.h"
 #include "view_checks.h"
 
 namespace kivra::testkit {

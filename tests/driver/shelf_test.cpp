@@ -208,7 +208,13 @@ TEST(Shelf, WrittenOutByHand) {
   }
   std::set<std::string> written;
   for (const auto& [name, bytes] : Written(r, placed)) written.insert(name);
+  names.insert("OUT/.kivra-files");
   EXPECT_EQ(written, names);
+  // The shelf's own list: its files and the folder of each guide that has one (BAD's stopped
+  // after it was made, MISSING's was never made).
+  EXPECT_EQ(Written(r, placed).at("OUT/.kivra-files"),
+            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-shelf.js\n"
+                        "f search.html\nf search.js\n");
   EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
@@ -308,7 +314,7 @@ TEST(Shelf, TenGuidesTwoDamaged) {
   o.env["KIVRA_JOBS"] = "1";
   const RunResult one = RunKivra(args, o);
   EXPECT_EQ(one.exitCode, r.exitCode);
-  EXPECT_TRUE(one.files == r.files) << "one worker wrote other files";
+  EXPECT_TRUE(WithListNames(one.files) == WithListNames(r.files)) << "one worker wrote other files";
 }
 
 // The folder of a database: its file name without its extension, every byte that a DOS name

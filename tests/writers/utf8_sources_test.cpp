@@ -35,15 +35,6 @@ std::string Utf8Form(const std::string& cp437) {
   return out;
 }
 
-// The files of a run under OUT/ with that prefix taken away.
-Files UnderDir(const RunResult& r, const std::string& dir) {
-  Files files;
-  for (const auto& [name, bytes] : r.files) {
-    if (name.rfind(dir + "/", 0) == 0) files[name.substr(dir.size() + 1)] = bytes;
-  }
-  return files;
-}
-
 // What --sources must leave in OUT for a database: the full run's files but the make file, in
 // the UTF-8 form; the Makefile is checked apart.
 Files ExpectedFromFullRun(const RunResult& full, const std::string& db) {
@@ -64,7 +55,15 @@ void ExpectLikeTheFullRun(const std::string& db, const std::string& what) {
   EXPECT_EQ(utf8.exitCode, full.exitCode);
   EXPECT_EQ(utf8.out, full.out);
   EXPECT_EQ(utf8.err, full.err) << "the same progress";
-  Files got = UnderDir(utf8, "OUT");
+  Files got = SiteOf(utf8, "OUT");
+  // The list of what the run wrote names every other file there, also when it stopped.
+  ASSERT_EQ(got.count(".kivra-sources"), 1u);
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : got) {
+    if (name != ".kivra-sources") written.insert(name);
+  }
+  EXPECT_EQ(ListedFiles(got.at(".kivra-sources")), written);
+  got.erase(".kivra-sources");
   if (full.exitCode == 0) {
     ASSERT_EQ(got.count("Makefile"), 1u);
     got.erase("Makefile");
@@ -223,7 +222,7 @@ TEST(Utf8Sources, CommandLine) {
 // A file planted under a name of the run's is never followed: the file outside keeps its
 // bytes, and the name ends as the run's own file.
 TEST(Utf8Sources, PlantedNamesAreNotFollowed) {
-  for (const std::string name : {"HELP001.ASC", "HELP.RPT", "HELP.LCF", "Makefile"}) {
+  for (const std::string name : {"HELP001.ASC", "HELP.RPT", "HELP.LCF", "Makefile", ".kivra-sources"}) {
     SCOPED_TRACE(name);
     RunSetup o = WithFiles({{"HELP.NG", kHardeningGuide.Bytes()}, {"outside", "mine"}});
     o.prepare = [name](const std::string& dir) {
@@ -238,14 +237,22 @@ TEST(Utf8Sources, PlantedNamesAreNotFollowed) {
 }
 
 // A full disk (a file-size limit) ends the run with the runtime error of the file it was
-// writing, the directory named as given.
+// writing, the directory named as given: the list of the files it writes, which it makes
+// first, or a source file.
 TEST(Utf8Sources, FullDisk) {
-  RunSetup o = WithFiles({{"HELP.NG", MakeShapedGuide(3).bytes}});
-  o.fileSizeLimit = 100;
-  const RunResult r = RunKivra({"--sources", "--quiet", "OUT/", "HELP.NG"}, o);
-  EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.out.rfind("Runtime error 101 at write OUT/HELP", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("(File too large)."), std::string::npos) << r.out;
+  struct Case {
+    std::uint64_t limit;
+    std::string failing;
+  };
+  for (const Case& c : {Case{.limit = 100, .failing = "OUT/.kivra-sources"}, Case{.limit = 512, .failing = "OUT/HELP"}}) {
+    SCOPED_TRACE(c.limit);
+    RunSetup o = WithFiles({{"HELP.NG", MakeShapedGuide(3).bytes}});
+    o.fileSizeLimit = c.limit;
+    const RunResult r = RunKivra({"--sources", "--quiet", "OUT/", "HELP.NG"}, o);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out.rfind("Runtime error 101 at write " + c.failing, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("(File too large)."), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
 #include "writers/site/site_dir.h"
+#include "writers/sources/sources_dir.h"
 
 namespace {
 
@@ -251,6 +252,9 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
       Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the UTF-8 sources hold something that is not a file");
       std::string bytes;
       Check(ReadFile(path, bytes), "a file of the UTF-8 sources can't be read");
+      // The list of what the run wrote there is the one file besides the full run's.
+      if (name == kivra::SourcesListName) continue;
+      Check(kivra::IsSourcesFileName(name), "the UTF-8 sources hold a file whose name --sources never writes");
       out.files.emplace(name, std::move(bytes));
     }
     return out;

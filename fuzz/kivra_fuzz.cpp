@@ -60,6 +60,7 @@
 #include "io/cp437.h"
 #include "io/terminal_text.h"
 #include "link_checker.h"
+#include "written_lists.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
 #include "writers/site/site_dir.h"
@@ -483,7 +484,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome docset = RunOnce(Mode::Docset, {"--docset", "--quiet", SiteDir, Database}, data, size);
   if (site.status != 203 && docset.status != 203) {
     Check(docset.status == site.status, "a docset ended unlike the export");
-    Check(docset.files == site.files, "a docset's Documents differ from the export's site");
+    // Their lists of written files by their names: what each records is of its own files.
+    Check(kivra::testkit::WithListNames(docset.files) == kivra::testkit::WithListNames(site.files),
+          "a docset's Documents differ from the export's site");
   }
   // The UTF-8 sources end like the full run, with its files in the UTF-8 form.
   const Outcome utf8 = RunOnce(Mode::Sources, {"--sources", "--quiet", SourcesDir, Database}, data, size);

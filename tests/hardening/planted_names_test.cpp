@@ -145,8 +145,9 @@ std::vector<Thing> Things() {
   };
 }
 
-// What a folder's name takes: a directory is used, a regular file (any second name of a file)
-// is refused as no directory, anything else is removed and the folder made.
+// What a docset's folder's name takes: a directory is used, a regular file (any second name of
+// a file) is refused as no directory, anything else is removed and the folder made. (A shelf
+// passes over a name that something it did not write has taken.)
 const char* FolderRefusal(const Thing& thing) {
   if (std::strstr(thing.what, "hard link") != nullptr) return "Not a directory";
   return "";

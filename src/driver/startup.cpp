@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <new>
 #include <sys/stat.h>
 
@@ -19,6 +21,7 @@
 #include "io/std_out.h"
 #include "io/stop.h"
 #include "io/text_out.h"
+#include "io/written_list.h"
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
@@ -44,6 +47,7 @@
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
+#include "writers/sources/sources_dir.h"
 #include "writers/sources/source_file.h"
 #include "view/guide_list.h"
 #include "view/guide_search.h"
@@ -55,10 +59,13 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
-// The directory that holds the docsets or a shelf's guides, open while the run writes into it.
+// The directory that holds the docsets or a shelf's guides, open while the run writes into it,
+// and a shelf's list of what it wrote there.
 int OutputDir = -1;
+WrittenList ShelfList;
 
 void CloseOutputDir() {
+  ShelfList.Close();
   if (OutputDir >= 0) (void)::close(OutputDir);
   OutputDir = -1;
 }
@@ -79,6 +86,7 @@ void ResetRun() {
   ResetFileList();
   ResetStrucBody();
   ResetSourceWriter();
+  ResetSourcesDir();
   ResetSiteDir();
   ResetLinks();
   ResetSitePlan();
@@ -199,13 +207,12 @@ ExitCode Export() {
 
 // The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
 // LF line ends, into a directory of their own, and a Makefile that builds the database again.
+// What an earlier run wrote there goes first, so that the folder holds this guide's sources.
 // As in the export, there is no overwrite warning (it is about the current directory), and
 // the interrupt ends the run under --quiet too.
 ExitCode WriteUtf8Sources() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
-  std::string shown = Options.OutDir;
-  if (shown.back() != '/') shown += '/';
-  OutSetPlace(OpenOutputDir(Options.OutDir), shown, true);
+  OpenSourcesDir(Options.OutDir);
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
   ReadPasses();
   WriteAllSources(false);
@@ -214,6 +221,7 @@ ExitCode WriteUtf8Sources() {
   ConsoleLine("Writing link and make files");
   WriteLinkFile();
   WriteGnuMakefile();
+  FinishSourcesDir();
   ReleaseFileNodes();
   return CodeDone;
 }
@@ -296,6 +304,7 @@ void CleanUpRun() {
   RestoreFileSizeSignal();
   DiscardOpenOuts();
   OutResetPlace();
+  ResetSourcesDir();
   CloseSiteDir();
   ResetDocset();
   CloseOutputDir();
@@ -376,17 +385,53 @@ void WriteGuideEnd(const std::string& operand, const std::string& line) {
   }
 }
 
+// The directory this process runs in, for the keys of the shelf's databases; empty when it
+// can't be had (a relative path is then its own key).
+std::string WorkingDir() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// The folders of a shelf's guides: each database whose path the shelf's list gives a folder
+// keeps it; a name that something the shelf did not write has taken is passed over.
+std::vector<std::string> ShelfFolders(const WrittenList& list, const std::vector<std::string>& operands,
+                                      const std::vector<std::string>& keys) {
+  std::map<std::string, std::string> earlier;
+  for (const auto& [name, entry] : list.Earlier()) {
+    if (entry.Folder) earlier.emplace(entry.Key, name);
+  }
+  const auto taken = [&](const std::string& name) {
+    struct stat st {};
+    if (::fstatat(OutputDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    return !list.IsEarlierFolder(name, st);
+  };
+  return ShelfFolderNames(operands, keys, earlier, ShelfFileNames(), taken);
+}
+
+// The folder of a guide whose process has ended, as the shelf's list records it.
+void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::string& key) {
+  struct stat st {};
+  if (::fstatat(OutputDir, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    list.NoteFolder(folder, key, st);
+  }
+}
+
 // A run over several databases, each in a process of its own: a line on standard output for
 // each as it ends, the shelf of the guides (--html) once all have; returns the status of the
-// first database, in the order given, that did not end with "Done.", 0 when all did.
+// first database, in the order given, that did not end with "Done.", 0 when all did. The
+// shelf's root keeps its list as a site's directory does, with the folder of each guide and
+// its database's path: what an earlier shelf (or site) wrote there and this one does not write
+// again goes at the end, and a guide that stays keeps its folder.
 int RunSeveral() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
-  const std::vector<std::string> folders =
-      UniqueFolderNames(operands, mode == RunMode::Html ? ShelfFileNames() : std::vector<std::string>{});
   std::vector<struct stat> databases;
   for (const std::string& operand : operands) {
     struct stat st {};
@@ -396,6 +441,17 @@ int RunSeveral() {
     }
   }
   OutputDir = OpenOutputDir(outName);
+  std::vector<std::string> keys;
+  std::vector<std::string> folders;
+  if (mode == RunMode::Html) {
+    ShelfList.Read(OutputDir, outName, SiteListRules);
+    const std::string cwd = WorkingDir();
+    for (const std::string& operand : operands) keys.push_back(DatabaseKey(operand, cwd));
+    folders = ShelfFolders(ShelfList, operands, keys);
+    ShelfList.Begin();
+  } else {
+    folders = UniqueFolderNames(operands, {});
+  }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
   std::size_t done = 0;
@@ -406,13 +462,17 @@ int RunSeveral() {
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
-        if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
+        if (mode == RunMode::Html) {
+          NoteShelfFolder(ShelfList, folders[k], keys[k]);
+          guides[k] = ShelfGuideOf(operands[k], folders[k], end);
+        }
         if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
         ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
   if (mode == RunMode::Html) {
     ConsoleLine("Writing shelf page");
-    WriteShelf(OutputDir, outName, guides);
+    WriteShelf(OutputDir, outName, guides, ShelfList);
+    ShelfList.Finish();
   }
   for (const int status : statuses) {
     if (status != 0) return status;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -207,7 +208,13 @@ TEST(Shelf, WrittenOutByHand) {
   }
   std::set<std::string> written;
   for (const auto& [name, bytes] : Written(r, placed)) written.insert(name);
+  names.insert("OUT/.kivra-files");
   EXPECT_EQ(written, names);
+  // The shelf's own list: its files and the folder of each guide that has one (BAD's stopped
+  // after it was made, MISSING's was never made).
+  EXPECT_EQ(Written(r, placed).at("OUT/.kivra-files"),
+            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-shelf.js\n"
+                        "f search.html\nf search.js\n");
   EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
@@ -307,7 +314,127 @@ TEST(Shelf, TenGuidesTwoDamaged) {
   o.env["KIVRA_JOBS"] = "1";
   const RunResult one = RunKivra(args, o);
   EXPECT_EQ(one.exitCode, r.exitCode);
-  EXPECT_TRUE(one.files == r.files) << "one worker wrote other files";
+  EXPECT_TRUE(WithListNames(one.files) == WithListNames(r.files)) << "one worker wrote other files";
+}
+
+// The tiny guide under a title of its own, so that each folder's pages show whose they are.
+std::string TitledGuide(const std::string& title) {
+  NgBuilder b = kTinyGuide.Builder();
+  b.Title(title);
+  return b.Build();
+}
+
+// The site of a database exported alone.
+Files SiteAlone(const std::string& path, const std::string& bytes) {
+  const RunResult alone = RunKivra({"--html", "--quiet", "SITE", path}, WithFiles({{path, bytes}}));
+  EXPECT_EQ(alone.exitCode, 0);
+  return SiteOf(alone, "SITE");
+}
+
+// A shelf exported again and again into one OUTDIR: with a guide dropped and one added, with one
+// renamed, as a single site's folder, and as a shelf again. After each run OUTDIR holds exactly
+// that run's files and the user's own (a file and a folder of files beside the guides); every
+// link resolves; a guide that stays keeps its folder, so a bookmark into it still leads there.
+TEST(Shelf, ExportedAgainHoldsExactlyTheNewShelf) {
+  const ScratchDir dir;
+  const std::map<std::string, std::string> dbs = {{"a/help.ng", TitledGuide("One")},
+                                                  {"b/HELP.NG", TitledGuide("Two")},
+                                                  {"a/Help.ng", TitledGuide("Three")},
+                                                  {"c/new.ng", TitledGuide("Four")}};
+  const Files mine = {{"OUT/notes.txt", "mine"}, {"OUT/mine/HELP001.html", "my own page"}};
+  struct Step {
+    const char* what;
+    std::vector<std::string> operands;
+    std::vector<std::string> folders;  // each guide's folder; none for a single site
+    std::function<void()> before = [] {};
+  };
+  const std::vector<Step> steps = {
+      {.what = "the first shelf",
+       .operands = {"a/help.ng", "b/HELP.NG", "a/Help.ng"},
+       .folders = {"help", "HELP-2", "Help-3"}},
+      {.what = "a guide dropped, one added",
+       .operands = {"b/HELP.NG", "a/Help.ng", "c/new.ng"},
+       .folders = {"HELP-2", "Help-3", "new"}},
+      {.what = "a guide renamed",
+       .operands = {"b/HELP.NG", "a/Other.ng", "c/new.ng"},
+       .folders = {"HELP-2", "Other", "new"},
+       .before = [&] { ASSERT_EQ(::rename(dir.PathOf("a/Help.ng").c_str(), dir.PathOf("a/Other.ng").c_str()), 0); }},
+      {.what = "a single site's folder", .operands = {"c/new.ng"}, .folders = {}},
+      {.what = "a shelf again", .operands = {"b/HELP.NG", "c/new.ng"}, .folders = {"HELP", "new"}},
+  };
+  RunSetup o = WithFiles(Merge(dbs, mine));
+  o.dir = dir.Path();
+  std::map<std::string, std::string> bytesOf = dbs;
+  bytesOf["a/Other.ng"] = dbs.at("a/Help.ng");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    std::vector<std::string> args = {"--html", "--quiet", "OUT"};
+    args.insert(args.end(), step.operands.begin(), step.operands.end());
+    const RunResult r = RunKivra(args, o);
+    o.files.clear();
+    ExpectSane(r);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    Files want;
+    for (const auto& [name, bytes] : mine) want[name.substr(4)] = bytes;
+    if (step.folders.empty()) {
+      want = Merge(want, SiteAlone(step.operands[0], bytesOf.at(step.operands[0])));
+    } else {
+      std::string list = kListHead;
+      std::map<std::string, std::string> entries;
+      for (std::size_t k = 0; k < step.operands.size(); ++k) {
+        const std::string& folder = step.folders[k];
+        for (const auto& [name, bytes] : SiteAlone(step.operands[k], bytesOf.at(step.operands[k]))) {
+          want[folder + "/" + name] = bytes;
+        }
+        EXPECT_NE(r.files.at("OUT/index.html").find("<a href=\"" + folder + "/index.html\">"), std::string::npos)
+            << folder;
+        entries[folder] = "d " + folder;
+      }
+      for (const char* name : {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"}) {
+        want[name] = r.files.at(std::string("OUT/") + name);
+        entries[name] = std::string("f ") + name;
+      }
+      // The shelf's list: its files and its guides' folders, in the order of their names.
+      for (const auto& [name, entry] : entries) list += entry + "\n";
+      want[".kivra-files"] = list;
+    }
+    Files got = SiteOf(r, "OUT");
+    EXPECT_EQ(got, want);
+    got.erase("mine/HELP001.html");
+    EXPECT_EQ(SiteProblems(got), Problems{});
+  }
+}
+
+// A folder's name that something the shelf did not write has taken (a user's file, a user's
+// folder) is passed over: the guide gets the next name, the user's things stay as they were,
+// and the next export keeps the guide there.
+TEST(ShelfFolders, ANameTakenByAUsersFileGetsTheNext) {
+  const ScratchDir dir;
+  RunSetup o = WithFiles({{"HELP.NG", TitledGuide("One")},
+                          {"TWO.NG", TitledGuide("Two")},
+                          {"OUT/HELP", "the user's file"},
+                          {"OUT/TWO/notes.txt", "the user's notes"}});
+  o.dir = dir.Path();
+  for (const char* what : {"the first export", "the next export"}) {
+    SCOPED_TRACE(what);
+    const RunResult r = RunKivra({"--html", "--quiet", "OUT", "HELP.NG", "TWO.NG"}, o);
+    o.files.clear();
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: Done.\r\n", "TWO.NG: Done.\r\n"}));
+    EXPECT_EQ(r.files.at("OUT/HELP"), "the user's file");
+    EXPECT_EQ(SiteOf(r, "OUT/TWO"), (Files{{"notes.txt", "the user's notes"}}));
+    EXPECT_EQ(SiteOf(r, "OUT/HELP-2"), SiteAlone("HELP.NG", TitledGuide("One")));
+    EXPECT_EQ(SiteOf(r, "OUT/TWO-2"), SiteAlone("TWO.NG", TitledGuide("Two")));
+    const std::string& shelf = r.files.at("OUT/index.html");
+    EXPECT_NE(shelf.find("<a href=\"HELP-2/index.html\">One</a>"), std::string::npos);
+    EXPECT_NE(shelf.find("<a href=\"TWO-2/index.html\">Two</a>"), std::string::npos);
+    Files site = SiteOf(r, "OUT");
+    site.erase("HELP");
+    site.erase("TWO/notes.txt");
+    EXPECT_EQ(SiteProblems(site), Problems{});
+  }
 }
 
 // The folder of a database: its file name without its extension, every byte that a DOS name
@@ -340,6 +467,58 @@ TEST(ShelfFolders, NamedAfterTheFileUniqueAndSafe) {
                               ShelfFileNames()),
             (std::vector<std::string>{"help", "HELP-2", "help-2-2", "Help-3", "index.html-2", "KIVRA.css-2",
                                       "Search-Shelf.js-2", "search.html-2"}));
+}
+
+// A shelf exported again: a database whose path the earlier shelf gave a folder keeps it, before
+// any new database is named, unless it is reserved, an earlier database of this run keeps it,
+// or something the shelf did not write took it; a new database passes over taken names. The
+// path is the database's as given, made absolute, without "." and empty parts.
+TEST(ShelfFolders, KeptFromTheEarlierShelf) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> earlier;  // path -> folder
+    std::set<std::string> taken;
+    std::vector<std::string> folders;
+  };
+  const std::vector<Case> cases = {
+      {.what = "kept before the new ones are named",
+       .paths = {"a/help.ng", "b/HELP.NG"},
+       .earlier = {{"/w/b/HELP.NG", "help"}},
+       .taken = {},
+       .folders = {"help-2", "help"}},
+      {.what = "a kept folder taken since by something else",
+       .paths = {"b/HELP.NG"},
+       .earlier = {{"/w/b/HELP.NG", "HELP-2"}},
+       .taken = {"HELP-2"},
+       .folders = {"HELP"}},
+      {.what = "a kept folder that is a shelf's own name",
+       .paths = {"index.ng"},
+       .earlier = {{"/w/index.ng", "kivra.css"}},
+       .taken = {},
+       .folders = {"index"}},
+      {.what = "the same database twice",
+       .paths = {"x.ng", "./x.ng"},
+       .earlier = {{"/w/x.ng", "x-5"}},
+       .taken = {},
+       .folders = {"x-5", "x"}},
+      {.what = "new names pass over taken ones",
+       .paths = {"new.ng", "New.ng"},
+       .earlier = {},
+       .taken = {"new", "new-2"},
+       .folders = {"new-3", "New"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> keys;
+    for (const std::string& path : c.paths) keys.push_back(DatabaseKey(path, "/w"));
+    const auto taken = [&](const std::string& name) { return c.taken.count(name) != 0; };
+    EXPECT_EQ(ShelfFolderNames(c.paths, keys, c.earlier, ShelfFileNames(), taken), c.folders);
+  }
+  EXPECT_EQ(DatabaseKey("a/./b//c.ng", "/home/u"), "/home/u/a/b/c.ng");
+  EXPECT_EQ(DatabaseKey("./c.ng", "/"), "/c.ng");
+  EXPECT_EQ(DatabaseKey("/x/../y.ng", "/home/u"), "/x/../y.ng");
+  EXPECT_EQ(DatabaseKey("c.ng", ""), "c.ng");
 }
 
 // Through the binary: the folders as named above, each linked from the shelf.
@@ -502,15 +681,32 @@ TEST(SeveralEnds, AProcessKilledFromOutside) {
       << shelf;
 }
 
-// A line that can't be written on standard output ends the run with its runtime error, once
-// every guide's process has ended; no shelf is written.
-TEST(SeveralEnds, StandardOutputFull) {
-  RunSetup o = WithFiles({{"A.NG", kTinyGuide.Bytes()}, {"B.NG", kTinyGuide.Bytes()}});
+// A line that can't be written on standard output ends the run with its runtime error at once:
+// the guides still running are stopped at their next page (B, far from its end, never writes
+// its last text), no other guide starts (C and D write nothing), and no shelf is written.
+TEST(SeveralEnds, StandardOutputFullStopsTheWorkersAtOnce) {
+  constexpr int kFiles = 20000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  b.Short("SEND").Entry("end", Lbl("LEND"));
+  b.Long("LEND").Parent(Lbl("SEND")).Line("THE LAST TEXT");
+  const std::string tiny = kTinyGuide.Bytes();
+  RunSetup o = WithFiles({{"A.NG", tiny}, {"B.NG", b.Build()}, {"C.NG", tiny}, {"D.NG", tiny}});
   o.stdoutPath = "/dev/full";
-  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "A.NG", "B.NG"}, o);
+  o.env["KIVRA_JOBS"] = "2";
+  o.timeout = std::chrono::seconds(120);
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "A.NG", "B.NG", "C.NG", "D.NG"}, o);
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);
   EXPECT_EQ(r.files.count("OUT/index.html"), 0u);
+  EXPECT_EQ(r.files.count("OUT/A/index.html"), 1u);
+  for (const auto& [name, bytes] : r.files) {
+    EXPECT_NE(name.rfind("OUT/C/", 0), 0u) << name << ": a guide started after the failure";
+    EXPECT_NE(name.rfind("OUT/D/", 0), 0u) << name << ": a guide started after the failure";
+    if (name.rfind("OUT/B/", 0) == 0) {
+      EXPECT_EQ(bytes.find("THE LAST TEXT"), std::string::npos) << name << ": B was not stopped";
+    }
+  }
 }
 
 }  // namespace

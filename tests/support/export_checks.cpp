@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "link_checker.h"
+#include "run_checks.h"
 #include "scratch_dir.h"
 #include "text_lines.h"
 #include "writers/site/html_text.h"
@@ -211,7 +212,7 @@ Files SiteOf(const fixture::RunResult& r, const std::string& dir) {
   for (const auto& [name, bytes] : r.files) {
     if (StartsWith(name, prefix)) site.emplace(name.substr(prefix.size()), bytes);
   }
-  return site;
+  return WithListNames(std::move(site));
 }
 
 std::vector<std::string> FilesOutside(const fixture::RunResult& r, const Files& placed, const std::string& dir) {

@@ -13,7 +13,8 @@ namespace kivra::testkit {
 
 using Problems = std::vector<std::string>;
 
-// The files a run left under dir ("OUT" or "site/deep"), by their names inside it.
+// The files a run left under dir ("OUT" or "site/deep"), by their names inside it; its lists
+// of written files as ListNames (run_checks.h) gives them.
 Files SiteOf(const fixture::RunResult& r, const std::string& dir);
 
 // The files a run left that are neither placed before it nor under dir.

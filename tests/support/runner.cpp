@@ -275,8 +275,8 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
   const std::string binary = searchPath ? given : Absolute(given);
 
   RunResult result;
-  DirGuard guard{MakeRunDir()};
-  const std::string& dir = guard.path;
+  DirGuard guard{options.dir.empty() ? MakeRunDir() : std::string()};
+  const std::string& dir = options.dir.empty() ? guard.path : options.dir;
   result.dir = dir;
 
   for (const auto& [name, bytes] : options.files) {

@@ -254,10 +254,11 @@ const std::string kWords =
     "[\"welcome\",\"\",\"\",\"I\",\"A\"]]);\n";
 
 // The site's list of the files it wrote, for the next export into the directory.
-const std::string kManifest =
-    "# The files that kivra --html wrote here; the next export removes those its site lacks.\n"
-    "DEMO001.html\nDEMO002.html\nDEMO003.html\nentries.html\nindex.html\nkivra.css\n"
-    "search-map.js\nsearch-p0.js\nsearch-p8.js\nsearch-w0.js\nsearch.html\nsearch.js\nunfiled.html\n";
+// The list of the files the export wrote, in its order (by name), each as it stands.
+const std::vector<std::string> kListed = {"DEMO001.html", "DEMO002.html", "DEMO003.html", "entries.html",
+                                          "index.html",   "kivra.css",    "search-map.js", "search-p0.js",
+                                          "search-p8.js", "search-w0.js", "search.html",  "search.js",
+                                          "unfiled.html"};
 
 // The progress of a full run up to its summary block, then the pages.
 const std::string kConsole =
@@ -280,9 +281,14 @@ const std::string kConsole =
 
 TEST(GoldenExport, DemoGuideEveryByte) {
   const std::string db = DemoGuide().Build();
+  // In a directory that stays, so that the list's record of each file can be seen against it.
+  const ScratchDir scratchRun;
   RunSetup setup;
+  setup.dir = scratchRun.Path();
   setup.files["DEMO.NG"] = db;
   const RunResult r = RunKivra({"--html", "site", "DEMO.NG"}, setup);
+  std::string list = kListHead;
+  for (const std::string& name : kListed) list += ListLineOf(scratchRun.PathOf("site/" + name), name);
 
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kDone);
@@ -302,7 +308,7 @@ TEST(GoldenExport, DemoGuideEveryByte) {
       {"site/search-p0.js", kEntryPlaces},
       {"site/search-p8.js", kSectionPlaces},
       {"site/search-w0.js", kWords},
-      {"site/.kivra-files", kManifest},
+      {"site/.kivra-files", list},
   };
   EXPECT_EQ(r.files, expected);
   // The same, file by file, for a readable message when one differs.

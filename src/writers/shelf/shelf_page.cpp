@@ -117,9 +117,9 @@ std::vector<std::string> ShelfFileNames() {
   return {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"};
 }
 
-void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides) {
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list) {
   const auto create = [&](const char* name, std::size_t bufferSize) {
-    OutCreateAt(ShelfOut, dir, name, PathJoined(shown, name), bufferSize);
+    OutCreateAt(ShelfOut, dir, name, PathJoined(shown, name), bufferSize, &list);
   };
   create("kivra.css", 16 * 1024);
   OutWrite(ShelfOut, KivraCss);

@@ -16,6 +16,8 @@
 
 namespace kivra {
 
+class WrittenList;
+
 // What the shelf shows of one guide.
 struct ShelfGuide {
   std::string Folder;          // its folder beside the shelf
@@ -41,8 +43,8 @@ bool TakeShelfRecord(std::string_view record, ShelfGuide& guide);
 std::vector<std::string> ShelfFileNames();
 
 // The shelf, its style sheet (kivra.css, the guides' own) and its search into the directory
-// open as dir; shown names that directory in failures.
-void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides);
+// open as dir; shown names that directory in failures; list records each file as it is closed.
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list);
 
 void ResetShelf();
 

@@ -232,8 +232,11 @@ TEST(DamagedDatabase, EveryDatabaseInTheReader) {
     ReaderOnGuide reader(c.db);
     const std::vector<std::string> notes = CrawlReader();
     if (c.status != 0) {
-      EXPECT_NE(std::find(notes.begin(), notes.end(), FirstLine(c.out)), notes.end())
-          << "never shown: " << FirstLine(c.out) << "; shown: " << testing::PrintToString(notes);
+      // A fault after the database's name; a runtime error line names it itself.
+      const std::string line = FirstLine(c.out);
+      const std::string shown = line.rfind("Runtime error", 0) == 0 ? line : "HELP.NG: " + line;
+      EXPECT_NE(std::find(notes.begin(), notes.end(), shown), notes.end())
+          << "never shown: " << shown << "; shown: " << testing::PrintToString(notes);
     }
     ReaderKey('q');
     EXPECT_TRUE(ReaderDone);

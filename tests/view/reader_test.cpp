@@ -245,31 +245,32 @@ TEST(Reader, DamagedStructureLeavesTheReaderWhereItWas) {
     PressKeys({KeyHome});
     for (std::size_t i = 0; i < d.entry; ++i) PressKeys({KeyDown});
     PressKeys({KeyEnter});
-    EXPECT_EQ(Note, d.note);
+    const std::string named = d.note.rfind("Runtime error", 0) == 0 ? d.note : "HELP.NG: " + d.note;
+    EXPECT_EQ(StatusNote(), named);
     EXPECT_EQ(Here.Kind, PageKind::Entries);
     EXPECT_EQ(Here.Chosen, d.entry);
     EXPECT_EQ(History.size(), 0u);
     std::vector<std::string> rows = ComposedRows(kRows, kCols);
-    EXPECT_EQ(rows.back().substr(0, d.note.size() + 1), " " + d.note);
+    EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
     EXPECT_EQ(BodyOf(rows), BodyOf(before));
-    // The next key takes the message away.
+    // The next key that does something takes the message away.
     PressKeys({KeyHome});
-    EXPECT_EQ(Note, "");
+    EXPECT_EQ(StatusNote(), "");
   }
   // From a text: its see-also entries past the end and to the unknown id.
   PressKeys({KeyHome, KeyEnter});
   ASSERT_EQ(Here.Kind, PageKind::Text);
   PressKeys({KeyEnter});
-  EXPECT_EQ(Note, "Unexpected Eof.");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unexpected Eof.");
   PressKeys({KeyTab, KeyEnter});
-  EXPECT_EQ(Note, "Unknown structure ID (3).");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (3).");
   EXPECT_EQ(Here.Kind, PageKind::Text);
   EXPECT_EQ(History.size(), 1u);
   // The search of the guide ends at the unknown id, as the index pass does.
   PressKeys({'?', 'g', 'o', 'o', 'd', KeyEnter});
   FinishGuideSearch();
   EXPECT_EQ(Here.Kind, PageKind::Matches);
-  EXPECT_EQ(Note, "Unknown structure ID (3).");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (3).");
   EXPECT_EQ(MatchRow(0), "Good  Good text");
 }
 
@@ -304,11 +305,12 @@ TEST(Reader, DamageFoundWhenTheGuideIsOpened) {
   for (const OpenDamage& c : cases) {
     SCOPED_TRACE(c.what);
     ReaderOnGuide reader(c.db);
-    EXPECT_EQ(Note, c.note);
+    const std::string named = c.note.empty() || c.note.rfind("Runtime error", 0) == 0 ? c.note : "HELP.NG: " + c.note;
+    EXPECT_EQ(StatusNote(), named);
     EXPECT_EQ(Here.Kind, c.kind);
     EXPECT_EQ(!MenuTable.empty(), c.menus);
     const std::vector<std::string> rows = ComposedRows(kRows, kCols);
-    EXPECT_EQ(rows.back().substr(0, c.note.size() + 1), " " + c.note);
+    EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
     PressKeys({KeyMenu});
     EXPECT_EQ(MenuOpen >= 0, c.menus);
     PressKeys({KeyEscape, 'q'});
@@ -340,7 +342,7 @@ TEST(Reader, DatabaseRewrittenOrCutShortWhileRead) {
   // Cut right after that text: the texts after it are gone, the reader stays.
   std::filesystem::resize_file(reader.Dir().PathOf("HELP.NG"), 671);
   PressKeys({KeyTab, KeyEnter});
-  EXPECT_EQ(Note, "Unexpected Eof.");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unexpected Eof.");
   EXPECT_EQ(Here.Kind, PageKind::Text);
   PressKeys({KeyBack});
   EXPECT_EQ(Here.Kind, PageKind::Entries) << "the short structure is still there";
@@ -481,7 +483,7 @@ TEST(Reader, GuidesOfTheFoldersOfKivraPath) {
   // A guide that can't be opened: the reader stays on the list.
   std::filesystem::remove(dir.PathOf("A/ONE.NG"));
   PressKeys({KeyHome, KeyEnter});
-  EXPECT_EQ(Note, "Error on input.");
+  EXPECT_EQ(StatusNote(), "A/ONE.NG: No such file or directory");
   EXPECT_EQ(Here.Kind, PageKind::Guides);
   unsetenv("KIVRA_PATH");
   EXPECT_EQ(GuidePathVariable(), ".");

@@ -45,7 +45,7 @@ constexpr std::size_t PromptCapacity = 60;
 constexpr std::size_t MatchRowsKept = 512;
 
 const std::vector<KeyUse> KeyUses = {
-    {KeyPlace::Page, {KeyUp, KeyDown}, "Up Down", "the line above, below: chosen in a list, at the top of a text"},
+    {KeyPlace::Page, {KeyUp, KeyDown}, "Up Down", "a line up, down: the chosen one of a list, a text"},
     {KeyPlace::Page, {KeyPageUp, KeyPageDown}, "PgUp PgDn", "a screen up, down"},
     {KeyPlace::Page, {KeyHome, KeyEnd}, "Home End", "the first, the last line"},
     {KeyPlace::Page, {KeyWheelUp, KeyWheelDown}, "mouse wheel", "three lines up, down"},

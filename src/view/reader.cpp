@@ -51,8 +51,8 @@ const std::vector<KeyUse> KeyUses = {
     {KeyPlace::Page, {KeyWheelUp, KeyWheelDown}, "mouse wheel", "three lines up, down"},
     {KeyPlace::Page, {KeyEnter}, "Enter", "open the chosen entry, match, guide or reference"},
     {KeyPlace::Page, {KeyLeft, KeyRight}, "Left Right", "the see-also reference before, after"},
-    {KeyPlace::Page, {KeyTab, KeyBackTab}, "Tab Shift-Tab", "the next, the previous reference, round"},
-    {KeyPlace::Page, {U'<', U'>', KeyColumnLeft, KeyColumnRight}, "< > Shift-Left/Right", "a wide page 8 columns sideways"},
+    {KeyPlace::Page, {KeyTab, KeyBackTab}, "Tab Shift+Tab", "the next, the previous reference, round"},
+    {KeyPlace::Page, {U'<', U'>', KeyColumnLeft, KeyColumnRight}, "< > Shift+Left/Right", "a wide page 8 columns sideways"},
     {KeyPlace::Page, {KeyBack, KeyEscape}, "Backspace Esc", "back along the way taken"},
     {KeyPlace::Page, {U'/'}, "/", "find in the page"},
     {KeyPlace::Page, {U'n'}, "n", "find again, from the top after the last"},
@@ -63,7 +63,7 @@ const std::vector<KeyUse> KeyUses = {
     {KeyPlace::Page, {U'q', U'Q'}, "q Q", "quit"},
     {KeyPlace::Menu, {KeyUp, KeyDown}, "Up Down", "the item above, below, round"},
     {KeyPlace::Menu, {KeyHome, KeyEnd}, "Home End", "the first, the last item"},
-    {KeyPlace::Menu, {KeyLeft, KeyBackTab}, "Left Shift-Tab", "the menu before, round"},
+    {KeyPlace::Menu, {KeyLeft, KeyBackTab}, "Left Shift+Tab", "the menu before, round"},
     {KeyPlace::Menu, {KeyRight, KeyTab}, "Right Tab", "the menu after, round"},
     {KeyPlace::Menu, {KeyEnter}, "Enter", "open the chosen item"},
     {KeyPlace::Menu, {}, "a character", "open the first item that begins with it"},
@@ -78,6 +78,7 @@ const std::vector<KeyUse> KeyUses = {
 // The headings of the page of keys, one for each KeyPlace.
 const char* const KeyPlaceHeads[] = {"On a page", "In a pulled-down menu", "In the prompt of a search (/ and ?)",
                                      "While the guide is searched"};
+static_assert(sizeof KeyPlaceHeads / sizeof KeyPlaceHeads[0] == static_cast<std::size_t>(KeyPlace::Search) + 1);
 
 // Set in an action that met a damage: its message stays after the action.
 bool DamageMet = false;
@@ -176,9 +177,24 @@ struct Showing {
 };
 
 Showing ShowingNow() {
-  return Showing{Here.Kind,   Here.Guide, Here.Offset,   Here.Top,      Here.Chosen, Here.Column,
-                 Here.Found.get(), History.size(), OpenGuidePath, MenuOpen, MenuChosen, Prompt,
-                 PromptText,  FindPattern, FindLine,      FindColumn,    GuideSearching(), ReaderDone};
+  return Showing{.Kind = Here.Kind,
+                 .Guide = Here.Guide,
+                 .Offset = Here.Offset,
+                 .Top = Here.Top,
+                 .Chosen = Here.Chosen,
+                 .Column = Here.Column,
+                 .Found = Here.Found.get(),
+                 .Way = History.size(),
+                 .Open = OpenGuidePath,
+                 .Menu = MenuOpen,
+                 .Item = MenuChosen,
+                 .Typing = Prompt,
+                 .Typed = PromptText,
+                 .Find = FindPattern,
+                 .FoundLine = FindLine,
+                 .FoundColumn = FindColumn,
+                 .Searching = GuideSearching(),
+                 .Done = ReaderDone};
 }
 
 void CloseGuide() {

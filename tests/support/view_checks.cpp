@@ -9,7 +9,6 @@
 #include "view/reader.h"
 #include "view/screen.h"
 
-#include "ngbuilder.h"
 #include "text_lines.h"
 
 namespace kivra::testkit {
@@ -22,26 +21,6 @@ ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) 
 }
 
 ReaderOnGuide::~ReaderOnGuide() { ResetRun(); }
-
-std::string RoundGuide() {
-  using namespace fixture;
-  NgBuilder b;
-  b.Title("Round");
-  b.Menu("M", "Topics").Item("One", Lbl("S")).Item("Two", Lbl("S")).Item("Three", Lbl("S"));
-  b.Menu("N", "Index").Item("Text", Lbl("L0"));
-  b.Menu("O", "More").Item("Last", Lbl("L0"));
-  Struc& s = b.Short("S");
-  for (int i = 0; i < 3; ++i) s.Entry("Entry " + std::to_string(i), Lbl("L" + std::to_string(i)));
-  for (int i = 0; i < 3; ++i) {
-    Struc& text = b.Long("L" + std::to_string(i)).Parent(Lbl("S"));
-    for (int line = 0; line < 40; ++line) {
-      text.Line("Line " + std::string(line < 10 ? "0" : "") + std::to_string(line) + " " + std::string(80, 'x'));
-    }
-    text.SeeAlso("First", Lbl("L0")).SeeAlso("Second", Lbl("L1")).SeeAlso("Third", Lbl("L2"));
-  }
-  for (int i = 0; i < 300; ++i) b.Long("F" + std::to_string(i)).Parent(Lbl("S")).Line("filler");
-  return b.Build();
-}
 
 void PressKeys(const std::vector<char32_t>& keys) {
   for (const char32_t k : keys) ReaderKey(k);

@@ -29,13 +29,6 @@ class ReaderOnGuide {
   ScratchDir dir_;
 };
 
-// A guide in which every key of the reader can act, each one differently from the others:
-// three menus (Topics: "One", "Two", "Three", all leading to S; Index: "Text" and More: "Last",
-// leading to L0), S with the entries "Entry 0" to "Entry 2" leading to L0 to L2, each a text of
-// 40 lines of 88 characters with the see-also references "First", "Second", "Third" (to L0,
-// L1, L2), and 300 short texts after them, so that a search of the guide takes steps.
-std::string RoundGuide();
-
 // Hands the keys to the reader, one after another; a text as its characters.
 void PressKeys(const std::vector<char32_t>& keys);
 void TypeText(std::string_view ascii);

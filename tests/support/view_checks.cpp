@@ -13,11 +13,15 @@
 
 namespace kivra::testkit {
 
-ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) {
+ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) : name_(name) {
   dir_.Put(name, bytes);
+  Restart();
+}
+
+void ReaderOnGuide::Restart() const {
   ResetRun();
-  if (!DatabaseOpen(name)) throw std::runtime_error("the test database does not open");
-  ReaderStart(name);
+  if (!DatabaseOpen(name_)) throw std::runtime_error("the test database does not open");
+  ReaderStart(name_);
 }
 
 ReaderOnGuide::~ReaderOnGuide() { ResetRun(); }

@@ -24,9 +24,12 @@ class ReaderOnGuide {
   ReaderOnGuide(const ReaderOnGuide&) = delete;
   ReaderOnGuide& operator=(const ReaderOnGuide&) = delete;
   const ScratchDir& Dir() const { return dir_; }
+  // A fresh run state again, the reader started anew on the guide as it is now.
+  void Restart() const;
 
  private:
   ScratchDir dir_;
+  std::string name_;
 };
 
 // Hands the keys to the reader, one after another; a text as its characters.

@@ -495,13 +495,16 @@ TEST(Reader, SearchFindsTheLineThatHoldsThePattern) {
 // Names of the file system, listed from KIVRA_PATH and named in messages, keep the user's
 // encoding; a control in them (C0, DEL, C1 written in UTF-8, a byte that is no UTF-8) shows as
 // "?", a character of two columns too.
+// The hardening guide under another title; with a damaged menu, when badMenu.
+std::string TitledGuide(const std::string& title, bool badMenu = false) {
+  NgBuilder b = kHardeningGuide.Builder();
+  b.Title(title);
+  if (badMenu) b.Part("M").Count(0);
+  return b.Build();
+}
+
 TEST(Reader, ControlsInNamesFromKivraPathShowAsQuestionMarks) {
   ScratchDir dir;
-  NgBuilder good = kHardeningGuide.Builder();
-  good.Title("Good");
-  NgBuilder bad = kHardeningGuide.Builder();
-  bad.Title("Bad");
-  bad.Part("M").Count(0);
   const std::string folder = "d\x1b[2J";
   std::filesystem::create_directories(dir.PathOf(folder));
   struct Name {
@@ -514,8 +517,8 @@ TEST(Reader, ControlsInNamesFromKivraPathShowAsQuestionMarks) {
       {"e\xc2\x9b" "31m.ng", "e?31m.ng"},         {"f\x9b" "31m.ng", "f?31m.ng"},
       {"g\xe6\x97\xa5.ng", "g?.ng"},              {"h\xc3\xa9t\xc3\xa9.ng", "h\xc3\xa9t\xc3\xa9.ng"},
   };
-  for (const Name& n : names) dir.Put(folder + "/" + n.file, good.Build());
-  dir.Put(folder + "/z\x1b[31m.ng", bad.Build());
+  for (const Name& n : names) dir.Put(folder + "/" + n.file, TitledGuide("Good"));
+  dir.Put(folder + "/z\x1b[31m.ng", TitledGuide("Bad", true));
   ResetRun();
   setenv("KIVRA_PATH", folder.c_str(), 1);
   ReaderStart("");
@@ -568,9 +571,10 @@ TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
   for (const char32_t c : {U'\u00e9', U'\u2500', U'\u65e5'}) keys.push_back(c);
   const auto typed = [](char32_t k) { return k >= 0x20 && k != 0x7F && k < 0x110000; };
   std::map<KeyPlace, std::set<char32_t>> acting;
+  ReaderOnGuide reader(db);
   for (const KeyPlaceSetUp& setUp : setUps) {
     for (const char32_t k : keys) {
-      ReaderOnGuide reader(db);
+      reader.Restart();
       PressKeys(setUp.keys);
       ASSERT_EQ(GuideSearching(), setUp.search) << setUp.what;
       if (setUp.place == KeyPlace::Menu || setUp.place == KeyPlace::Prompt) {
@@ -600,7 +604,7 @@ TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
   }
   EXPECT_EQ(typedListed, (std::set<KeyPlace>{KeyPlace::Menu, KeyPlace::Prompt}));
   // The page holds each, under the heading of its place; Back leaves it.
-  ReaderOnGuide reader(db);
+  reader.Restart();
   PressKeys({KeyHelp});
   ASSERT_EQ(Here.Kind, PageKind::Keys);
   std::vector<std::string> page;
@@ -794,20 +798,15 @@ TEST(Reader, ScreensOfEverySizeHoldTogether) {
 
 TEST(Reader, GuidesOfTheFoldersOfKivraPath) {
   ScratchDir dir;
-  NgBuilder one = kHardeningGuide.Builder();
-  one.Title("First");
-  NgBuilder two = kHardeningGuide.Builder();
-  two.Title("Second");
-  NgBuilder three = kHardeningGuide.Builder();
-  three.Title("Third");
+  const std::string one = TitledGuide("First");
   std::filesystem::create_directories(dir.PathOf("A"));
   std::filesystem::create_directories(dir.PathOf("B/deep"));
-  dir.Put("A/ONE.NG", one.Build());
-  dir.Put("A/two.ng", two.Build());
+  dir.Put("A/ONE.NG", one);
+  dir.Put("A/two.ng", TitledGuide("Second"));
   dir.Put("A/notes.ng", "plain text, no guide\n" + std::string(400, '.'));
-  dir.Put("A/README", one.Build());
-  dir.Put("B/three.Ng", three.Build());
-  dir.Put("top.ng", one.Build());
+  dir.Put("A/README", one);
+  dir.Put("B/three.Ng", TitledGuide("Third"));
+  dir.Put("top.ng", one);
   std::filesystem::create_symlink("ONE.NG", dir.PathOf("A/same.ng"));
   ResetRun();
   setenv("KIVRA_PATH", "A:B/:A:", 1);

@@ -349,12 +349,14 @@ TEST(DamagedDatabase, EveryDatabaseInTheReaderOnATerminal) {
     const Files placed = {{"HELP.NG", c.db}};
     ViewerInTmux v(placed, {"HELP.NG"}, cols, rows);
     const auto shows = [&v](const Shown& want) {
-      if (v.Pane().WaitFor([&want](const std::vector<std::string>& screen) { return screen == want.rows; }) &&
-          v.Pane().Cursor() == want.cursor) {
-        return true;
-      }
-      ADD_FAILURE() << "the screen is\n" << testing::PrintToString(v.Pane().Screen()) << "\nnot\n"
-                    << testing::PrintToString(want.rows);
+      const auto same = [&v, &want](const std::vector<std::string>& screen) {
+        return screen == want.rows && v.Pane().Cursor() == want.cursor;
+      };
+      if (v.Pane().WaitFor(same)) return true;
+      const auto [row, col] = v.Pane().Cursor();
+      ADD_FAILURE() << "the screen is\n" << testing::PrintToString(v.Pane().Screen()) << "\nwith the cursor at " << row
+                    << ", " << col << ", not\n" << testing::PrintToString(want.rows) << "\nwith it at "
+                    << want.cursor.first << ", " << want.cursor.second;
       return false;
     };
     if (!shows(screens[0])) continue;

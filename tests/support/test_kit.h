@@ -34,6 +34,7 @@
 #include "run_checks.h"
 #include "runner.h"
 #include "scratch_dir.h"
+#include "round_guide.h"
 #include "text_lines.h"
 #include "tiny_guide.h"
 #include "tmux_pane.h"

@@ -225,8 +225,8 @@ mode_man_render() {
     "kivra --docset [--quiet] outdir ngfile.ng [ngfile.ng ...]" \
     "Usage: KIVRA --docset [--quiet] outdir ngfile.ng..." \
     "KIVRA_JOBS" \
-    "kivra --build [--quiet] [-o out.ng] file.lcf" \
-    "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf" \
+    "kivra --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf" \
+    "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf" \
     "make(1)"; do
     if tr -s ' \n' '  ' <"$out" | grep -qF -- "$line"; then
       pass "rendered: $line"

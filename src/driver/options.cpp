@@ -46,6 +46,8 @@ UnixLine ReadUnixLine(const std::vector<std::string>& params, bool takesOutput) 
       Options.Quiet = true;
     } else if (inOptions && a == "--help") {
       Options.Help = true;
+    } else if (inOptions && takesOutput && (a == "--encoding=utf-8" || a == "--encoding=cp437")) {
+      Options.Encoding = a == "--encoding=utf-8" ? SourceEncoding::Utf8 : SourceEncoding::Cp437;
     } else if (inOptions && takesOutput && a.compare(0, 2, "-o") == 0) {
       if (a.size() > 2) {
         line.Output = a.substr(2);
@@ -80,7 +82,7 @@ void ParseOutDirLine(RunMode mode, bool several, const std::vector<std::string>&
   TakeDatabaseName(Options.Databases[0]);
 }
 
-// --build [--quiet] [-o OUT.NG] FILE.LCF
+// --build [--quiet] [--encoding=utf-8|cp437] [-o OUT.NG] FILE.LCF
 void ParseBuildLine(const std::vector<std::string>& params) {
   Options.Mode = RunMode::Build;
   const UnixLine line = ReadUnixLine(params, true);

@@ -18,6 +18,10 @@ enum class RunMode : std::uint8_t {
   View,         // --view: the guide read in the terminal
 };
 
+// How a build reads its sources (--encoding): each file as its bytes and line ends say, or
+// every file in one encoding.
+enum class SourceEncoding : std::uint8_t { Detect, Utf8, Cp437 };
+
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
@@ -26,6 +30,7 @@ struct RunOptions {
   // The database that a build writes (-o), NEWNG.NG by default; its link control file is
   // DatabasePath, as typed.
   std::string OutFile;
+  SourceEncoding Encoding = SourceEncoding::Detect;
   bool Help = false;
   bool HelpWithForms = false;  // --help or -h: the help text, then the forms read the Unix way
   bool Quiet = false;
@@ -43,7 +48,7 @@ extern std::string DatabasePath;
 // DatabaseName. Never fails. After --html, --docset and --sources the parameters are read the
 // Unix way: the options --quiet and --help first, "--" ends them, then the operands: OUTDIR and
 // NGFILE (for --html and --docset, one or more NGFILE). After --build likewise, with the option
-// -o OUT.NG (or -oOUT.NG) too, and one operand, the link control file. After --view likewise,
+// -o OUT.NG (or -oOUT.NG) and --encoding=utf-8|cp437 too, and one operand, the link control file. After --view likewise,
 // with the option --help alone and at most one operand, NGFILE.
 void ParseCommandLine(const std::vector<std::string>& params);
 // True for a run over more than one database: each is a run of its own.

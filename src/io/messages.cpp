@@ -13,7 +13,7 @@ const char DocsetUsageLine[] = "Usage: KIVRA --docset [--quiet] outdir ngfile.ng
 const char ViewUsageLine[] = "Usage: KIVRA --view [ngfile.ng]\r\n";
 const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
 
-const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [-o out.ng] file.lcf\r\n";
+const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf\r\n";
 
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
@@ -33,7 +33,7 @@ const char UnixForms[] =
     "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
-    "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
+    "  --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf  Build a database from its sources\r\n"
     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
     "  --version  Show the version\r\n"
     "\r\n";

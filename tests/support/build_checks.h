@@ -30,8 +30,8 @@ fixture::RunResult FullRun(const std::string& db, const std::string& name);
 fixture::RunResult BuildRun(const Files& sources, const std::string& lcf, const std::string& out,
                             const std::vector<std::string>& options = {});
 
-// One round: the full run of db, the build of its sources (in UTF-8 when utf8), the full run
-// of the database built, under the same name.
+// One round: the full run of db, the build of its sources (in UTF-8 when utf8; its warnings
+// shown), the full run of the database built, under the same name.
 struct RoundTrip {
   fixture::RunResult first;
   fixture::RunResult build;
@@ -42,6 +42,9 @@ RoundTrip RunRoundTrip(const std::string& db, const std::string& name, bool utf8
 
 // The warnings of a build's standard error, each line whole.
 std::vector<std::string> BuildWarningsOf(const std::string& err);
+// The lines of a build's standard error but its progress ("File : ..."): the faults, the lines
+// that say how many more of a kind a file had, and the totals.
+std::vector<std::string> FaultLinesOf(const std::string& err);
 
 // The see-also items of a "!Seealso:" line as the disassembly writes them: the object-file
 // prefix of each (empty for none) and its text. Items end at a closing quote followed by two

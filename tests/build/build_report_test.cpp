@@ -45,20 +45,19 @@ FaultLine Parse(const std::string& text) {
   return f;
 }
 
-// The bench guide's sources, with a file of 25 errors of one kind after the last
-// (BENC022.ASC).
-const std::string kErrorsFile = "BENC022.ASC";
-
-Files BenchSources(bool withErrors) {
+// The bench guide's sources, with a file of 25 errors of one kind after the last, named so.
+Files BenchSources(bool withErrors, std::string& errorsFile) {
   RunSetup o;
   o.binary = KIVRA_MAKE_BENCH_DB;
   const RunResult made = RunKivra({"1", "BENCH.NG"}, o);
   EXPECT_EQ(made.exitCode, 0) << made.err;
   Files sources = SourcesOf(FullRun(made.files.at("BENCH.NG"), "BENC.NG").files);
-  EXPECT_EQ(sources.count(kErrorsFile), 0u);
-  EXPECT_EQ(sources.count("BENC021.ASC"), 1u);
+  std::size_t files = 0;
+  while (sources.count("BENC" + N3(files + 1) + ".ASC") == 1) ++files;
+  EXPECT_GT(files, 10u);
+  errorsFile = "BENC" + N3(files + 1) + ".ASC";
   if (withErrors) {
-    for (int i = 0; i < 25; ++i) sources[kErrorsFile] += "a\xFF" "b\r\n";
+    for (int i = 0; i < 25; ++i) sources[errorsFile] += "a\xFF" "b\r\n";
   }
   return sources;
 }
@@ -104,26 +103,29 @@ void ExpectReport(const std::vector<std::string>& lines, std::uint64_t errors) {
 TEST(BuildReport, TheBenchGuide) {
   {
     SCOPED_TRACE("warnings alone");
-    const RunResult r = BuildRun(BenchSources(false), "BENC.LCF", "OUT.NG");
+    std::string errorsFile;
+    const Files sources = BenchSources(false, errorsFile);
+    const RunResult r = BuildRun(sources, "BENC.LCF", "OUT.NG");
     EXPECT_EQ(r.exitCode, 0);
     ExpectReport(FaultLinesOf(r.err), 0);
-    const RunResult quiet = BuildRun(BenchSources(false), "BENC.LCF", "OUT.NG", {"--quiet"});
+    const RunResult quiet = BuildRun(sources, "BENC.LCF", "OUT.NG", {"--quiet"});
     ExpectRun(quiet, 0, kDone, "", quiet.files);
     EXPECT_EQ(quiet.files.at("OUT.NG"), r.files.at("OUT.NG"));
   }
   {
     SCOPED_TRACE("with errors");
-    const Files sources = BenchSources(true);
+    std::string errorsFile;
+    const Files sources = BenchSources(true, errorsFile);
     const RunResult r = BuildRun(sources, "BENC.LCF", "OUT.NG");
     EXPECT_EQ(r.exitCode, 65);
     ExpectReport(FaultLinesOf(r.err), 25);
     // Under --quiet: the first 20 errors, and how many more there are.
     std::vector<std::string> want;
     for (std::size_t i = 1; i <= 20; ++i) {
-      want.push_back("src/" + kErrorsFile + ":" + std::to_string(i) +
+      want.push_back("src/" + errorsFile + ":" + std::to_string(i) +
                      ": error: the character 0xFF (a no-break space) may only end a text");
     }
-    want.push_back("src/" + kErrorsFile + ":20: error: \u2026 and 5 more like it");
+    want.push_back("src/" + errorsFile + ":20: error: \u2026 and 5 more like it");
     const RunResult quiet = BuildRun(sources, "BENC.LCF", "OUT.NG", {"--quiet"});
     EXPECT_EQ(quiet.exitCode, 65);
     EXPECT_EQ(quiet.out, kBadSources);

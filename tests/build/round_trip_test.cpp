@@ -232,7 +232,9 @@ void ExpectSourcesAlike(const Files& first, const Files& second, const std::stri
           if (x[k].prefix != y[k].prefix) ++changed;
         }
         if (file999) {
-          if (y[k].prefix != none) EXPECT_EQ(x[k].prefix, y[k].prefix) << place;
+          if (y[k].prefix != none) {
+            EXPECT_EQ(x[k].prefix, y[k].prefix) << place;
+          }
           continue;
         }
         // The file the item names: its own, or the one of its prefix.
@@ -337,7 +339,9 @@ void ExpectRoundTrip(const Guide& g) {
   const Files second = SourcesOf(t.second.files);
   const bool file999 = first.count(base + "999.ASC") == 1;
   ExpectSourcesAlike(first, second, base, t.build.err, file999);
-  if (g.exact) EXPECT_EQ(first, second) << "the sources did not come back byte for byte";
+  if (g.exact) {
+    EXPECT_EQ(first, second) << "the sources did not come back byte for byte";
+  }
   EXPECT_EQ(t.first.files.at(base + ".MAK"), t.second.files.at(base + ".MAK"));
   ExpectReportsAlike(t.first.files.at(base + ".RPT"), t.second.files.at(base + ".RPT"), second, base, file999);
 

@@ -77,7 +77,9 @@ TEST(Utf8Writer, LinesAtTheBufferEdge) {
           ASSERT_EQ(got, want) << "lead " << lead;
         }
         EXPECT_TRUE(edges.lineEnded) << "no line ended at the buffer's end";
-        if (apart) EXPECT_TRUE(edges.charsFilled) << "no line's characters filled the buffer";
+        if (apart) {
+          EXPECT_TRUE(edges.charsFilled) << "no line's characters filled the buffer";
+        }
       }
     }
   }

@@ -7,11 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "io/cp437.h"
+#include "io/simd.h"
 #include "io/stop.h"
 #include "writers/build/build_faults.h"
 
@@ -44,7 +42,7 @@ std::size_t ReadWhole(int fd, const std::string& shown, std::vector<char>& raw, 
 template <typename Fn>
 void EachLf(const char* d, std::size_t n, bool& nul, bool& runByte, Fn&& line) {
   std::size_t p = 0;
-#if defined(__SSE2__)
+#if KIVRA_SSE2
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   const __m128i ff = _mm_set1_epi8(-1);
@@ -150,7 +148,7 @@ bool NextChar(const unsigned char* s, std::size_t n, std::size_t i, char32_t& c,
 bool IsUtf8WithWideChars(const unsigned char* d, std::size_t n) {
   bool wide = false;
   for (std::size_t i = 0; i < n;) {
-#if defined(__SSE2__)
+#if KIVRA_SSE2
     // Sixteen plain bytes at a time.
     if (n - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i))) == 0) {
       i += 16;

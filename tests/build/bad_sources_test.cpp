@@ -38,17 +38,7 @@ const std::string kAsc3 = Lines({"Appendix", "!Seealso:DEMO001.NGO:\"Limits\"  "
 Files Clean() { return {{"DEMO.LCF", kLcf}, {"DEMO001.ASC", kAsc1}, {"DEMO002.ASC", kAsc2}, {"DEMO003.ASC", kAsc3}}; }
 
 // The clean sources with some files replaced (an empty text: the file is not there).
-Files With(const Files& changes) {
-  Files f = Clean();
-  for (const auto& [name, bytes] : changes) {
-    if (bytes.empty()) {
-      f.erase(name);
-    } else {
-      f[name] = bytes;
-    }
-  }
-  return f;
-}
+Files With(const Files& changes) { return Changed(Clean(), changes); }
 
 struct Fault {
   const char* what;

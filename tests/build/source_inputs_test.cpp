@@ -31,15 +31,7 @@ const std::string kAsc2 = Lines({"About"});
 
 // The guide with some files replaced or added (an empty text: the file is not there).
 Files Guide(const Files& changes = {}) {
-  Files f = {{"GUID.LCF", kLcf}, {"GUID001.ASC", kAsc1}, {"GUID002.ASC", kAsc2}};
-  for (const auto& [name, bytes] : changes) {
-    if (bytes.empty()) {
-      f.erase(name);
-    } else {
-      f[name] = bytes;
-    }
-  }
-  return f;
+  return Changed({{"GUID.LCF", kLcf}, {"GUID001.ASC", kAsc1}, {"GUID002.ASC", kAsc2}}, changes);
 }
 
 // The link control file that a full run writes of a guide of this title, credits and one menu.

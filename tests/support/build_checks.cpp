@@ -48,6 +48,17 @@ Files Utf8Sources(const Files& files) {
   return out;
 }
 
+Files Changed(Files files, const Files& changes) {
+  for (const auto& [name, bytes] : changes) {
+    if (bytes.empty()) {
+      files.erase(name);
+    } else {
+      files[name] = bytes;
+    }
+  }
+  return files;
+}
+
 Files SourcesOf(const Files& files) {
   Files out;
   for (const auto& [name, bytes] : files) {

@@ -19,6 +19,10 @@ std::string Utf8Source(const std::string& cp437);
 // Those of the files that are sources (.ASC, .LCF), so converted; the others as they are.
 Files Utf8Sources(const Files& files);
 
+// The files with some of them replaced or added by changes; a change of an empty text takes a
+// file away.
+Files Changed(Files files, const Files& changes);
+
 // The sources and the link control file of a run, by name: BASEnnn.ASC and BASE.LCF.
 Files SourcesOf(const Files& files);
 

@@ -254,13 +254,20 @@ ExitCode Docset() {
 ExitCode Build() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
-  OpenFaultOut();
+  OpenFaultOut(Options.Quiet);
   if (!OpenLinkControl(DatabasePath)) return CodeInputError;
+  const TextEncoding encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
+                                : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
+                                                                            : TextEncoding::Detect;
+  // A file that is no link control file at all is told as what it is, and nothing more.
+  if (!LoadLinkControl(encoding)) return CodeBadSources;
   FindSources();
   OutCheckReplaceable(Options.OutFile);
   ReadLinkControl();
-  CodeSources(Options.OutFile);
+  CodeSources(Options.OutFile, encoding);
   ResolveTargets();
+  WarnUnnamedSources();
+  EndFaults();
   if (BuildErrors > 0) return CodeBadSources;
   FinishGuide();
   return CodeDone;

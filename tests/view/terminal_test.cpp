@@ -166,8 +166,8 @@ TEST(TerminalReader, MouseWheelAndClicks) {
   WaitFor(v, "│ Cursor keys │");
   v.Pane().Type(MouseAt(0, 14, 2) + MouseAt(0, 14, 2, true));
   WaitFor(v, "Sample Guide » Index » Cursor keys");
-  // The see-also bar: "See also: Cut and paste  Find", Find at columns 26 to 29.
-  v.Pane().Type(MouseAt(0, 27, 28) + MouseAt(0, 27, 28, true));
+  // The see-also bar: "See also: Cut, paste  Find", Find at columns 23 to 26.
+  v.Pane().Type(MouseAt(0, 24, 28) + MouseAt(0, 24, 28, true));
   WaitFor(v, "Sample Guide » Index » Find");
   v.Pane().Keys({"q"});
   ExpectCleanEnd(v, 0, placed);

@@ -450,10 +450,12 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
       } else {
         EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: " + error, "TWO.NG: Done.\r\n"}));
         // A page refused: the guide's site is written without it, with its index pages, and
-        // the shelf links to it; a folder refused: no site.
+        // the shelf links to it, naming the guide by its file and title; a folder refused: no
+        // site, and the guide named by its file alone, as its header was not read.
         const bool page = !n.folder;
         EXPECT_NE(r.files.at("OUT/index.html")
-                      .find("Its export ended with \"Runtime error " + N3(static_cast<std::uint64_t>(status)) +
+                      .find(std::string(page ? "HELP.NG \xE2\x80\x94 Hardening" : "HELP.NG") +
+                            ": its export ended with \"Runtime error " + N3(static_cast<std::uint64_t>(status)) +
                             (page ? "\", so pages are missing." : "\", so it has no pages.")),
                   std::string::npos);
         EXPECT_EQ(r.files.count("OUT/HELP/index.html"), page ? 1u : 0u);

@@ -29,8 +29,8 @@ with their text at 4.5:1 on them, in both schemes; Escape empties it. The same o
 and on the shelf, whose results name each guide's title and file.
 
 Screenshots at 1000 px, 360 px and 200% zoom, in both schemes, of a few pages, into WORK/shots;
-KIVRA_SCREENSHOTS=DIR also copies those the README shows there (dark.png, zoom.png,
-phone-dark.png). The browser: KIVRA_CHROMIUM (a path or a command name), else chromium, else
+KIVRA_SCREENSHOTS=DIR also copies those the README shows there (dark.png, zoom.png: the
+section of Cursor keys at 200%, phone-dark.png), and KIVRA_SHOTS_ALL=DIR all of them. The browser: KIVRA_CHROMIUM (a path or a command name), else chromium, else
 chromium-browser on PATH; without one the test reports itself skipped.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no browser).
@@ -277,6 +277,9 @@ class Page:
             pass
 
     def open(self, url):
+        # A page opened again at another fragment would only scroll, with no load to wait for.
+        if self.b.evaluate("location.href.split('#')[0]") == url.split("#")[0]:
+            self.b.open("about:blank")
         self.b.open(url)
         self.b.wait_for("document.readyState === 'complete'")
         self.b.evaluate(PAGE_JS)
@@ -519,6 +522,7 @@ def run(browser, kivra, write_guides, sample, work):
         screenshots(page, shots, [
             ("index", file_url(os.path.join(sites["sample"], "index.html"))),
             ("SAMP002", file_url(os.path.join(sites["sample"], "SAMP002.html"))),
+            ("keys", file_url(os.path.join(sites["sample"], "SAMP002.html")) + "#s00000580"),
             ("search", file_url(os.path.join(sites["sample"], "search.html")) + "?q=cursor"),
             ("letters", file_url(os.path.join(sites["parts"], "entries-A-2.html"))),
             ("shelf", file_url(os.path.join(sites["shelf"], "index.html"))),
@@ -531,7 +535,7 @@ def run(browser, kivra, write_guides, sample, work):
         readme = os.environ.get("KIVRA_SCREENSHOTS")
         if readme:
             os.makedirs(readme, exist_ok=True)
-            for src, dst in [("SAMP002-dark-1000", "dark"), ("SAMP002-light-zoom", "zoom"),
+            for src, dst in [("SAMP002-dark-1000", "dark"), ("keys-light-zoom", "zoom"),
                              ("SAMP002-dark-360", "phone-dark")]:
                 shutil.copyfile(os.path.join(shots, src + ".png"), os.path.join(readme, dst + ".png"))
     except (RuntimeError, StopIteration, OSError, ValueError) as e:

@@ -20,7 +20,8 @@ namespace kivra {
 // their background, the search field's border, the focus ring and the marks of a search's
 // words at 3:1 or more (a mark's text at 4.5:1 on the mark). Every link and field is a target
 // of at least 1.5rem (24 px at the usual size) each way, and rows of links are as tall. The
-// link that skips to the text shows only when it has the focus.
+// link that skips to the text shows only when it has the focus. A result's link that wraps
+// stands at the top of its line, so that the result's number stays beside its first line.
 const char KivraCss[] = R"css(:root {
   color-scheme: light dark;
   --text: #1a1a1a;
@@ -207,8 +208,10 @@ ol.results {
 }
 ol.results li {
   margin: 0 0 0.6rem;
+  line-height: 1.5rem;
 }
 ol.results a {
+  vertical-align: top;
   white-space: pre-wrap;
 }
 ol.results .where, ol.results .guide {

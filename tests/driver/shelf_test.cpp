@@ -99,6 +99,19 @@ std::string BadMenuGuide() {
   return b.Build();
 }
 
+// The shelf's section of BadMenuGuide() as the database fileHtml: the title and credit line of
+// its header, and its file and title with what ended its export.
+std::string BadMenuSection(const std::string& fileHtml) {
+  return "<section>\n"
+         "<h2>Tiny Guide</h2>\n"
+         "<pre class=\"credits\">\n"
+         "By nobody\n"
+         "</pre>\n"
+         "<p class=\"incomplete\">" + fileHtml + kDash +
+         "Tiny Guide: its export ended with \"Bad menu structure.\", so it has no pages.</p>\n"
+         "</section>\n";
+}
+
 TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
   struct Case {
     std::vector<std::string> args;
@@ -174,15 +187,7 @@ TEST(Shelf, WrittenOutByHand) {
       "<h2>MISSING.NG</h2>\n"
       "<p class=\"incomplete\">MISSING.NG: its export ended with \"Error on input.\", so it has no pages.</p>\n"
       "</section>\n";
-  const std::string bad =
-      "<section>\n"
-      "<h2>Tiny Guide</h2>\n"
-      "<pre class=\"credits\">\n"
-      "By nobody\n"
-      "</pre>\n"
-      "<p class=\"incomplete\">BAD.NG" + kDash + "Tiny Guide: its export ended with \"Bad menu structure.\", so it has "
-      "no pages.</p>\n"
-      "</section>\n";
+  const std::string bad = BadMenuSection("BAD.NG");
   ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
   EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(tiny + bare + cut + missing + bad));
   EXPECT_EQ(r.files.at("OUT/kivra.css"), KivraCss);
@@ -263,15 +268,7 @@ TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
       "</pre>\n"
       "<p>credits.ng: 1 source file, 2 entries</p>\n"
       "</section>\n";
-  const std::string bad =
-      "<section>\n"
-      "<h2>Tiny Guide</h2>\n"
-      "<pre class=\"credits\">\n"
-      "By nobody\n"
-      "</pre>\n"
-      "<p class=\"incomplete\">&lt;bad&gt;&amp;.ng" + kDash + "Tiny Guide: its export ended with \"Bad menu structure.\", "
-      "so it has no pages.</p>\n"
-      "</section>\n";
+  const std::string bad = BadMenuSection("&lt;bad&gt;&amp;.ng");
   const std::string none =
       "<section>\n"
       "<h2><a href=\"EMPTY/index.html\">Empty</a></h2>\n"

@@ -38,8 +38,8 @@ TEST(HtmlStyle, RulesForWhatThePagesUse) {
       "h2 {",
       "section {",
       // Every link a target of 24 px each way at the usual size.
-      "a {\n  display: inline-block;\n  min-width: 1.5rem;\n  min-height: 1.5rem;\n  line-height: 1.5rem;\n"
-      "  color: var(--link);\n  text-decoration: underline;",
+      "a {\n  display: inline-block;\n  min-width: 1.5rem;\n  min-height: 1.5rem;\n  line-height: 1.5rem;",
+      "  line-height: 1.5rem;\n  color: var(--link);\n  text-decoration: underline;",
       "a.skip {",
       "a.skip:not(:focus) {",
       "a:focus-visible {",

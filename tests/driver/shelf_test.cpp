@@ -288,6 +288,11 @@ TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
             "[\"EMPTY\",\"Empty (EMPTY.NG)\"],\n"
             "[\"line_break\",\"line\\u000abreak.ng\"]\n"
             "]);\n");
+  // The guide's own index names its start page by the database too (as the summary block
+  // does), the control byte escaped.
+  EXPECT_NE(r.files.at("OUT/line_break/search-map.js").find("[\"index.html\",\"LINE\\u000aBREAK.NG\"]"),
+            std::string::npos)
+      << r.files.at("OUT/line_break/search-map.js");
   for (const char* folder : {"R&D__new_", "credits", "EMPTY", "line_break"}) {
     EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u) << folder;
   }

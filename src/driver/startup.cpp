@@ -35,7 +35,6 @@
 #include "writers/shelf/shelf_page.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/frame.h"
-#include "writers/site/html_text.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
@@ -376,8 +375,9 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   guide.Folder = folder;
   const std::size_t slash = operand.rfind('/');
   guide.FileName = slash == std::string::npos ? operand : operand.substr(slash + 1);
-  // A process that ended before it handed its record back (a signal) shows its file's name.
-  if (!TakeShelfRecord(end.Record, guide)) AppendHtmlName(guide.TitleHtml, guide.FileName);
+  // A process that ended before it handed its record back (a signal) has no title: the shelf
+  // names it by its file.
+  (void)TakeShelfRecord(end.Record, guide);
   if (end.Status != 0) guide.End = EndShown(end.Line);
   return guide;
 }

@@ -11,7 +11,7 @@
 # long text holds, a word that is an entry's text and stands in other texts too (the entry
 # first), and a word that nothing holds, each result's link leading to a page and an id there;
 # the same on a shelf of the sample and a copy of it under another title, whose search takes
-# the results of both guides group by group, each naming its guide. Driving the browser
+# the results of both guides group by group, each naming its guide by its title and file. Driving the browser
 # through its DevTools protocol (tests/browser/cdp.py, with python3): typing into a page's
 # search field and pressing Enter opens the first result (on a guide's page and on the
 # shelf's), and "/" focuses the field. Then print and narrow screens: on a page of the test's
@@ -178,9 +178,11 @@ if dump index.html; then
     '<li id="menu-1-3"><a href="SAMP003.html">Searching</a></li>' \
     '<li id="menu-2-1"><a href="SAMP002.html#s00000580">Cursor keys</a></li>' \
     '<li><a href="unfiled.html">Texts in no source file</a></li>'
-  # Every link of the index leads to a page of the site.
+  # Every link of the index leads to a page of the site, or to an element of the page itself.
   while read -r href; do
-    if [ -f "$SITE/${href%%#*}" ]; then :; else fail "index.html links to $href, which the site lacks"; fi
+    if [ -z "${href%%#*}" ]; then
+      grep -q "<[a-z0-9]* id=\"${href#\#}\"" "$WORK/index.html.dom" || fail "index.html links to $href, and holds no element with that id"
+    elif [ -f "$SITE/${href%%#*}" ]; then :; else fail "index.html links to $href, which the site lacks"; fi
   done < <(grep -o 'href="[^"]*"' "$WORK/index.html.dom" | sed 's/^href="//; s/"$//' | sort -u)
 fi
 
@@ -188,7 +190,7 @@ fi
 PAGE=SAMP002.html
 if dump "$PAGE"; then
   has_lines "$PAGE" \
-    '<title>Topics: Editing - Sample Guide</title>' \
+    '<title>Topics: Editing — SAMP002 — Sample Guide</title>' \
     '<h1>Topics: Editing</h1>' \
     '<h2> Cursor keys  Moving around</h2>'
 
@@ -347,17 +349,17 @@ else
   pass "the shelf of the sample and a second guide: $(cd "$SHELF" && ls | tr '\n' ' ')"
   expect_results replace "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">2 results for "replace".</p>
-<li><a href="SAMPLE/SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide</span></li>
-<li><a href="SECOND/SECO003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide</span></li>
+<li><a href="SAMPLE/SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span></li>
+<li><a href="SECOND/SECO003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span></li>
 EOF
   expect_results cursor "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">6 results for "cursor".</p>
-<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide</span></li>
-<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide</span></li>
-<li><a href="SAMPLE/SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
-<li><a href="SAMPLE/SAMP003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide</span><span class="line">after the <mark>cursor</mark>.</span></li>
-<li><a href="SECOND/SECO002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
-<li><a href="SECOND/SECO003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span></li>
+<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span></li>
+<li><a href="SAMPLE/SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMPLE/SAMP003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SECOND/SECO002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SECOND/SECO003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">after the <mark>cursor</mark>.</span></li>
 EOF
   expect_results zebra "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">No match for "zebra".</p>

@@ -48,11 +48,15 @@ std::vector<std::string> SortedLines(const std::string& out) {
 // The first line of a run's standard output, without its CR LF.
 std::string FirstLine(const std::string& out) { return out.substr(0, out.find("\r\n")); }
 
-// A page of the shelf around its main part: the search's script, told where the shelf's list
-// of guides is, and the search field, which searches every guide.
-std::string ShelfFrame(const std::string& title, const std::string& main) {
+// What stands between the parts of a page's title: an em dash between blanks.
+const std::string kDash = " \xE2\x80\x94 ";
+
+// A page of the shelf around its main part: its language, the search's script, told where the
+// shelf's list of guides is, the link that skips to the text, the search field, which searches
+// every guide, and on every page but the search page the live region of its first results.
+std::string ShelfFrame(const std::string& title, const std::string& main, bool searchPage = false) {
   return "<!DOCTYPE html>\n"
-         "<html>\n"
+         "<html lang=\"en\">\n"
          "<head>\n"
          "<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -61,10 +65,12 @@ std::string ShelfFrame(const std::string& title, const std::string& main) {
          "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n"
          "</head>\n"
          "<body>\n"
+         "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n"
          "<nav><a href=\"index.html\">Guides</a> <form class=\"search\" action=\"search.html\" role=\"search\">"
          "<input type=\"search\" name=\"q\" id=\"search-field\" placeholder=\"Search\" "
-         "aria-label=\"Search the guides\" autocomplete=\"off\"></form></nav>\n"
-         "<main>\n" +
+         "aria-label=\"Search the guides\" autocomplete=\"off\"></form></nav>\n" +
+         std::string(searchPage ? "" : "<div id=\"search-panel\" class=\"search-panel\" aria-live=\"polite\"></div>\n") +
+         "<main id=\"main\">\n" +
          main +
          "</main>\n"
          "</body>\n"
@@ -90,6 +96,19 @@ std::string BadMenuGuide() {
   NgBuilder b = kTinyGuide.Builder();
   b.MenuCount(2);
   return b.Build();
+}
+
+// The shelf's section of BadMenuGuide() as the database fileHtml: the title and credit line of
+// its header, and its file and title with what ended its export.
+std::string BadMenuSection(const std::string& fileHtml) {
+  return "<section>\n"
+         "<h2>Tiny Guide</h2>\n"
+         "<pre class=\"credits\">\n"
+         "By nobody\n"
+         "</pre>\n"
+         "<p class=\"incomplete\">" + fileHtml + kDash +
+         "Tiny Guide: its export ended with \"Bad menu structure.\", so it has no pages.</p>\n"
+         "</section>\n";
 }
 
 TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
@@ -118,8 +137,9 @@ TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
 
 // A small shelf written out by hand: guides that end with "Done.", one whose source files stop
 // (its site incomplete), one that can't be opened and one that stops before its pages (no
-// site). A title-less guide is named by its file; two databases of the same file name get
-// folders of their own. Each folder holds exactly what an export of that database alone
+// site). A title-less guide is named by its file; a failed one by its file and title (its file
+// alone when it has none) with what ended it; two databases of the same file name get folders
+// of their own. Each folder holds exactly what an export of that database alone
 // writes, the progress counts the guides, and the status is the first failure's.
 TEST(Shelf, WrittenOutByHand) {
   const Files placed = {{"TINY.NG", kTinyGuide.Bytes()},
@@ -160,39 +180,35 @@ TEST(Shelf, WrittenOutByHand) {
       "<section>\n"
       "<h2><a href=\"CUT/index.html\">Two</a></h2>\n"
       "<p>CUT.NG: 1 source file, 3 entries</p>\n"
-      "<p class=\"incomplete\">Its export ended with \"Unexpected Eof.\", so pages are missing.</p>\n"
+      "<p class=\"incomplete\">CUT.NG" + kDash + "Two: its export ended with \"Unexpected Eof.\", so pages are missing.</p>\n"
       "</section>\n";
   const std::string missing =
       "<section>\n"
       "<h2>MISSING.NG</h2>\n"
-      "<p class=\"incomplete\">Its export ended with \"Error on input.\", so it has no pages.</p>\n"
+      "<p class=\"incomplete\">MISSING.NG: its export ended with \"Error on input.\", so it has no pages.</p>\n"
       "</section>\n";
-  const std::string bad =
-      "<section>\n"
-      "<h2>Tiny Guide</h2>\n"
-      "<pre class=\"credits\">\n"
-      "By nobody\n"
-      "</pre>\n"
-      "<p class=\"incomplete\">Its export ended with \"Bad menu structure.\", so it has no pages.</p>\n"
-      "</section>\n";
+  const std::string bad = BadMenuSection("BAD.NG");
   ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
   EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(tiny + bare + cut + missing + bad));
   EXPECT_EQ(r.files.at("OUT/kivra.css"), KivraCss);
   // The shelf's search: its page, the guides' own script, and the guides that have a search
   // index (CUT's holds the pages written before its stop; MISSING and BAD have no site), with
-  // their titles.
+  // their names as the results show them: title and file, or the file alone.
   EXPECT_EQ(r.files.at("OUT/search.html"),
-            ShelfFrame("Search - Guides",
+            ShelfFrame("Search" + kDash + "Guides",
                        "<h1>Search</h1>\n"
+                       "<div class=\"search-live\" aria-live=\"polite\">\n"
                        "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
                        "<a href=\"index.html\">Guides</a> leads to each guide's entries.</noscript></p>\n"
-                       "<ol id=\"search-results\" class=\"results\"></ol>\n"));
+                       "<ol id=\"search-results\" class=\"results\"></ol>\n"
+                       "</div>\n",
+                       true));
   EXPECT_EQ(r.files.at("OUT/search.js"), r.files.at("OUT/TINY/search.js"));
   EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
             "KivraSearch.guides([\n"
-            "[\"TINY\",\"Tiny Guide\"],\n"
+            "[\"TINY\",\"Tiny Guide (TINY.NG)\"],\n"
             "[\"TINY-2\",\"TINY.NG\"],\n"
-            "[\"CUT\",\"Two\"]\n"
+            "[\"CUT\",\"Two (CUT.NG)\"]\n"
             "]);\n");
 
   // Each folder as an export of its database alone; nothing else beside them.
@@ -215,6 +231,77 @@ TEST(Shelf, WrittenOutByHand) {
   EXPECT_EQ(Written(r, placed).at("OUT/.kivra-files"),
             kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-shelf.js\n"
                         "f search.html\nf search.js\n");
+  EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+}
+
+// What the shelf shows of names and texts as they come: database names with & < > (a folder
+// keeps the &; the href escapes it, the texts are HTML), a control byte in a name (the list of
+// guides for the search escapes it, so that its script still parses), a title with & < > ",
+// several credit lines of which the shelf shows the first that is not blank, on a line of its
+// own, and a guide without a source file (its counts say so, and its site is linked).
+TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
+  NgBuilder credited = kTinyGuide.Builder();
+  credited.Title("Q&A <one> \"two\"");
+  credited.Credit(0, "   ");
+  credited.Credit(1, "First & <shown>");
+  credited.Credit(2, "Second, not shown");
+  credited.Credit(4, "Fifth");
+  // Its one text lies in no source file: its parent is no structure.
+  NgBuilder empty;
+  empty.Title("Empty");
+  empty.Menu("M", "Topics").Item("Loose", Lbl("LX"));
+  empty.Long("LX").Parent(Off(0x7FFFFF00)).Line("Loose text");
+  const Files placed = {{"R&D <new>.ng", kBareTinyGuide.Bytes()},
+                        {"credits.ng", credited.Build()},
+                        {"<bad>&.ng", BadMenuGuide()},
+                        {"EMPTY.NG", empty.Build()},
+                        {"line\nbreak.ng", kBareTinyGuide.Bytes()}};
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "R&D <new>.ng", "credits.ng", "<bad>&.ng", "EMPTY.NG",
+                                "line\nbreak.ng"},
+                               WithFiles(placed));
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 9);
+  const std::string named =
+      "<section>\n"
+      "<h2><a href=\"R%26D__new_/index.html\">R&amp;D &lt;new&gt;.ng</a></h2>\n"
+      "<p>R&amp;D &lt;new&gt;.ng: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  const std::string credits =
+      "<section>\n"
+      "<h2><a href=\"credits/index.html\">Q&amp;A &lt;one&gt; &quot;two&quot;</a></h2>\n"
+      "<pre class=\"credits\">\n"
+      "First &amp; &lt;shown&gt;\n"
+      "</pre>\n"
+      "<p>credits.ng: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  const std::string bad = BadMenuSection("&lt;bad&gt;&amp;.ng");
+  const std::string none =
+      "<section>\n"
+      "<h2><a href=\"EMPTY/index.html\">Empty</a></h2>\n"
+      "<p>EMPTY.NG: 0 source files, 1 entry</p>\n"
+      "</section>\n";
+  const std::string lined =
+      "<section>\n"
+      "<h2><a href=\"line_break/index.html\">line\nbreak.ng</a></h2>\n"
+      "<p>line\nbreak.ng: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
+  EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(named + credits + bad + none + lined));
+  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
+            "KivraSearch.guides([\n"
+            "[\"R%26D__new_\",\"R&D <new>.ng\"],\n"
+            "[\"credits\",\"Q&A <one> \\\"two\\\" (credits.ng)\"],\n"
+            "[\"EMPTY\",\"Empty (EMPTY.NG)\"],\n"
+            "[\"line_break\",\"line\\u000abreak.ng\"]\n"
+            "]);\n");
+  // The guide's own index names its start page by the database too (as the summary block
+  // does), the control byte escaped.
+  EXPECT_NE(r.files.at("OUT/line_break/search-map.js").find("[\"index.html\",\"LINE\\u000aBREAK.NG\"]"),
+            std::string::npos)
+      << r.files.at("OUT/line_break/search-map.js");
+  for (const char* folder : {"R&D__new_", "credits", "EMPTY", "line_break"}) {
+    EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u) << folder;
+  }
   EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
@@ -620,7 +707,8 @@ TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
     // BIG's site stands without the page's texts: a stub takes its place, its index pages say
     // why, and the shelf links to it; every link of the directory resolves.
     EXPECT_NE(r.files.at("OUT/index.html")
-                  .find("<p class=\"incomplete\">Its export ended with \"Runtime error 101\", so pages are missing.</p>"),
+                  .find("<p class=\"incomplete\">BIG.NG" + kDash + "Big: its export ended with \"Runtime error 101\", so "
+                        "pages are missing.</p>"),
               std::string::npos);
     EXPECT_EQ(r.files.count("OUT/TINY/index.html"), 1u);
     EXPECT_EQ(r.files.count("OUT/BIG/index.html"), 1u);
@@ -675,8 +763,8 @@ TEST(SeveralEnds, AProcessKilledFromOutside) {
   EXPECT_EQ(SortedLines(r.files.at("out")),
             (std::vector<std::string>{"A.NG: Ended by signal 9.\r\n", "B.NG: Ended by signal 9.\r\n"}));
   const std::string& shelf = r.files.at("OUT/index.html");
-  EXPECT_NE(shelf.find("<h2>A.NG</h2>\n<p class=\"incomplete\">Its export ended with \"Ended by signal 9.\", so it has "
-                       "no pages.</p>"),
+  EXPECT_NE(shelf.find("<h2>A.NG</h2>\n<p class=\"incomplete\">A.NG: its export ended with \"Ended by signal 9.\", so it "
+                       "has no pages.</p>"),
             std::string::npos)
       << shelf;
 }

@@ -36,14 +36,6 @@ std::vector<std::string> SourceFiles(const RunResult& r) {
   return names;
 }
 
-// The line of an index page right after <body>.
-std::string LineAfterBody(const std::string& page) {
-  const std::size_t body = page.find("<body>\n");
-  if (body == std::string::npos) return "";
-  const std::size_t from = body + 7;
-  return page.substr(from, page.find('\n', from) - from);
-}
-
 // What the note of an incomplete export quotes of the message a run ends with: its first
 // line, a runtime error by its number alone (its line names a path of this machine).
 std::string QuotedStop(const std::string& out) {
@@ -98,7 +90,7 @@ RunResult ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   EXPECT_EQ(ContentProblems(finished, site, EmptyTexts::Possible), Problems{});
   for (const char* index : {"index.html", "entries.html"}) {
     if (site.count(index) == 0) continue;
-    const std::string line = LineAfterBody(site.at(index));
+    const std::string line = LineAfterSkipLink(site.at(index));
     if (c.status == 0) {
       EXPECT_EQ(line.compare(0, 5, "<nav>"), 0) << index << ": " << line;
     } else {

@@ -504,10 +504,10 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
       } else {
         EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: " + error, "TWO.NG: Done.\r\n"}));
         // A page refused: the guide's site is written without it, with its index pages, and
-        // the shelf links to it.
+        // the shelf links to it, naming the guide by its file and title.
         EXPECT_NE(r.files.at("OUT/index.html")
-                      .find("Its export ended with \"Runtime error " + N3(static_cast<std::uint64_t>(status)) +
-                            "\", so pages are missing."),
+                      .find("HELP.NG \xE2\x80\x94 Hardening: its export ended with \"Runtime error " +
+                            N3(static_cast<std::uint64_t>(status)) + "\", so pages are missing."),
                   std::string::npos);
         EXPECT_EQ(r.files.count("OUT/HELP/index.html"), 1u);
         const Files written = Written(r, placed);

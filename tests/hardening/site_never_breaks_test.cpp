@@ -69,13 +69,6 @@ Files SiteFiles(const std::string& dir) {
   return files;
 }
 
-// The line of a page right after <body>.
-std::string FirstLine(const std::string& page) {
-  const std::size_t body = page.find("<body>\n");
-  if (body == std::string::npos) return "";
-  return page.substr(body + 7, page.find('\n', body + 7) - body - 7);
-}
-
 struct Outcome {
   int status = -1;
   std::string out;
@@ -135,7 +128,7 @@ void Rewrite(const std::string& name, const std::string& bytes) {
 void ExpectWholeSite(const Files& site, int firstStub, const std::string& why) {
   for (const char* index : {"index.html", "entries.html", "search.html"}) {
     ASSERT_EQ(site.count(index), 1u) << index;
-    EXPECT_EQ(FirstLine(site.at(index)),
+    EXPECT_EQ(LineAfterSkipLink(site.at(index)),
               "<p class=\"incomplete\">This export is incomplete: the pages from source file " + std::to_string(firstStub) +
                   " on could not be written (\"" + why + "\"), so their texts are missing.</p>")
         << index;
@@ -146,7 +139,7 @@ void ExpectWholeSite(const Files& site, int firstStub, const std::string& why) {
     const std::string& page = site.at(name);
     EXPECT_EQ(page.substr(page.size() - 8), "</html>\n") << name << " is cut";
     const bool stub = f >= firstStub;
-    EXPECT_EQ(FirstLine(page) == "<p class=\"incomplete\">This page could not be written (\"" + why +
+    EXPECT_EQ(LineAfterSkipLink(page) == "<p class=\"incomplete\">This page could not be written (\"" + why +
                                      "\"), so its texts are missing.</p>",
               stub)
         << name;

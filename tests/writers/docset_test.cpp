@@ -103,6 +103,19 @@ TEST(Docset, NamesInUtf8AndIdentifiers) {
   EXPECT_EQ(DocsetProblems(docset), Problems{});
 }
 
+// An untitled guide is named by its database, whose name may hold what XML gives a meaning
+// to: Info.plist escapes it, and the identifier holds none of it.
+TEST(Docset, UntitledNameWithXmlSpecials) {
+  const Files placed = {{"R&D's.ng", kBareTinyGuide.Bytes()}};
+  const RunResult r = RunKivra({"--docset", "--quiet", "OUT", "R&D's.ng"}, WithFiles(placed));
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 0);
+  const Files docset = SiteOf(r, "OUT/R&D's.docset");
+  ASSERT_EQ(docset.count("Contents/Info.plist"), 1u);
+  EXPECT_EQ(docset.at("Contents/Info.plist"), Plist("r-d-s", "R&amp;D's"));
+  EXPECT_EQ(DocsetProblems(docset), Problems{});
+}
+
 // The texts of entries.html that are links, as names (HTML escapes undone, blanks around them
 // left out) with where they lead.
 std::set<std::pair<std::string, std::string>> LinkedEntries(const std::string& entries) {

@@ -147,7 +147,9 @@ xdotool key --clearmodifiers ctrl+k
 xdotool type --delay 50 "$QUERY"
 sleep 1
 xdotool key Return
-if window_named "^$(printf '%s' "$title - Zeal" | sed 's/[].[^$*\\]/\\&/g')\$" >/dev/null; then
+# The title as a pattern: its signs escaped, and each run of bytes beyond ASCII (the dashes
+# between its parts) matching anything, as the window's name may come in another encoding.
+if window_named "^$(printf '%s' "$title - Zeal" | sed 's/[].[^$*\\]/\\&/g; s/[\x80-\xff][\x80-\xff]*/.*/g')\$" >/dev/null; then
   pass "Zeal opened the entry's page: its window is titled \"$title - Zeal\""
 else
   fail "Zeal's window is titled \"$(xdotool getwindowname "$WIN")\", not \"$title - Zeal\""

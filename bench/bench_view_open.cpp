@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     kivra::ComposeScreen(24, 80);
     times.push_back(NowNs() - start);
     if (kivra::Here.Kind == kivra::PageKind::Empty) {
-      std::fprintf(stderr, "bench_view_open: %s opens on no page: %s\n", path.c_str(), kivra::Note.c_str());
+      std::fprintf(stderr, "bench_view_open: %s opens on no page: %s\n", path.c_str(), kivra::StatusNote().c_str());
       return 1;
     }
   }

@@ -11,8 +11,11 @@
 //     the index pass; its report holds an "Unresolved S/A" line for each see-also item that the
 //     build said leads nowhere, and no other (unless the first menu item leads past the first
 //     source file, so that the full run leaves files out);
-//   - the full run's sources build the very same database again (but where a text holds CR LF,
-//     which only UTF-8 sources can carry, or where files were left out).
+//   - the full run's sources, read as code page 437, build the very same database again (but
+//     where a text holds CR LF, which only UTF-8 sources can carry, or where files were left
+//     out);
+//   - the UTF-8 sources of the database built (--sources into SRC) build it again too, CR LF
+//     in a text and all.
 //
 // The runs happen in a private directory made at start (<tmp>/kivra-build-fuzz-XXXXXX/run),
 // which the process enters; give libFuzzer absolute paths. Standard output is pointed at
@@ -58,7 +61,16 @@ std::map<std::string, std::string> Files() {
   return files;
 }
 
+const std::string SourcesDir = "SRC";
+
 void CleanRunDir() {
+  struct stat st {};
+  if (::lstat(SourcesDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    for (const std::string& name : Entries(SourcesDir)) {
+      Check(::unlink((SourcesDir + "/" + name).c_str()) == 0, "a file of the UTF-8 sources can't be removed");
+    }
+    Check(::rmdir(SourcesDir.c_str()) == 0, "the directory of the UTF-8 sources can't be removed");
+  }
   for (const std::string& name : Entries(".")) Check(::unlink(name.c_str()) == 0, "a file of a run can't be removed");
 }
 
@@ -129,16 +141,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (skips) return 0;
   Check(Count(report, "Unresolved S/A") == nowhere, "the see-also items that lead nowhere are not those the build told");
 
+  std::string first;
+  Check(ReadFile("OUT.NG", first), "a database built can't be read");
   // The full run's sources build the same database again, where they can hold it whole.
   const bool crLf = input.find("\xE2\x99\xAA\xE2\x97\x99") != std::string_view::npos;
-  if (crLf) return 0;
-  const int again = Run({"--build", "--quiet", "-o", "OUT2.NG", "OUT_.LCF"});
-  Check(again == 0 || again == 203, "the sources of a database built have faults");
-  if (again != 0) return 0;
-  std::string first;
-  std::string second;
-  Check(ReadFile("OUT.NG", first) && ReadFile("OUT2.NG", second), "a database built can't be read");
-  Check(first == second, "the sources of a database built build another one");
+  if (!crLf) {
+    const int again = Run({"--build", "--quiet", "--encoding=cp437", "-o", "OUT2.NG", "OUT_.LCF"});
+    Check(again == 0 || again == 203, "the sources of a database built have faults");
+    std::string second;
+    if (again == 0) {
+      Check(ReadFile("OUT2.NG", second), "a database built can't be read");
+      Check(first == second, "the sources of a database built build another one");
+    }
+  }
+  // So do its UTF-8 sources.
+  const int written = Run({"--sources", "--quiet", SourcesDir, "OUT.NG"});
+  Check(written == 0 || written == 203, "the UTF-8 sources of a database built could not be written");
+  if (written != 0) return 0;
+  const int utf8 = Run({"--build", "--quiet", "-o", "OUT3.NG", SourcesDir + "/OUT_.LCF"});
+  Check(utf8 == 0 || utf8 == 203, "the UTF-8 sources of a database built have faults");
+  if (utf8 != 0) return 0;
+  std::string third;
+  Check(ReadFile("OUT3.NG", third), "a database built can't be read");
+  Check(first == third, "the UTF-8 sources of a database built build another one");
   CleanRunDir();
   return 0;
 }

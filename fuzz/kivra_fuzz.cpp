@@ -60,9 +60,11 @@
 #include "io/cp437.h"
 #include "io/terminal_text.h"
 #include "link_checker.h"
+#include "written_lists.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
 #include "writers/site/site_dir.h"
+#include "writers/sources/sources_dir.h"
 
 namespace {
 
@@ -268,6 +270,9 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
       Check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "the UTF-8 sources hold something that is not a file");
       std::string bytes;
       Check(ReadFile(path, bytes), "a file of the UTF-8 sources can't be read");
+      // The list of what the run wrote there is the one file besides the full run's.
+      if (name == kivra::SourcesListName) continue;
+      Check(kivra::IsSourcesFileName(name), "the UTF-8 sources hold a file whose name --sources never writes");
       out.files.emplace(name, std::move(bytes));
     }
     return out;
@@ -496,7 +501,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome docset = RunOnce(Mode::Docset, {"--docset", "--quiet", SiteDir, Database}, data, size);
   if (site.status != 203 && docset.status != 203) {
     Check(docset.status == site.status, "a docset ended unlike the export");
-    Check(docset.files == site.files, "a docset's Documents differ from the export's site");
+    // Their lists of written files by their names: what each records is of its own files.
+    Check(kivra::testkit::WithListNames(docset.files) == kivra::testkit::WithListNames(site.files),
+          "a docset's Documents differ from the export's site");
   }
   // The UTF-8 sources end like the full run, with its files in the UTF-8 form.
   const Outcome utf8 = RunOnce(Mode::Sources, {"--sources", "--quiet", SourcesDir, Database}, data, size);

@@ -9,7 +9,8 @@
 //     a text's top line no further than its last page needs, the chosen see-also entry one of
 //     the text's; every line and see-also text at most 140 characters, none holding a NUL;
 //   - the composed screen has its rows x columns of cells, and no cell holds a control
-//     character (nothing of the database reaches a terminal as a control);
+//     character (nothing of the database reaches a terminal as a control); the cursor stands
+//     on the screen;
 //   - the matches of a search of the guide stand in the order of the file, each a long text;
 //   - nothing is written: the directory holds the database alone, unchanged, and no
 //     descriptor is left open after the run state is reset.
@@ -68,6 +69,7 @@ void CheckPlace() {
       Check(Here.Top <= Here.Chosen && Here.Chosen < Here.Top + rows, "the chosen line of a list is off the screen");
       break;
     case PageKind::Text:
+    case PageKind::Keys:
       Check(Here.Top <= (count > rows ? count - rows : 0), "a text is shown beyond its last page");
       Check(SeeAlsoLinks.empty() ? Here.Chosen == 0 : Here.Chosen < SeeAlsoLinks.size(),
             "the chosen see-also entry is none of the text's");
@@ -91,6 +93,9 @@ void CheckScreen(std::uint32_t rows, std::uint32_t cols) {
     Check(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0) && cell.Ch < 0x110000,
           "a control character reaches the screen");
   }
+  Check(CursorRow >= 0 && static_cast<std::uint32_t>(CursorRow) < rows && CursorCol >= 0 &&
+            static_cast<std::uint32_t>(CursorCol) < cols,
+        "the cursor is off the screen");
   CheckPlace();
 }
 

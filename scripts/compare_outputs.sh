@@ -135,6 +135,21 @@ note() {  # RESULT_DIR NAME RUN WHAT HOW [FILE_A FILE_B]
 
 bytes_of() { stat -c %s "$1"; }
 
+# A list of written files (.kivra-files, .kivra-sources) with each entry's kind and name alone:
+# what it records of each file (device, inode, size, time, a folder's database path) is of that
+# run's own files.
+listed_names() {
+  sed -E 's/^f [0-9]+ [0-9]+ [0-9]+ [0-9]+\.[0-9]+ /f /; s/^d [0-9]+ [0-9]+ ([^ ]+) .*/d \1/' "$1"
+}
+
+# True when the two files agree: byte for byte, or by their names for two lists of written files.
+same_file() {  # A B
+  case "${1##*/}" in
+    .kivra-files | .kivra-sources) cmp -s <(listed_names "$1") <(listed_names "$2") ;;
+    *) cmp -s "$1" "$2" ;;
+  esac
+}
+
 # Compares one run of both builds; removes the two run directories when they agree.
 compare_run() {  # RESULT_DIR NAME RUN
   local out=$1 name=$2 run=$3
@@ -162,7 +177,7 @@ compare_run() {  # RESULT_DIR NAME RUN
     elif [ ! -f "$b/cwd/$rel" ]; then
       differ=1
       note "$out" "$name" "$run" "${rel#./}" "only the base writes it ($(bytes_of "$a/cwd/$rel") bytes)"
-    elif ! cmp -s "$a/cwd/$rel" "$b/cwd/$rel"; then
+    elif ! same_file "$a/cwd/$rel" "$b/cwd/$rel"; then
       differ=1
       note "$out" "$name" "$run" "${rel#./}" "sizes $(bytes_of "$a/cwd/$rel") and $(bytes_of "$b/cwd/$rel")" \
         "$a/cwd/$rel" "$b/cwd/$rel"

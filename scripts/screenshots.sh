@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the sample's site and docset: builds kivra and the sample,
-# runs the browser test and the Zeal test with KIVRA_SCREENSHOTS, so that the pictures in
-# docs/screenshots are the ones the tests took and checked; then the picture of the terminal
+# runs the browser test, the accessibility test (the dark scheme, a phone, 200% zoom) and the
+# Zeal test with KIVRA_SCREENSHOTS, so that the pictures in docs/screenshots are the ones the
+# tests took and checked; then the picture of the terminal
 # reader (view.png, by scripts/terminal_screenshot.sh); and shrinks them with optipng when it
 # is installed.
 set -euo pipefail
@@ -9,13 +10,19 @@ cd "$(dirname "$0")/.."
 . scripts/need.sh
 kivra_need cmake g++ make libsqlite3-dev libncurses-dev chromium fonts-dejavu-core python3 poppler-utils sqlite3 zeal xvfb xdotool imagemagick tmux
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target kivra sample >/dev/null
+cmake --build build -j"$(nproc)" --target kivra sample write_guides >/dev/null
 out=docs/screenshots
 mkdir -p "$out"
 status=0
 KIVRA_SCREENSHOTS="$out" bash tests/browser/site_in_browser.sh build/kivra build/sample/SAMPLE.NG || status=$?
 if [ "$status" -ne 0 ]; then
   echo "the browser test did not pass (status $status): $out is left as it was" >&2
+  exit 1
+fi
+KIVRA_SCREENSHOTS="$out" python3 tests/browser/accessibility.py build/kivra build/write_guides build/sample/SAMPLE.NG ||
+  status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the accessibility test did not pass (status $status)" >&2
   exit 1
 fi
 KIVRA_SCREENSHOTS="$out" bash tests/zeal/docset_in_zeal.sh build/kivra build/sample/SAMPLE.NG || status=$?

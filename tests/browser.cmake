@@ -14,3 +14,23 @@ set_tests_properties(kivra_site_in_browser PROPERTIES
   SKIP_RETURN_CODE 77
   TIMEOUT 60
   LABELS "browser")
+
+# The sites as readers with needs meet them (tests/browser/accessibility.py, through the
+# browser's DevTools protocol): the sample, a shaped guide, a guide of many entries and a shelf.
+# Without python3 or a browser the test reports itself skipped.
+if(NOT TARGET write_guides)
+  return()
+endif()
+find_program(KIVRA_PYTHON python3)
+if(KIVRA_PYTHON)
+  add_test(NAME kivra_site_accessibility
+    COMMAND ${KIVRA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/browser/accessibility.py
+            $<TARGET_FILE:kivra> $<TARGET_FILE:write_guides> ${CMAKE_BINARY_DIR}/sample/SAMPLE.NG)
+else()
+  add_test(NAME kivra_site_accessibility
+    COMMAND ${KIVRA_BASH} -c "echo 'SKIP: no python3 to drive the browser (Debian package python3)'; exit 77")
+endif()
+set_tests_properties(kivra_site_accessibility PROPERTIES
+  SKIP_RETURN_CODE 77
+  TIMEOUT 300
+  LABELS "browser")

@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include "io/std_out.h"
 #include "io/stop.h"
 #include "io/text_out.h"
+#include "io/written_list.h"
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
@@ -34,7 +37,6 @@
 #include "writers/shelf/shelf_page.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/frame.h"
-#include "writers/site/html_text.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
@@ -46,6 +48,7 @@
 #include "writers/sources/link_file.h"
 #include "writers/sources/make_file.h"
 #include "writers/sources/report.h"
+#include "writers/sources/sources_dir.h"
 #include "writers/sources/source_file.h"
 #include "view/guide_list.h"
 #include "view/guide_search.h"
@@ -57,10 +60,13 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
-// The directory that holds the docsets or a shelf's guides, open while the run writes into it.
+// The directory that holds the docsets or a shelf's guides, open while the run writes into it,
+// and a shelf's list of what it wrote there.
 int OutputDir = -1;
+WrittenList ShelfList;
 
 void CloseOutputDir() {
+  ShelfList.Close();
   if (OutputDir >= 0) (void)::close(OutputDir);
   OutputDir = -1;
 }
@@ -81,6 +87,7 @@ void ResetRun() {
   ResetFileList();
   ResetStrucBody();
   ResetSourceWriter();
+  ResetSourcesDir();
   ResetSiteDir();
   ResetLinks();
   ResetSitePlan();
@@ -211,13 +218,12 @@ ExitCode Export() {
 
 // The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
 // LF line ends, into a directory of their own, and a Makefile that builds the database again.
+// What an earlier run wrote there goes first, so that the folder holds this guide's sources.
 // As in the export, there is no overwrite warning (it is about the current directory), and
 // the interrupt ends the run under --quiet too.
 ExitCode WriteUtf8Sources() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
-  std::string shown = Options.OutDir;
-  if (shown.back() != '/') shown += '/';
-  OutSetPlace(OpenOutputDir(Options.OutDir), shown, true);
+  OpenSourcesDir(Options.OutDir);
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
   ReadPasses();
   WriteAllSources(false);
@@ -226,6 +232,7 @@ ExitCode WriteUtf8Sources() {
   ConsoleLine("Writing link and make files");
   WriteLinkFile();
   WriteGnuMakefile();
+  FinishSourcesDir();
   ReleaseFileNodes();
   return CodeDone;
 }
@@ -284,13 +291,20 @@ std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& opera
 ExitCode Build() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
-  OpenFaultOut();
+  OpenFaultOut(Options.Quiet);
   if (!OpenLinkControl(DatabasePath)) return CodeInputError;
+  const TextEncoding encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
+                                : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
+                                                                            : TextEncoding::Detect;
+  // A file that is no link control file at all is told as what it is, and nothing more.
+  if (!LoadLinkControl(encoding)) return CodeBadSources;
   FindSources();
   OutCheckReplaceable(Options.OutFile);
   ReadLinkControl();
-  CodeSources(Options.OutFile);
+  CodeSources(Options.OutFile, encoding);
   ResolveTargets();
+  WarnUnnamedSources();
+  EndFaults();
   if (BuildErrors > 0) return CodeBadSources;
   FinishGuide();
   return CodeDone;
@@ -334,6 +348,7 @@ void CleanUpRun() {
   RestoreFileSizeSignal();
   DiscardOpenOuts();
   OutResetPlace();
+  ResetSourcesDir();
   CloseSiteDir();
   ResetDocset();
   CloseOutputDir();
@@ -399,8 +414,9 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   guide.Folder = folder;
   const std::size_t slash = operand.rfind('/');
   guide.FileName = slash == std::string::npos ? operand : operand.substr(slash + 1);
-  // A process that ended before it handed its record back (a signal) shows its file's name.
-  if (!TakeShelfRecord(end.Record, guide)) AppendHtmlName(guide.TitleHtml, guide.FileName);
+  // A process that ended before it handed its record back (a signal) has no title: the shelf
+  // names it by its file.
+  (void)TakeShelfRecord(end.Record, guide);
   if (end.Status != 0) guide.End = EndShown(end.Line);
   return guide;
 }
@@ -415,20 +431,53 @@ void WriteGuideEnd(const std::string& operand, const std::string& line) {
   }
 }
 
+// The directory this process runs in, for the keys of the shelf's databases; empty when it
+// can't be had (a relative path is then its own key).
+std::string WorkingDir() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// The folders of a shelf's guides: each database whose path the shelf's list gives a folder
+// keeps it; a name that something the shelf did not write has taken is passed over.
+std::vector<std::string> ShelfFolders(const WrittenList& list, const std::vector<std::string>& operands,
+                                      const std::vector<std::string>& keys) {
+  std::map<std::string, std::string> earlier;
+  for (const auto& [name, entry] : list.Earlier()) {
+    if (entry.Folder) earlier.emplace(entry.Key, name);
+  }
+  const auto taken = [&](const std::string& name) {
+    struct stat st {};
+    if (::fstatat(OutputDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    return !list.IsEarlierFolder(name, st);
+  };
+  return ShelfFolderNames(operands, keys, earlier, ShelfFileNames(), taken);
+}
+
+// The folder of a guide whose process has ended, as the shelf's list records it.
+void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::string& key) {
+  struct stat st {};
+  if (::fstatat(OutputDir, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    list.NoteFolder(folder, key, st);
+  }
+}
+
 // A run over several databases, each in a process of its own: a line on standard output for
 // each as it ends, the shelf of the guides (--html) once all have; returns the status of the
-// first database, in the order given, that did not end with "Done.", 0 when all did.
+// first database, in the order given, that did not end with "Done.", 0 when all did. The
+// shelf's root keeps its list as a site's directory does, with the folder of each guide and
+// its database's path: what an earlier shelf (or site) wrote there and this one does not write
+// again goes at the end, and a guide that stays keeps its folder.
 int RunSeveral() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
-  // A shelf's guides go into folders named after their files; docsets by their titles too.
-  const std::vector<std::string> folders =
-      mode == RunMode::Html ? UniqueFolderNames(operands, ShelfFileNames()) : std::vector<std::string>(operands.size());
-  const std::vector<DocsetName> docsets =
-      mode == RunMode::Docset ? SeveralDocsetNames(operands) : std::vector<DocsetName>(operands.size());
   std::vector<struct stat> databases;
   for (const std::string& operand : operands) {
     struct stat st {};
@@ -438,6 +487,19 @@ int RunSeveral() {
     }
   }
   OutputDir = OpenOutputDir(outName);
+  std::vector<std::string> keys;
+  // A shelf's guides go into folders named after their files; docsets by their titles too.
+  std::vector<std::string> folders(operands.size());
+  std::vector<DocsetName> docsets(operands.size());
+  if (mode == RunMode::Html) {
+    ShelfList.Read(OutputDir, outName, SiteListRules);
+    const std::string cwd = WorkingDir();
+    for (const std::string& operand : operands) keys.push_back(DatabaseKey(operand, cwd));
+    folders = ShelfFolders(ShelfList, operands, keys);
+    ShelfList.Begin();
+  } else {
+    docsets = SeveralDocsetNames(operands);
+  }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
   std::size_t done = 0;
@@ -448,13 +510,17 @@ int RunSeveral() {
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
-        if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
+        if (mode == RunMode::Html) {
+          NoteShelfFolder(ShelfList, folders[k], keys[k]);
+          guides[k] = ShelfGuideOf(operands[k], folders[k], end);
+        }
         if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
         ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
   if (mode == RunMode::Html) {
     ConsoleLine("Writing shelf page");
-    WriteShelf(OutputDir, outName, guides);
+    WriteShelf(OutputDir, outName, guides, ShelfList);
+    ShelfList.Finish();
   }
   for (const int status : statuses) {
     if (status != 0) return status;

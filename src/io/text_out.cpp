@@ -11,6 +11,7 @@
 
 #include "io/cp437.h"
 #include "io/stop.h"
+#include "io/written_list.h"
 
 namespace kivra {
 
@@ -27,6 +28,7 @@ std::mutex OpenOutsLock;
 int PlaceDir = AT_FDCWD;
 std::string PlacePrefix;
 bool PlaceUtf8 = false;
+WrittenList* PlaceList = nullptr;
 
 // The files that no output may replace: the database, or every database of a run over several,
 // or the sources of a build; each with what it is, as a refusal names it.
@@ -119,6 +121,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Limit = bufferSize;
   out.Utf8 = false;
   out.Hand = nullptr;
+  out.List = nullptr;
   if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
   Register(out);
 }
@@ -171,11 +174,12 @@ int CreateFile(int dir, const std::string& name, const std::string& shown, int a
 
 }  // namespace
 
-void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8) {
+void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8, WrittenList* list) {
   OutResetPlace();
   PlaceDir = dir;
   PlacePrefix = shownPrefix;
   PlaceUtf8 = utf8;
+  PlaceList = list;
 }
 
 void OutResetPlace() {
@@ -183,17 +187,21 @@ void OutResetPlace() {
   PlaceDir = AT_FDCWD;
   PlacePrefix.clear();
   PlaceUtf8 = false;
+  PlaceList = nullptr;
 }
 
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
-  OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize);
+  OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize, PlaceList);
   out.Utf8 = PlaceUtf8;
 }
 
 int OutCreateFdAt(int dir, const std::string& name, const std::string& shown) { return CreateFile(dir, name, shown); }
 
-void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize) {
+void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize,
+                 WrittenList* list) {
   Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
+  out.List = list;
+  out.ListedName = name;
 }
 
 void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
@@ -353,6 +361,9 @@ void OutFlush(TextOut& out) {
 void OutClose(TextOut& out) {
   if (!out.IsOpen) return;
   OutFlush(out);
+  // The file as it stands now is what its list records (a rename keeps all of it).
+  struct stat listed {};
+  if (out.List != nullptr && ::fstat(out.Fd, &listed) != 0) IoFail(errno, "close", out.Name);
   out.IsOpen = false;
   Unregister(out);
   if (out.OwnsFd && ::close(out.Fd) != 0) {
@@ -361,6 +372,7 @@ void OutClose(TextOut& out) {
     IoFail(err, "close", out.Name);
   }
   out.Fd = -1;
+  if (out.List != nullptr) out.List->NoteFile(out.ListedName, listed);
 }
 
 void OutDiscard(TextOut& out) {
@@ -394,6 +406,14 @@ void FlushOpenOutsQuietly() {
 void DiscardOpenOuts() {
   for (TextOut*& out : OpenOuts) {
     if (out == nullptr) continue;
+    // A file left as it stands is still one the run wrote: its list records it, if it can.
+    struct stat listed {};
+    if (out->List != nullptr && out->IsOpen && out->Fd >= 0 && ::fstat(out->Fd, &listed) == 0) {
+      try {
+        out->List->NoteFile(out->ListedName, listed);
+      } catch (const RunStop&) {
+      }
+    }
     if (out->OwnsFd && out->Fd >= 0) (void)::close(out->Fd);
     out->Fd = -1;
     out->IsOpen = false;

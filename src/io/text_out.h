@@ -12,6 +12,8 @@
 
 namespace kivra {
 
+class WrittenList;
+
 struct TextOut {
   int Fd = -1;
   bool IsOpen = false;
@@ -29,12 +31,17 @@ struct TextOut {
   // A stream whose held text goes elsewhere than to a descriptor: Hand takes it all, wherever
   // the stream would write it (it may stop the run), and leaves the buffer empty.
   void (*Hand)(TextOut& out) = nullptr;
+  // The list of written files that records the file, under ListedName, as it stands when it
+  // is closed; none when null.
+  WrittenList* List = nullptr;
+  std::string ListedName;
 };
 
 // Where OutCreate makes its files, and in which form: the current directory and bytes as they
 // are, unless a run gives its output a directory of its own (dir, open, which the streams
-// then own and close; names shown after shownPrefix) and the UTF-8 form.
-void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8);
+// then own and close; names shown after shownPrefix) and the UTF-8 form, and a list that
+// records every file made there (or none).
+void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8, WrittenList* list = nullptr);
 // Back to the current directory and bytes as they are.
 void OutResetPlace();
 
@@ -43,8 +50,10 @@ void OutResetPlace();
 // it changes (a link under the name is removed, never followed). A name that is the
 // protected file (the database, by any link) or a directory is refused.
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
-// The same for name in the directory open as dir; failures show the name as shown.
-void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize);
+// The same for name in the directory open as dir; failures show the name as shown. A list,
+// when given, records the file as it stands when it is closed.
+void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize,
+                 WrittenList* list = nullptr);
 // The same rules for a file that someone else writes: the descriptor, open for writing, which
 // the caller closes; failures are those of "create" on the name as shown.
 int OutCreateFdAt(int dir, const std::string& name, const std::string& shown);

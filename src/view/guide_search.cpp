@@ -31,13 +31,13 @@ struct Walk {
   std::int64_t Start = 0;
   std::int64_t Pos = 0;
   std::shared_ptr<GuideMatches> Found = std::make_shared<GuideMatches>();
-  std::string Fault;
+  std::optional<RunStop> Fault;
 };
 Walk Search;
 
 void EndWalk(const RunStop& stop) {
   if (stop.What == RunStop::Interrupt) throw stop;
-  Search.Fault = StopLine(stop);
+  Search.Fault = stop;
   Search.Active = false;
 }
 
@@ -142,6 +142,6 @@ unsigned GuideSearchPercent() {
 
 const std::shared_ptr<GuideMatches>& GuideSearchFound() { return Search.Found; }
 
-const std::string& GuideSearchFault() { return Search.Fault; }
+const std::optional<RunStop>& GuideSearchFault() { return Search.Fault; }
 
 }  // namespace kivra

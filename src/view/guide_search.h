@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "io/stop.h"
 
 namespace kivra {
 
@@ -38,8 +41,9 @@ void StopGuideSearch();
 unsigned GuideSearchPercent();
 // What the walk found so far, in the order of the file.
 const std::shared_ptr<GuideMatches>& GuideSearchFound();
-// The full run's message for the damaged structure at which the walk ended; empty when none.
-const std::string& GuideSearchFault();
+// The stop of the full run for the damaged structure at which the walk ended; none when it
+// ended at the end of the data or was stopped.
+const std::optional<RunStop>& GuideSearchFault();
 
 void ResetGuideSearch();
 

@@ -24,6 +24,7 @@ std::vector<PageLine> PageLines;
 std::vector<PageLine> SeeAlsoLinks;
 std::string OpenGuidePath;
 std::string Note;
+std::string KeptNote;
 int MenuOpen = -1;
 std::uint32_t MenuChosen = 0;
 PromptKind Prompt = PromptKind::None;
@@ -43,8 +44,49 @@ constexpr std::size_t PromptCapacity = 60;
 // Rows of the matches page kept once made: each costs a read of its text and its entry.
 constexpr std::size_t MatchRowsKept = 512;
 
-const char KeysNote[] =
-    "F10 menus  Enter open  Backspace back  / find  n next  ? search guide  g guides  q quit";
+const std::vector<KeyUse> KeyUses = {
+    {KeyPlace::Page, {KeyUp, KeyDown}, "Up Down", "a line up, down: the chosen one of a list, a text"},
+    {KeyPlace::Page, {KeyPageUp, KeyPageDown}, "PgUp PgDn", "a screen up, down"},
+    {KeyPlace::Page, {KeyHome, KeyEnd}, "Home End", "the first, the last line"},
+    {KeyPlace::Page, {KeyWheelUp, KeyWheelDown}, "mouse wheel", "three lines up, down"},
+    {KeyPlace::Page, {KeyEnter}, "Enter", "open the chosen entry, match, guide or reference"},
+    {KeyPlace::Page, {KeyLeft, KeyRight}, "Left Right", "the see-also reference before, after"},
+    {KeyPlace::Page, {KeyTab, KeyBackTab}, "Tab Shift+Tab", "the next, the previous reference, round"},
+    {KeyPlace::Page, {U'<', U'>', KeyColumnLeft, KeyColumnRight}, "< > Shift+Left/Right", "a wide page 8 columns sideways"},
+    {KeyPlace::Page, {KeyBack, KeyEscape}, "Backspace Esc", "back along the way taken"},
+    {KeyPlace::Page, {U'/'}, "/", "find in the page"},
+    {KeyPlace::Page, {U'n'}, "n", "find again, from the top after the last"},
+    {KeyPlace::Page, {U'?'}, "?", "search the texts of the guide"},
+    {KeyPlace::Page, {KeyMenu, U'm'}, "F10 m", "the menus"},
+    {KeyPlace::Page, {U'g'}, "g", "the guides of KIVRA_PATH"},
+    {KeyPlace::Page, {U'h', KeyHelp}, "h F1", "this page of keys"},
+    {KeyPlace::Page, {U'q', U'Q'}, "q Q", "quit"},
+    {KeyPlace::Menu, {KeyUp, KeyDown}, "Up Down", "the item above, below, round"},
+    {KeyPlace::Menu, {KeyHome, KeyEnd}, "Home End", "the first, the last item"},
+    {KeyPlace::Menu, {KeyLeft, KeyBackTab}, "Left Shift+Tab", "the menu before, round"},
+    {KeyPlace::Menu, {KeyRight, KeyTab}, "Right Tab", "the menu after, round"},
+    {KeyPlace::Menu, {KeyEnter}, "Enter", "open the chosen item"},
+    {KeyPlace::Menu, {}, "a character", "open the first item that begins with it"},
+    {KeyPlace::Menu, {KeyEscape, KeyMenu}, "Esc F10", "close the menu"},
+    {KeyPlace::Prompt, {KeyEnter}, "Enter", "find or search"},
+    {KeyPlace::Prompt, {KeyBack}, "Backspace", "take back a character; the prompt goes when empty"},
+    {KeyPlace::Prompt, {KeyEscape}, "Esc", "leave the prompt"},
+    {KeyPlace::Prompt, {}, "a character", "typed"},
+    {KeyPlace::Search, {KeyEscape}, "Esc", "stop the search, list what it found so far"},
+};
+
+// The headings of the page of keys, one for each KeyPlace.
+const char* const KeyPlaceHeads[] = {"On a page", "In a pulled-down menu", "In the prompt of a search (/ and ?)",
+                                     "While the guide is searched"};
+static_assert(sizeof KeyPlaceHeads / sizeof KeyPlaceHeads[0] == static_cast<std::size_t>(KeyPlace::Search) + 1);
+
+// Set in an action that met a damage: its message stays after the action.
+bool DamageMet = false;
+// The depth of ReaderAction's calls: only the outermost one is the user's action.
+int ActionDepth = 0;
+
+// What a key does, within the action of ReaderKey.
+void KeyAction(char32_t key);
 
 // The rows of the matches page made so far, for the matches they were made of.
 const GuideMatches* RowsOf = nullptr;
@@ -65,11 +107,94 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(from, to - from + 1));
 }
 
-// The note for a stop of the run, which leaves the reader where it was. The interrupt is no
-// fault of a structure: it ends the reader.
-void NoteStop(const RunStop& stop) {
+// The guide at path as the user knows it: as the guides of KIVRA_PATH show it, else as typed.
+std::string ShownName(const std::string& path) {
+  for (const GuideEntry& guide : GuideList) {
+    if (guide.Path == path) return guide.Shown;
+  }
+  return path;
+}
+
+// A damage met in the guide at path (or a guide that can't be opened): its message, after the
+// guide's name, stays until an action succeeds.
+void NoteDamage(const std::string& path, const std::string& message) {
+  KeptNote = ShownName(path) + ": " + message;
+  DamageMet = true;
+}
+
+// The note for a stop of the run, which leaves the reader where it was: a fault of the guide's
+// after its name; a failed read or seek as its runtime error line, which names the file. The
+// interrupt is no fault of a structure: it ends the reader.
+void NoteStop(const std::string& path, const RunStop& stop) {
   if (stop.What == RunStop::Interrupt) throw stop;
-  Note = StopLine(stop);
+  if (stop.What == RunStop::IoFailure) {
+    KeptNote = StopLine(stop);
+    DamageMet = true;
+    return;
+  }
+  NoteDamage(path, StopLine(stop));
+}
+
+// The lines of the page of keys: the keys of each place under its heading, their names in a
+// column.
+void TakeKeyLines(std::vector<PageLine>& out) {
+  out.clear();
+  std::size_t width = 0;
+  for (const KeyUse& use : KeyUses) width = std::max(width, std::string_view(use.Names).size());
+  for (std::size_t i = 0; i < KeyUses.size(); ++i) {
+    const KeyUse& use = KeyUses[i];
+    if (i == 0 || KeyUses[i - 1].Where != use.Where) {
+      if (i > 0) out.emplace_back();
+      out.push_back(PageLine{KeyPlaceHeads[static_cast<std::size_t>(use.Where)], NoOffset});
+    }
+    std::string line = "  " + std::string(use.Names);
+    line.resize(2 + width + 2, ' ');
+    out.push_back(PageLine{line + use.What, NoOffset});
+  }
+}
+
+// What the reader shows, as far as a key can change it: an action that leaves it so did nothing.
+struct Showing {
+  PageKind Kind;
+  std::string Guide;
+  std::int32_t Offset;
+  std::uint32_t Top;
+  std::uint32_t Chosen;
+  std::uint32_t Column;
+  const GuideMatches* Found;
+  std::size_t Way;
+  std::string Open;
+  int Menu;
+  std::uint32_t Item;
+  PromptKind Typing;
+  std::string Typed;
+  std::string Find;
+  std::int64_t FoundLine;
+  std::uint32_t FoundColumn;
+  bool Searching;
+  bool Done;
+  bool operator==(const Showing&) const = default;
+};
+
+Showing ShowingNow() {
+  return Showing{.Kind = Here.Kind,
+                 .Guide = Here.Guide,
+                 .Offset = Here.Offset,
+                 .Top = Here.Top,
+                 .Chosen = Here.Chosen,
+                 .Column = Here.Column,
+                 .Found = Here.Found.get(),
+                 .Way = History.size(),
+                 .Open = OpenGuidePath,
+                 .Menu = MenuOpen,
+                 .Item = MenuChosen,
+                 .Typing = Prompt,
+                 .Typed = PromptText,
+                 .Find = FindPattern,
+                 .FoundLine = FindLine,
+                 .FoundColumn = FindColumn,
+                 .Searching = GuideSearching(),
+                 .Done = ReaderDone};
 }
 
 void CloseGuide() {
@@ -88,9 +213,7 @@ bool OpenGuide(const std::string& path, bool opened) {
   if (!opened) {
     CloseGuide();
     if (!DatabaseOpen(path)) {
-      RunStop stop;
-      stop.Code = CodeInputError;
-      Note = StopLine(stop);
+      NoteDamage(path, DatabaseRefusal());
       CloseGuide();
       return false;
     }
@@ -100,7 +223,7 @@ bool OpenGuide(const std::string& path, bool opened) {
     ReadGuideHeader();
     ReadMenus();
   } catch (const RunStop& stop) {
-    NoteStop(stop);
+    NoteStop(path, stop);
     CloseGuide();
     return false;
   }
@@ -114,14 +237,13 @@ std::uint32_t CountOf(const Place& place) {
   switch (place.Kind) {
     case PageKind::Guides: return static_cast<std::uint32_t>(GuideList.size());
     case PageKind::Entries:
-    case PageKind::Text: return static_cast<std::uint32_t>(PageLines.size());
+    case PageKind::Text:
+    case PageKind::Keys: return static_cast<std::uint32_t>(PageLines.size());
     case PageKind::Matches: return place.Found ? static_cast<std::uint32_t>(place.Found->size()) : 0;
     case PageKind::Empty: break;
   }
   return 0;
 }
-
-bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
 std::uint32_t Rows() { return BodyRows > 0 ? BodyRows : 1; }
 
@@ -149,7 +271,7 @@ void Clamp(Place& place) {
 
 // Makes next the place where the reader stands, with its page read; remember keeps the place
 // it leaves in the history. A structure is read as its id says: a long one is a text, a short
-// one (or a menu) a list of entries. On a fault nothing changes but Note.
+// one (or a menu) a list of entries. On a fault nothing changes but KeptNote.
 bool ShowPlace(Place next, bool remember) {
   std::vector<PageLine> lines;
   std::vector<PageLine> links;
@@ -165,9 +287,11 @@ bool ShowPlace(Place next, bool remember) {
         TakeEntryLines(lines);
       }
     } catch (const RunStop& stop) {
-      NoteStop(stop);
+      NoteStop(OpenGuidePath, stop);
       return false;
     }
+  } else if (next.Kind == PageKind::Keys) {
+    TakeKeyLines(lines);
   }
   if (remember) History.push_back(std::move(Here));
   Here = std::move(next);
@@ -207,9 +331,15 @@ void ShowGuideStart(bool remember) {
   if (ShowPlace(start, remember)) return;
   Place empty;
   empty.Guide = OpenGuidePath;
-  const std::string note = Note;
   ShowPlace(std::move(empty), remember);
-  Note = note;
+}
+
+void ShowKeys() {
+  if (Here.Kind == PageKind::Keys) return;
+  Place keys;
+  keys.Kind = PageKind::Keys;
+  keys.Guide = Here.Guide;
+  ShowPlace(std::move(keys), true);
 }
 
 void ShowGuides(bool remember) {
@@ -274,6 +404,7 @@ void MenuKey(char32_t key) {
     case KeyUp: MenuChosen = items == 0 ? 0 : (MenuChosen + items - 1) % items; return;
     case KeyDown: MenuChosen = items == 0 ? 0 : (MenuChosen + 1) % items; return;
     case KeyLeft:
+    case KeyBackTab:
       MenuOpen = (MenuOpen + menus - 1) % menus;
       MenuChosen = 0;
       return;
@@ -304,7 +435,8 @@ void MenuKey(char32_t key) {
 std::string LineText(std::uint32_t i) {
   switch (Here.Kind) {
     case PageKind::Entries:
-    case PageKind::Text: return PageLines[i].Text;
+    case PageKind::Text:
+    case PageKind::Keys: return PageLines[i].Text;
     case PageKind::Guides: return GuideList[i].Shown + "  " + std::string(GuideList[i].Title.View());
     case PageKind::Matches: return MatchRow(i);
     case PageKind::Empty: break;
@@ -361,10 +493,11 @@ void FindInPage(bool again) {
 
 void FinishSearch(bool stopped) {
   const std::shared_ptr<GuideMatches>& found = GuideSearchFound();
-  const std::string fault = GuideSearchFault();
+  const bool fault = GuideSearchFault().has_value();
   const std::string pattern = SearchPattern;
+  if (fault) NoteStop(OpenGuidePath, *GuideSearchFault());
   if (found->empty()) {
-    Note = !fault.empty() ? fault : stopped ? "Search stopped." : "Not found: " + Utf8Of(pattern);
+    if (!fault) Note = stopped ? "Search stopped." : "Not found: " + Utf8Of(pattern);
     return;
   }
   Place list;
@@ -376,7 +509,7 @@ void FinishSearch(bool stopped) {
   if (!ShowPlace(std::move(list), true)) return;
   const std::string count = std::to_string(found->size()) + (found->size() == 1 ? " entry holds " : " entries hold ") +
                             "\"" + Utf8Of(pattern) + "\"";
-  Note = !fault.empty() ? fault : stopped ? "Search stopped: " + count + " so far." : count + ".";
+  if (!fault) Note = stopped ? "Search stopped: " + count + " so far." : count + ".";
 }
 
 void RunPrompt() {
@@ -482,6 +615,7 @@ void ListKey(char32_t key) {
       return;
     }
     case PageKind::Text:
+    case PageKind::Keys:
     case PageKind::Empty: return;
   }
 }
@@ -529,6 +663,9 @@ void ResetReader() {
   std::vector<PageLine>().swap(SeeAlsoLinks);
   OpenGuidePath.clear();
   Note.clear();
+  KeptNote.clear();
+  DamageMet = false;
+  ActionDepth = 0;
   MenuOpen = -1;
   MenuChosen = 0;
   Prompt = PromptKind::None;
@@ -545,6 +682,8 @@ void ResetReader() {
 }
 
 std::uint32_t PageLineCount() { return CountOf(Here); }
+
+bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
 void ReaderStart(const std::string& path) {
   if (path.empty()) {
@@ -569,8 +708,31 @@ bool ReaderSearchStep(std::uint32_t strucs) {
   return false;
 }
 
-void ReaderKey(char32_t key) {
+void ReaderAction(const std::function<void()>& act) {
+  if (ActionDepth > 0) {
+    act();
+    return;
+  }
+  const Showing before = ShowingNow();
   Note.clear();
+  DamageMet = false;
+  struct Depth {
+    Depth() { ++ActionDepth; }
+    ~Depth() { --ActionDepth; }
+  } depth;
+  act();
+  if (!DamageMet && !(ShowingNow() == before)) KeptNote.clear();
+}
+
+const std::string& StatusNote() { return Note.empty() ? KeptNote : Note; }
+
+const std::vector<KeyUse>& ReaderKeys() { return KeyUses; }
+
+void ReaderKey(char32_t key) { ReaderAction([key] { KeyAction(key); }); }
+
+namespace {
+
+void KeyAction(char32_t key) {
   if (GuideSearching()) {
     if (key == KeyEscape) {
       StopGuideSearch();
@@ -597,7 +759,7 @@ void ReaderKey(char32_t key) {
     case '?': StartPrompt(PromptKind::Search); return;
     case 'n': FindInPage(true); return;
     case 'h':
-    case KeyHelp: Note = KeysNote; return;
+    case KeyHelp: ShowKeys(); return;
     case KeyBack:
     case KeyEscape: Back(); return;
     case KeyColumnLeft:
@@ -611,10 +773,12 @@ void ReaderKey(char32_t key) {
   }
   if (IsList(Here.Kind)) {
     ListKey(key);
-  } else if (Here.Kind == PageKind::Text) {
+  } else if (Here.Kind == PageKind::Text || Here.Kind == PageKind::Keys) {
     TextKey(key);
   }
 }
+
+}  // namespace
 
 MatchText MatchTexts(std::uint32_t i) {
   if (Here.Kind != PageKind::Matches || !Here.Found || i >= Here.Found->size()) return {};
@@ -665,7 +829,8 @@ std::string PlaceCount() {
   switch (Here.Kind) {
     case PageKind::Guides: return of("guide", Here.Chosen);
     case PageKind::Entries: return of("entry", Here.Chosen);
-    case PageKind::Text: return of("line", Here.Top);
+    case PageKind::Text:
+    case PageKind::Keys: return of("line", Here.Top);
     case PageKind::Matches: return of("match", Here.Chosen);
     case PageKind::Empty: break;
   }

@@ -4,10 +4,11 @@
 // keys do. It reads the database through the layers below and draws nothing: view/screen
 // composes the screen of it, view/terminal puts that on a terminal and hands it the keys. A
 // structure is read when the reader goes to it; a damaged one leaves the reader where it was,
-// with the full run's message for it in Note.
+// with the full run's message for it, after the database's name, in KeptNote.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ enum class PageKind : std::uint8_t {
   Entries,  // the entries of a short structure
   Text,     // a long text and its see-also entries
   Matches,  // the long texts that a search of the guide found
+  Keys,     // the keys of the reader and what they do, a text
 };
 
 struct Place {
@@ -63,6 +65,18 @@ enum ReaderKeyCode : char32_t {
 
 enum class PromptKind : std::uint8_t { None, Find, Search };
 
+// What the keys do, as the page of keys lists them: where they act, the keys, their names as
+// the page shows them, and what they do there (no keys: any character that can be typed).
+// ReaderKey does what this says and no more.
+enum class KeyPlace : std::uint8_t { Page, Menu, Prompt, Search };
+struct KeyUse {
+  KeyPlace Where;
+  std::u32string Keys;
+  const char* Names;
+  const char* What;
+};
+const std::vector<KeyUse>& ReaderKeys();
+
 extern Place Here;
 extern std::vector<Place> History;
 // The page's lines: the entries of a short structure, or the lines of a long text.
@@ -73,6 +87,10 @@ extern std::vector<PageLine> SeeAlsoLinks;
 extern std::string OpenGuidePath;
 // A message for the status line, until the next key: UTF-8, names as the user typed them.
 extern std::string Note;
+// The message of a damage that an action met ("HELP.NG: Unexpected Eof."), UTF-8: it stays
+// until an action changes what the reader shows, and the status line shows it when Note is
+// empty.
+extern std::string KeptNote;
 // The pulled-down menu (-1: none) and its chosen item.
 extern int MenuOpen;
 extern std::uint32_t MenuChosen;
@@ -94,12 +112,20 @@ extern bool ReaderDone;
 void ReaderStart(const std::string& path);
 // What a key does.
 void ReaderKey(char32_t key);
+// Does act as one action of the user, as ReaderKey does a key (a click is one): Note is cleared
+// before it, KeptNote after it when it changed what the reader shows and met no damage.
+// Actions inside an action are part of it.
+void ReaderAction(const std::function<void()>& act);
+// The message the status line shows: Note, else KeptNote.
+const std::string& StatusNote();
 // The screen's size, in rows and columns.
 void ReaderResize(std::uint32_t rows, std::uint32_t cols);
 // The search of the guide, structures at a time while it goes on; false when it is over.
 bool ReaderSearchStep(std::uint32_t strucs);
 // The number of lines of the page.
 std::uint32_t PageLineCount();
+// A page of that kind is a list, with a chosen line; the others are texts.
+bool IsList(PageKind kind);
 // What the matches page shows for match i (code page 437): the text of the entry that shows
 // the long text (empty when none does), and the line that holds the pattern.
 struct MatchText {

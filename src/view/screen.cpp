@@ -234,6 +234,7 @@ void ComposeList(const Layout& l, const std::string& folded) {
         break;
       }
       case PageKind::Text:
+      case PageKind::Keys:
       case PageKind::Empty: break;
     }
   }
@@ -291,11 +292,14 @@ void ComposeStatus(const Layout& l) {
         Look::Status);
     return;
   }
+  const std::string& note = StatusNote();
   std::u32string left;
-  if (!Note.empty()) {
-    left = U" " + Utf8Chars(Note);
+  if (!note.empty()) {
+    left = U" " + Utf8Chars(note);
   } else if (Here.Kind == PageKind::Guides) {
     left = U" Guides";
+  } else if (Here.Kind == PageKind::Keys) {
+    left = U" Keys of the reader";
   } else {
     left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(GuideTitle.View())) + Joined(Here.Where);
   }
@@ -303,7 +307,7 @@ void ComposeStatus(const Layout& l) {
   // there is cut to the room left; a message takes the whole line when it needs it.
   const std::u32string right = Utf8Chars(PlaceCount()) + U" ";
   std::uint32_t room = ScreenCols;
-  const bool fits = Note.empty() ? Width(right) + 12 <= ScreenCols : Width(left) + Width(right) + 1 <= ScreenCols;
+  const bool fits = note.empty() ? Width(right) + 12 <= ScreenCols : Width(left) + Width(right) + 1 <= ScreenCols;
   if (fits) {
     Put(row, ScreenCols - Width(right), right, Look::Status);
     room = ScreenCols - Width(right) - 1;
@@ -348,6 +352,35 @@ void ComposeDropDown(const Layout& l) {
   rule(U'\u2514', U'\u2518');
 }
 
+// The cursor stands on the selection, where a screen reader or a magnifier that follows it
+// finds the place: the chosen item of a pulled-down menu, the chosen line of a list, the chosen
+// see-also reference of a text (else the text's top line), each at its start. The prompt of a
+// search has it at the end of what is typed (ComposeStatus).
+void PlaceCursor(const Layout& l) {
+  const auto at = [](std::uint32_t row, std::uint32_t col) {
+    CursorRow = static_cast<int>(row);
+    CursorCol = static_cast<int>(std::min(col, ScreenCols - 1));
+  };
+  if (GuideSearching()) return at(l.StatusRow, 1);
+  if (MenuOpen >= 0 && static_cast<std::size_t>(MenuOpen) < MenuSpans.size()) {
+    if (Drop.Shown && MenuChosen < Drop.Items) return at(Drop.Row + MenuChosen, Drop.Cols.From + 2);
+    return at(0, MenuSpans[static_cast<std::size_t>(MenuOpen)].From + 1);
+  }
+  if (l.BodyRows == 0) return at(l.StatusRow, 0);
+  if (IsList(Here.Kind)) {
+    const bool shown = Here.Chosen >= Here.Top && Here.Chosen - Here.Top < l.BodyRows && Here.Chosen < PageLineCount();
+    return at(l.BodyTop + (shown ? Here.Chosen - Here.Top : 0), 0);
+  }
+  if (Here.Kind == PageKind::Text && Here.Chosen < LinkSpans.size()) {
+    const Span link = LinkSpans[Here.Chosen];
+    if (link.From < link.To) return at(l.SeeAlsoRow, link.From);
+  }
+  at(l.BodyTop, Here.Kind == PageKind::Empty ? 1 : 0);
+}
+
+// What a click at row, col does.
+void ClickAt(std::uint32_t row, std::uint32_t col);
+
 }  // namespace
 
 void ResetScreen() {
@@ -376,7 +409,8 @@ void ComposeScreen(std::uint32_t rows, std::uint32_t cols) {
   if (l.HasBar) ComposeMenuBar();
   const std::string folded = FoldCase(FindPattern);
   switch (Here.Kind) {
-    case PageKind::Text: ComposeText(l, folded); break;
+    case PageKind::Text:
+    case PageKind::Keys: ComposeText(l, folded); break;
     case PageKind::Entries:
     case PageKind::Guides:
     case PageKind::Matches: ComposeList(l, folded); break;
@@ -390,9 +424,16 @@ void ComposeScreen(std::uint32_t rows, std::uint32_t cols) {
   if (l.HasSeeAlso) ComposeSeeAlso(l);
   ComposeStatus(l);
   ComposeDropDown(l);
+  if (Prompt == PromptKind::None) PlaceCursor(l);
 }
 
 void ScreenClick(std::uint32_t row, std::uint32_t col) {
+  ReaderAction([row, col] { ClickAt(row, col); });
+}
+
+namespace {
+
+void ClickAt(std::uint32_t row, std::uint32_t col) {
   if (Drop.Shown) {
     if (row >= Drop.Row && row < Drop.Row + Drop.Items && col >= Drop.Cols.From && col < Drop.Cols.To) {
       MenuChosen = row - Drop.Row;
@@ -430,7 +471,7 @@ void ScreenClick(std::uint32_t row, std::uint32_t col) {
     }
     return;
   }
-  if (row >= l.BodyTop && row < l.BodyTop + l.BodyRows && Here.Kind != PageKind::Text) {
+  if (row >= l.BodyTop && row < l.BodyTop + l.BodyRows && IsList(Here.Kind)) {
     const std::uint64_t i = static_cast<std::uint64_t>(Here.Top) + (row - l.BodyTop);
     if (i < PageLineCount()) {
       Here.Chosen = static_cast<std::uint32_t>(i);
@@ -438,6 +479,8 @@ void ScreenClick(std::uint32_t row, std::uint32_t col) {
     }
   }
 }
+
+}  // namespace
 
 std::string ScreenRowText(std::uint32_t row) {
   std::string text;

@@ -34,7 +34,9 @@ struct Cell {
   Look Is = Look::Text;
 };
 
-// The composed screen, row by row, and where the cursor stands (-1: hidden).
+// The composed screen, row by row, and where the cursor stands: on the selection (the chosen
+// menu item, line of a list or see-also reference, at its start), in a prompt after what is
+// typed; -1 on a screen of no cells.
 extern std::vector<Cell> ScreenCells;
 extern std::uint32_t ScreenRows;
 extern std::uint32_t ScreenCols;
@@ -43,7 +45,8 @@ extern int CursorCol;
 
 void ComposeScreen(std::uint32_t rows, std::uint32_t cols);
 // A click (or a touch) at row, col of the screen composed last: a menu title pulls its menu
-// down, an item, an entry or a see-also entry is chosen and opened.
+// down, an item, an entry or a see-also entry is chosen and opened. It is one action of the
+// reader (ReaderAction).
 void ScreenClick(std::uint32_t row, std::uint32_t col);
 // A row of the composed screen as UTF-8, its trailing blanks kept.
 std::string ScreenRowText(std::uint32_t row);

@@ -65,8 +65,8 @@ class TerminalSession {
     if (screen_ == nullptr) return false;
     (void)::set_term(screen_);
     // A terminal that can't place the cursor can't show the screen.
-    const char* cup = ::tigetstr(const_cast<char*>("cup"));
-    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) return false;
+    if (!HasCapability("cup")) return false;
+    alternate_ = HasCapability("smcup");
     (void)::cbreak();
     (void)::noecho();
     (void)::nonl();
@@ -86,6 +86,14 @@ class TerminalSession {
   // Gives the terminal back; called again (by the destructor) it does nothing.
   void End() {
     if (screen_ != nullptr) {
+      // Without an alternate screen the reader's screen would stay, and the shell's prompt
+      // would be written over its status line: it goes, and the cursor waits on the last line.
+      if (!alternate_) {
+        (void)::wattr_set(stdscr, A_NORMAL, 0, nullptr);
+        (void)::werase(stdscr);
+        (void)::wmove(stdscr, ::getmaxy(stdscr) - 1, 0);
+        (void)::wrefresh(stdscr);
+      }
       (void)::curs_set(1);
       (void)::endwin();
       (void)std::fflush(stdout);
@@ -145,7 +153,13 @@ class TerminalSession {
     }
   }
 
+  static bool HasCapability(const char* name) {
+    const char* cap = ::tigetstr(const_cast<char*>(name));
+    return cap != nullptr && cap != reinterpret_cast<char*>(-1) && cap[0] != '\0';
+  }
+
   SCREEN* screen_ = nullptr;
+  bool alternate_ = false;
   std::string savedLocale_;
   bool localeSet_ = false;
   struct sigaction savedTerm_ {};
@@ -182,6 +196,7 @@ void Draw(const TerminalSession& session) {
     }
   }
   (void)::wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  // The cursor shows the selection, to a screen reader or a magnifier that follows it.
   if (CursorRow >= 0) {
     (void)::curs_set(1);
     (void)::wmove(stdscr, CursorRow, CursorCol);
@@ -216,7 +231,6 @@ void HandleKey(int got, wint_t key) {
         if (ev.bstate & BUTTON4_PRESSED) return ReaderKey(KeyWheelUp);
         if (ev.bstate & BUTTON5_PRESSED) return ReaderKey(KeyWheelDown);
         if ((ev.bstate & BUTTON1_PRESSED) && ev.y >= 0 && ev.x >= 0) {
-          Note.clear();
           ScreenClick(static_cast<std::uint32_t>(ev.y), static_cast<std::uint32_t>(ev.x));
         }
         return;

@@ -2,7 +2,8 @@
 // screen that view/screen composes, hands the keys, the mouse and a new window size to the
 // model, and steps the search of the guide while it watches for Esc. The terminal is given
 // back as it was on every way out: q, an interrupt (the run ends with 255), SIGTERM or SIGHUP
-// (the process then ends by that signal), a failure.
+// (the process then ends by that signal), a failure. A terminal without an alternate screen
+// is left cleared, the cursor on its last line.
 #pragma once
 
 #include <string>

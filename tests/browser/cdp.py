@@ -23,6 +23,7 @@ too long.
 
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -73,7 +74,8 @@ class Browser:
 
     def _read(self, deadline):
         while b"\0" not in self.buffer:
-            if time.monotonic() > deadline:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.from_browser], [], [], left)[0]:
                 raise RuntimeError("the browser did not answer in time")
             chunk = os.read(self.from_browser, 65536)
             if not chunk:

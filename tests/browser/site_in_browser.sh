@@ -11,7 +11,7 @@
 # long text holds, a word that is an entry's text and stands in other texts too (the entry
 # first), and a word that nothing holds, each result's link leading to a page and an id there;
 # the same on a shelf of the sample and a copy of it under another title, whose search takes
-# the results of both guides group by group, each naming its guide. Driving the browser
+# the results of both guides group by group, each naming its guide by its title and file. Driving the browser
 # through its DevTools protocol (tests/browser/cdp.py, with python3): typing into a page's
 # search field and pressing Enter opens the first result (on a guide's page and on the
 # shelf's), and "/" focuses the field. Then print and narrow screens: on a page of the test's
@@ -178,9 +178,11 @@ if dump index.html; then
     '<li id="menu-1-3"><a href="SAMP003.html">Searching</a></li>' \
     '<li id="menu-2-1"><a href="SAMP002.html#s00000580">Cursor keys</a></li>' \
     '<li><a href="unfiled.html">Texts in no source file</a></li>'
-  # Every link of the index leads to a page of the site.
+  # Every link of the index leads to a page of the site, or to an element of the page itself.
   while read -r href; do
-    if [ -f "$SITE/${href%%#*}" ]; then :; else fail "index.html links to $href, which the site lacks"; fi
+    if [ -z "${href%%#*}" ]; then
+      grep -q "<[a-z0-9]* id=\"${href#\#}\"" "$WORK/index.html.dom" || fail "index.html links to $href, and holds no element with that id"
+    elif [ -f "$SITE/${href%%#*}" ]; then :; else fail "index.html links to $href, which the site lacks"; fi
   done < <(grep -o 'href="[^"]*"' "$WORK/index.html.dom" | sed 's/^href="//; s/"$//' | sort -u)
 fi
 
@@ -188,7 +190,7 @@ fi
 PAGE=SAMP002.html
 if dump "$PAGE"; then
   has_lines "$PAGE" \
-    '<title>Topics: Editing - Sample Guide</title>' \
+    '<title>Topics: Editing — SAMP002 — Sample Guide</title>' \
     '<h1>Topics: Editing</h1>' \
     '<h2> Cursor keys  Moving around</h2>'
 
@@ -247,7 +249,7 @@ EOF
              grep -o '<a href="[^"]*">[^<]*</a>' |
              sed 's/^<a href="\([^"]*\)">\(.*\)<\/a>$/\1\t\2/')
   cat >"$WORK/seealso.expected" <<'EOF'
-Cut and paste -> SAMP002.html: <h2> Cut, paste   Moving text</h2>
+Cut, paste -> SAMP002.html: <h2> Cut, paste   Moving text</h2>
 Find -> SAMP003.html: <h2> Find         Searching for text</h2>
 Undo -> SAMP002.html: <h2> Undo         Taking changes back</h2>
 EOF
@@ -305,27 +307,27 @@ expect_results() {
 # An entry's text, which no long text holds as a word.
 expect_results replace <<'EOF'
 <p id="search-status" class="search-status">1 result for "replace".</p>
-<li><a href="SAMP003.html#s000009D5"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span></li>
+<li><a href="SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span></li>
 EOF
 # A word that only a long text holds: the result shows the line it stands in.
 expect_results clipboard <<'EOF'
 <p id="search-status" class="search-status">1 result for "clipboard".</p>
-<li><a href="SAMP002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+X        cut the block to the <mark>clipboard</mark></span></li>
+<li><a href="SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+X        cut the block to the <mark>clipboard</mark></span></li>
 EOF
 # An entry's text that long texts hold too: the entry first (the text it leads to begins with
 # the word, so that section is not shown again), then the text of "Old commands", on the page
 # of the texts that no source file holds.
 expect_results find <<'EOF'
 <p id="search-status" class="search-status">2 results for "find".</p>
-<li><a href="SAMP003.html#s00000903"><mark>Find</mark>         Searching for text</a> <span class="where">Topics: Searching</span></li>
-<li><a href="unfiled.html#s00000B1C">Old commands</a> <span class="where">Texts in no source file</span><span class="line">Ctrl+Q Ctrl+F <mark>find</mark></span></li>
+<li><a href="SAMP003.html#s00000900"><mark>Find</mark>         Searching for text</a> <span class="where">Topics: Searching</span></li>
+<li><a href="unfiled.html#s00000B19">Old commands</a> <span class="where">Texts in no source file</span><span class="line">Ctrl+Q Ctrl+F <mark>find</mark></span></li>
 EOF
 # The menu item first, then the texts that hold the word.
 expect_results cursor <<'EOF'
 <p id="search-status" class="search-status">3 results for "cursor".</p>
 <li><a href="SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span></li>
-<li><a href="SAMP002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
-<li><a href="SAMP003.html#s00000903">Find         Searching for text</a> <span class="where">Topics: Searching</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMP003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span><span class="line">after the <mark>cursor</mark>.</span></li>
 EOF
 expect_results zebra <<'EOF'
 <p id="search-status" class="search-status">No match for "zebra".</p>
@@ -347,17 +349,17 @@ else
   pass "the shelf of the sample and a second guide: $(cd "$SHELF" && ls | tr '\n' ' ')"
   expect_results replace "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">2 results for "replace".</p>
-<li><a href="SAMPLE/SAMP003.html#s000009D5"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide</span></li>
-<li><a href="SECOND/SECO003.html#s000009D5"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide</span></li>
+<li><a href="SAMPLE/SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span></li>
+<li><a href="SECOND/SECO003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span></li>
 EOF
   expect_results cursor "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">6 results for "cursor".</p>
-<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide</span></li>
-<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide</span></li>
-<li><a href="SAMPLE/SAMP002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
-<li><a href="SAMPLE/SAMP003.html#s00000903">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide</span><span class="line">after the <mark>cursor</mark>.</span></li>
-<li><a href="SECOND/SECO002.html#s00000722">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
-<li><a href="SECOND/SECO003.html#s00000903">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span></li>
+<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span></li>
+<li><a href="SAMPLE/SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMPLE/SAMP003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SECOND/SECO002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SECOND/SECO003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">after the <mark>cursor</mark>.</span></li>
 EOF
   expect_results zebra "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">No match for "zebra".</p>
@@ -368,15 +370,15 @@ fi
 if command -v python3 >/dev/null; then
   CDP=(python3 "$(dirname "$0")/cdp.py" "$BROWSER")
   got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" enter "$(file_url "$SITE/SAMP001.html")" clipboard 2>"$WORK/cdp.log")
-  if [ "$got" = "$(file_url "$SITE/SAMP002.html")#s00000722 id" ]; then
-    pass "SAMP001.html: typing \"clipboard\" and Enter opens its first result, SAMP002.html#s00000722"
+  if [ "$got" = "$(file_url "$SITE/SAMP002.html")#s0000071F id" ]; then
+    pass "SAMP001.html: typing \"clipboard\" and Enter opens its first result, SAMP002.html#s0000071F"
   else
     fail "SAMP001.html: typing \"clipboard\" and Enter went to \"$got\""
     cat "$WORK/cdp.log" >&2
   fi
   if [ -f "$SHELF/index.html" ]; then
     got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" enter "$(file_url "$SHELF/index.html")" clipboard 2>"$WORK/cdp.log")
-    if [ "$got" = "$(file_url "$SHELF/SAMPLE/SAMP002.html")#s00000722 id" ]; then
+    if [ "$got" = "$(file_url "$SHELF/SAMPLE/SAMP002.html")#s0000071F id" ]; then
       pass "the shelf's page: typing \"clipboard\" and Enter opens the first guide's result"
     else
       fail "the shelf's page: typing \"clipboard\" and Enter went to \"$got\""

@@ -1,10 +1,11 @@
 // Sources with faults: each fault is one line on standard error, FILE:LINE: error: message (FILE:
-// error: message for a whole file), all of them, in the order of the files and their lines; the
-// run ends with status 65 and "Errors in the sources." "Aborted.", writes no database, and the
-// old one stays as it was. Warnings leave the database built.
+// error: message for a whole file), in the order of the files and their lines; the run ends
+// with status 65 and "Errors in the sources." "Aborted.", writes no database, and the old one
+// stays as it was. Under --quiet the errors alone show. Warnings leave the database built.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,17 @@ namespace {
 
 using namespace testkit;
 
-const std::string kBadSources = "Errors in the sources.\r\nAborted.\r\n";
 const std::string kOld = "the old database";
 
 // The demo guide's sources, written by hand without a reference that leads nowhere: the Index
-// item names DEMO001.NGO, the see-also of DEMO003.ASC names "Limits" of DEMO001.ASC.
+// items name DEMO001.NGO and DEMO003.NGO, the see-also of DEMO003.ASC names "Limits" of
+// DEMO001.ASC.
 const std::string kLcf = Lines({"", "!Name:      Demo Guide", "", "!Credits:", "Demo Guide 1.0", "Written for testing",
                                 "", "", "", "", "!Menu:      Topics",
                                 Spaces(12) + "Overview" + Spaces(33) + "DEMO001.NGO",
                                 Spaces(12) + "Commands" + Spaces(33) + "DEMO002.NGO", "", "!Menu:      Index",
-                                Spaces(12) + "All entries" + Spaces(30) + "DEMO001.NGO", ""});
+                                Spaces(12) + "All entries" + Spaces(30) + "DEMO001.NGO",
+                                Spaces(12) + "Appendix" + Spaces(33) + "DEMO003.NGO", ""});
 const std::string kAsc1 = Lines({"!Short:Getting started", "Welcome.", "",
                                  "!Seealso:\"Limits\"  DEMO002.NGO:\"Copy\"  ", "!Short:Commands",
                                  "!File:DEMO002.NGO", "!Short:Notes", "!Short:Limits", "At most ten menus."});
@@ -36,17 +38,7 @@ const std::string kAsc3 = Lines({"Appendix", "!Seealso:DEMO001.NGO:\"Limits\"  "
 Files Clean() { return {{"DEMO.LCF", kLcf}, {"DEMO001.ASC", kAsc1}, {"DEMO002.ASC", kAsc2}, {"DEMO003.ASC", kAsc3}}; }
 
 // The clean sources with some files replaced (an empty text: the file is not there).
-Files With(const Files& changes) {
-  Files f = Clean();
-  for (const auto& [name, bytes] : changes) {
-    if (bytes.empty()) {
-      f.erase(name);
-    } else {
-      f[name] = bytes;
-    }
-  }
-  return f;
-}
+Files With(const Files& changes) { return Changed(Clean(), changes); }
 
 struct Fault {
   const char* what;
@@ -93,10 +85,11 @@ TEST(BadSources, LinesOfSourceFiles) {
       {.what = "!File: after a text line",
        .sources = With({{"DEMO003.ASC", Lines({"!Short:A", "text", "!File:DEMO001.NGO"})}}),
        .err = {"src/DEMO003.ASC:3: error: !File: must follow a !Short: line"}},
-      {.what = "a text line and a see-also line after !File:",
-       .sources = With({{"DEMO003.ASC", Lines({"!Short:A", "!File:DEMO001.NGO", "text", "!Seealso:\"A\"  "})}}),
+      {.what = "a text line and a see-also line after !File:, told once for the entry",
+       .sources = With({{"DEMO003.ASC", Lines({"!Short:A", "!File:DEMO001.NGO", "text", "!Seealso:\"A\"  ", "!Short:B",
+                                               "!File:DEMO001.NGO", "!Seealso:\"A\"  ", "more"})}}),
        .err = {"src/DEMO003.ASC:3: error: an entry with a !File: line has no text of its own",
-               "src/DEMO003.ASC:4: error: an entry with a !File: line has no see-also line"}},
+               "src/DEMO003.ASC:7: error: an entry with a !File: line has no see-also line"}},
       {.what = "!File: in a file without entries",
        .sources = With({{"DEMO003.ASC", Lines({"Appendix", "!File:DEMO001.NGO"})}}),
        .err = {"src/DEMO003.ASC:2: error: !File: in a file without !Short: lines"}},
@@ -106,10 +99,11 @@ TEST(BadSources, LinesOfSourceFiles) {
        .err = {"src/DEMO003.ASC:2: error: DEMO004.ASC is missing", "src/DEMO003.ASC:4: error: DEMO999.ASC is missing",
                "src/DEMO003.ASC:6: error: HELP001.NGO is no object file of this guide",
                "src/DEMO003.ASC:8: error: DEMO01.NGO is no object file of this guide"}},
-      {.what = "a second see-also line, and a text after one",
-       .sources = With({{"DEMO003.ASC", Lines({"Appendix", "!Seealso:\"A\"  ", "!Seealso:\"B\"  ", "more"})}}),
+      {.what = "a second see-also line, and a text after one, told once for the text",
+       .sources = With({{"DEMO003.ASC", Lines({"!Short:A", "!Seealso:\"A\"  ", "!Seealso:\"B\"  ", "more", "!Short:B",
+                                               "text", "!Seealso:\"A\"  ", "more", "!Seealso:\"B\"  "})}}),
        .err = {"src/DEMO003.ASC:3: error: a second !Seealso: line for one text",
-               "src/DEMO003.ASC:4: error: !Seealso: ends a text: no text line may follow it"}},
+               "src/DEMO003.ASC:8: error: !Seealso: ends a text: no text line may follow it"}},
       {.what = "see-also lines that are no items",
        .sources = With({{"DEMO003.ASC", Lines({"!Short:A", "!Seealso:Limits", "!Short:B", "!Seealso:\"x\"y",
                                                "!Short:C", "!Seealso:   ", "!Short:D",
@@ -170,9 +164,11 @@ TEST(BadSources, LinkControlFile) {
        .err = {"src/DEMO.LCF:2: error: a second !Name: line",
                "src/DEMO.LCF:3: error: !Credits: stands alone; the credit lines follow it",
                "src/DEMO.LCF:4: error: a second !Credits: line"}},
-      {.what = "a line outside a menu",
-       .sources = With(lcf({"!Name:      Demo", "Overview", "!Menu:      Topics", item})),
-       .err = {"src/DEMO.LCF:2: error: this line belongs to no menu"}},
+      {.what = "lines outside a menu, told once until the next command",
+       .sources = With(lcf({"!Name:      Demo", "Overview", "Commands", "", "!Credits:", "", "!Name:      Demo", "Topics",
+                           "!Menu:      Topics", item})),
+       .err = {"src/DEMO.LCF:2: error: this line belongs to no menu", "src/DEMO.LCF:7: error: a second !Name: line",
+               "src/DEMO.LCF:8: error: this line belongs to no menu"}},
       {.what = "a menu title and an item of 41 characters, an item without its object file",
        .sources = With(lcf({"!Name:      Demo", "!Menu:      " + Letters(41), item, Spaces(12) + Letters(41) + " DEMO001.NGO",
                            Spaces(12) + "Overview"})),
@@ -202,7 +198,7 @@ TEST(BadSources, FilesOfTheGuide) {
        .sources = With({{"DEMO001.ASC", ""}, {"DEMO002.ASC", ""}, {"DEMO003.ASC", ""}}),
        .err = {"src/DEMO.LCF: error: no source file: DEMO001.ASC is missing",
                "src/DEMO.LCF:12: error: DEMO001.ASC is missing", "src/DEMO.LCF:13: error: DEMO002.ASC is missing",
-               "src/DEMO.LCF:16: error: DEMO001.ASC is missing"}},
+               "src/DEMO.LCF:16: error: DEMO001.ASC is missing", "src/DEMO.LCF:17: error: DEMO003.ASC is missing"}},
       {.what = "a source file that is a directory",
        .sources = With({{"DEMO003.ASC", ""}}),
        .err = {"src/DEMO003.ASC: error: not a regular file"},
@@ -245,18 +241,26 @@ TEST(BadSources, TooBigForTheFormat) {
 }
 
 // Every fault of every file, in order: the link control file's, then each source file's (a
-// see-also item that names a later file is told once that file is read).
+// see-also item that names a later file is told once that file is read), then the totals.
 TEST(BadSources, AllOfThem) {
-  ExpectFaults({.what = "faults in three files",
-                .sources = With({{"DEMO.LCF", Lines({"!Name:      " + Letters(41), "!Menu:      Topics",
-                                                     Spaces(12) + "Overview  DEMO001.NGO"})},
-                                 {"DEMO001.ASC", Lines({"!Short:A", "!File:DEMO009.NGO"})},
-                                 {"DEMO003.ASC", Lines({"x\xFF" "y", "!Seealso:\"Limits\"  ", "z"})}}),
-                .err = {"src/DEMO.LCF:1: error: the title may have at most 40 characters",
-                        "src/DEMO001.ASC:2: error: DEMO009.ASC is missing",
-                        "src/DEMO002.ASC:3: warning: see-also \"Limits\" leads nowhere: no entry of DEMO001.ASC has this text",
-                        "src/DEMO003.ASC:1: error: the character 0xFF (a no-break space) may only end a text",
-                        "src/DEMO003.ASC:3: error: !Seealso: ends a text: no text line may follow it"}});
+  RunSetup o;
+  const Files sources = With({{"DEMO.LCF", Lines({"!Name:      " + Letters(41), "!Menu:      Topics",
+                                                 Spaces(12) + "Overview  DEMO001.NGO"})},
+                              {"DEMO001.ASC", Lines({"!Short:A", "!File:DEMO009.NGO"})},
+                              {"DEMO003.ASC", Lines({"x\xFF" "y", "!Seealso:\"Limits\"  ", "z"})}});
+  for (const auto& [name, bytes] : sources) o.files["src/" + name] = bytes;
+  o.files["OUT.NG"] = kOld;
+  const RunResult r = RunKivra({"--build", "-o", "OUT.NG", "src/DEMO.LCF"}, o);
+  ExpectRun(r, 65, kBadSources,
+            Lines({"src/DEMO.LCF:1: error: the title may have at most 40 characters", "File : DEMO001.ASC",
+                   "src/DEMO001.ASC:2: error: DEMO009.ASC is missing", "File : DEMO002.ASC",
+                   "src/DEMO002.ASC:3: warning: see-also leads nowhere: no entry of DEMO001.ASC has the text \"Limits\"",
+                   "File : DEMO003.ASC",
+                   "src/DEMO003.ASC:1: error: the character 0xFF (a no-break space) may only end a text",
+                   "src/DEMO003.ASC:3: error: !Seealso: ends a text: no text line may follow it",
+                   "src/DEMO002.ASC: warning: nothing names this file; it is built as file 2",
+                   "src/DEMO003.ASC: warning: nothing names this file; it is built as file 3", BuildTotals(4, 3, 4)}),
+            o.files);
 }
 
 // A link control file that can't be had ends the run as a database that can't: its name and
@@ -288,25 +292,37 @@ TEST(BadSources, Warnings) {
       {.what = "see-also items that lead nowhere",
        .sources = With({{"DEMO003.ASC", Lines({"Appendix", "!Seealso:\"Appendix\"  DEMO001.NGO:\"Nope\"  DEMO001.NGO:\"Notes\"  "
                                                            "DEMO999.NGO:\"x\"  DEMO001.NGO:\"\xC4\x01\"  "})}}),
-       .err = {"src/DEMO003.ASC:2: warning: see-also \"Nope\" leads nowhere: no entry of DEMO001.ASC has this text",
+       .err = {"src/DEMO003.ASC:2: warning: see-also leads nowhere: no entry of DEMO001.ASC has the text \"Nope\"",
                "src/DEMO003.ASC:2: warning: see-also \"Notes\" leads nowhere: that entry of DEMO001.ASC has no text of its own",
                "src/DEMO003.ASC:2: warning: see-also \"x\" leads nowhere: DEMO999.NGO names no source file",
-               "src/DEMO003.ASC:2: warning: see-also \"\u2500\u263A\" leads nowhere: no entry of DEMO001.ASC has this text"}},
+               "src/DEMO003.ASC:2: warning: see-also leads nowhere: no entry of DEMO001.ASC has the text \"\u2500\u263A\""}},
       {.what = "items that name no source file, the first among them",
        .sources = With({{"DEMO.LCF", Lines({"!Name:      Demo", "!Menu:      Topics", first + "DEMO999.NGO", first + "DEMO999.NGO"})}}),
        .err = {"src/DEMO.LCF:3: warning: DEMO999.NGO names no source file: the first item leads to DEMO001.ASC, where the "
                "index starts",
-               "src/DEMO.LCF:4: warning: DEMO999.NGO names no source file: the item leads nowhere"}},
+               "src/DEMO.LCF:4: warning: DEMO999.NGO names no source file: the item leads nowhere",
+               "src/DEMO003.ASC: warning: nothing names this file; it is built as file 3"}},
       {.what = "a first item that leads past the first file",
        .sources = With({{"DEMO.LCF", Lines({"!Name:      Demo", "!Menu:      Topics", first + "DEMO002.NGO"})}}),
        .err = {"src/DEMO.LCF:3: warning: the first item leads to DEMO002.ASC, where a disassembly starts: it leaves out the "
-               "source files before it"}},
+               "source files before it",
+               "src/DEMO003.ASC: warning: nothing names this file; it is built as file 3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult r = BuildRun(c.sources, "DEMO.LCF", "OUT.NG", {"--quiet"});
-    ExpectRun(r, 0, kDone, Lines(c.err), r.files);
+    const RunResult r = BuildRun(c.sources, "DEMO.LCF", "OUT.NG");
+    std::set<std::string> files;
+    for (const std::string& line : c.err) files.insert(line.substr(0, line.find(':')));
+    std::vector<std::string> err = c.err;
+    err.push_back(BuildTotals(0, err.size(), files.size()));
+    EXPECT_EQ(FaultLinesOf(r.err), err);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(r.files.count("OUT.NG"), 1u);
+    // Under --quiet, nothing.
+    const RunResult quiet = BuildRun(c.sources, "DEMO.LCF", "OUT.NG", {"--quiet"});
+    ExpectRun(quiet, 0, kDone, "", quiet.files);
+    EXPECT_EQ(quiet.files.at("OUT.NG"), r.files.at("OUT.NG"));
   }
 }
 

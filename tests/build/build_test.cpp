@@ -58,6 +58,7 @@ TEST(BuildCommandLine, UsageHelpAndOperands) {
       // Options after the operand are options: the link control file is looked for.
       {.args = {"--build", "DEMO.LCF", "-o", "X.NG"}, .status = 4, .out = kInputError},
       {.args = {"--build", "DEMO.LCF", "-q"}, .status = 4, .out = kInputError},
+      {.args = {"--build", "--encoding=utf-8", "--encoding=cp437", "--help"}, .status = 0, .out = kBuildUsage},
       {.args = {"--build", ""}, .status = 2, .out = kBuildUsage},
       // After "--" a name that begins with '-' is the link control file.
       {.args = {"--build", "--", "-o"}, .status = 4, .out = kInputError},
@@ -73,8 +74,9 @@ TEST(BuildCommandLine, UsageHelpAndOperands) {
   }
 }
 
-// The demo guide's sources build the demo guide; the progress, the warnings and "Done." are
-// these, the database is NEWNG.NG in the current directory, and nothing else is written.
+// The demo guide's sources build the demo guide; the progress, the warnings, their totals and
+// "Done." are these, the database is NEWNG.NG in the current directory, and nothing else is
+// written.
 TEST(Build, DemoGuide) {
   RunSetup o;
   for (const auto& [name, bytes] : DemoSources()) o.files["src/" + name] = bytes;
@@ -82,17 +84,15 @@ TEST(Build, DemoGuide) {
   ExpectRun(r, 0, kDone,
             Lines({"src/DEMO.LCF:16: warning: DEMO999.NGO names no source file: the item leads nowhere",
                    "File : DEMO001.ASC", "File : DEMO002.ASC", "File : DEMO003.ASC",
-                   "src/DEMO003.ASC:2: warning: see-also \"Missing\" leads nowhere: DEMO999.NGO names no source file"}),
+                   "src/DEMO003.ASC:2: warning: see-also \"Missing\" leads nowhere: DEMO999.NGO names no source file",
+                   "src/DEMO003.ASC: warning: nothing names this file; it is built as file 3", BuildTotals(0, 3, 2)}),
             Merge(o.files, {{"NEWNG.NG", DemoAsBuilt()}}));
 }
 
-// Under --quiet only the faults show; -o names the database, in another directory too, and a
-// file of that name is replaced.
+// Under --quiet nothing but the errors shows, so a build of warnings alone shows nothing; -o
+// names the database, in another directory too, and a file of that name is replaced.
 TEST(Build, QuietAndTheOutputName) {
   const Files sources = DemoSources();
-  const std::string warnings =
-      Lines({"src/DEMO.LCF:16: warning: DEMO999.NGO names no source file: the item leads nowhere",
-             "src/DEMO003.ASC:2: warning: see-also \"Missing\" leads nowhere: DEMO999.NGO names no source file"});
   for (const std::vector<std::string>& options : {std::vector<std::string>{"--quiet", "-o", "out/HELP.NG"},
                                                   {"--quiet", "-oout/HELP.NG"}}) {
     RunSetup o;
@@ -102,12 +102,13 @@ TEST(Build, QuietAndTheOutputName) {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("src/DEMO.LCF");
     const RunResult r = RunKivra(args, o);
-    ExpectRun(r, 0, kDone, warnings, Merge(o.files, {{"out/HELP.NG", DemoAsBuilt()}}));
+    ExpectRun(r, 0, kDone, "", Merge(o.files, {{"out/HELP.NG", DemoAsBuilt()}}));
   }
 }
 
 // The link control file and the source files are found as a database is, without regard to
-// case; a source file that nothing names is built too, and one past a gap is a fault.
+// case; a source file that nothing names is built too, with a warning, and one past a gap is a
+// fault.
 TEST(Build, FindsItsFiles) {
   Files lower;
   for (const auto& [name, bytes] : DemoSources()) {
@@ -122,8 +123,11 @@ TEST(Build, FindsItsFiles) {
   // DEMO004.ASC: named by nothing, still a source file; its long text follows the others.
   Files more = DemoSources();
   more["DEMO004.ASC"] = "Nobody names me.\r\n";
-  const RunResult four = BuildRun(more, "DEMO.LCF", "OUT.NG", {"--quiet"});
+  const RunResult four = BuildRun(more, "DEMO.LCF", "OUT.NG");
   ASSERT_EQ(four.exitCode, 0) << four.err;
+  EXPECT_NE(four.err.find("\r\nsrc/DEMO004.ASC: warning: nothing names this file; it is built as file 4\r\n"),
+            std::string::npos)
+      << four.err;
   const std::vector<StrucOfDb> strucs = StrucsOf(four.files.at("OUT.NG"));
   ASSERT_FALSE(strucs.empty());
   EXPECT_EQ(strucs.back().id, 1u);
@@ -157,8 +161,9 @@ TEST(Build, FaultsOnATerminal) {
     const std::string shownDir = terminal ? "s?[2J" : dir;
     ExpectRun(r, 0, kDone,
               Lines({"File : GUID001.ASC",
-                     shownDir + "/GUID001.ASC:3: warning: see-also \"\u2190]0;x\u2022\" leads nowhere: no entry of "
-                                "GUID001.ASC has this text"}),
+                     shownDir + "/GUID001.ASC:3: warning: see-also leads nowhere: no entry of GUID001.ASC has the text "
+                                "\"\u2190]0;x\u2022\"",
+                     BuildTotals(0, 1, 1)}),
               r.files);
   }
 }

@@ -2,7 +2,10 @@
 // for every guide of the generators, the full run of the built database writes the same source
 // files, link control file and make file, and the same report apart from the offsets it shows,
 // but for what the sources can't carry:
-//   - a see-also item whose text names no entry leads nowhere, with a warning: it now names 999;
+//   - a see-also item leads to the entry its text names: the entry whose text equals it, else
+//     the one whose first column (its text without leading blanks, cut at its first run of two
+//     or more blanks) equals the item without its blanks around it; one that names none leads
+//     nowhere, with a warning, and now names 999 (the test reads the sources to know which);
 //   - a first menu item that named 999 now names the first source file, where the index starts;
 //   - a structure that no source file holds (a long text outside every file) is gone, and one
 //     that a source file holds twice (a long text two entries show) is there twice: the report's
@@ -11,15 +14,18 @@
 //     ID);
 //   - a menu item's text ends where the blanks before its object file begin, so a title made of
 //     it loses the blanks it ended with.
-// The UTF-8 form of the sources (as --sources writes them) builds the same database, byte for
-// byte, and the sources of the
-// built database build it again (but where a guide has 999 files or more: then 999 names the
-// 999th file too).
+// Where every see-also item names its entry so (the sample, the demo guide), the sources come
+// back byte for byte. The UTF-8 form of the sources (as --sources writes them) builds the same
+// database, byte for byte, and --sources of the built database writes the UTF-8 form of its
+// full run's sources; the sources of the built database build it again (but where a guide has
+// 999 files or more: then 999 names the 999th file too).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,17 +110,94 @@ std::map<std::string, std::size_t> NowhereWarnings(const std::vector<std::string
   return at;
 }
 
-// The second run's sources against the first's: the same, but that the see-also items the build
-// warned of name 999, and a first menu item that named 999 names 001. Where there are 999 files
-// or more, 999 names the 999th too: an item that names 999 was warned of or leads into that file.
-void ExpectSourcesAlike(const Files& first, const Files& second, const std::string& base,
-                        const std::vector<std::string>& warnings, bool file999) {
+// The files whose faults of a kind were more than the build showed.
+std::set<std::string> CappedFiles(const std::string& err) {
+  std::set<std::string> files;
+  for (const std::string& line : FaultLinesOf(err)) {
+    if (line.find(": warning: \u2026 and ") == std::string::npos) continue;
+    std::string file = line.substr(0, line.find(':'));
+    if (StartsWith(file, "src/")) file = file.substr(4);
+    files.insert(file);
+  }
+  return files;
+}
+
+// The entries of a source file as a full run writes them: their texts, and whether each has a
+// text of its own (lines or a see-also line under it, not a "!File:" line). A file without
+// entries is one long text, which any item names.
+struct EntryOfSource {
+  std::string text;
+  bool hasText = false;
+};
+struct ShapeOfSource {
+  bool isShort = false;
+  std::vector<EntryOfSource> entries;
+};
+
+ShapeOfSource ShapeOf(const std::string& source) {
+  ShapeOfSource shape;
+  bool leadsAway = false;
+  for (const std::string& line : SplitLines(source, CrLf)) {
+    if (StartsWith(line, "!Short:")) {
+      shape.isShort = true;
+      shape.entries.push_back({line.substr(7), false});
+      leadsAway = false;
+    } else if (StartsWith(line, "!File:")) {
+      leadsAway = true;
+    } else if (!shape.entries.empty() && !leadsAway) {
+      shape.entries.back().hasText = true;
+    }
+  }
+  return shape;
+}
+
+std::string Trimmed(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') + 1 - a);
+}
+
+// The text of an entry without its leading blanks, cut at its first run of two or more blanks.
+std::string FirstColumnOf(const std::string& text) {
+  const std::size_t a = text.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return text.substr(a, text.find("  ", a) == std::string::npos ? std::string::npos : text.find("  ", a) - a);
+}
+
+// Whether the see-also item names an entry of the file with a text of its own, by the rule the
+// build reads items with.
+bool ItemLeadsSomewhere(const ShapeOfSource& file, const std::string& item) {
+  if (!file.isShort) return true;
+  std::set<std::string> seen;
+  const EntryOfSource* byColumn = nullptr;
+  std::size_t columns = 0;
+  const std::string trimmed = Trimmed(item);
+  for (const EntryOfSource& e : file.entries) {
+    if (!seen.insert(e.text).second) continue;  // the first of a text is the entry of that text
+    if (e.text == item) return e.hasText;
+    if (!trimmed.empty() && FirstColumnOf(e.text) == trimmed) {
+      byColumn = &e;
+      ++columns;
+    }
+  }
+  return columns == 1 && byColumn->hasText;
+}
+
+// The second run's sources against the first's: the same, but that the see-also items that name
+// no entry with a text now name 999 (with a warning for each, where the build showed every
+// one), and a first menu item that named 999 names 001. Where there are 999 files or more, 999
+// names the 999th too: an item that names 999 was warned of or leads into that file.
+void ExpectSourcesAlike(const Files& first, const Files& second, const std::string& base, const std::string& err,
+                        bool file999) {
   std::vector<std::string> names;
   std::vector<std::string> secondNames;
   for (const auto& [name, bytes] : first) names.push_back(name);
   for (const auto& [name, bytes] : second) secondNames.push_back(name);
   ASSERT_EQ(names, secondNames);
-  const std::map<std::string, std::size_t> nowhere = NowhereWarnings(warnings);
+  std::map<std::string, ShapeOfSource> shapes;
+  for (const auto& [name, bytes] : first) shapes[name] = ShapeOf(bytes);
+  const std::map<std::string, std::size_t> nowhere = NowhereWarnings(BuildWarningsOf(err));
+  const std::set<std::string> capped = CappedFiles(err);
   std::size_t warned = 0;
   for (const auto& [name, bytes] : first) {
     const std::vector<std::string> a = SplitLines(bytes, CrLf);
@@ -143,19 +226,29 @@ void ExpectSourcesAlike(const Files& first, const Files& second, const std::stri
       std::size_t changed = 0;
       for (std::size_t k = 0; k < x.size(); ++k) {
         EXPECT_EQ(x[k].text, y[k].text) << place;
-        if (y[k].prefix == base + "999.NGO:") {
+        const std::string none = base + "999.NGO:";
+        if (y[k].prefix == none) {
           ++named999;
           if (x[k].prefix != y[k].prefix) ++changed;
-        } else {
-          EXPECT_EQ(x[k].prefix, y[k].prefix) << place;
         }
+        if (file999) {
+          if (y[k].prefix != none) {
+            EXPECT_EQ(x[k].prefix, y[k].prefix) << place;
+          }
+          continue;
+        }
+        // The file the item names: its own, or the one of its prefix.
+        const std::string named = x[k].prefix.empty() ? name : x[k].prefix.substr(0, x[k].prefix.size() - 5) + ".ASC";
+        const auto shape = shapes.find(named);
+        const bool leads = x[k].prefix != none && shape != shapes.end() && ItemLeadsSomewhere(shape->second, x[k].text);
+        EXPECT_EQ(y[k].prefix, leads ? x[k].prefix : none) << place << " item " << k << "\n" << a[i] << "\n" << b[i];
       }
       const auto w = nowhere.find(place);
       const std::size_t warnedHere = w == nowhere.end() ? 0 : w->second;
       if (file999) {
         EXPECT_LE(changed, warnedHere) << place << "\n" << a[i] << "\n" << b[i];
         EXPECT_LE(warnedHere, named999) << place << "\n" << a[i] << "\n" << b[i];
-      } else {
+      } else if (capped.count(name) == 0) {
         EXPECT_EQ(named999, warnedHere) << place << "\n" << a[i] << "\n" << b[i];
       }
       warned += warnedHere;
@@ -212,7 +305,28 @@ struct Guide {
   std::string what;
   std::string db;
   std::string name = "HELP.NG";
+  // Every see-also item names its entry by its text or its first column, or names 999: the
+  // sources come back byte for byte.
+  bool exact = false;
 };
+
+// The files under dir/ of a run, by their names there.
+Files FilesUnder(const RunResult& r, const std::string& dir) {
+  Files files;
+  for (const auto& [name, bytes] : r.files) {
+    if (name.rfind(dir + "/", 0) == 0) files[name.substr(dir.size() + 1)] = bytes;
+  }
+  return files;
+}
+
+// The UTF-8 sources --sources writes of db as name: the source files and the link control file.
+Files Utf8SourcesOf(const std::string& db, const std::string& name) {
+  RunSetup written;
+  written.files[name] = db;
+  const RunResult sources = RunKivra({"--sources", "--quiet", "src", name}, written);
+  EXPECT_EQ(sources.exitCode, 0) << sources.out;
+  return SourcesOf(FilesUnder(sources, "src"));
+}
 
 void ExpectRoundTrip(const Guide& g) {
   SCOPED_TRACE(g.what);
@@ -224,7 +338,10 @@ void ExpectRoundTrip(const Guide& g) {
   const Files first = SourcesOf(t.first.files);
   const Files second = SourcesOf(t.second.files);
   const bool file999 = first.count(base + "999.ASC") == 1;
-  ExpectSourcesAlike(first, second, base, BuildWarningsOf(t.build.err), file999);
+  ExpectSourcesAlike(first, second, base, t.build.err, file999);
+  if (g.exact) {
+    EXPECT_EQ(first, second) << "the sources did not come back byte for byte";
+  }
   EXPECT_EQ(t.first.files.at(base + ".MAK"), t.second.files.at(base + ".MAK"));
   ExpectReportsAlike(t.first.files.at(base + ".RPT"), t.second.files.at(base + ".RPT"), second, base, file999);
 
@@ -233,18 +350,13 @@ void ExpectRoundTrip(const Guide& g) {
   const fixture::RunResult utf8 = BuildRun(Utf8Sources(first), base + ".LCF", g.name, {"--quiet"});
   EXPECT_EQ(utf8.exitCode, 0) << utf8.out;
   EXPECT_TRUE(utf8.files.count(g.name) == 1 && utf8.files.at(g.name) == t.built) << "the UTF-8 sources build another database";
-  RunSetup written;
-  written.files[g.name] = g.db;
-  const RunResult sources = RunKivra({"--sources", "--quiet", "src", g.name}, written);
-  ASSERT_EQ(sources.exitCode, 0) << sources.out;
-  Files fromSources;
-  for (const auto& [name, bytes] : sources.files) {
-    if (name.rfind("src/", 0) == 0) fromSources[name.substr(4)] = bytes;
-  }
-  EXPECT_EQ(SourcesOf(fromSources), Utf8Sources(first)) << "--sources wrote other UTF-8 sources";
-  const fixture::RunResult fromWritten = BuildRun(SourcesOf(fromSources), base + ".LCF", g.name, {"--quiet"});
+  const Files fromSources = Utf8SourcesOf(g.db, g.name);
+  EXPECT_EQ(fromSources, Utf8Sources(first)) << "--sources wrote other UTF-8 sources";
+  const fixture::RunResult fromWritten = BuildRun(fromSources, base + ".LCF", g.name, {"--quiet"});
   EXPECT_TRUE(fromWritten.files.count(g.name) == 1 && fromWritten.files.at(g.name) == t.built)
       << "the sources of --sources build another database";
+  // --sources of the database built: the UTF-8 form of its full run's sources.
+  EXPECT_EQ(Utf8SourcesOf(t.built, g.name), Utf8Sources(second)) << "--sources of the built database";
   // The sources of the built database build it again; with a 999th file, an item that led
   // nowhere names that file now, and may name an entry of it.
   if (file999) return;
@@ -286,11 +398,13 @@ TEST(RoundTrip, BenchGuides) {
 }
 #endif
 
-TEST(RoundTrip, DemoGuide) { ExpectRoundTrip({.what = "the demo guide", .db = DemoGuide().Build(), .name = "DEMO.NG"}); }
+TEST(RoundTrip, DemoGuide) {
+  ExpectRoundTrip({.what = "the demo guide", .db = DemoGuide().Build(), .name = "DEMO.NG", .exact = true});
+}
 
 #ifdef KIVRA_SAMPLE
 TEST(RoundTrip, Sample) {
-  ExpectRoundTrip({.what = "the sample", .db = ReadFileBytes(KIVRA_SAMPLE), .name = "SAMPLE.NG"});
+  ExpectRoundTrip({.what = "the sample", .db = ReadFileBytes(KIVRA_SAMPLE), .name = "SAMPLE.NG", .exact = true});
 }
 #endif
 
@@ -410,9 +524,10 @@ TEST(RoundTrip, FirstItemThatNamedNoFile) {
   const std::string item = Spaces(12) + "Stray" + Spaces(36);
   EXPECT_NE(t.first.files.at("HELP.LCF").find(item + "HELP999.NGO\r\n"), std::string::npos);
   EXPECT_NE(t.second.files.at("HELP.LCF").find(item + "HELP001.NGO\r\n"), std::string::npos);
-  EXPECT_EQ(t.build.err,
-            "src/HELP.LCF:7: warning: HELP999.NGO names no source file: the first item leads to HELP001.ASC, "
-            "where the index starts\r\n");
+  EXPECT_EQ(FaultLinesOf(t.build.err),
+            (std::vector<std::string>{"src/HELP.LCF:7: warning: HELP999.NGO names no source file: the first item leads to "
+                                      "HELP001.ASC, where the index starts",
+                                      BuildTotals(0, 1, 1)}));
   EXPECT_EQ(SourcesOf(t.second.files).at("HELP001.ASC"), SourcesOf(t.first.files).at("HELP001.ASC"));
 }
 

@@ -317,9 +317,7 @@ TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
     EXPECT_EQ(FileNames(r), SiteNames("site", 1, 3));
     for (const char* page : {"site/index.html", "site/entries.html", "site/search.html"}) {
       const std::string& html = r.files.at(page);
-      const std::size_t body = html.find("<body>\n");
-      ASSERT_NE(body, std::string::npos) << page;
-      EXPECT_EQ(html.substr(body + 7, c.why.size()), c.why) << page;
+      EXPECT_EQ(LineAfterSkipLink(html) + "\n", c.why) << page;
       EXPECT_EQ(html.find("HELP002.html"), std::string::npos) << page << " links to the missing page";
     }
     EXPECT_EQ(r.files.at("site/HELP001.html").find("HELP002.html"), std::string::npos);

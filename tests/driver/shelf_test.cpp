@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,11 +48,15 @@ std::vector<std::string> SortedLines(const std::string& out) {
 // The first line of a run's standard output, without its CR LF.
 std::string FirstLine(const std::string& out) { return out.substr(0, out.find("\r\n")); }
 
-// A page of the shelf around its main part: the search's script, told where the shelf's list
-// of guides is, and the search field, which searches every guide.
-std::string ShelfFrame(const std::string& title, const std::string& main) {
+// What stands between the parts of a page's title: an em dash between blanks.
+const std::string kDash = " \xE2\x80\x94 ";
+
+// A page of the shelf around its main part: its language, the search's script, told where the
+// shelf's list of guides is, the link that skips to the text, the search field, which searches
+// every guide, and on every page but the search page the live region of its first results.
+std::string ShelfFrame(const std::string& title, const std::string& main, bool searchPage = false) {
   return "<!DOCTYPE html>\n"
-         "<html>\n"
+         "<html lang=\"en\">\n"
          "<head>\n"
          "<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -60,10 +65,12 @@ std::string ShelfFrame(const std::string& title, const std::string& main) {
          "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n"
          "</head>\n"
          "<body>\n"
+         "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n"
          "<nav><a href=\"index.html\">Guides</a> <form class=\"search\" action=\"search.html\" role=\"search\">"
          "<input type=\"search\" name=\"q\" id=\"search-field\" placeholder=\"Search\" "
-         "aria-label=\"Search the guides\" autocomplete=\"off\"></form></nav>\n"
-         "<main>\n" +
+         "aria-label=\"Search the guides\" autocomplete=\"off\"></form></nav>\n" +
+         std::string(searchPage ? "" : "<div id=\"search-panel\" class=\"search-panel\" aria-live=\"polite\"></div>\n") +
+         "<main id=\"main\">\n" +
          main +
          "</main>\n"
          "</body>\n"
@@ -89,6 +96,19 @@ std::string BadMenuGuide() {
   NgBuilder b = kTinyGuide.Builder();
   b.MenuCount(2);
   return b.Build();
+}
+
+// The shelf's section of BadMenuGuide() as the database fileHtml: the title and credit line of
+// its header, and its file and title with what ended its export.
+std::string BadMenuSection(const std::string& fileHtml) {
+  return "<section>\n"
+         "<h2>Tiny Guide</h2>\n"
+         "<pre class=\"credits\">\n"
+         "By nobody\n"
+         "</pre>\n"
+         "<p class=\"incomplete\">" + fileHtml + kDash +
+         "Tiny Guide: its export ended with \"Bad menu structure.\", so it has no pages.</p>\n"
+         "</section>\n";
 }
 
 TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
@@ -117,8 +137,9 @@ TEST(SeveralCommandLine, UsageAndHelpOfBothModes) {
 
 // A small shelf written out by hand: guides that end with "Done.", one whose source files stop
 // (its site incomplete), one that can't be opened and one that stops before its pages (no
-// site). A title-less guide is named by its file; two databases of the same file name get
-// folders of their own. Each folder holds exactly what an export of that database alone
+// site). A title-less guide is named by its file; a failed one by its file and title (its file
+// alone when it has none) with what ended it; two databases of the same file name get folders
+// of their own. Each folder holds exactly what an export of that database alone
 // writes, the progress counts the guides, and the status is the first failure's.
 TEST(Shelf, WrittenOutByHand) {
   const Files placed = {{"TINY.NG", kTinyGuide.Bytes()},
@@ -159,39 +180,35 @@ TEST(Shelf, WrittenOutByHand) {
       "<section>\n"
       "<h2><a href=\"CUT/index.html\">Two</a></h2>\n"
       "<p>CUT.NG: 1 source file, 3 entries</p>\n"
-      "<p class=\"incomplete\">Its export ended with \"Unexpected Eof.\", so pages are missing.</p>\n"
+      "<p class=\"incomplete\">CUT.NG" + kDash + "Two: its export ended with \"Unexpected Eof.\", so pages are missing.</p>\n"
       "</section>\n";
   const std::string missing =
       "<section>\n"
       "<h2>MISSING.NG</h2>\n"
-      "<p class=\"incomplete\">Its export ended with \"Error on input.\", so it has no pages.</p>\n"
+      "<p class=\"incomplete\">MISSING.NG: its export ended with \"Error on input.\", so it has no pages.</p>\n"
       "</section>\n";
-  const std::string bad =
-      "<section>\n"
-      "<h2>Tiny Guide</h2>\n"
-      "<pre class=\"credits\">\n"
-      "By nobody\n"
-      "</pre>\n"
-      "<p class=\"incomplete\">Its export ended with \"Bad menu structure.\", so it has no pages.</p>\n"
-      "</section>\n";
+  const std::string bad = BadMenuSection("BAD.NG");
   ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
   EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(tiny + bare + cut + missing + bad));
   EXPECT_EQ(r.files.at("OUT/kivra.css"), KivraCss);
   // The shelf's search: its page, the guides' own script, and the guides that have a search
   // index (CUT's holds the pages written before its stop; MISSING and BAD have no site), with
-  // their titles.
+  // their names as the results show them: title and file, or the file alone.
   EXPECT_EQ(r.files.at("OUT/search.html"),
-            ShelfFrame("Search - Guides",
+            ShelfFrame("Search" + kDash + "Guides",
                        "<h1>Search</h1>\n"
+                       "<div class=\"search-live\" aria-live=\"polite\">\n"
                        "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
                        "<a href=\"index.html\">Guides</a> leads to each guide's entries.</noscript></p>\n"
-                       "<ol id=\"search-results\" class=\"results\"></ol>\n"));
+                       "<ol id=\"search-results\" class=\"results\"></ol>\n"
+                       "</div>\n",
+                       true));
   EXPECT_EQ(r.files.at("OUT/search.js"), r.files.at("OUT/TINY/search.js"));
   EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
             "KivraSearch.guides([\n"
-            "[\"TINY\",\"Tiny Guide\"],\n"
+            "[\"TINY\",\"Tiny Guide (TINY.NG)\"],\n"
             "[\"TINY-2\",\"TINY.NG\"],\n"
-            "[\"CUT\",\"Two\"]\n"
+            "[\"CUT\",\"Two (CUT.NG)\"]\n"
             "]);\n");
 
   // Each folder as an export of its database alone; nothing else beside them.
@@ -207,7 +224,84 @@ TEST(Shelf, WrittenOutByHand) {
   }
   std::set<std::string> written;
   for (const auto& [name, bytes] : Written(r, placed)) written.insert(name);
+  names.insert("OUT/.kivra-files");
   EXPECT_EQ(written, names);
+  // The shelf's own list: its files and the folder of each guide that has one (BAD's stopped
+  // after it was made, MISSING's was never made).
+  EXPECT_EQ(Written(r, placed).at("OUT/.kivra-files"),
+            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-shelf.js\n"
+                        "f search.html\nf search.js\n");
+  EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+}
+
+// What the shelf shows of names and texts as they come: database names with & < > (a folder
+// keeps the &; the href escapes it, the texts are HTML), a control byte in a name (the list of
+// guides for the search escapes it, so that its script still parses), a title with & < > ",
+// several credit lines of which the shelf shows the first that is not blank, on a line of its
+// own, and a guide without a source file (its counts say so, and its site is linked).
+TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
+  NgBuilder credited = kTinyGuide.Builder();
+  credited.Title("Q&A <one> \"two\"");
+  credited.Credit(0, "   ");
+  credited.Credit(1, "First & <shown>");
+  credited.Credit(2, "Second, not shown");
+  credited.Credit(4, "Fifth");
+  // Its one text lies in no source file: its parent is no structure.
+  NgBuilder empty;
+  empty.Title("Empty");
+  empty.Menu("M", "Topics").Item("Loose", Lbl("LX"));
+  empty.Long("LX").Parent(Off(0x7FFFFF00)).Line("Loose text");
+  const Files placed = {{"R&D <new>.ng", kBareTinyGuide.Bytes()},
+                        {"credits.ng", credited.Build()},
+                        {"<bad>&.ng", BadMenuGuide()},
+                        {"EMPTY.NG", empty.Build()},
+                        {"line\nbreak.ng", kBareTinyGuide.Bytes()}};
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "R&D <new>.ng", "credits.ng", "<bad>&.ng", "EMPTY.NG",
+                                "line\nbreak.ng"},
+                               WithFiles(placed));
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 9);
+  const std::string named =
+      "<section>\n"
+      "<h2><a href=\"R%26D__new_/index.html\">R&amp;D &lt;new&gt;.ng</a></h2>\n"
+      "<p>R&amp;D &lt;new&gt;.ng: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  const std::string credits =
+      "<section>\n"
+      "<h2><a href=\"credits/index.html\">Q&amp;A &lt;one&gt; &quot;two&quot;</a></h2>\n"
+      "<pre class=\"credits\">\n"
+      "First &amp; &lt;shown&gt;\n"
+      "</pre>\n"
+      "<p>credits.ng: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  const std::string bad = BadMenuSection("&lt;bad&gt;&amp;.ng");
+  const std::string none =
+      "<section>\n"
+      "<h2><a href=\"EMPTY/index.html\">Empty</a></h2>\n"
+      "<p>EMPTY.NG: 0 source files, 1 entry</p>\n"
+      "</section>\n";
+  const std::string lined =
+      "<section>\n"
+      "<h2><a href=\"line_break/index.html\">line\nbreak.ng</a></h2>\n"
+      "<p>line\nbreak.ng: 1 source file, 2 entries</p>\n"
+      "</section>\n";
+  ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
+  EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(named + credits + bad + none + lined));
+  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
+            "KivraSearch.guides([\n"
+            "[\"R%26D__new_\",\"R&D <new>.ng\"],\n"
+            "[\"credits\",\"Q&A <one> \\\"two\\\" (credits.ng)\"],\n"
+            "[\"EMPTY\",\"Empty (EMPTY.NG)\"],\n"
+            "[\"line_break\",\"line\\u000abreak.ng\"]\n"
+            "]);\n");
+  // The guide's own index names its start page by the database too (as the summary block
+  // does), the control byte escaped.
+  EXPECT_NE(r.files.at("OUT/line_break/search-map.js").find("[\"index.html\",\"LINE\\u000aBREAK.NG\"]"),
+            std::string::npos)
+      << r.files.at("OUT/line_break/search-map.js");
+  for (const char* folder : {"R&D__new_", "credits", "EMPTY", "line_break"}) {
+    EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u) << folder;
+  }
   EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
@@ -307,7 +401,127 @@ TEST(Shelf, TenGuidesTwoDamaged) {
   o.env["KIVRA_JOBS"] = "1";
   const RunResult one = RunKivra(args, o);
   EXPECT_EQ(one.exitCode, r.exitCode);
-  EXPECT_TRUE(one.files == r.files) << "one worker wrote other files";
+  EXPECT_TRUE(WithListNames(one.files) == WithListNames(r.files)) << "one worker wrote other files";
+}
+
+// The tiny guide under a title of its own, so that each folder's pages show whose they are.
+std::string TitledGuide(const std::string& title) {
+  NgBuilder b = kTinyGuide.Builder();
+  b.Title(title);
+  return b.Build();
+}
+
+// The site of a database exported alone.
+Files SiteAlone(const std::string& path, const std::string& bytes) {
+  const RunResult alone = RunKivra({"--html", "--quiet", "SITE", path}, WithFiles({{path, bytes}}));
+  EXPECT_EQ(alone.exitCode, 0);
+  return SiteOf(alone, "SITE");
+}
+
+// A shelf exported again and again into one OUTDIR: with a guide dropped and one added, with one
+// renamed, as a single site's folder, and as a shelf again. After each run OUTDIR holds exactly
+// that run's files and the user's own (a file and a folder of files beside the guides); every
+// link resolves; a guide that stays keeps its folder, so a bookmark into it still leads there.
+TEST(Shelf, ExportedAgainHoldsExactlyTheNewShelf) {
+  const ScratchDir dir;
+  const std::map<std::string, std::string> dbs = {{"a/help.ng", TitledGuide("One")},
+                                                  {"b/HELP.NG", TitledGuide("Two")},
+                                                  {"a/Help.ng", TitledGuide("Three")},
+                                                  {"c/new.ng", TitledGuide("Four")}};
+  const Files mine = {{"OUT/notes.txt", "mine"}, {"OUT/mine/HELP001.html", "my own page"}};
+  struct Step {
+    const char* what;
+    std::vector<std::string> operands;
+    std::vector<std::string> folders;  // each guide's folder; none for a single site
+    std::function<void()> before = [] {};
+  };
+  const std::vector<Step> steps = {
+      {.what = "the first shelf",
+       .operands = {"a/help.ng", "b/HELP.NG", "a/Help.ng"},
+       .folders = {"help", "HELP-2", "Help-3"}},
+      {.what = "a guide dropped, one added",
+       .operands = {"b/HELP.NG", "a/Help.ng", "c/new.ng"},
+       .folders = {"HELP-2", "Help-3", "new"}},
+      {.what = "a guide renamed",
+       .operands = {"b/HELP.NG", "a/Other.ng", "c/new.ng"},
+       .folders = {"HELP-2", "Other", "new"},
+       .before = [&] { ASSERT_EQ(::rename(dir.PathOf("a/Help.ng").c_str(), dir.PathOf("a/Other.ng").c_str()), 0); }},
+      {.what = "a single site's folder", .operands = {"c/new.ng"}, .folders = {}},
+      {.what = "a shelf again", .operands = {"b/HELP.NG", "c/new.ng"}, .folders = {"HELP", "new"}},
+  };
+  RunSetup o = WithFiles(Merge(dbs, mine));
+  o.dir = dir.Path();
+  std::map<std::string, std::string> bytesOf = dbs;
+  bytesOf["a/Other.ng"] = dbs.at("a/Help.ng");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    std::vector<std::string> args = {"--html", "--quiet", "OUT"};
+    args.insert(args.end(), step.operands.begin(), step.operands.end());
+    const RunResult r = RunKivra(args, o);
+    o.files.clear();
+    ExpectSane(r);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    Files want;
+    for (const auto& [name, bytes] : mine) want[name.substr(4)] = bytes;
+    if (step.folders.empty()) {
+      want = Merge(want, SiteAlone(step.operands[0], bytesOf.at(step.operands[0])));
+    } else {
+      std::string list = kListHead;
+      std::map<std::string, std::string> entries;
+      for (std::size_t k = 0; k < step.operands.size(); ++k) {
+        const std::string& folder = step.folders[k];
+        for (const auto& [name, bytes] : SiteAlone(step.operands[k], bytesOf.at(step.operands[k]))) {
+          want[folder + "/" + name] = bytes;
+        }
+        EXPECT_NE(r.files.at("OUT/index.html").find("<a href=\"" + folder + "/index.html\">"), std::string::npos)
+            << folder;
+        entries[folder] = "d " + folder;
+      }
+      for (const char* name : {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"}) {
+        want[name] = r.files.at(std::string("OUT/") + name);
+        entries[name] = std::string("f ") + name;
+      }
+      // The shelf's list: its files and its guides' folders, in the order of their names.
+      for (const auto& [name, entry] : entries) list += entry + "\n";
+      want[".kivra-files"] = list;
+    }
+    Files got = SiteOf(r, "OUT");
+    EXPECT_EQ(got, want);
+    got.erase("mine/HELP001.html");
+    EXPECT_EQ(SiteProblems(got), Problems{});
+  }
+}
+
+// A folder's name that something the shelf did not write has taken (a user's file, a user's
+// folder) is passed over: the guide gets the next name, the user's things stay as they were,
+// and the next export keeps the guide there.
+TEST(ShelfFolders, ANameTakenByAUsersFileGetsTheNext) {
+  const ScratchDir dir;
+  RunSetup o = WithFiles({{"HELP.NG", TitledGuide("One")},
+                          {"TWO.NG", TitledGuide("Two")},
+                          {"OUT/HELP", "the user's file"},
+                          {"OUT/TWO/notes.txt", "the user's notes"}});
+  o.dir = dir.Path();
+  for (const char* what : {"the first export", "the next export"}) {
+    SCOPED_TRACE(what);
+    const RunResult r = RunKivra({"--html", "--quiet", "OUT", "HELP.NG", "TWO.NG"}, o);
+    o.files.clear();
+    ExpectSane(r);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: Done.\r\n", "TWO.NG: Done.\r\n"}));
+    EXPECT_EQ(r.files.at("OUT/HELP"), "the user's file");
+    EXPECT_EQ(SiteOf(r, "OUT/TWO"), (Files{{"notes.txt", "the user's notes"}}));
+    EXPECT_EQ(SiteOf(r, "OUT/HELP-2"), SiteAlone("HELP.NG", TitledGuide("One")));
+    EXPECT_EQ(SiteOf(r, "OUT/TWO-2"), SiteAlone("TWO.NG", TitledGuide("Two")));
+    const std::string& shelf = r.files.at("OUT/index.html");
+    EXPECT_NE(shelf.find("<a href=\"HELP-2/index.html\">One</a>"), std::string::npos);
+    EXPECT_NE(shelf.find("<a href=\"TWO-2/index.html\">Two</a>"), std::string::npos);
+    Files site = SiteOf(r, "OUT");
+    site.erase("HELP");
+    site.erase("TWO/notes.txt");
+    EXPECT_EQ(SiteProblems(site), Problems{});
+  }
 }
 
 // The folder of a database: its file name without its extension, every byte that a DOS name
@@ -340,6 +554,58 @@ TEST(ShelfFolders, NamedAfterTheFileUniqueAndSafe) {
                               ShelfFileNames()),
             (std::vector<std::string>{"help", "HELP-2", "help-2-2", "Help-3", "index.html-2", "KIVRA.css-2",
                                       "Search-Shelf.js-2", "search.html-2"}));
+}
+
+// A shelf exported again: a database whose path the earlier shelf gave a folder keeps it, before
+// any new database is named, unless it is reserved, an earlier database of this run keeps it,
+// or something the shelf did not write took it; a new database passes over taken names. The
+// path is the database's as given, made absolute, without "." and empty parts.
+TEST(ShelfFolders, KeptFromTheEarlierShelf) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> earlier;  // path -> folder
+    std::set<std::string> taken;
+    std::vector<std::string> folders;
+  };
+  const std::vector<Case> cases = {
+      {.what = "kept before the new ones are named",
+       .paths = {"a/help.ng", "b/HELP.NG"},
+       .earlier = {{"/w/b/HELP.NG", "help"}},
+       .taken = {},
+       .folders = {"help-2", "help"}},
+      {.what = "a kept folder taken since by something else",
+       .paths = {"b/HELP.NG"},
+       .earlier = {{"/w/b/HELP.NG", "HELP-2"}},
+       .taken = {"HELP-2"},
+       .folders = {"HELP"}},
+      {.what = "a kept folder that is a shelf's own name",
+       .paths = {"index.ng"},
+       .earlier = {{"/w/index.ng", "kivra.css"}},
+       .taken = {},
+       .folders = {"index"}},
+      {.what = "the same database twice",
+       .paths = {"x.ng", "./x.ng"},
+       .earlier = {{"/w/x.ng", "x-5"}},
+       .taken = {},
+       .folders = {"x-5", "x"}},
+      {.what = "new names pass over taken ones",
+       .paths = {"new.ng", "New.ng"},
+       .earlier = {},
+       .taken = {"new", "new-2"},
+       .folders = {"new-3", "New"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> keys;
+    for (const std::string& path : c.paths) keys.push_back(DatabaseKey(path, "/w"));
+    const auto taken = [&](const std::string& name) { return c.taken.count(name) != 0; };
+    EXPECT_EQ(ShelfFolderNames(c.paths, keys, c.earlier, ShelfFileNames(), taken), c.folders);
+  }
+  EXPECT_EQ(DatabaseKey("a/./b//c.ng", "/home/u"), "/home/u/a/b/c.ng");
+  EXPECT_EQ(DatabaseKey("./c.ng", "/"), "/c.ng");
+  EXPECT_EQ(DatabaseKey("/x/../y.ng", "/home/u"), "/x/../y.ng");
+  EXPECT_EQ(DatabaseKey("c.ng", ""), "c.ng");
 }
 
 // Through the binary: the folders as named above, each linked from the shelf.
@@ -441,7 +707,8 @@ TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
     // BIG's site stands without the page's texts: a stub takes its place, its index pages say
     // why, and the shelf links to it; every link of the directory resolves.
     EXPECT_NE(r.files.at("OUT/index.html")
-                  .find("<p class=\"incomplete\">Its export ended with \"Runtime error 101\", so pages are missing.</p>"),
+                  .find("<p class=\"incomplete\">BIG.NG" + kDash + "Big: its export ended with \"Runtime error 101\", so "
+                        "pages are missing.</p>"),
               std::string::npos);
     EXPECT_EQ(r.files.count("OUT/TINY/index.html"), 1u);
     EXPECT_EQ(r.files.count("OUT/BIG/index.html"), 1u);
@@ -496,21 +763,38 @@ TEST(SeveralEnds, AProcessKilledFromOutside) {
   EXPECT_EQ(SortedLines(r.files.at("out")),
             (std::vector<std::string>{"A.NG: Ended by signal 9.\r\n", "B.NG: Ended by signal 9.\r\n"}));
   const std::string& shelf = r.files.at("OUT/index.html");
-  EXPECT_NE(shelf.find("<h2>A.NG</h2>\n<p class=\"incomplete\">Its export ended with \"Ended by signal 9.\", so it has "
-                       "no pages.</p>"),
+  EXPECT_NE(shelf.find("<h2>A.NG</h2>\n<p class=\"incomplete\">A.NG: its export ended with \"Ended by signal 9.\", so it "
+                       "has no pages.</p>"),
             std::string::npos)
       << shelf;
 }
 
-// A line that can't be written on standard output ends the run with its runtime error, once
-// every guide's process has ended; no shelf is written.
-TEST(SeveralEnds, StandardOutputFull) {
-  RunSetup o = WithFiles({{"A.NG", kTinyGuide.Bytes()}, {"B.NG", kTinyGuide.Bytes()}});
+// A line that can't be written on standard output ends the run with its runtime error at once:
+// the guides still running are stopped at their next page (B, far from its end, never writes
+// its last text), no other guide starts (C and D write nothing), and no shelf is written.
+TEST(SeveralEnds, StandardOutputFullStopsTheWorkersAtOnce) {
+  constexpr int kFiles = 20000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  b.Short("SEND").Entry("end", Lbl("LEND"));
+  b.Long("LEND").Parent(Lbl("SEND")).Line("THE LAST TEXT");
+  const std::string tiny = kTinyGuide.Bytes();
+  RunSetup o = WithFiles({{"A.NG", tiny}, {"B.NG", b.Build()}, {"C.NG", tiny}, {"D.NG", tiny}});
   o.stdoutPath = "/dev/full";
-  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "A.NG", "B.NG"}, o);
+  o.env["KIVRA_JOBS"] = "2";
+  o.timeout = std::chrono::seconds(120);
+  const RunResult r = RunKivra({"--html", "--quiet", "OUT", "A.NG", "B.NG", "C.NG", "D.NG"}, o);
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);
   EXPECT_EQ(r.files.count("OUT/index.html"), 0u);
+  EXPECT_EQ(r.files.count("OUT/A/index.html"), 1u);
+  for (const auto& [name, bytes] : r.files) {
+    EXPECT_NE(name.rfind("OUT/C/", 0), 0u) << name << ": a guide started after the failure";
+    EXPECT_NE(name.rfind("OUT/D/", 0), 0u) << name << ": a guide started after the failure";
+    if (name.rfind("OUT/B/", 0) == 0) {
+      EXPECT_EQ(bytes.find("THE LAST TEXT"), std::string::npos) << name << ": B was not stopped";
+    }
+  }
 }
 
 }  // namespace

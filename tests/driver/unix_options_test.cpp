@@ -176,8 +176,10 @@ void RunFormTable(const FormTable& t) {
     const Files written = !c.writes          ? Files{}
                           : c.renamed.empty() ? reference
                                               : Renamed(reference, t.outDir, c.renamed);
-    ExpectRun(RunKivra(WithWord(t.word, c.args), WithFiles(t.placed)), c.status, c.out, c.err,
-              Merge(t.placed, written));
+    RunResult r = RunKivra(WithWord(t.word, c.args), WithFiles(t.placed));
+    // A list of written files records each file's own identity, which no other run has.
+    r.files = WithListNames(std::move(r.files));
+    ExpectRun(r, c.status, c.out, c.err, Merge(t.placed, written));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "damaged_guides.h"
 #include "test_kit.h"
 #include "view/reader.h"
+#include "view/screen.h"
 
 namespace kivra::hardening {
 namespace {
@@ -32,14 +34,6 @@ std::vector<std::string> SourceFiles(const RunResult& r) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
   return names;
-}
-
-// The line of an index page right after <body>.
-std::string LineAfterBody(const std::string& page) {
-  const std::size_t body = page.find("<body>\n");
-  if (body == std::string::npos) return "";
-  const std::size_t from = body + 7;
-  return page.substr(from, page.find('\n', from) - from);
 }
 
 // What the note of an incomplete export quotes of the message a run ends with: its first
@@ -96,7 +90,7 @@ RunResult ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   EXPECT_EQ(ContentProblems(finished, site, EmptyTexts::Possible), Problems{});
   for (const char* index : {"index.html", "entries.html"}) {
     if (site.count(index) == 0) continue;
-    const std::string line = LineAfterBody(site.at(index));
+    const std::string line = LineAfterSkipLink(site.at(index));
     if (c.status == 0) {
       EXPECT_EQ(line.compare(0, 5, "<nav>"), 0) << index << ": " << line;
     } else {
@@ -233,43 +227,140 @@ TEST(DamagedDatabase, EveryDatabaseInTheReader) {
     ReaderOnGuide reader(c.db);
     const std::vector<std::string> notes = CrawlReader();
     if (c.status != 0) {
-      EXPECT_NE(std::find(notes.begin(), notes.end(), FirstLine(c.out)), notes.end())
-          << "never shown: " << FirstLine(c.out) << "; shown: " << testing::PrintToString(notes);
+      // A fault after the database's name; a runtime error line names it itself.
+      const std::string line = FirstLine(c.out);
+      const std::string shown = line.rfind("Runtime error", 0) == 0 ? line : "HELP.NG: " + line;
+      EXPECT_NE(std::find(notes.begin(), notes.end(), shown), notes.end())
+          << "never shown: " << shown << "; shown: " << testing::PrintToString(notes);
     }
     ReaderKey('q');
     EXPECT_TRUE(ReaderDone);
   }
 }
 
-// The same in a real terminal: the screen when the reader has opened the database, and after
-// the search of the guide, is the one the model composes; q ends the reader cleanly.
+// Where the reader meets a row's damage first, as the model finds it: on opening, on Enter of
+// an entry of the first page, on a see-also reference of the text it leads to, on the search
+// of the guide; the keys that lead there (none: on opening, or no damage met).
+enum class Met { Opening, Enter, SeeAlso, Search, Nowhere };
+
+struct MetWhere {
+  Met where = Met::Nowhere;
+  std::vector<char32_t> keys;
+};
+
+MetWhere WhereDamageIsMet(const std::string& db) {
+  {
+    ReaderOnGuide reader(db);
+    if (!KeptNote.empty()) return {Met::Opening, {}};
+  }
+  std::size_t entries = 0;
+  {
+    ReaderOnGuide reader(db);
+    if (Here.Kind == PageKind::Entries) entries = PageLines.size();
+  }
+  // Each entry, then each see-also reference of the text it leads to.
+  for (std::size_t e = 0; e < entries && e < 8; ++e) {
+    std::vector<char32_t> keys = {KeyHome};
+    keys.insert(keys.end(), e, KeyDown);
+    keys.push_back(KeyEnter);
+    ReaderOnGuide reader(db);
+    PressKeys(keys);
+    if (!KeptNote.empty()) return {Met::Enter, keys};
+  }
+  for (std::size_t e = 0; e < entries && e < 8; ++e) {
+    std::vector<char32_t> keys = {KeyHome};
+    keys.insert(keys.end(), e, KeyDown);
+    keys.push_back(KeyEnter);
+    std::size_t links = 0;
+    {
+      ReaderOnGuide reader(db);
+      PressKeys(keys);
+      if (Here.Kind == PageKind::Text) links = SeeAlsoLinks.size();
+    }
+    for (std::size_t k = 0; k < links && k < 8; ++k) {
+      std::vector<char32_t> link = keys;
+      link.insert(link.end(), k, KeyTab);
+      link.push_back(KeyEnter);
+      ReaderOnGuide reader(db);
+      PressKeys(link);
+      if (!KeptNote.empty()) return {Met::SeeAlso, link};
+    }
+  }
+  const std::vector<char32_t> search = {'?', 'e', KeyEnter};
+  ReaderOnGuide reader(db);
+  PressKeys(search);
+  FinishGuideSearch();
+  if (!KeptNote.empty()) return {Met::Search, search};
+  return {Met::Nowhere, search};
+}
+
+// The same in a real terminal: the screen and the cursor when the reader has opened the
+// database are the ones the model composes; where the model meets the damage, the terminal
+// shows the same screen, with the message after the database's name, and keeps it through a
+// key that does nothing until one that does something (h, the page of keys) takes it away;
+// q ends the reader cleanly. The rows meet their damages in each of the four ways.
 TEST(DamagedDatabase, EveryDatabaseInTheReaderOnATerminal) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   constexpr std::uint32_t rows = 30;
   constexpr std::uint32_t cols = 120;
+  struct Shown {
+    std::vector<std::string> rows;
+    std::pair<int, int> cursor;
+  };
+  const auto composed = [] {
+    Shown shown{ComposedRows(rows, cols), {CursorRow, CursorCol}};
+    return shown;
+  };
+  const std::map<char32_t, std::string> tmuxKeys = {
+      {KeyHome, "Home"}, {KeyDown, "Down"}, {KeyEnter, "Enter"}, {KeyTab, "Tab"}, {'?', "?"}, {'e', "e"}, {'x', "x"},
+      {'h', "h"}};
+  std::map<Met, int> ways;
   for (const Case& c : Cases()) {
     if (!c.args.empty()) continue;
     SCOPED_TRACE(c.what);
-    std::vector<std::string> opened;
-    std::vector<std::string> searched;
+    const MetWhere met = WhereDamageIsMet(c.db);
+    ++ways[met.where];
+    std::vector<Shown> screens;  // opened, then after the keys, after x, after h
     {
       ReaderOnGuide reader(c.db);
-      opened = ComposedRows(rows, cols);
-      PressKeys({'?', 'e', KeyEnter});
+      screens.push_back(composed());
+      PressKeys(met.keys);
       FinishGuideSearch();
-      searched = ComposedRows(rows, cols);
+      screens.push_back(composed());
+      if (met.where != Met::Nowhere) {
+        const std::string& note = KeptNote;
+        EXPECT_TRUE(note.rfind("HELP.NG: ", 0) == 0 || note.rfind("Runtime error ", 0) == 0) << note;
+        EXPECT_NE(screens.back().rows.back().find(note), std::string::npos);
+        PressKeys({'x'});
+        screens.push_back(composed());
+        EXPECT_EQ(screens.back().rows, screens[1].rows) << "a key that does nothing keeps the message";
+        PressKeys({'h'});
+        screens.push_back(composed());
+        EXPECT_EQ(StatusNote(), "");
+      }
     }
     const Files placed = {{"HELP.NG", c.db}};
     ViewerInTmux v(placed, {"HELP.NG"}, cols, rows);
-    const auto shows = [&v](const std::vector<std::string>& want) {
-      if (v.Pane().WaitFor([&want](const std::vector<std::string>& screen) { return screen == want; })) return true;
-      ADD_FAILURE() << "the screen is\n" << testing::PrintToString(v.Pane().Screen()) << "\nnot\n"
-                    << testing::PrintToString(want);
+    const auto shows = [&v](const Shown& want) {
+      const auto same = [&v, &want](const std::vector<std::string>& screen) {
+        return screen == want.rows && v.Pane().Cursor() == want.cursor;
+      };
+      if (v.Pane().WaitFor(same)) return true;
+      const auto [row, col] = v.Pane().Cursor();
+      ADD_FAILURE() << "the screen is\n" << testing::PrintToString(v.Pane().Screen()) << "\nwith the cursor at " << row
+                    << ", " << col << ", not\n" << testing::PrintToString(want.rows) << "\nwith it at "
+                    << want.cursor.first << ", " << want.cursor.second;
       return false;
     };
-    if (!shows(opened)) continue;
-    v.Pane().Keys({"?", "e", "Enter"});
-    if (!shows(searched)) continue;
+    if (!shows(screens[0])) continue;
+    for (const char32_t k : met.keys) v.Pane().Keys({tmuxKeys.at(k)});
+    if (!shows(screens[1])) continue;
+    if (met.where != Met::Nowhere) {
+      v.Pane().Keys({"x"});
+      if (!shows(screens[2])) continue;
+      v.Pane().Keys({"h"});
+      if (!shows(screens[3])) continue;
+    }
     v.Pane().Keys({"q"});
     const ViewerEnd end = v.WaitEnd();
     ASSERT_TRUE(end.Ended);
@@ -277,6 +368,9 @@ TEST(DamagedDatabase, EveryDatabaseInTheReaderOnATerminal) {
     EXPECT_EQ(end.SttyAfter, end.SttyBefore);
     EXPECT_EQ(end.Flags, kPlainPaneFlags);
     EXPECT_EQ(v.DirFiles(), placed);
+  }
+  for (const Met way : {Met::Opening, Met::Enter, Met::SeeAlso, Met::Search}) {
+    EXPECT_GT(ways[way], 0) << "no row meets its damage in way " << static_cast<int>(way);
   }
 }
 

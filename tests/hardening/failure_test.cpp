@@ -191,8 +191,7 @@ TEST(FullDisk, FileSizeLimitGivesTheLineNotASignal) {
       {.what = "a quiet export", .args = {"--html", "--quiet", "site", "HELP.NG"}, .limit = 100,
        .out = TooLarge("site/.kivra-files"), .err = "", .files = {}},
       {.what = "UTF-8 sources", .args = {"--sources", "--quiet", "src", "HELP.NG"}, .limit = 10,
-       .out = TooLarge("src/HELP001.ASC"), .err = "",
-       .files = {{"src/HELP.RPT", ""}, {"src/HELP001.ASC", "!Short:Hel"}}},
+       .out = TooLarge("src/.kivra-sources"), .err = "", .files = {}},
       // Standard output in a file under the limit: the line itself can't be written.
       {.what = "the help text into a file", .args = {"-h"}, .limit = 100, .out = "", .err = "",
        .files = {{"out.txt", kLongHelp.substr(0, 100)}}, .outToFile = true},
@@ -209,14 +208,9 @@ TEST(FullDisk, FileSizeLimitGivesTheLineNotASignal) {
     EXPECT_EQ(r.exitCode, 101);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    Files written = Written(r, o.files);
-    if (c.args[0] == "--html") {
-      // The site's first file is the list of the files it writes.
-      ASSERT_EQ(written.count("site/.kivra-files"), 1u);
-      EXPECT_EQ(written["site/.kivra-files"].size(), c.limit);
-      written.erase("site/.kivra-files");
-    }
-    EXPECT_EQ(written, c.files);
+    // The site's first file is the list of the files it writes, made whole under another
+    // name and then put in place: the one it can't write leaves nothing.
+    EXPECT_EQ(Written(r, o.files), c.files);
   }
 }
 

@@ -145,8 +145,9 @@ std::vector<Thing> Things() {
   };
 }
 
-// What a folder's name takes: a directory is used, a regular file (any second name of a file)
-// is refused as no directory, anything else is removed and the folder made.
+// What a docset's folder's name takes: a directory is used, a regular file (any second name of
+// a file) is refused as no directory, anything else is removed and the folder made. (A shelf
+// passes over a name that something it did not write has taken.)
 const char* FolderRefusal(const Thing& thing) {
   if (std::strstr(thing.what, "hard link") != nullptr) return "Not a directory";
   return "";
@@ -272,11 +273,14 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
       EXPECT_EQ(r.out, "Runtime error 005 at create " + order[k] + " (" + thing.refusal + ").\r\n");
       const bool hardLink = std::strstr(thing.what, "hard link to the database") != nullptr;
       if (k > 0) {
-        // The list names what was made, the refused name among what was to be.
+        // The list names each file made before the stop (those of the index aside, which its
+        // threads write at moments of their own), and not the refused name.
         ASSERT_EQ(written.count(list), 1u);
-        for (std::size_t j = 1; j <= k; ++j) {
-          EXPECT_NE(written.at(list).find("\n" + order[j].substr(4) + "\n"), std::string::npos) << order[j];
+        for (std::size_t j = 1; j < k; ++j) {
+          if (isIndex(order[j])) continue;
+          EXPECT_NE(written.at(list).find("\nf " + order[j].substr(4) + "\n"), std::string::npos) << order[j];
         }
+        EXPECT_EQ(written.at(list).find("\nf " + order[k].substr(4) + "\n"), std::string::npos) << order[k];
         written.erase(list);
         before.erase(list);
       }
@@ -391,14 +395,24 @@ TEST(PlantedNames, BuildPassesOverPlantedTemporaryNames) {
   EXPECT_EQ(r.files.size(), placed.size() + 3) << "a file besides OUT.NG, plant.sh and after.txt";
 }
 
-// A run of args over placed with thing planted under name (its parents made first): it ends
-// sanely, and leaves the outside and the database HELP.NG as they were.
+// A run of args over placed with thing planted under name (its parents made first; or, again,
+// in place of the file of an earlier run of args in the same directory): it ends sanely, and
+// leaves the outside and the database HELP.NG as they were.
 RunResult RunWithPlanted(const std::vector<std::string>& args, const Files& placed, const std::string& name,
-                         const Thing& thing) {
+                         const Thing& thing, bool again = false) {
   const Outside outside;
+  const ScratchDir run;
   RunSetup o = WithFiles(placed);
+  if (again) {
+    o.dir = run.Path();
+    const RunResult earlier = RunKivra(args, o);
+    EXPECT_EQ(earlier.files.count(name), 1u) << "no earlier " << name;
+  }
   o.prepare = [&](const std::string& d) {
     MakeParents(d, name);
+    if (again) {
+      ASSERT_EQ(::unlink((d + "/" + name).c_str()), 0);
+    }
     thing.plant(d, name, outside);
   };
   const RunResult r = RunKivra(args, o);
@@ -408,9 +422,11 @@ RunResult RunWithPlanted(const std::vector<std::string>& args, const Files& plac
   return r;
 }
 
-// The same under the shelf's own files, under a guide's folder and under a page in it, for a
-// shelf of two guides. A refused file stops what writes it: the shelf (its line after the
-// guides'), or the one guide, which the shelf then names.
+// The same under the shelf's own files (its list of what it writes first, the rest after the
+// guides), and under a page in a guide's folder, for a shelf of two guides. A refused file stops
+// what writes it: the whole run (the list), the shelf (its line after the guides'), or the one
+// guide, which the shelf then names. Anything under a guide's folder's name is something the
+// shelf did not write: the guide takes the next name and the thing stays as it stood.
 TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
   const std::string guide = kHardeningGuide.Bytes();
   const std::vector<std::string> args = {"--html", "--quiet", "OUT", "HELP.NG", "TWO.NG"};
@@ -423,43 +439,81 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
     std::string name;
     bool folder;     // the guide's folder
     bool ofTheShelf; // written by the shelf, after the guides
+    bool first = false;  // written before the guides
+    bool again = false;  // in the folder of an earlier run (a folder the shelf wrote)
   };
-  const std::vector<Name> names = {{.name = "OUT/kivra.css", .folder = false, .ofTheShelf = true},
+  const std::vector<Name> names = {{.name = "OUT/.kivra-files", .folder = false, .ofTheShelf = true, .first = true},
+                                   {.name = "OUT/kivra.css", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/index.html", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/search-shelf.js", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/HELP", .folder = true, .ofTheShelf = false},
-                                   {.name = "OUT/HELP/HELP001.html", .folder = false, .ofTheShelf = false}};
+                                   {.name = "OUT/HELP/HELP001.html", .folder = false, .ofTheShelf = false,
+                                    .again = true}};
+  // What the shelf writes when the guide HELP takes the folder HELP-2.
+  Files moved;
+  for (const auto& [name, bytes] : clean) {
+    std::string to = name;
+    std::string b = bytes;
+    if (name.rfind("OUT/HELP/", 0) == 0) to = "OUT/HELP-2/" + name.substr(9);
+    const auto replace = [&b](const std::string& from, const std::string& with) {
+      const std::size_t at = b.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      b.replace(at, from.size(), with);
+    };
+    if (name == "OUT/index.html") replace("href=\"HELP/", "href=\"HELP-2/");
+    if (name == "OUT/search-shelf.js") replace("[\"HELP\",", "[\"HELP-2\",");
+    if (name == "OUT/.kivra-files") replace("\nd HELP\n", "\nd HELP-2\n");
+    moved[to] = b;
+  }
   for (const Name& n : names) {
     for (const Thing& thing : Things()) {
       SCOPED_TRACE(std::string(thing.what) + " under " + n.name);
-      const RunResult r = RunWithPlanted(args, placed, n.name, thing);
-      const char* refusal = n.folder ? FolderRefusal(thing) : thing.refusal;
+      const RunResult r = RunWithPlanted(args, placed, n.name, thing, n.again);
+      if (n.folder) {
+        // A folder's name taken by something the shelf did not write: the guide takes the next
+        // name, and the thing stays as it stood (a second name of a file is a file the runner
+        // sees).
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(SortedLines(r.out), doneLines);
+        Files want = moved;
+        if (std::strstr(thing.what, "hard link") != nullptr) {
+          want[n.name] = std::strstr(thing.what, "database") != nullptr ? guide : Outside::kVictimBytes;
+        }
+        EXPECT_EQ(Written(r, placed), want);
+        continue;
+      }
+      const char* refusal = thing.refusal;
       if (*refusal == '\0') {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(SortedLines(r.out), doneLines);
         EXPECT_EQ(Written(r, placed), clean);
         continue;
       }
-      const int status = n.folder ? 3 : 5;
+      const int status = 5;
       EXPECT_EQ(r.exitCode, status);
       const std::string error = "Runtime error " + N3(static_cast<std::uint64_t>(status)) + " at create " + n.name +
                                 " (" + refusal + ").\r\n";
-      if (n.ofTheShelf) {
+      if (n.first) {
+        EXPECT_EQ(r.out, error);
+        Files left;
+        if (std::strstr(thing.what, "hard link to the database") != nullptr) left[n.name] = guide;
+        EXPECT_EQ(Written(r, placed), left);
+      } else if (n.ofTheShelf) {
         EXPECT_EQ(r.out.substr(r.out.size() - error.size()), error);
         EXPECT_EQ(SortedLines(r.out.substr(0, r.out.size() - error.size())), doneLines);
       } else {
         EXPECT_EQ(SortedLines(r.out), (std::vector<std::string>{"HELP.NG: " + error, "TWO.NG: Done.\r\n"}));
         // A page refused: the guide's site is written without it, with its index pages, and
-        // the shelf links to it; a folder refused: no site.
-        const bool page = !n.folder;
+        // the shelf links to it, naming the guide by its file and title.
         EXPECT_NE(r.files.at("OUT/index.html")
-                      .find("Its export ended with \"Runtime error " + N3(static_cast<std::uint64_t>(status)) +
-                            (page ? "\", so pages are missing." : "\", so it has no pages.")),
+                      .find("HELP.NG \xE2\x80\x94 Hardening: its export ended with \"Runtime error " +
+                            N3(static_cast<std::uint64_t>(status)) + "\", so pages are missing."),
                   std::string::npos);
-        EXPECT_EQ(r.files.count("OUT/HELP/index.html"), page ? 1u : 0u);
+        EXPECT_EQ(r.files.count("OUT/HELP/index.html"), 1u);
+        const Files written = Written(r, placed);
         for (const auto& [name, bytes] : clean) {
           if (name.rfind("OUT/TWO/", 0) == 0) {
-            EXPECT_EQ(r.files.at(name), bytes) << name;
+            EXPECT_EQ(written.at(name), bytes) << name;
           }
         }
       }

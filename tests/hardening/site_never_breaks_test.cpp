@@ -69,13 +69,6 @@ Files SiteFiles(const std::string& dir) {
   return files;
 }
 
-// The line of a page right after <body>.
-std::string FirstLine(const std::string& page) {
-  const std::size_t body = page.find("<body>\n");
-  if (body == std::string::npos) return "";
-  return page.substr(body + 7, page.find('\n', body + 7) - body - 7);
-}
-
 struct Outcome {
   int status = -1;
   std::string out;
@@ -135,7 +128,7 @@ void Rewrite(const std::string& name, const std::string& bytes) {
 void ExpectWholeSite(const Files& site, int firstStub, const std::string& why) {
   for (const char* index : {"index.html", "entries.html", "search.html"}) {
     ASSERT_EQ(site.count(index), 1u) << index;
-    EXPECT_EQ(FirstLine(site.at(index)),
+    EXPECT_EQ(LineAfterSkipLink(site.at(index)),
               "<p class=\"incomplete\">This export is incomplete: the pages from source file " + std::to_string(firstStub) +
                   " on could not be written (\"" + why + "\"), so their texts are missing.</p>")
         << index;
@@ -146,7 +139,7 @@ void ExpectWholeSite(const Files& site, int firstStub, const std::string& why) {
     const std::string& page = site.at(name);
     EXPECT_EQ(page.substr(page.size() - 8), "</html>\n") << name << " is cut";
     const bool stub = f >= firstStub;
-    EXPECT_EQ(FirstLine(page) == "<p class=\"incomplete\">This page could not be written (\"" + why +
+    EXPECT_EQ(LineAfterSkipLink(page) == "<p class=\"incomplete\">This page could not be written (\"" + why +
                                      "\"), so its texts are missing.</p>",
               stub)
         << name;
@@ -210,20 +203,19 @@ TEST(SiteNeverBreaks, ExportOfASmallerGuideLeavesExactlyTheNewSite) {
   const Files fresh = SiteOf(RunKivra(args, WithFiles({{"HELP.NG", small}})), "site");
   ASSERT_EQ(fresh.count("HELP002.html"), 1u);
 
-  // The big guide first, then the user's own files beside its site, one named like a page,
-  // and a stale page of the site turned into a link to a file elsewhere.
+  // The big guide first, then, in the same directory, the user's own files beside its site, one
+  // named like a page, and a stale page of the site turned into a link to a file elsewhere.
   ScratchDir outside;
   outside.Put("theirs.txt", "someone else's");
+  const ScratchDir run;
   RunSetup o = WithFiles({{"HELP.NG", big}});
+  o.dir = run.Path();
   const RunResult first = RunKivra(args, o);
   ASSERT_EQ(first.exitCode, 0);
   const Files bigSite = SiteOf(first, "site");
   for (const char* name : {"HELP006.html", "unfiled.html", "search-map.js"}) ASSERT_EQ(bigSite.count(name), 1u) << name;
 
-  o.files = first.files;
-  o.files["HELP.NG"] = small;
-  o.files["site/notes.txt"] = "mine";
-  o.files["site/HELP009.html"] = "my own page";
+  o.files = {{"HELP.NG", small}, {"site/notes.txt", "mine"}, {"site/HELP009.html", "my own page"}};
   o.prepare = [&](const std::string& d) {
     ASSERT_EQ(::unlink((d + "/site/HELP005.html").c_str()), 0);
     ASSERT_EQ(::symlink(outside.PathOf("theirs.txt").c_str(), (d + "/site/HELP005.html").c_str()), 0);
@@ -240,44 +232,102 @@ TEST(SiteNeverBreaks, ExportOfASmallerGuideLeavesExactlyTheNewSite) {
   Files got = SiteOf(second, "site");
   EXPECT_EQ(got, want);
   EXPECT_EQ(ReadFileBytes(outside.PathOf("theirs.txt")), "someone else's");
+  struct stat st {};
+  EXPECT_EQ(::lstat(run.PathOf("site/HELP005.html").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was not left alone";
   // And its links resolve, the user's page aside.
   got.erase("HELP009.html");
   EXPECT_EQ(SiteProblems(got), Problems{});
 }
 
-// The list of an earlier export is read only when it is a regular file of the list's form,
-// and a name in it is taken only when it is one that an export writes: nothing else is ever
-// removed.
+// The list of an earlier export is trusted only when it is ours, a regular file of one name
+// owned by the user who runs the export, in the list's form; a name in it is removed only when
+// it is one that an export writes and its file is still what the list recorded (device, inode,
+// size, time). Nothing else is ever removed.
 TEST(SiteNeverBreaks, OnlyTheExportsOwnFilesAreRemoved) {
-  const std::string head = "# The files that kivra --html wrote here; the next export removes those its site lacks.\n";
+  // The files the earlier list names, and the list of them as they stand.
+  const std::vector<std::string> named = {"HELP007.html", "entries-B.html", "search-w12.js", "notes.txt",
+                                          "../up.html",   "sub/HELP008.html", ".hidden"};
+  const std::set<std::string> exports = {"HELP007.html", "entries-B.html", "search-w12.js"};
+  const auto listOf = [&](const std::string& site) {
+    std::string list = kListHead;
+    for (const std::string& name : named) list += ListLineOf(site + "/" + name, name);
+    return list;
+  };
+  const auto put = [](const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); };
   struct Case {
     const char* what;
-    std::string list;  // the earlier list's bytes; empty: a link to a list elsewhere
+    // Makes site/.kivra-files (or what stands there) in the run directory d.
+    std::function<void(const std::string& d)> plant;
     std::set<std::string> gone;
+    bool asRoot = false;  // the case needs root (a file of another owner)
   };
   const std::vector<Case> cases = {
-      {.what = "names of the export's and names of others",
-       .list = head + "HELP007.html\nentries-B.html\nsearch-w12.js\nnotes.txt\n../up.html\nsub/HELP008.html\n.hidden\n",
-       .gone = {"HELP007.html", "entries-B.html", "search-w12.js"}},
-      {.what = "no first line of the list's form", .list = "HELP007.html\nentries-B.html\n", .gone = {}},
-      {.what = "a link to a list elsewhere", .list = "", .gone = {}},
+      {.what = "a list of ours: the export's names go, the others stay",
+       .plant = [&](const std::string& d) { put(d + "/site/.kivra-files", listOf(d + "/site")); },
+       .gone = exports},
+      {.what = "a list of the earlier form, names alone: it records no file",
+       .plant =
+           [&](const std::string& d) {
+             put(d + "/site/.kivra-files",
+                 "# The files that kivra --html wrote here; the next export removes those its site lacks.\n"
+                 "HELP007.html\nentries-B.html\nsearch-w12.js\n");
+           },
+       .gone = {}},
+      {.what = "a list of another owner",
+       .plant =
+           [&](const std::string& d) {
+             put(d + "/site/.kivra-files", listOf(d + "/site"));
+             ASSERT_EQ(::chown((d + "/site/.kivra-files").c_str(), 4321, 4321), 0);
+           },
+       .gone = {},
+       .asRoot = true},
+      {.what = "a link to a list of ours elsewhere",
+       .plant =
+           [&](const std::string& d) {
+             put(d + "/list", listOf(d + "/site"));
+             ASSERT_EQ(::symlink((d + "/list").c_str(), (d + "/site/.kivra-files").c_str()), 0);
+           },
+       .gone = {}},
+      {.what = "a list of ours with a second name",
+       .plant =
+           [&](const std::string& d) {
+             put(d + "/list", listOf(d + "/site"));
+             ASSERT_EQ(::link((d + "/list").c_str(), (d + "/site/.kivra-files").c_str()), 0);
+           },
+       .gone = {}},
+      {.what = "files no longer as the list recorded them: another time, another file, another size",
+       .plant =
+           [&](const std::string& d) {
+             const std::string site = d + "/site";
+             put(site + "/.kivra-files", listOf(site));
+             const timespec times[2] = {{.tv_sec = 1000000000, .tv_nsec = 0}, {.tv_sec = 1000000000, .tv_nsec = 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (site + "/HELP007.html").c_str(), times, 0), 0);
+             ASSERT_EQ(::rename((site + "/notes.txt").c_str(), (site + "/held.txt").c_str()), 0);
+             put(site + "/entries-B.html", "old");
+             ASSERT_EQ(::unlink((site + "/held.txt").c_str()), 0);
+             put(site + "/notes.txt", "old");
+             struct stat st {};
+             ASSERT_EQ(::stat((site + "/search-w12.js").c_str(), &st), 0);
+             put(site + "/search-w12.js", "older");
+             const timespec kept[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (site + "/search-w12.js").c_str(), kept, 0), 0);
+           },
+       .gone = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir outside;
-    outside.Put("list", head + "HELP007.html\nnotes.txt\n");
+    if (c.asRoot && ::geteuid() != 0) {
+      std::printf("skipped: %s needs root\n", c.what);
+      continue;
+    }
     RunSetup o = WithFiles({{"HELP.NG", kTinyGuide.Bytes()}});
     for (const char* name : {"HELP007.html", "entries-B.html", "search-w12.js", "notes.txt", ".hidden"}) {
       o.files[std::string("site/") + name] = "old";
     }
     o.files["up.html"] = "above";
     o.files["site/sub/HELP008.html"] = "deeper";
-    if (!c.list.empty()) o.files["site/.kivra-files"] = c.list;
-    o.prepare = [&](const std::string& d) {
-      if (c.list.empty()) {
-        ASSERT_EQ(::symlink(outside.PathOf("list").c_str(), (d + "/site/.kivra-files").c_str()), 0);
-      }
-    };
+    o.prepare = c.plant;
     const RunResult r = RunKivra({"--html", "--quiet", "site", "HELP.NG"}, o);
     EXPECT_EQ(r.exitCode, 0);
     for (const char* name : {"HELP007.html", "entries-B.html", "search-w12.js", "notes.txt", ".hidden", "sub/HELP008.html"}) {
@@ -285,12 +335,68 @@ TEST(SiteNeverBreaks, OnlyTheExportsOwnFilesAreRemoved) {
       EXPECT_EQ(r.files.count(std::string("site/") + name), gone ? 0u : 1u) << name;
     }
     EXPECT_EQ(r.files.at("up.html"), "above");
-    EXPECT_EQ(ReadFileBytes(outside.PathOf("list")), head + "HELP007.html\nnotes.txt\n");
-    // The new list names the new site alone.
-    const std::string& list = r.files.at("site/.kivra-files");
-    EXPECT_EQ(list.compare(0, head.size(), head), 0);
-    EXPECT_EQ(list.find("notes.txt"), std::string::npos);
-    EXPECT_NE(list.find("\nHELP001.html\n"), std::string::npos);
+    // A list elsewhere stays as it was; the new list names the new site alone.
+    if (r.files.count("list") != 0) {
+      EXPECT_EQ(r.files.at("list").rfind(kListHead, 0), 0u);
+    }
+    const std::set<std::string> listed = ListedFiles(r.files.at("site/.kivra-files"));
+    EXPECT_EQ(listed.count("notes.txt"), 0u);
+    EXPECT_EQ(listed.count("HELP007.html"), 0u);
+    EXPECT_EQ(listed.count("HELP001.html"), 1u);
+  }
+}
+
+// A site exported into a folder that others may write (a shared one) by a user who is not
+// root: a list that someone else planted there, naming the user's own files of the site's
+// name patterns with exactly what they are, removes none of them. In a folder of mode 0777 the
+// export replaces the planted list and ends with "Done."; in one of mode 1777 it may not
+// replace another's file and stops at the list. The user's own list of those files does remove
+// them (so the check would see a removal).
+TEST(SiteNeverBreaks, APlantedListInASharedFolderRemovesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as two other users";
+  constexpr unsigned kUser = 4242;
+  constexpr unsigned kOther = 4343;
+  const std::vector<std::string> theirs = {"HELP007.html", "entries-C.html", "search-w9.js", "search-p40.js"};
+  struct Case {
+    const char* what;
+    unsigned listOwner;
+    mode_t folderMode;
+    std::string out;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {.what = "a list planted by another user, folder 0777", .listOwner = kOther, .folderMode = 0777, .out = kDone,
+       .removed = false},
+      {.what = "a list planted by another user, folder 1777", .listOwner = kOther, .folderMode = 01777,
+       .out = "Runtime error 005 at create shared/.kivra-files (Operation not permitted).\r\n", .removed = false},
+      {.what = "the user's own list", .listOwner = kUser, .folderMode = 0777, .out = kDone, .removed = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSetup o = WithFiles({{"HELP.NG", kTinyGuide.Bytes()}});
+    for (const std::string& name : theirs) o.files["shared/" + name] = "the user's " + name;
+    o.userId = kUser;
+    o.prepare = [&](const std::string& d) {
+      ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod((d + "/shared").c_str(), c.folderMode), 0);
+      std::string list = kListHead;
+      for (const std::string& name : theirs) {
+        ASSERT_EQ(::chown((d + "/shared/" + name).c_str(), kUser, kUser), 0);
+        list += ListLineOf(d + "/shared/" + name, name);
+      }
+      WriteFileBytes(d + "/shared/.kivra-files", list);
+      ASSERT_EQ(::chown((d + "/shared/.kivra-files").c_str(), c.listOwner, c.listOwner), 0);
+    };
+    const RunResult r = RunKivra({"--html", "--quiet", "shared", "HELP.NG"}, o);
+    EXPECT_EQ(r.out, c.out);
+    for (const std::string& name : theirs) {
+      if (c.removed) {
+        EXPECT_EQ(r.files.count("shared/" + name), 0u) << name;
+        continue;
+      }
+      ASSERT_EQ(r.files.count("shared/" + name), 1u) << name << " was removed";
+      EXPECT_EQ(r.files.at("shared/" + name), "the user's " + name);
+    }
   }
 }
 

@@ -131,9 +131,9 @@ TEST(Terminal, TextsShownAsCharacters) {
     o.env["KIVRA_JOBS"] = "1";
     const RunResult r = RunKivra(c.args, o);
     ExpectRun(r, c.status, c.out, c.err, r.files);
-    const auto [it, fresh] = piped.emplace(c.args, r.files);
+    const auto [it, fresh] = piped.emplace(c.args, WithListNames(r.files));
     if (!fresh) {
-      EXPECT_EQ(r.files, it->second) << "the files differ from those of the same run into pipes";
+      EXPECT_EQ(WithListNames(r.files), it->second) << "the files differ from those of the same run into pipes";
     }
   }
 }

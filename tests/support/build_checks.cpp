@@ -48,6 +48,17 @@ Files Utf8Sources(const Files& files) {
   return out;
 }
 
+Files Changed(Files files, const Files& changes) {
+  for (const auto& [name, bytes] : changes) {
+    if (bytes.empty()) {
+      files.erase(name);
+    } else {
+      files[name] = bytes;
+    }
+  }
+  return files;
+}
+
 Files SourcesOf(const Files& files) {
   Files out;
   for (const auto& [name, bytes] : files) {
@@ -79,7 +90,7 @@ RoundTrip RunRoundTrip(const std::string& db, const std::string& name, bool utf8
   t.first = FullRun(db, name);
   const std::string base = name.substr(0, name.find('.')).substr(0, 4);
   const Files sources = SourcesOf(t.first.files);
-  t.build = BuildRun(utf8 ? Utf8Sources(sources) : sources, base + ".LCF", name, {"--quiet"});
+  t.build = BuildRun(utf8 ? Utf8Sources(sources) : sources, base + ".LCF", name);
   const auto built = t.build.files.find(name);
   if (built == t.build.files.end()) return t;
   t.built = built->second;
@@ -91,6 +102,14 @@ std::vector<std::string> BuildWarningsOf(const std::string& err) {
   std::vector<std::string> out;
   for (const std::string& line : SplitLines(err, CrLf)) {
     if (line.find(": warning: ") != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> FaultLinesOf(const std::string& err) {
+  std::vector<std::string> out;
+  for (const std::string& line : SplitLines(err, CrLf)) {
+    if (line.rfind("File : ", 0) != 0) out.push_back(line);
   }
   return out;
 }

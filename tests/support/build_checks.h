@@ -19,6 +19,10 @@ std::string Utf8Source(const std::string& cp437);
 // Those of the files that are sources (.ASC, .LCF), so converted; the others as they are.
 Files Utf8Sources(const Files& files);
 
+// The files with some of them replaced or added by changes; a change of an empty text takes a
+// file away.
+Files Changed(Files files, const Files& changes);
+
 // The sources and the link control file of a run, by name: BASEnnn.ASC and BASE.LCF.
 Files SourcesOf(const Files& files);
 
@@ -30,8 +34,8 @@ fixture::RunResult FullRun(const std::string& db, const std::string& name);
 fixture::RunResult BuildRun(const Files& sources, const std::string& lcf, const std::string& out,
                             const std::vector<std::string>& options = {});
 
-// One round: the full run of db, the build of its sources (in UTF-8 when utf8), the full run
-// of the database built, under the same name.
+// One round: the full run of db, the build of its sources (in UTF-8 when utf8; its warnings
+// shown), the full run of the database built, under the same name.
 struct RoundTrip {
   fixture::RunResult first;
   fixture::RunResult build;
@@ -42,6 +46,9 @@ RoundTrip RunRoundTrip(const std::string& db, const std::string& name, bool utf8
 
 // The warnings of a build's standard error, each line whole.
 std::vector<std::string> BuildWarningsOf(const std::string& err);
+// The lines of a build's standard error but its progress ("File : ..."): the faults, the lines
+// that say how many more of a kind a file had, and the totals.
+std::vector<std::string> FaultLinesOf(const std::string& err);
 
 // The see-also items of a "!Seealso:" line as the disassembly writes them: the object-file
 // prefix of each (empty for none) and its text. Items end at a closing quote followed by two

@@ -146,6 +146,24 @@ inline std::string NotFound(const std::string& typed) { return OpenFailure(typed
 
 // The messages of the exit codes above 2, each with the "Aborted." line that follows it.
 inline const std::string kInputError = "Error on input.\r\nAborted.\r\n";
+inline const std::string kBadSources = "Errors in the sources.\r\nAborted.\r\n";
+
+// A count with a comma between each group of three digits: 411,246.
+inline std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The last line of a build's faults: "3 errors, 411,246 warnings in 5,924 files".
+inline std::string BuildTotals(std::uint64_t errors, std::uint64_t warnings, std::uint64_t files) {
+  const auto counted = [](std::uint64_t n, const std::string& one) { return Grouped(n) + " " + one + (n == 1 ? "" : "s"); };
+  return counted(errors, "error") + ", " + counted(warnings, "warning") + " in " + counted(files, "file");
+}
 inline const std::string kNotDatabase = "Not a valid NG database file.\r\nAborted.\r\n";
 inline const std::string kUnexpectedEof = "Unexpected Eof.\r\nAborted.\r\n";
 inline const std::string kBadMenu = "Bad menu structure.\r\nAborted.\r\n";

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
 #include "link_checker.h"
+#include "run_checks.h"
 #include "scratch_dir.h"
 #include "text_lines.h"
 #include "writers/site/html_text.h"
@@ -211,7 +213,7 @@ Files SiteOf(const fixture::RunResult& r, const std::string& dir) {
   for (const auto& [name, bytes] : r.files) {
     if (StartsWith(name, prefix)) site.emplace(name.substr(prefix.size()), bytes);
   }
-  return site;
+  return WithListNames(std::move(site));
 }
 
 std::vector<std::string> FilesOutside(const fixture::RunResult& r, const Files& placed, const std::string& dir) {
@@ -274,6 +276,32 @@ Problems PageProblems(const std::string& source, const std::string& page, EmptyT
       problems.push_back(where + (g.seeAlso ? " has see-also links where the source file has no \"!Seealso:\" line"
                                             : " has no see-also links where the source file has a \"!Seealso:\" line"));
     }
+  }
+  return problems;
+}
+
+std::string LineAfterSkipLink(const std::string& page) {
+  const std::string start = "<body>\n<a class=\"skip\" href=\"#main\">Skip to the text</a>\n";
+  const std::size_t at = page.find(start);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + start.size();
+  return page.substr(from, page.find('\n', from) - from);
+}
+
+Problems TitleProblems(const Files& site) {
+  Problems problems;
+  std::map<std::string, std::string> first;  // a title, and the first page that has it
+  for (const auto& [name, bytes] : site) {
+    if (!EndsWith(name, ".html")) continue;
+    const std::size_t from = bytes.find("<title>");
+    const std::size_t to = bytes.find("</title>", from);
+    if (from == std::string::npos || to == std::string::npos || to == from + 7) {
+      problems.push_back(name + ": no title");
+      continue;
+    }
+    const std::string title = bytes.substr(from + 7, to - from - 7);
+    const auto [it, fresh] = first.emplace(title, name);
+    if (!fresh) problems.push_back(name + ": titled \"" + title + "\" as " + it->second + " is");
   }
   return problems;
 }

@@ -13,11 +13,20 @@ namespace kivra::testkit {
 
 using Problems = std::vector<std::string>;
 
-// The files a run left under dir ("OUT" or "site/deep"), by their names inside it.
+// The files a run left under dir ("OUT" or "site/deep"), by their names inside it; its lists
+// of written files as ListNames (run_checks.h) gives them.
 Files SiteOf(const fixture::RunResult& r, const std::string& dir);
 
 // The files a run left that are neither placed before it nor under dir.
 std::vector<std::string> FilesOutside(const fixture::RunResult& r, const Files& placed, const std::string& dir);
+
+// The line of a page right after <body> and the link that skips to its text (which must stand
+// there): where the note of an incomplete export, or of a page that could not be written,
+// stands, else the navigation line; empty when the page does not begin so.
+std::string LineAfterSkipLink(const std::string& page);
+
+// The pages (.html files) of a site without a <title>, or with one that another page has too.
+Problems TitleProblems(const Files& site);
 
 // fixture::CheckSite over the site laid out afresh in a scratch directory.
 Problems SiteProblems(const Files& site);

@@ -5,7 +5,10 @@
 //   Longs hang below their shorts; "About" has no parent, and "Old commands"
 //   names a parent that is no structure, so no file holds it.
 //   See-also entries lead into the same file, into another file and to
-//   "Old commands". Four 0x1A bytes end the data.
+//   "Old commands"; each names its entry as an author writes it, by the entry's
+//   first column ("Cut, paste" for " Cut, paste   Moving text"), so that the
+//   sources build every link again but the one to "Old commands", which no
+//   source file holds. Four 0x1A bytes end the data.
 //   "Cursor keys" is a key table drawn with the box characters of code page
 //   437, and the title of "About" is underlined with a double rule.
 //
@@ -111,7 +114,7 @@ NgBuilder SampleGuide() {
       .Line(BoxRow("PgUp, PgDn", "one screen up or down"))
       .Line(BoxRow("Ctrl+Home", "start of the file"))
       .Line(BoxRule('\xC0', '\xC1', '\xD9'))
-      .SeeAlso("Cut and paste", Lbl("L_CUT"))
+      .SeeAlso("Cut, paste", Lbl("L_CUT"))
       .SeeAlso("Find", Lbl("L_FIND"));
   b.Long("L_CUT")
       .Parent(Lbl("S_EDIT"))

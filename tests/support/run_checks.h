@@ -9,6 +9,7 @@
 
 #include "expected_texts.h"
 #include "runner.h"
+#include "written_lists.h"
 
 namespace kivra::testkit {
 
@@ -48,13 +49,13 @@ inline Files Merge(Files a, const Files& b) {
   return a;
 }
 
-// The files a run left besides the ones placed before it.
+// The files a run left besides the ones placed before it, its lists as ListNames gives them.
 inline Files Written(const fixture::RunResult& r, const Files& placed) {
   Files out;
   for (const auto& [name, bytes] : r.files) {
     if (placed.count(name) == 0) out.emplace(name, bytes);
   }
-  return out;
+  return WithListNames(std::move(out));
 }
 
 // The names of the files a run left.

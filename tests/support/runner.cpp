@@ -275,8 +275,8 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
   const std::string binary = searchPath ? given : Absolute(given);
 
   RunResult result;
-  DirGuard guard{MakeRunDir()};
-  const std::string& dir = guard.path;
+  DirGuard guard{options.dir.empty() ? MakeRunDir() : std::string()};
+  const std::string& dir = options.dir.empty() ? guard.path : options.dir;
   result.dir = dir;
 
   for (const auto& [name, bytes] : options.files) {
@@ -302,11 +302,14 @@ RunResult RunKivra(const std::vector<std::string>& args, const RunSetup& options
     argv.push_back(a.data());
   }
   argv.push_back(nullptr);
-  // The child's environment: this process's, with the variables of the setup over it.
+  // The child's environment: this process's, with the variables of the setup over it. The
+  // language of the pages is the setup's alone, so that the expected pages hold whatever the
+  // tester's own environment says.
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (options.env.count(entry.substr(0, entry.find('='))) == 0) envStrings.push_back(entry);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (options.env.count(name) == 0 && name != "KIVRA_LANG") envStrings.push_back(entry);
   }
   for (const auto& [name, value] : options.env) envStrings.push_back(name + "=" + value);
   std::vector<char*> envp;

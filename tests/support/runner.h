@@ -59,6 +59,9 @@ struct RunSetup {
   std::chrono::milliseconds timeout{60000};
   // Variables set in the child's environment, over those of this process.
   std::map<std::string, std::string> env;
+  // Run in this directory, which the caller made and which stays after the run (a ScratchDir),
+  // so that runs one after another work in one place; empty: a fresh directory that goes.
+  std::string dir = {};
 };
 
 struct RunResult {
@@ -70,7 +73,7 @@ struct RunResult {
   // Every regular file left in the run directory, recursively, by path
   // relative to it ("OUT.TXT", "sub/OUT.TXT"); symlinks are not followed.
   std::map<std::string, std::string> files = {};
-  std::string dir = {};       // the run directory (already removed)
+  std::string dir = {};       // the run directory (already removed, unless RunSetup::dir)
 
   bool Exited() const { return signal == 0 && exitCode >= 0; }
 };

@@ -14,6 +14,7 @@
 //   build_checks.h    builds from sources: a full run's sources in UTF-8, round trips, reports
 //                     without their offsets
 //   view_checks.h     the terminal reader without a terminal: its model, keys, composed screen
+//   written_lists.h   the lists of written files: their first line, a file's line, their names
 //   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
 //   unicode_text.h    texts between UTF-8 and their characters
 // and the names of the database builder and the process runner, so that one using-directive
@@ -33,11 +34,13 @@
 #include "run_checks.h"
 #include "runner.h"
 #include "scratch_dir.h"
+#include "round_guide.h"
 #include "text_lines.h"
 #include "tiny_guide.h"
 #include "tmux_pane.h"
 #include "unicode_text.h"
 #include "view_checks.h"
+#include "written_lists.h"
 
 namespace kivra::testkit {
 

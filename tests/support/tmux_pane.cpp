@@ -50,6 +50,7 @@ const std::string kFlagsFormat =
 }  // namespace
 
 const char kPlainPaneFlags[] = "0 1 0 0 0 0 0 0";
+const char kShellPrompt[] = "shell-prompt>";
 
 bool TmuxPane::Available() {
   try {
@@ -128,6 +129,13 @@ std::string TmuxPane::Format(const std::string& format) const {
   return out;
 }
 
+std::pair<int, int> TmuxPane::Cursor() const {
+  const std::string at = Format("#{cursor_y} #{cursor_x}");
+  const std::size_t space = at.find(' ');
+  if (space == std::string::npos) return {-1, -1};
+  return {std::atoi(at.c_str()), std::atoi(at.c_str() + space + 1)};
+}
+
 ViewerInTmux::ViewerInTmux(const Files& files, const std::vector<std::string>& args, int cols, int rows,
                            const std::vector<std::string>& env,
                            const std::function<void(const std::string& dir)>& prepare) {
@@ -148,7 +156,8 @@ ViewerInTmux::ViewerInTmux(const Files& files, const std::vector<std::string>& a
   // The shell ignores the interrupt, so that only the reader sees a Ctrl-C; the notes go to
   // names the reader never writes, and .status comes last.
   const std::string script = "trap '' INT; stty -a > .stty.before; " + command +
-                             "; echo $? > .status.new; stty -a > .stty.after; mv .status.new .status; exec sleep 3600";
+                             "; echo $? > .status.new; stty -a > .stty.after; printf '%s' " + Quoted(kShellPrompt) +
+                             "; mv .status.new .status; exec sleep 3600";
   pane_ = new TmuxPane(dir_, script, cols, rows);
 }
 
@@ -178,6 +187,7 @@ ViewerEnd ViewerInTmux::WaitEnd(int ms) const {
   ReadWhole(dir_ + "/.stty.before", end.SttyBefore);
   ReadWhole(dir_ + "/.stty.after", end.SttyAfter);
   end.Flags = pane_->Format(kFlagsFormat);
+  if (pane_->WaitForText(kShellPrompt, ms)) end.Screen = pane_->Screen();
   return end;
 }
 

@@ -6,12 +6,14 @@
 //   pane.WaitForText("load average");
 //
 // ViewerInTmux runs `kivra --view` so in a directory of its own, in a shell that notes the
-// terminal's settings (stty -a) before and after it and its exit status.
+// terminal's settings (stty -a) before and after it and its exit status, then writes its
+// prompt (kShellPrompt) where the cursor was left.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_texts.h"
@@ -41,12 +43,17 @@ class TmuxPane {
   void Resize(int cols, int rows) const;
   // A format of the pane (display-message -p), such as "#{alternate_on}".
   std::string Format(const std::string& format) const;
+  // Where the cursor stands: its row and column, from 0.
+  std::pair<int, int> Cursor() const;
 
  private:
   std::string Run(const std::vector<std::string>& args) const;
   std::string socketDir_;
   std::string socket_;
 };
+
+// The prompt that the shell around the reader writes after it.
+extern const char kShellPrompt[];
 
 // What the shell around the reader noted when it ended.
 struct ViewerEnd {
@@ -55,6 +62,7 @@ struct ViewerEnd {
   std::string SttyBefore;  // stty -a before the reader started
   std::string SttyAfter;   // and after it ended
   std::string Flags;       // the pane's modes after it ended: alternate screen, cursor, keypad, mouse
+  std::vector<std::string> Screen;  // the screen once the shell's prompt is on it (empty: it never came)
 };
 
 // The modes of a pane that no program has changed, as ViewerEnd::Flags shows them.

@@ -13,11 +13,15 @@
 
 namespace kivra::testkit {
 
-ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) {
+ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) : name_(name) {
   dir_.Put(name, bytes);
+  Restart();
+}
+
+void ReaderOnGuide::Restart() const {
   ResetRun();
-  if (!DatabaseOpen(name)) throw std::runtime_error("the test database does not open");
-  ReaderStart(name);
+  if (!DatabaseOpen(name_)) throw std::runtime_error("the test database does not open");
+  ReaderStart(name_);
 }
 
 ReaderOnGuide::~ReaderOnGuide() { ResetRun(); }
@@ -115,13 +119,13 @@ void Record(Seen* seen, std::uint32_t cols) {
 bool Follow(std::vector<std::string>& notes) {
   const std::size_t before = History.size();
   ReaderKey(KeyEnter);
-  if (!Note.empty()) notes.push_back(Note);
+  if (!StatusNote().empty()) notes.push_back(StatusNote());
   return History.size() > before;
 }
 
 void Back(std::vector<std::string>& notes) {
   ReaderKey(KeyBack);
-  if (!Note.empty()) notes.push_back(Note);
+  if (!StatusNote().empty()) notes.push_back(StatusNote());
 }
 
 // Each see-also entry of the text the reader stands on, and back.
@@ -160,12 +164,12 @@ void CrawlPage(std::size_t perPage, std::vector<std::string>& notes, Seen* seen,
 
 std::vector<std::string> CrawlReader(std::size_t perPage, Seen* seen, std::uint32_t cols) {
   std::vector<std::string> notes;
-  if (!Note.empty()) notes.push_back(Note);
+  if (!StatusNote().empty()) notes.push_back(StatusNote());
   PressKeys({'?'});
   TypeText("e");
   PressKeys({KeyEnter});
   FinishGuideSearch();
-  if (!Note.empty()) notes.push_back(Note);
+  if (!StatusNote().empty()) notes.push_back(StatusNote());
   if (Here.Kind == PageKind::Matches) Back(notes);
   CrawlPage(perPage, notes, seen, cols);
   for (std::size_t m = 0; m < MenuTable.size() && m < perPage; ++m) {

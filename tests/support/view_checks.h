@@ -24,9 +24,12 @@ class ReaderOnGuide {
   ReaderOnGuide(const ReaderOnGuide&) = delete;
   ReaderOnGuide& operator=(const ReaderOnGuide&) = delete;
   const ScratchDir& Dir() const { return dir_; }
+  // A fresh run state again, the reader started anew on the guide as it is now.
+  void Restart() const;
 
  private:
   ScratchDir dir_;
+  std::string name_;
 };
 
 // Hands the keys to the reader, one after another; a text as its characters.
@@ -47,9 +50,10 @@ std::map<std::int32_t, std::vector<std::string>> SectionLines(const Files& site)
 
 // Goes through the guide as a reader may: the search of the guide for "e", then every menu
 // item, on each page it opens every entry (up to perPage of them) and on each text every
-// see-also entry, one step down, back each time. Returns every note the reader showed on the
-// way, in order. With each text reached, seen gets its offset and its lines as a screen of
-// cols columns shows them, page by page (UTF-8, with the blanks that fill each row).
+// see-also entry, one step down, back each time. Returns every message the status line showed
+// on the way (StatusNote), in order. With each text reached, seen gets its offset and its lines
+// as a screen of cols columns shows them, page by page (UTF-8, with the blanks that fill each
+// row).
 std::vector<std::string> CrawlReader(std::size_t perPage = 16,
                                      std::map<std::int32_t, std::vector<std::string>>* seen = nullptr,
                                      std::uint32_t cols = 150);

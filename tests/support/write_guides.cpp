@@ -2,6 +2,8 @@
 // builds on the same guides and compare what they write (scripts/compare_outputs.sh):
 //   DEMO.NG               the demo guide of the golden runs
 //   SHAPEnnn.NG           the shaped guide of seed nnn, for seeds 0 to SHAPES - 1
+//   PARTS.NG              a guide of 4,800 entries, most of them links, whose entries.html
+//                         goes by letter, the 3,600 of A in parts
 //   DAMAGEnn.NG           the database of row nn of the damaged table
 //   DAMAGEnn.ARGS         that row's switches, one a line, when it has any
 //   GUIDES.TXT            one line per database: its file name, a tab, what it is
@@ -18,6 +20,7 @@
 #include "damaged_guides.h"
 #include "demo_guide.h"
 #include "guide_shapes.h"
+#include "ngbuilder.h"
 
 namespace {
 
@@ -40,6 +43,28 @@ std::string Numbered(const char* prefix, std::size_t n, int digits) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%0*zu", prefix, digits, n);
   return buf;
+}
+
+// 60 source files of 80 entries each, "A entry 0 &&&...": those of the first 45 files begin
+// with A, of the next 10 with b, of the rest with 7; every second entry leads to its file's
+// text, the others nowhere. Entries of more than 2 MB in all, so that entries.html leads to a
+// page per letter, and A, of more than 2 MB alone, is cut into parts.
+std::string PartsGuide() {
+  using namespace kivra::fixture;
+  NgBuilder b;
+  b.Title("Parts");
+  b.Menu("M", "Topics").Item("Start", Lbl("S0"));
+  for (int f = 0; f < 60; ++f) {
+    const std::string n = std::to_string(f);
+    Struc& s = b.Short("S" + n);
+    for (int i = 0; i < 80; ++i) {
+      const char letter = f < 45 ? 'A' : f < 55 ? 'b' : '7';
+      s.Entry(std::string(1, letter) + " entry " + std::to_string(f * 100 + i) + " " + std::string(100, '&'),
+              i % 2 == 0 ? Lbl("L" + n) : NoTarget);
+    }
+    b.Long("L" + n).Parent(Lbl("S" + n)).Line("The text of file " + n + ".");
+  }
+  return b.Build();
 }
 
 }  // namespace
@@ -73,6 +98,7 @@ int main(int argc, char** argv) {
     put(Numbered("SHAPE", seed, 3) + ".NG", kivra::fixture::MakeShapedGuide(seed).bytes,
         "the shaped guide of seed " + std::to_string(seed));
   }
+  put("PARTS.NG", PartsGuide(), "a guide whose list of entries goes by letter, in parts");
   const std::vector<kivra::testkit::damaged::Case> cases = kivra::testkit::damaged::Cases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const kivra::testkit::damaged::Case& c = cases[i];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,31 +246,32 @@ TEST(Reader, DamagedStructureLeavesTheReaderWhereItWas) {
     PressKeys({KeyHome});
     for (std::size_t i = 0; i < d.entry; ++i) PressKeys({KeyDown});
     PressKeys({KeyEnter});
-    EXPECT_EQ(Note, d.note);
+    const std::string named = d.note.rfind("Runtime error", 0) == 0 ? d.note : "HELP.NG: " + d.note;
+    EXPECT_EQ(StatusNote(), named);
     EXPECT_EQ(Here.Kind, PageKind::Entries);
     EXPECT_EQ(Here.Chosen, d.entry);
     EXPECT_EQ(History.size(), 0u);
     std::vector<std::string> rows = ComposedRows(kRows, kCols);
-    EXPECT_EQ(rows.back().substr(0, d.note.size() + 1), " " + d.note);
+    EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
     EXPECT_EQ(BodyOf(rows), BodyOf(before));
-    // The next key takes the message away.
+    // The next key that does something takes the message away.
     PressKeys({KeyHome});
-    EXPECT_EQ(Note, "");
+    EXPECT_EQ(StatusNote(), "");
   }
   // From a text: its see-also entries past the end and to the unknown id.
   PressKeys({KeyHome, KeyEnter});
   ASSERT_EQ(Here.Kind, PageKind::Text);
   PressKeys({KeyEnter});
-  EXPECT_EQ(Note, "Unexpected Eof.");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unexpected Eof.");
   PressKeys({KeyTab, KeyEnter});
-  EXPECT_EQ(Note, "Unknown structure ID (3).");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (3).");
   EXPECT_EQ(Here.Kind, PageKind::Text);
   EXPECT_EQ(History.size(), 1u);
   // The search of the guide ends at the unknown id, as the index pass does.
   PressKeys({'?', 'g', 'o', 'o', 'd', KeyEnter});
   FinishGuideSearch();
   EXPECT_EQ(Here.Kind, PageKind::Matches);
-  EXPECT_EQ(Note, "Unknown structure ID (3).");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (3).");
   EXPECT_EQ(MatchRow(0), "Good  Good text");
 }
 
@@ -304,16 +306,371 @@ TEST(Reader, DamageFoundWhenTheGuideIsOpened) {
   for (const OpenDamage& c : cases) {
     SCOPED_TRACE(c.what);
     ReaderOnGuide reader(c.db);
-    EXPECT_EQ(Note, c.note);
+    const std::string named = c.note.empty() || c.note.rfind("Runtime error", 0) == 0 ? c.note : "HELP.NG: " + c.note;
+    EXPECT_EQ(StatusNote(), named);
     EXPECT_EQ(Here.Kind, c.kind);
     EXPECT_EQ(!MenuTable.empty(), c.menus);
     const std::vector<std::string> rows = ComposedRows(kRows, kCols);
-    EXPECT_EQ(rows.back().substr(0, c.note.size() + 1), " " + c.note);
+    EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
     PressKeys({KeyMenu});
     EXPECT_EQ(MenuOpen >= 0, c.menus);
     PressKeys({KeyEscape, 'q'});
     EXPECT_TRUE(ReaderDone);
   }
+}
+
+// The ways a reader meets a damage: the first item of the guide leads to it, or an entry, a
+// see-also reference, an item of the second menu, the search of the guide. Each shows the full
+// run's message after the guide's name, and keeps it through keys that do nothing (a message
+// of their own shows for one key) until an action succeeds.
+NgBuilder WaysToADamage(bool firstItemDamaged) {
+  NgBuilder b;
+  b.Title("Ways");
+  b.Menu("M", "Topics").Item("Start", Lbl(firstItemDamaged ? "X" : "S"));
+  b.Menu("N", "More").Item("Odd", Lbl("X"));
+  b.Short("S").Entry("Good", Lbl("L")).Entry("Odd", Lbl("X"));
+  b.Long("L").Parent(Lbl("S")).Line("Good text").SeeAlso("Odd", Lbl("X"));
+  b.RawStruc("X", 7, "body");
+  return b;
+}
+
+struct Way {
+  std::string what;
+  bool firstItemDamaged = false;
+  std::vector<char32_t> keys;
+  PageKind kind;  // where the reader stands then
+};
+
+TEST(Reader, DamageMessageNamesTheGuideAndStaysUntilAnActionSucceeds) {
+  const std::string note = "SAMPLE.NG: Unknown structure ID (7).";
+  const std::vector<Way> ways = {
+      {.what = "on opening", .firstItemDamaged = true, .keys = {}, .kind = PageKind::Empty},
+      {.what = "on Enter", .keys = {KeyDown, KeyEnter}, .kind = PageKind::Entries},
+      {.what = "on a see-also reference", .keys = {KeyEnter, KeyEnter}, .kind = PageKind::Text},
+      {.what = "on an item of a menu", .keys = {KeyMenu, KeyRight, KeyEnter}, .kind = PageKind::Entries},
+      {.what = "on ?", .keys = {'?', 'g', 'o', 'o', 'd', KeyEnter}, .kind = PageKind::Matches},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    ReaderOnGuide reader(WaysToADamage(w.firstItemDamaged).Build(), "SAMPLE.NG");
+    PressKeys(w.keys);
+    FinishGuideSearch();
+    EXPECT_EQ(Here.Kind, w.kind);
+    EXPECT_EQ(StatusNote(), note);
+    EXPECT_EQ((ComposedRows(kRows, kCols).back() + " ").rfind(" " + note + " ", 0), 0u);
+    const std::vector<std::string> shown = ComposedRows(kRows, kCols);
+    // Keys that do nothing keep it; one with a message of its own shows that for a key.
+    PressKeys({'x', KeyLeft});
+    EXPECT_EQ(ComposedRows(kRows, kCols), shown);
+    if (FindPattern.empty()) {
+      PressKeys({'n'});
+      EXPECT_EQ(StatusNote(), "No search yet: / searches the page.");
+      PressKeys({'x'});
+      EXPECT_EQ(ComposedRows(kRows, kCols), shown);
+    }
+    // An action that succeeds takes it away, also when the reader comes back.
+    PressKeys({'h'});
+    EXPECT_EQ(Here.Kind, PageKind::Keys);
+    EXPECT_EQ(StatusNote(), "");
+    PressKeys({KeyBack});
+    EXPECT_EQ(Here.Kind, w.kind);
+    EXPECT_EQ(StatusNote(), "");
+  }
+  // The same damage met again shows its message again; a click is an action as a key is.
+  ReaderOnGuide reader(WaysToADamage(false).Build(), "SAMPLE.NG");
+  PressKeys({KeyDown, KeyEnter, KeyEnter});
+  EXPECT_EQ(StatusNote(), note);
+  ComposedRows(kRows, kCols);
+  ScreenClick(1, 0);  // "Good"
+  EXPECT_EQ(Here.Kind, PageKind::Text);
+  EXPECT_EQ(StatusNote(), "");
+}
+
+// A failed read leaves the way as it was: Back goes to the page before the one the read left
+// from; a page that can't be read again on the way back stays in the history.
+TEST(Reader, BackAfterAFailedRead) {
+  const NgBuilder b = WaysToADamage(false);
+  ReaderOnGuide reader(b.Build());
+  PressKeys({KeyEnter});
+  ASSERT_EQ(Here.Kind, PageKind::Text);
+  PressKeys({KeyEnter});
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (7).");
+  EXPECT_EQ(History.size(), 1u);
+  PressKeys({KeyBack});
+  EXPECT_EQ(Here.Kind, PageKind::Entries);
+  EXPECT_EQ(Here.Offset, b.OffsetOf("S"));
+  EXPECT_EQ(StatusNote(), "");
+  PressKeys({KeyBack});
+  EXPECT_EQ(StatusNote(), "This is where the reading began.");
+  // The short rewritten with an unknown id: Back from the text stays, and works once it is back.
+  PressKeys({KeyEnter});
+  std::string odd = b.Build();
+  odd[static_cast<std::size_t>(b.OffsetOf("S"))] ^= 0x05;
+  reader.Dir().Put("HELP.NG", odd);
+  PressKeys({KeyBack});
+  EXPECT_EQ(Here.Kind, PageKind::Text);
+  EXPECT_EQ(History.size(), 1u);
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (5).");
+  reader.Dir().Put("HELP.NG", b.Build());
+  PressKeys({KeyBack});
+  EXPECT_EQ(Here.Kind, PageKind::Entries);
+  EXPECT_EQ(History.size(), 0u);
+}
+
+// Up and Down go round the items of a menu, Left, Right, Tab and Shift-Tab round the menus;
+// Tab and Shift-Tab go round the see-also references of a text, Left and Right stop at the ends.
+TEST(Reader, MenusAndReferencesGoRound) {
+  ReaderOnGuide reader(RoundGuide());
+  struct Step {
+    char32_t key;
+    int menu;
+    std::uint32_t item;
+  };
+  PressKeys({KeyMenu});
+  for (const Step& step : {Step{KeyUp, 0, 2}, Step{KeyUp, 0, 1}, Step{KeyDown, 0, 2}, Step{KeyDown, 0, 0},
+                           Step{KeyEnd, 0, 2}, Step{KeyHome, 0, 0}, Step{KeyBackTab, 2, 0}, Step{KeyBackTab, 1, 0},
+                           Step{KeyTab, 2, 0}, Step{KeyTab, 0, 0}, Step{KeyLeft, 2, 0}, Step{KeyRight, 0, 0},
+                           Step{KeyRight, 1, 0}, Step{KeyUp, 1, 0}, Step{KeyDown, 1, 0}}) {
+    SCOPED_TRACE("key " + std::to_string(static_cast<std::uint32_t>(step.key)));
+    PressKeys({step.key});
+    EXPECT_EQ(MenuOpen, step.menu);
+    EXPECT_EQ(MenuChosen, step.item);
+  }
+  PressKeys({KeyEscape, KeyEnter});
+  ASSERT_EQ(SeeAlsoLinks.size(), 3u);
+  struct Link {
+    char32_t key;
+    std::uint32_t chosen;
+  };
+  for (const Link& step : {Link{KeyBackTab, 2}, Link{KeyBackTab, 1}, Link{KeyTab, 2}, Link{KeyTab, 0},
+                           Link{KeyLeft, 0}, Link{KeyRight, 1}, Link{KeyRight, 2}, Link{KeyRight, 2},
+                           Link{KeyLeft, 1}}) {
+    SCOPED_TRACE("key " + std::to_string(static_cast<std::uint32_t>(step.key)));
+    PressKeys({step.key});
+    EXPECT_EQ(Here.Chosen, step.chosen);
+  }
+}
+
+// The search of the guide notes the first line of a text that holds the pattern, also where it
+// stands below the first line of a piece of the text (the walk reads a long text in pieces of
+// whole lines), and the matches page and the text it opens show that line.
+TEST(Reader, SearchFindsTheLineThatHoldsThePattern) {
+  NgBuilder b;
+  b.Title("Lines");
+  b.Menu("M", "Topics").Item("Start", Lbl("S"));
+  b.Short("S").Entry("Short text", Lbl("A")).Entry("Long text", Lbl("B"));
+  b.Long("A").Parent(Lbl("S")).Line("first").Line("second").Line("third").Line("the Needle here").Line("needle again");
+  Struc& big = b.Long("B").Parent(Lbl("S"));
+  std::vector<std::string> bigLines;
+  for (int i = 0; i < 400; ++i) {
+    std::string line = "line " + std::to_string(i) + " " + std::string(90, static_cast<char>('a' + i % 26));
+    if (i == 250 || i == 300) line += " needle";
+    bigLines.push_back(line);
+    big.Line(line);
+  }
+  ReaderOnGuide reader(b.Build());
+  PressKeys({'?'});
+  TypeText("NEEDLE");
+  PressKeys({KeyEnter});
+  FinishGuideSearch();
+  ASSERT_EQ(Here.Kind, PageKind::Matches);
+  ASSERT_EQ(Here.Found->size(), 2u);
+  EXPECT_EQ((*Here.Found)[0].Line, 3u);
+  EXPECT_EQ((*Here.Found)[1].Line, 250u);
+  EXPECT_EQ(MatchRow(0), "Short text  the Needle here");
+  EXPECT_EQ(MatchRow(1), "Long text  " + bigLines[250]);
+  for (const std::uint32_t match : {0u, 1u}) {
+    SCOPED_TRACE("match " + std::to_string(match));
+    Here.Chosen = match;
+    PressKeys({KeyEnter});
+    ASSERT_EQ(Here.Kind, PageKind::Text);
+    const std::uint32_t line = match == 0 ? 3 : 250;
+    EXPECT_EQ(FindLine, line);
+    EXPECT_GE(line, Here.Top);
+    EXPECT_LT(line, Here.Top + BodyRows);
+    PressKeys({KeyBack});
+  }
+}
+
+// Names of the file system, listed from KIVRA_PATH and named in messages, keep the user's
+// encoding; a control in them (C0, DEL, C1 written in UTF-8, a byte that is no UTF-8) shows as
+// "?", a character of two columns too.
+// The hardening guide under another title; with a damaged menu, when badMenu.
+std::string TitledGuide(const std::string& title, bool badMenu = false) {
+  NgBuilder b = kHardeningGuide.Builder();
+  b.Title(title);
+  if (badMenu) b.Part("M").Count(0);
+  return b.Build();
+}
+
+TEST(Reader, ControlsInNamesFromKivraPathShowAsQuestionMarks) {
+  ScratchDir dir;
+  const std::string folder = "d\x1b[2J";
+  std::filesystem::create_directories(dir.PathOf(folder));
+  struct Name {
+    std::string file;
+    std::string shown;
+  };
+  const std::vector<Name> names = {
+      {"a\x07" "bell.ng", "a?bell.ng"},          {"b\x1b]0;owned\x07.ng", "b?]0;owned?.ng"},
+      {"c\r\n.ng", "c??.ng"},                     {"d\x7f.ng", "d?.ng"},
+      {"e\xc2\x9b" "31m.ng", "e?31m.ng"},         {"f\x9b" "31m.ng", "f?31m.ng"},
+      {"g\xe6\x97\xa5.ng", "g?.ng"},              {"h\xc3\xa9t\xc3\xa9.ng", "h\xc3\xa9t\xc3\xa9.ng"},
+  };
+  for (const Name& n : names) dir.Put(folder + "/" + n.file, TitledGuide("Good"));
+  dir.Put(folder + "/z\x1b[31m.ng", TitledGuide("Bad", true));
+  ResetRun();
+  setenv("KIVRA_PATH", folder.c_str(), 1);
+  ReaderStart("");
+  constexpr std::uint32_t rows = 14;
+  const std::vector<std::string> screen = ComposedRows(rows, 60);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i].shown);
+    EXPECT_EQ(screen[1 + i], "d?[2J/" + names[i].shown + Spaces(16 - CharCount(names[i].shown)) + "Good");
+  }
+  EXPECT_EQ(screen[1 + names.size()], "d?[2J/z?[31m.ng" + Spaces(7) + "Bad");
+  const auto noControls = [] {
+    for (const Cell& cell : ScreenCells) EXPECT_TRUE(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0)) << Hex(cell.Ch, 4);
+  };
+  noControls();
+  // The guide that can't be opened: its name in the message, as the list shows it.
+  PressKeys({KeyEnd, KeyEnter});
+  EXPECT_EQ(ComposedRows(rows, 60).back().substr(0, 40), " d?[2J/z?[31m.ng: Bad menu structure.   ");
+  noControls();
+  unsetenv("KIVRA_PATH");
+  ResetRun();
+}
+
+// The page of keys (h, F1) lists every key the reader knows, where it acts: each key that
+// changes what the reader shows somewhere is on the page, and each key on the page changes it
+// there. The places are set up so that every key can act: a list, a text scrolled and shifted
+// with a reference chosen in the middle, a menu on an item in the middle, a prompt with text,
+// a search going on.
+struct KeyPlaceSetUp {
+  std::string what;
+  KeyPlace place;
+  std::vector<char32_t> keys;  // from the start page
+  bool search = false;         // then a search of the guide is going on
+};
+
+TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
+  const std::string db = RoundGuide();
+  ScratchDir guides;
+  guides.Put("A.NG", db);
+  setenv("KIVRA_PATH", guides.Path().c_str(), 1);
+  const std::vector<KeyPlaceSetUp> setUps = {
+      {.what = "a list", .place = KeyPlace::Page, .keys = {KeyDown}},
+      {.what = "a text", .place = KeyPlace::Page, .keys = {KeyDown, KeyEnter, KeyPageDown, KeyTab, '>'}},
+      {.what = "a menu", .place = KeyPlace::Menu, .keys = {KeyMenu, KeyDown}},
+      {.what = "a prompt", .place = KeyPlace::Prompt, .keys = {'/', 'a', 'b'}},
+      {.what = "a search", .place = KeyPlace::Search, .keys = {'?', 'z', 'z', KeyEnter}, .search = true},
+  };
+  std::vector<char32_t> keys;
+  for (char32_t k = KeyUp; k <= KeyColumnRight; ++k) keys.push_back(k);
+  for (char32_t c = 1; c < 0x80; ++c) keys.push_back(c);
+  for (const char32_t c : {U'\u00e9', U'\u2500', U'\u65e5'}) keys.push_back(c);
+  const auto typed = [](char32_t k) { return k >= 0x20 && k != 0x7F && k < 0x110000; };
+  std::map<KeyPlace, std::set<char32_t>> acting;
+  ReaderOnGuide reader(db);
+  for (const KeyPlaceSetUp& setUp : setUps) {
+    for (const char32_t k : keys) {
+      reader.Restart();
+      PressKeys(setUp.keys);
+      ASSERT_EQ(GuideSearching(), setUp.search) << setUp.what;
+      if (setUp.place == KeyPlace::Menu || setUp.place == KeyPlace::Prompt) {
+        ASSERT_TRUE(setUp.place == KeyPlace::Menu ? MenuOpen >= 0 : Prompt != PromptKind::None) << setUp.what;
+        // Characters are typed into a prompt and choose an item of a menu: the page says so
+        // of them all at once.
+        if (typed(k)) continue;
+      }
+      const std::vector<std::string> before = ComposedRows(kRows, kCols);
+      const int cursor = CursorRow * 1000 + CursorCol;
+      ReaderKey(k);
+      if (ComposedRows(kRows, kCols) != before || CursorRow * 1000 + CursorCol != cursor || ReaderDone) {
+        acting[setUp.place].insert(k);
+      }
+    }
+  }
+  unsetenv("KIVRA_PATH");
+  std::map<KeyPlace, std::set<char32_t>> listed;
+  std::set<KeyPlace> typedListed;
+  for (const KeyUse& use : ReaderKeys()) {
+    if (use.Keys.empty()) typedListed.insert(use.Where);
+    for (const char32_t k : use.Keys) EXPECT_TRUE(listed[use.Where].insert(k).second) << "listed twice: " << static_cast<std::uint32_t>(k);
+  }
+  for (const KeyPlace place : {KeyPlace::Page, KeyPlace::Menu, KeyPlace::Prompt, KeyPlace::Search}) {
+    SCOPED_TRACE("place " + std::to_string(static_cast<int>(place)));
+    EXPECT_EQ(acting[place], listed[place]);
+  }
+  EXPECT_EQ(typedListed, (std::set<KeyPlace>{KeyPlace::Menu, KeyPlace::Prompt}));
+  // The page holds each, under the heading of its place; Back leaves it.
+  reader.Restart();
+  PressKeys({KeyHelp});
+  ASSERT_EQ(Here.Kind, PageKind::Keys);
+  std::vector<std::string> page;
+  for (const PageLine& line : PageLines) page.push_back(line.Text);
+  std::size_t at = 0;
+  for (const KeyUse& use : ReaderKeys()) {
+    const std::string want = std::string("  ") + use.Names;
+    while (at < page.size() && !(page[at].rfind(want + " ", 0) == 0 && page[at].ends_with(use.What))) ++at;
+    EXPECT_LT(at, page.size()) << "not on the page: " << use.Names << " " << use.What;
+  }
+  for (const std::string& line : page) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_EQ(ComposedRows(kRows, kCols).back(), Status(" Keys of the reader", "line 1 of " + std::to_string(page.size())));
+  PressKeys({'h'});
+  EXPECT_EQ(History.size(), 1u) << "h on the page of keys stays there";
+  PressKeys({KeyEscape});
+  EXPECT_EQ(Here.Kind, PageKind::Entries);
+}
+
+// The cursor stands on the selection, at its start: the chosen line of a list, the chosen item
+// of a menu, the chosen see-also reference; a text without references has it on its top line,
+// a prompt after what is typed.
+struct CursorCase {
+  std::string what;
+  std::vector<char32_t> keys;
+  int row;
+  int col;
+};
+
+TEST(Reader, CursorStandsOnTheSelection) {
+  const std::vector<CursorCase> cases = {
+      {.what = "the first entry", .keys = {}, .row = 1, .col = 0},
+      {.what = "the fourth entry", .keys = {KeyDown, KeyDown, KeyDown}, .row = 4, .col = 0},
+      {.what = "a text's first reference", .keys = {KeyEnter}, .row = 10, .col = 11},
+      {.what = "its second", .keys = {KeyEnter, KeyTab}, .row = 10, .col = 19},
+      {.what = "a text without references", .keys = {KeyEnd, KeyEnter}, .row = 1, .col = 0},
+      {.what = "a menu's first item", .keys = {KeyMenu}, .row = 2, .col = 3},
+      {.what = "its second", .keys = {KeyMenu, KeyDown}, .row = 3, .col = 3},
+      {.what = "the second menu's item", .keys = {KeyMenu, KeyRight}, .row = 2, .col = 12},
+      {.what = "the page of keys", .keys = {'h'}, .row = 1, .col = 0},
+      {.what = "a prompt", .keys = {'/', 'a', 'b'}, .row = 11, .col = 21},
+  };
+  for (const CursorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReaderOnGuide reader(DemoGuide().Build());
+    PressKeys(c.keys);
+    ComposedRows(kRows, kCols);
+    EXPECT_EQ(CursorRow, c.row);
+    EXPECT_EQ(CursorCol, c.col);
+  }
+  // A list scrolled: the chosen line's row on the screen.
+  NgBuilder b;
+  b.Title("Many");
+  b.Menu("M", "Topics").Item("Start", Lbl("S"));
+  Struc& s = b.Short("S");
+  for (int i = 0; i < 30; ++i) s.Entry("Entry " + std::to_string(i), NoTarget);
+  ReaderOnGuide reader(b.Build());
+  PressKeys({KeyEnd, KeyUp});
+  ComposedRows(kRows, kCols);
+  EXPECT_EQ(Here.Top, 21u);
+  EXPECT_EQ(CursorRow, 1 + 28 - 21);
+  EXPECT_EQ(CursorCol, 0);
+  // The guide could not be read: the hint of the empty page.
+  ReaderOnGuide empty("Hello, world\n" + std::string(400, 'x'));
+  ComposedRows(kRows, kCols);
+  EXPECT_EQ(CursorRow, 1);
+  EXPECT_EQ(CursorCol, 1);
 }
 
 // A database that another program rewrites or cuts short while the reader reads it: each page
@@ -340,7 +697,7 @@ TEST(Reader, DatabaseRewrittenOrCutShortWhileRead) {
   // Cut right after that text: the texts after it are gone, the reader stays.
   std::filesystem::resize_file(reader.Dir().PathOf("HELP.NG"), 671);
   PressKeys({KeyTab, KeyEnter});
-  EXPECT_EQ(Note, "Unexpected Eof.");
+  EXPECT_EQ(StatusNote(), "HELP.NG: Unexpected Eof.");
   EXPECT_EQ(Here.Kind, PageKind::Text);
   PressKeys({KeyBack});
   EXPECT_EQ(Here.Kind, PageKind::Entries) << "the short structure is still there";
@@ -441,20 +798,15 @@ TEST(Reader, ScreensOfEverySizeHoldTogether) {
 
 TEST(Reader, GuidesOfTheFoldersOfKivraPath) {
   ScratchDir dir;
-  NgBuilder one = kHardeningGuide.Builder();
-  one.Title("First");
-  NgBuilder two = kHardeningGuide.Builder();
-  two.Title("Second");
-  NgBuilder three = kHardeningGuide.Builder();
-  three.Title("Third");
+  const std::string one = TitledGuide("First");
   std::filesystem::create_directories(dir.PathOf("A"));
   std::filesystem::create_directories(dir.PathOf("B/deep"));
-  dir.Put("A/ONE.NG", one.Build());
-  dir.Put("A/two.ng", two.Build());
+  dir.Put("A/ONE.NG", one);
+  dir.Put("A/two.ng", TitledGuide("Second"));
   dir.Put("A/notes.ng", "plain text, no guide\n" + std::string(400, '.'));
-  dir.Put("A/README", one.Build());
-  dir.Put("B/three.Ng", three.Build());
-  dir.Put("top.ng", one.Build());
+  dir.Put("A/README", one);
+  dir.Put("B/three.Ng", TitledGuide("Third"));
+  dir.Put("top.ng", one);
   std::filesystem::create_symlink("ONE.NG", dir.PathOf("A/same.ng"));
   ResetRun();
   setenv("KIVRA_PATH", "A:B/:A:", 1);
@@ -481,7 +833,7 @@ TEST(Reader, GuidesOfTheFoldersOfKivraPath) {
   // A guide that can't be opened: the reader stays on the list.
   std::filesystem::remove(dir.PathOf("A/ONE.NG"));
   PressKeys({KeyHome, KeyEnter});
-  EXPECT_EQ(Note, "Error on input.");
+  EXPECT_EQ(StatusNote(), "A/ONE.NG: No such file or directory");
   EXPECT_EQ(Here.Kind, PageKind::Guides);
   unsetenv("KIVRA_PATH");
   EXPECT_EQ(GuidePathVariable(), ".");

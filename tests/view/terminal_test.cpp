@@ -1,14 +1,18 @@
 // The terminal reader in a real terminal: tmux runs `kivra --view` on the demo guide, the
 // sample and shaped guides; send-keys drives it and capture-pane reads the screen. After every
 // way out the terminal is as it was: the same stty settings, the alternate screen left, the
-// cursor shown, keypad and mouse modes off; and nothing was written anywhere.
+// cursor shown, keypad and mouse modes off, the screen clean for the shell's prompt; and
+// nothing was written anywhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -27,22 +31,32 @@ using namespace testkit;
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed"; \
   } while (0)
 
-// The reader ended with status, the terminal as it was, and the directory as it was placed
-// (with namesOnly, the names alone are compared).
-void ExpectCleanEnd(const ViewerInTmux& v, int status, const Files& placed, bool namesOnly = false) {
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+// The reader ended with status, the terminal as it was, the shell's prompt alone on the screen
+// (nothing of the reader's screen left, the prompt's row clean), and the directory as it was
+// placed (with namesOnly, the names alone are compared). The shell may say a line of its own
+// before the prompt (that a signal ended the reader). Gives the prompt's row.
+int ExpectCleanEnd(const ViewerInTmux& v, int status, const Files& placed, bool namesOnly = false,
+                   const std::string& shellSays = "") {
   const ViewerEnd end = v.WaitEnd();
-  ASSERT_TRUE(end.Ended) << "the reader did not end";
+  EXPECT_TRUE(end.Ended) << "the reader did not end";
+  if (!end.Ended) return -1;
   EXPECT_EQ(end.Status, status);
   EXPECT_FALSE(end.SttyBefore.empty());
   EXPECT_EQ(end.SttyAfter, end.SttyBefore);
   EXPECT_EQ(end.Flags, kPlainPaneFlags);
-  EXPECT_EQ(RowWith(v.Pane().Screen(), "h keys  q quit"), -1) << "the reader's screen is still shown";
+  const int prompt = RowWith(end.Screen, kShellPrompt);
+  EXPECT_NE(prompt, -1) << "the shell's prompt never came";
+  for (int r = 0; r < static_cast<int>(end.Screen.size()); ++r) {
+    const std::string want = r == prompt ? kShellPrompt : r + 1 == prompt ? shellSays : "";
+    EXPECT_EQ(Trimmed(end.Screen[static_cast<std::size_t>(r)]), want) << "row " << r;
+  }
   EXPECT_EQ(v.DirFiles(namesOnly), placed);
-}
-
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
+  return prompt;
 }
 
 // Waits for text on the screen, and says what the screen held when it never came.
@@ -152,8 +166,8 @@ TEST(TerminalReader, MouseWheelAndClicks) {
   WaitFor(v, "│ Cursor keys │");
   v.Pane().Type(MouseAt(0, 14, 2) + MouseAt(0, 14, 2, true));
   WaitFor(v, "Sample Guide » Index » Cursor keys");
-  // The see-also bar: "See also: Cut and paste  Find", Find at columns 26 to 29.
-  v.Pane().Type(MouseAt(0, 27, 28) + MouseAt(0, 27, 28, true));
+  // The see-also bar: "See also: Cut, paste  Find", Find at columns 23 to 26.
+  v.Pane().Type(MouseAt(0, 24, 28) + MouseAt(0, 24, 28, true));
   WaitFor(v, "Sample Guide » Index » Find");
   v.Pane().Keys({"q"});
   ExpectCleanEnd(v, 0, placed);
@@ -342,11 +356,11 @@ TEST(TerminalReader, TerminatedOrHungUp) {
     const int pid = v.ReaderPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, sig), 0);
-    ExpectCleanEnd(v, 128 + sig, placed);
+    ExpectCleanEnd(v, 128 + sig, placed, false, sig == SIGTERM ? "Terminated" : "Hangup");
   }
 }
 
-// Colours, unless NO_COLOR says none: then reverse video and bold alone.
+// Colours, unless NO_COLOR says none (set and not empty): then reverse video and bold alone.
 TEST(TerminalReader, NoColorGivesAScreenWithoutColours) {
   REQUIRE_TMUX();
   const auto colours = [](const std::vector<std::string>& screen) {
@@ -367,9 +381,15 @@ TEST(TerminalReader, NoColorGivesAScreenWithoutColours) {
     return n;
   };
   const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
-  for (const bool noColour : {false, true}) {
-    SCOPED_TRACE(noColour ? "NO_COLOR=1" : "colours");
-    ViewerInTmux v(placed, {"DEMO.NG"}, 100, 30, noColour ? std::vector<std::string>{"NO_COLOR=1"} : std::vector<std::string>{});
+  struct Setting {
+    std::vector<std::string> env;
+    bool noColour;
+  };
+  for (const Setting& setting : {Setting{{}, false}, Setting{{"NO_COLOR="}, false}, Setting{{"NO_COLOR=1"}, true},
+                                 Setting{{"NO_COLOR=no"}, true}}) {
+    const bool noColour = setting.noColour;
+    SCOPED_TRACE(setting.env.empty() ? "NO_COLOR unset" : setting.env[0]);
+    ViewerInTmux v(placed, {"DEMO.NG"}, 100, 30, setting.env);
     WaitFor(v, "entry 1 of 4");
     const std::vector<std::string> screen = v.Pane().Screen(true);
     if (noColour) {
@@ -381,6 +401,102 @@ TEST(TerminalReader, NoColorGivesAScreenWithoutColours) {
     v.Pane().Keys({"q"});
     ExpectCleanEnd(v, 0, placed);
   }
+}
+
+// On a terminal with an alternate screen and on one without (vt100, which keeps the reader's
+// screen after it): the settings as they were, and the shell's prompt on a clean screen, on
+// the last row where the reader's screen stood.
+TEST(TerminalReader, EveryTerminalTypeLeftCleanForTheShell) {
+  REQUIRE_TMUX();
+  const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
+  struct Type {
+    std::string term;
+    bool alternate;
+  };
+  for (const Type& t : {Type{"vt100", false}, Type{"screen", true}, Type{"xterm-256color", true}}) {
+    SCOPED_TRACE(t.term);
+    constexpr int rows = 24;
+    ViewerInTmux v(placed, {"DEMO.NG"}, 80, rows, {"TERM=" + t.term});
+    WaitFor(v, "Demo Guide » Topics » Overview");
+    EXPECT_EQ(v.Pane().Format("#{alternate_on}"), t.alternate ? "1" : "0");
+    // m: a vt100 has no F10.
+    v.Pane().Keys({"m"});
+    WaitFor(v, "│ Commands │");
+    v.Pane().Keys({"Down", "Enter"});
+    WaitFor(v, "Demo Guide » Topics » Commands");
+    v.Pane().Keys({"q"});
+    const int prompt = ExpectCleanEnd(v, 0, placed);
+    EXPECT_EQ(prompt, t.alternate ? 0 : rows - 1);
+  }
+}
+
+// Waits until the cursor stands at row, col, and says where it stood when it never came.
+void WaitForCursor(const ViewerInTmux& v, int row, int col) {
+  for (int tries = 0; tries < 750; ++tries) {
+    if (v.Pane().Cursor() == std::make_pair(row, col)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto [r, c] = v.Pane().Cursor();
+  FAIL() << "the cursor stands at " << r << ", " << c << ", not " << row << ", " << col;
+}
+
+// The cursor on the selection, where a screen reader that follows it keeps the place: the
+// chosen entry, menu item or see-also reference, at its start; Up goes round a menu, Shift-Tab
+// round the menus and the references.
+TEST(TerminalReader, CursorOnTheSelection) {
+  REQUIRE_TMUX();
+  const Files placed = {{"ROUND.NG", RoundGuide()}};
+  ViewerInTmux v(placed, {"ROUND.NG"}, 100, 30);
+  WaitFor(v, "entry 1 of 3");
+  WaitForCursor(v, 1, 0);
+  v.Pane().Keys({"Down", "Down"});
+  WaitFor(v, "entry 3 of 3");
+  WaitForCursor(v, 3, 0);
+  v.Pane().Keys({"F10"});
+  WaitFor(v, "│ One    │");
+  WaitForCursor(v, 2, 3);
+  v.Pane().Keys({"Up"});
+  WaitForCursor(v, 4, 3);
+  v.Pane().Keys({"BTab"});
+  WaitFor(v, "│ Last   │");
+  WaitForCursor(v, 2, 20);
+  v.Pane().Keys({"Escape", "Home", "Enter"});
+  WaitFor(v, "See also: First  Second  Third");
+  WaitForCursor(v, 28, 11);
+  v.Pane().Keys({"BTab"});
+  WaitForCursor(v, 28, 26);
+  v.Pane().Keys({"BTab"});
+  WaitForCursor(v, 28, 18);
+  v.Pane().Keys({"Tab"});
+  WaitForCursor(v, 28, 26);
+  v.Pane().Keys({"Enter"});
+  WaitFor(v, "Round » Topics » One » Third");
+  v.Pane().Keys({"/"});
+  WaitFor(v, "Find in the page:");
+  v.Pane().Type("ab");
+  WaitForCursor(v, 29, 21);
+  v.Pane().Keys({"Escape", "q"});
+  ExpectCleanEnd(v, 0, placed);
+}
+
+// h shows the page of keys, with the keys the status line's hint leaves out; Esc goes back.
+TEST(TerminalReader, PageOfKeys) {
+  REQUIRE_TMUX();
+  const Files placed = {{"DEMO.NG", DemoGuide().Build()}};
+  ViewerInTmux v(placed, {"DEMO.NG"}, 100, 40);
+  WaitFor(v, "entry 1 of 4");
+  v.Pane().Keys({"h"});
+  WaitFor(v, "Keys of the reader");
+  for (const KeyUse& use : ReaderKeys()) {
+    const std::vector<std::string> screen = v.Pane().Screen();
+    bool found = false;
+    for (const std::string& row : screen) found = found || (row.find(use.Names) == 2 && row.find(use.What) != std::string::npos);
+    EXPECT_TRUE(found) << use.Names << "  " << use.What;
+  }
+  v.Pane().Keys({"Escape"});
+  WaitFor(v, "entry 1 of 4");
+  v.Pane().Keys({"q"});
+  ExpectCleanEnd(v, 0, placed);
 }
 
 // A terminal that can't place the cursor, or none known: the reader says a terminal is needed.

@@ -317,6 +317,19 @@ TEST(Docset, SeveralNamedApart) {
   }
 }
 
+// An untitled guide is named by its database, whose name may hold what XML gives a meaning
+// to: Info.plist escapes it, and the bundle name and identifier hold none of it.
+TEST(Docset, UntitledNameWithXmlSpecials) {
+  const Files placed = {{"R&D's.ng", kBareTinyGuide.Bytes()}};
+  const RunResult r = RunKivra({"--docset", "--quiet", "OUT", "R&D's.ng"}, WithFiles(placed));
+  ExpectSane(r);
+  EXPECT_EQ(r.exitCode, 0);
+  const Files docset = SiteOf(r, "OUT/R_D_s.docset");
+  ASSERT_EQ(docset.count("Contents/Info.plist"), 1u);
+  EXPECT_EQ(docset.at("Contents/Info.plist"), Plist("r_d_s", "R&amp;D's"));
+  EXPECT_EQ(DocsetProblems(docset), Problems{});
+}
+
 // The texts of entries.html that are links, as names (HTML escapes undone, each run of blanks
 // and no-break spaces one blank, none at either end) with where they lead.
 std::set<std::pair<std::string, std::string>> LinkedEntries(const std::string& entries) {

@@ -22,6 +22,7 @@
 
 #include "link_checker.h"
 #include "test_kit.h"
+#include "writers/site/frame.h"
 #include "writers/site/search_script.h"
 #include "writers/site/style.h"
 
@@ -30,12 +31,20 @@ namespace {
 
 using namespace testkit;
 
-// The frame of every page around its <main>: the head with its title and the script, the
-// navigation line (with the links given after "All entries", then the search field), and the
-// end.
-std::string Page(const std::string& title, const std::string& moreNav, const std::string& main) {
+// What stands between the parts of a page's title: an em dash between blanks.
+const std::string kDash = " \xE2\x80\x94 ";
+
+// The live region under the navigation line that the search's first results fill.
+const std::string kPanel = "<div id=\"search-panel\" class=\"search-panel\" aria-live=\"polite\"></div>\n";
+
+// The frame of every page around its <main>: the head with its language, title and script,
+// the link that skips to the text, the navigation line (with the links given after "All
+// entries", then the search field), the panel of the search's results (none on the search
+// page), and the end.
+std::string Page(const std::string& title, const std::string& moreNav, const std::string& main,
+                 const std::string& panel = kPanel) {
   return "<!DOCTYPE html>\n"
-         "<html>\n"
+         "<html lang=\"en\">\n"
          "<head>\n"
          "<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -46,12 +55,14 @@ std::string Page(const std::string& title, const std::string& moreNav, const std
          "<script src=\"search.js\" defer></script>\n"
          "</head>\n"
          "<body>\n"
+         "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n"
          "<nav><a href=\"index.html\">Demo Guide</a> <a href=\"entries.html\">All entries</a>" +
          moreNav +
          " <form class=\"search\" action=\"search.html\" role=\"search\"><input type=\"search\" name=\"q\" "
          "id=\"search-field\" placeholder=\"Search\" aria-label=\"Search the guide\" autocomplete=\"off\"></form>"
-         "</nav>\n"
-         "<main>\n" +
+         "</nav>\n" +
+         panel +
+         "<main id=\"main\">\n" +
          main +
          "</main>\n"
          "</body>\n"
@@ -80,18 +91,18 @@ const std::string kIndex = Page("Demo Guide", "",
                                 "<section>\n"
                                 "<h2>Files</h2>\n"
                                 "<ul class=\"menu\">\n"
-                                "<li><a href=\"DEMO001.html\">DEMO001</a>  Topics: Overview</li>\n"
-                                "<li><a href=\"DEMO002.html\">DEMO002</a>  Topics: Commands</li>\n"
-                                "<li><a href=\"DEMO003.html\">DEMO003</a>  Appendix</li>\n"
+                                "<li><a href=\"DEMO001.html\">DEMO001  Topics: Overview</a></li>\n"
+                                "<li><a href=\"DEMO002.html\">DEMO002  Topics: Commands</a></li>\n"
+                                "<li><a href=\"DEMO003.html\">DEMO003  Appendix</a></li>\n"
                                 "<li><a href=\"unfiled.html\">Texts in no source file</a></li>\n"
                                 "</ul>\n"
                                 "</section>\n");
 
 // A to Z, equal texts in guide order: the menu item Commands before the entry Commands.
 const std::string kEntries =
-    Page("All entries - Demo Guide", "",
+    Page("All entries" + kDash + "Demo Guide", "",
          "<h1>All entries</h1>\n"
-         "<p><a href=\"#letter-A\">A</a> <a href=\"#letter-C\">C</a> <a href=\"#letter-G\">G</a> "
+         "<p class=\"letters\"><a href=\"#letter-A\">A</a> <a href=\"#letter-C\">C</a> <a href=\"#letter-G\">G</a> "
          "<a href=\"#letter-L\">L</a> <a href=\"#letter-N\">N</a> <a href=\"#letter-O\">O</a></p>\n"
          "<h2 id=\"letter-A\">A</h2>\n"
          "<ul class=\"entries\">\n"
@@ -120,7 +131,8 @@ const std::string kEntries =
          "<li><a href=\"DEMO001.html\">Overview</a></li>\n"
          "</ul>\n");
 
-const std::string kFile1 = Page("Topics: Overview - Demo Guide", " <a href=\"DEMO002.html\" rel=\"next\">Next</a>",
+// Each file page is titled by its title, its file and the guide.
+const std::string kFile1 = Page("Topics: Overview" + kDash + "DEMO001" + kDash + "Demo Guide", " <a href=\"DEMO002.html\" rel=\"next\">Next</a>",
                                 "<h1>Topics: Overview</h1>\n"
                                 "<p class=\"reached\">Reached from: <a href=\"index.html#menu-1-1\">Topics: Overview</a> "
                                 "\xC2\xB7 <a href=\"index.html#menu-2-1\">Index: All entries</a></p>\n"
@@ -146,7 +158,7 @@ const std::string kFile1 = Page("Topics: Overview - Demo Guide", " <a href=\"DEM
                                 "</pre>\n"
                                 "</section>\n");
 
-const std::string kFile2 = Page("Topics: Commands - Demo Guide",
+const std::string kFile2 = Page("Topics: Commands" + kDash + "DEMO002" + kDash + "Demo Guide",
                                 " <a href=\"DEMO001.html\" rel=\"prev\">Previous</a>"
                                 " <a href=\"DEMO003.html\" rel=\"next\">Next</a>",
                                 "<h1>Topics: Commands</h1>\n"
@@ -165,7 +177,7 @@ const std::string kFile2 = Page("Topics: Commands - Demo Guide",
 
 // No entry leads to file 3 and no menu item: it has no title, and its first line gives it one.
 // The page of the texts in no source file comes after it.
-const std::string kFile3 = Page("Appendix - Demo Guide",
+const std::string kFile3 = Page("Appendix" + kDash + "DEMO003" + kDash + "Demo Guide",
                                 " <a href=\"DEMO002.html\" rel=\"prev\">Previous</a>"
                                 " <a href=\"unfiled.html\" rel=\"next\">Next</a>",
                                 "<h1>Appendix</h1>\n"
@@ -178,7 +190,7 @@ const std::string kFile3 = Page("Appendix - Demo Guide",
 
 // LX, whose parent is no structure: its section is headed by its first line, as in a file
 // without entries; nothing leads to it, so no line says what does.
-const std::string kUnfiled = Page("Texts in no source file - Demo Guide",
+const std::string kUnfiled = Page("Texts in no source file" + kDash + "Demo Guide",
                                   " <a href=\"DEMO003.html\" rel=\"prev\">Previous</a>",
                                   "<h1>Texts in no source file</h1>\n"
                                   "<section id=\"s00000358\">\n"
@@ -188,12 +200,15 @@ const std::string kUnfiled = Page("Texts in no source file - Demo Guide",
                                   "</pre>\n"
                                   "</section>\n");
 
-// The page of the search's results, which the script fills.
-const std::string kSearch = Page("Search - Demo Guide", "",
+// The page of the search's results, which the script fills in a live region of its own.
+const std::string kSearch = Page("Search" + kDash + "Demo Guide", "",
                                  "<h1>Search</h1>\n"
+                                 "<div class=\"search-live\" aria-live=\"polite\">\n"
                                  "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
                                  "<a href=\"entries.html\">All entries</a> lists every entry.</noscript></p>\n"
-                                 "<ol id=\"search-results\" class=\"results\"></ol>\n");
+                                 "<ol id=\"search-results\" class=\"results\"></ol>\n"
+                                 "</div>\n",
+                                 "");
 
 // The search's index: the pages, the one file of words (from word 0) and the two of places,
 // from the menu items (0) and from the sections (8).
@@ -254,10 +269,11 @@ const std::string kWords =
     "[\"welcome\",\"\",\"\",\"I\",\"A\"]]);\n";
 
 // The site's list of the files it wrote, for the next export into the directory.
-const std::string kManifest =
-    "# The files that kivra --html wrote here; the next export removes those its site lacks.\n"
-    "DEMO001.html\nDEMO002.html\nDEMO003.html\nentries.html\nindex.html\nkivra.css\n"
-    "search-map.js\nsearch-p0.js\nsearch-p8.js\nsearch-w0.js\nsearch.html\nsearch.js\nunfiled.html\n";
+// The list of the files the export wrote, in its order (by name), each as it stands.
+const std::vector<std::string> kListed = {"DEMO001.html", "DEMO002.html", "DEMO003.html", "entries.html",
+                                          "index.html",   "kivra.css",    "search-map.js", "search-p0.js",
+                                          "search-p8.js", "search-w0.js", "search.html",  "search.js",
+                                          "unfiled.html"};
 
 // The progress of a full run up to its summary block, then the pages.
 const std::string kConsole =
@@ -280,9 +296,14 @@ const std::string kConsole =
 
 TEST(GoldenExport, DemoGuideEveryByte) {
   const std::string db = DemoGuide().Build();
+  // In a directory that stays, so that the list's record of each file can be seen against it.
+  const ScratchDir scratchRun;
   RunSetup setup;
+  setup.dir = scratchRun.Path();
   setup.files["DEMO.NG"] = db;
   const RunResult r = RunKivra({"--html", "site", "DEMO.NG"}, setup);
+  std::string list = kListHead;
+  for (const std::string& name : kListed) list += ListLineOf(scratchRun.PathOf("site/" + name), name);
 
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kDone);
@@ -302,7 +323,7 @@ TEST(GoldenExport, DemoGuideEveryByte) {
       {"site/search-p0.js", kEntryPlaces},
       {"site/search-p8.js", kSectionPlaces},
       {"site/search-w0.js", kWords},
-      {"site/.kivra-files", kManifest},
+      {"site/.kivra-files", list},
   };
   EXPECT_EQ(r.files, expected);
   // The same, file by file, for a readable message when one differs.
@@ -333,6 +354,75 @@ TEST(GoldenExport, QuietWritesTheSamePages) {
   EXPECT_EQ(r.files.at("out/site/search-w0.js"), kWords);
   EXPECT_EQ(r.files.at("out/site/unfiled.html"), kUnfiled);
   EXPECT_EQ(r.files.size(), 15u);
+}
+
+// The pages' language: KIVRA_LANG when it holds a well-formed language tag, else en; every
+// other byte of the export stays the same. A value that is no tag (a locale's name, markup, a
+// tag cut short) never reaches a page.
+TEST(GoldenExport, LanguageOfThePages) {
+  const std::string db = DemoGuide().Build();
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* lang;
+  };
+  const std::vector<Case> cases = {
+      {.value = nullptr, .lang = "en"},
+      {.value = "de-CH", .lang = "de-CH"},
+      {.value = "zh-Hant-TW", .lang = "zh-Hant-TW"},
+      {.value = "es-419", .lang = "es-419"},
+      {.value = "x-demo", .lang = "x-demo"},
+      {.value = "", .lang = "en"},
+      {.value = "de_CH.UTF-8", .lang = "en"},
+      {.value = "de-", .lang = "en"},
+      {.value = "en\" onload=\"x", .lang = "en"},
+      {.value = "C", .lang = "en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    RunSetup setup;
+    setup.files["DEMO.NG"] = db;
+    if (c.value != nullptr) setup.env["KIVRA_LANG"] = c.value;
+    const RunResult r = RunKivra({"--html", "--quiet", "site", "DEMO.NG"}, setup);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kDone);
+    const std::map<std::string, std::string> pages = {{"site/index.html", kIndex},     {"site/entries.html", kEntries},
+                                                      {"site/search.html", kSearch},   {"site/DEMO001.html", kFile1},
+                                                      {"site/DEMO002.html", kFile2},   {"site/DEMO003.html", kFile3},
+                                                      {"site/unfiled.html", kUnfiled}};
+    for (const auto& [name, bytes] : pages) {
+      std::string want = bytes;
+      want.replace(want.find("<html lang=\"en\">"), 16, "<html lang=\"" + std::string(c.lang) + "\">");
+      EXPECT_EQ(r.files.at(name), want) << name;
+    }
+  }
+}
+
+// What a language tag is, as the pages take one.
+TEST(GoldenExport, LanguageTags) {
+  struct Case {
+    std::string text;
+    bool tag;
+  };
+  const std::vector<Case> cases = {
+      {.text = "en", .tag = true},           {.text = "EN-gb", .tag = true},
+      {.text = "sr-Latn-RS", .tag = true},   {.text = "de-CH-1996", .tag = true},
+      {.text = "en-a-bbb-x-a-ccc", .tag = true}, {.text = "i-klingon", .tag = true},
+      {.text = "x-private", .tag = true},    {.text = "abcdefgh", .tag = true},
+      {.text = "", .tag = false},            {.text = "e", .tag = false},
+      {.text = "x", .tag = false},           {.text = "en-", .tag = false},
+      {.text = "-en", .tag = false},         {.text = "en--gb", .tag = false},
+      {.text = "en-a", .tag = false},        {.text = "abcdefghi", .tag = false},
+      {.text = "en-abcdefghi", .tag = false}, {.text = "1en", .tag = false},
+      {.text = "en_GB", .tag = false},       {.text = "en GB", .tag = false},
+      {.text = "en-\xC3\xA9", .tag = false}, {.text = "de\"x", .tag = false},
+      {.text = "x-" + std::string(8, 'a') + "-" + std::string(8, 'b') + "-" + std::string(8, 'c') + "-" +
+               std::string(8, 'd') + "-" + std::string(8, 'e') + "-" + std::string(8, 'f') + "-abcdefg",
+       .tag = true},  // 63 characters
+      {.text = "x-" + std::string(8, 'a') + "-" + std::string(8, 'b') + "-" + std::string(8, 'c') + "-" +
+               std::string(8, 'd') + "-" + std::string(8, 'e') + "-" + std::string(8, 'f') + "-abcdefgh",
+       .tag = false},  // 64
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLanguageTag(c.text), c.tag) << c.text;
 }
 
 }  // namespace

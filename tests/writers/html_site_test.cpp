@@ -47,6 +47,7 @@ void ExpectSiteOf(const SiteCase& c) {
   const Files pages = SiteOf(site, c.outDir);
   for (const char* name : {"index.html", "entries.html", "kivra.css"}) EXPECT_EQ(pages.count(name), 1u) << name;
   EXPECT_EQ(SiteProblems(pages), Problems{});
+  EXPECT_EQ(TitleProblems(pages), Problems{});
 
   const RunResult again = RunKivra(args, o);
   EXPECT_EQ(again.exitCode, 0);

@@ -37,7 +37,11 @@ TEST(HtmlStyle, RulesForWhatThePagesUse) {
       "h1 {",
       "h2 {",
       "section {",
-      "a {\n  color: var(--link);\n  text-decoration: underline;",
+      // Every link a target of 24 px each way at the usual size.
+      "a {\n  display: inline-block;\n  min-width: 1.5rem;\n  min-height: 1.5rem;\n  line-height: 1.5rem;",
+      "  line-height: 1.5rem;\n  color: var(--link);\n  text-decoration: underline;",
+      "a.skip {",
+      "a.skip:not(:focus) {",
       "a:focus-visible {",
       ".nowhere {",
       "ul.entries, ul.menu {",
@@ -47,21 +51,34 @@ TEST(HtmlStyle, RulesForWhatThePagesUse) {
       "p.reached {",
       "nav form.search {",
       "nav input[type=\"search\"] {",
+      "border: 1px solid var(--field);",
+      "mark {\n  color: var(--mark-text);\n  background: var(--mark);",
       ".search-panel {",
       "ol.results {",
       "ol.results .line {",
-      "mark {",
       "p.letters, p.parts {",
-      // A block with the script's width (--cols) fits a narrow screen while it stays readable,
-      // and scrolls past that; in print it fits the page, and without the script it wraps.
+      // A block with the script's width (--cols) fits the printed page, and without the script
+      // it wraps there.
       "@media (max-width: 40rem) {",
-      "font-size: max(0.55em, min(1em, calc((100vw - 1.5rem) / (var(--cols) * 0.61))));",
       "@media print {",
       "pre, ul.entries, ul.menu, ol.results .line {\n    overflow: visible;",
       "pre {\n    white-space: pre-wrap;",
       "pre.fit {\n    white-space: pre;\n    font-size: min(1em, calc(100vw / (var(--cols) * 0.61)));",
   };
   for (const char* s : selectors) EXPECT_NE(css.find(s), std::string::npos) << s;
+}
+
+// On a screen every size is in em or rem, so that the text grows with the browser's zoom: no
+// length of the window's (vw, vh) and no font size in pixels before the rules of print.
+TEST(HtmlStyle, ScreenSizesGrowWithZoom) {
+  const std::string css = KivraCss;
+  const std::string screen = css.substr(0, css.find("@media print {"));
+  ASSERT_LT(screen.size(), css.size());
+  for (const char* unit : {"vw", "vh", "vmin", "vmax"}) EXPECT_EQ(screen.find(unit), std::string::npos) << unit;
+  for (std::size_t at = screen.find("font-size:"); at != std::string::npos; at = screen.find("font-size:", at + 1)) {
+    const std::string value = screen.substr(at, screen.find(';', at) - at);
+    EXPECT_TRUE(value.find("em") != std::string::npos && value.find("px") == std::string::npos) << value;
+  }
 }
 
 }  // namespace

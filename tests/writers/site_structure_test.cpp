@@ -27,8 +27,9 @@ bool Holds(const std::string& page, const std::string& text) { return page.find(
 // File 1 (S1): First -> L1 (its own), Second -> S2 (file 2), Nothing -> none; L1 sees also the
 // loose text and the orphan. File 2 (S2): Two -> L2; its orphan text LO (parent S2) is led to
 // by no entry. File 3 (S3): nothing leads to it, and its first text begins with blank lines.
-// File 4 (L4): a long text without parent whose first line is 70 characters long. LX names a
-// parent that is no structure. The menus lead to S1, to L1 inside file 1 and to LX.
+// File 4 (L4): a long text without parent whose first line is 70 characters long. File 5
+// (S5): nothing leads to it and it has no text, so nothing titles it. LX names a parent that
+// is no structure. The menus lead to S1, to L1 inside file 1 and to LX.
 NgBuilder StructureGuide() {
   NgBuilder b;
   b.Title("Structure");
@@ -42,6 +43,7 @@ NgBuilder StructureGuide() {
   b.Short("S3").Entry("x", Lbl("L3"));
   b.Long("L3").Parent(Lbl("S3")).Line("").Line(Blanks(5)).Line("   Third page text   ").Line("more");
   b.Long("L4").Line(std::string(70, 'w')).Line("body");
+  b.Short("S5").Entry("y", NoTarget);
   b.Long("LX").Parent(Off(0x7FFFFF00)).Line("Loose text").SeeAlso("Fourth", Lbl("L4"));
   return b;
 }
@@ -62,14 +64,22 @@ TEST(SiteStructure, LinksTitlesAndWhatLeadsToEachPage) {
   EXPECT_TRUE(Holds(index, "<li id=\"menu-2-1\"><a href=\"HELP001.html#" + l1 + "\">Inner</a></li>\n"));
   EXPECT_TRUE(Holds(index, "<li id=\"menu-2-2\"><a href=\"unfiled.html#" + lx + "\">Loose</a></li>\n"));
   // Every page titled: file 3 by its first line that is not blank, file 4 by its first line cut
-  // to 55 characters, and the page of the texts in no source file.
-  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP002.html\">HELP002</a>  Second</li>\n"));
-  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP003.html\">HELP003</a>  Third page text</li>\n"));
-  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP004.html\">HELP004</a>  " + std::string(55, 'w') + "</li>\n"));
+  // to 55 characters, file 5 by nothing, and the page of the texts in no source file. The link
+  // to each file says where it leads, by its name and its title; the document's title names
+  // the page's title, its file and the guide (a page without a title its file and the guide),
+  // so that no two pages share one.
+  const std::string dash = " \xE2\x80\x94 ";
+  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP002.html\">HELP002  Second</a></li>\n"));
+  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP003.html\">HELP003  Third page text</a></li>\n"));
+  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP004.html\">HELP004  " + std::string(55, 'w') + "</a></li>\n"));
+  EXPECT_TRUE(Holds(index, "<li><a href=\"HELP005.html\">HELP005</a></li>\n"));
   EXPECT_TRUE(Holds(index, "<li><a href=\"unfiled.html\">Texts in no source file</a></li>\n"));
-  EXPECT_TRUE(Holds(site.at("HELP003.html"), "<title>Third page text - Structure</title>\n"));
+  EXPECT_TRUE(Holds(site.at("HELP003.html"), "<title>Third page text" + dash + "HELP003" + dash + "Structure</title>\n"));
   EXPECT_TRUE(Holds(site.at("HELP003.html"), "<h1>Third page text</h1>\n"));
   EXPECT_TRUE(Holds(site.at("HELP004.html"), "<h1>" + std::string(55, 'w') + "</h1>\n"));
+  EXPECT_TRUE(Holds(site.at("HELP005.html"), "<title>HELP005" + dash + "Structure</title>\n"));
+  EXPECT_TRUE(Holds(site.at("HELP005.html"), "<h1>HELP005.html</h1>\n"));
+  EXPECT_EQ(TitleProblems(site), Problems{});
 
   // The see-also entries lead to the texts that no file holds: the loose one, and the one of
   // file 2 that no entry shows.
@@ -88,9 +98,9 @@ TEST(SiteStructure, LinksTitlesAndWhatLeadsToEachPage) {
   // The page of the texts in no source file: each in the database's order, headed by its first
   // line that is not blank, with its see-also links; the last of the pages, after file 4.
   const std::string& unfiled = site.at("unfiled.html");
-  EXPECT_TRUE(Holds(unfiled, "<title>Texts in no source file - Structure</title>\n"));
-  EXPECT_TRUE(Holds(unfiled, "<a href=\"HELP004.html\" rel=\"prev\">Previous</a> <form"));
-  EXPECT_TRUE(Holds(site.at("HELP004.html"), "<a href=\"unfiled.html\" rel=\"next\">Next</a>"));
+  EXPECT_TRUE(Holds(unfiled, "<title>Texts in no source file" + dash + "Structure</title>\n"));
+  EXPECT_TRUE(Holds(unfiled, "<a href=\"HELP005.html\" rel=\"prev\">Previous</a> <form"));
+  EXPECT_TRUE(Holds(site.at("HELP005.html"), "<a href=\"unfiled.html\" rel=\"next\">Next</a>"));
   EXPECT_TRUE(Holds(unfiled, "<p class=\"reached\">Reached from: <a href=\"index.html#menu-2-2\">Index: Loose</a></p>\n"));
   const std::string orphan = "<section id=\"" + lo + "\">\n<h2>Orphan text</h2>\n<pre>\n\n  Orphan text  \n</pre>\n"
                              "<p class=\"seealso\">See also: <a href=\"HELP001.html#" + l1 + "\">First</a></p>\n"
@@ -145,13 +155,27 @@ TEST(SiteStructure, LargeListsOfEntriesByLetter) {
   EXPECT_TRUE(Holds(all, "<p class=\"letters\"><a href=\"entries-0.html\">#</a> <a href=\"entries-A.html\">A</a> "
                          "<a href=\"entries-B.html\">B</a> <a href=\"entries-S.html\">S</a></p>\n"));
   EXPECT_TRUE(Holds(all, "<li><a href=\"entries-S.html\">S</a>  1 entry</li>\n"));
-  EXPECT_TRUE(Holds(all, "<li><a href=\"entries-A.html\">A</a>  3600 entries <a href=\"entries-A-2.html\">2</a>"));
   EXPECT_TRUE(Holds(all, "<li><a href=\"entries-B.html\">B</a>  800 entries</li>\n"));
   EXPECT_TRUE(Holds(all, "<li><a href=\"entries-0.html\">#</a>  400 entries</li>\n"));
-  EXPECT_TRUE(Holds(site.at("entries-A-2.html"), "<h1>All entries: A (2)</h1>\n<p class=\"letters\"><a href=\"entries-0.html\">"
-                                                "#</a> <strong>A</strong> <a href=\"entries-B.html\">B</a> <a href=\"entries-S.html\">S</a></p>\n"
-                                                "<p class=\"parts\">Parts: <a href=\"entries-A.html\">1</a> <strong>2</strong>"));
   EXPECT_EQ(site.count("entries-A-3.html"), 0u);
+  // The parts of A, each named by the places of its entries among A's: "entries 1–N".
+  std::size_t first = 0;
+  const std::string& one = site.at("entries-A.html");
+  for (std::size_t at = one.find("<li>"); at != std::string::npos; at = one.find("<li>", at + 1)) ++first;
+  ASSERT_GT(first, 1u);
+  ASSERT_LT(first, 3599u);
+  const std::string part1 = "entries 1\xE2\x80\x93" + std::to_string(first);
+  const std::string part2 = "entries " + std::to_string(first + 1) + "\xE2\x80\x93" + "3600";
+  EXPECT_TRUE(Holds(all, "<li><a href=\"entries-A.html\">A</a>  3600 entries: <a href=\"entries-A.html\">" + part1 +
+                             "</a> \xC2\xB7 <a href=\"entries-A-2.html\">" + part2 + "</a></li>\n"));
+  EXPECT_TRUE(Holds(site.at("entries-A-2.html"), "<title>All entries: A, " + part2 + " \xE2\x80\x94 Many</title>\n"));
+  EXPECT_TRUE(Holds(site.at("entries-A-2.html"), "<h1>All entries: A, " + part2 + "</h1>\n<p class=\"letters\"><a href=\"entries-0.html\">"
+                                                "#</a> <strong>A</strong> <a href=\"entries-B.html\">B</a> <a href=\"entries-S.html\">S</a></p>\n"
+                                                "<p class=\"parts\">Parts: <a href=\"entries-A.html\">" + part1 + "</a> \xC2\xB7 <strong>" +
+                                                part2 + "</strong></p>\n"));
+  EXPECT_TRUE(Holds(site.at("entries-A.html"), "<title>All entries: A, " + part1 + " \xE2\x80\x94 Many</title>\n"));
+  EXPECT_TRUE(Holds(site.at("entries-B.html"), "<title>All entries: B \xE2\x80\x94 Many</title>\n"));
+  EXPECT_EQ(TitleProblems(site), Problems{});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,15 +37,6 @@ std::string Utf8Form(const std::string& cp437) {
   return out;
 }
 
-// The files of a run under OUT/ with that prefix taken away.
-Files UnderDir(const RunResult& r, const std::string& dir) {
-  Files files;
-  for (const auto& [name, bytes] : r.files) {
-    if (name.rfind(dir + "/", 0) == 0) files[name.substr(dir.size() + 1)] = bytes;
-  }
-  return files;
-}
-
 // What --sources must leave in OUT for a database: the full run's files but the make file, in
 // the UTF-8 form; the Makefile is checked apart.
 Files ExpectedFromFullRun(const RunResult& full, const std::string& db) {
@@ -64,7 +57,15 @@ void ExpectLikeTheFullRun(const std::string& db, const std::string& what) {
   EXPECT_EQ(utf8.exitCode, full.exitCode);
   EXPECT_EQ(utf8.out, full.out);
   EXPECT_EQ(utf8.err, full.err) << "the same progress";
-  Files got = UnderDir(utf8, "OUT");
+  Files got = SiteOf(utf8, "OUT");
+  // The list of what the run wrote names every other file there, also when it stopped.
+  ASSERT_EQ(got.count(".kivra-sources"), 1u);
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : got) {
+    if (name != ".kivra-sources") written.insert(name);
+  }
+  EXPECT_EQ(ListedFiles(got.at(".kivra-sources")), written);
+  got.erase(".kivra-sources");
   if (full.exitCode == 0) {
     ASSERT_EQ(got.count("Makefile"), 1u);
     got.erase("Makefile");
@@ -194,6 +195,134 @@ TEST(Utf8Sources, StopsAsTheFullRun) {
   ExpectLikeTheFullRun(b.Build(), "an unknown id in the index pass");
 }
 
+// A stale folder: --sources of a larger guide, then of a smaller one of the same base name
+// into the same OUTDIR. The second run removes what the first wrote and does not write again
+// (by its list, .kivra-sources), so the build reads exactly the smaller guide: the database
+// built there equals, byte for byte, the one built from a fresh OUTDIR. A file the user made
+// there, or one of the first run's that the user changed since, stays; a list that is not the
+// run's own (a link in its place, a file of another owner) is not read, so nothing goes.
+TEST(Utf8Sources, AStaleFolderBuildsTheNewGuideAlone) {
+  const std::string big = MakeShapedGuide(1).bytes;
+  const std::string small = MakeShapedGuide(3).bytes;
+  const std::vector<std::string> sources = {"--sources", "--quiet", "OUT", "HELP.NG"};
+  const std::vector<std::string> build = {"--build", "--quiet", "-o", "OUT/HELP.NG", "OUT/HELP.LCF"};
+  // The smaller guide from a fresh OUTDIR.
+  const ScratchDir freshDir;
+  RunSetup fresh = WithFiles({{"HELP.NG", small}});
+  fresh.dir = freshDir.Path();
+  ASSERT_EQ(RunKivra(sources, fresh).exitCode, 0);
+  fresh.files.clear();
+  const RunResult freshBuilt = RunKivra(build, fresh);
+  ASSERT_EQ(freshBuilt.exitCode, 0) << freshBuilt.out << freshBuilt.err;
+  const Files freshOut = SiteOf(freshBuilt, "OUT");
+  ASSERT_EQ(freshOut.count("HELP003.ASC"), 0u) << "the smaller guide is not smaller";
+
+  struct Case {
+    const char* what;
+    // After the first run, in the run directory d.
+    std::function<void(const std::string& d)> prepare;
+    Files mine;                       // files of the user's that stay, by their bytes
+    std::vector<std::string> stale;   // files of the first run that stay
+    bool asRoot = false;
+  };
+  const std::vector<std::string> beyond = {"HELP003.ASC", "HELP004.ASC", "HELP005.ASC", "HELP006.ASC",
+                                           "HELP007.ASC"};
+  const std::vector<Case> cases = {
+      {.what = "the earlier run's list", .prepare = [](const std::string&) {}, .mine = {}, .stale = {}},
+      {.what = "the user's own files",
+       .prepare =
+           [](const std::string& d) {
+             WriteFileBytes(d + "/OUT/notes.txt", "mine");
+             WriteFileBytes(d + "/OUT/HELP.TXT", "my own text");
+           },
+       .mine = {{"notes.txt", "mine"}, {"HELP.TXT", "my own text"}},
+       .stale = {}},
+      {.what = "a file of the earlier run that the user edited since",
+       .prepare = [](const std::string& d) { WriteFileBytes(d + "/OUT/HELP005.ASC", "!Short:edited by hand\n"); },
+       .mine = {{"HELP005.ASC", "!Short:edited by hand\n"}},
+       .stale = {}},
+      {.what = "a link in the list's place, to the earlier list elsewhere",
+       .prepare =
+           [](const std::string& d) {
+             ASSERT_EQ(::rename((d + "/OUT/.kivra-sources").c_str(), (d + "/list").c_str()), 0);
+             ASSERT_EQ(::symlink((d + "/list").c_str(), (d + "/OUT/.kivra-sources").c_str()), 0);
+           },
+       .mine = {},
+       .stale = beyond},
+      {.what = "a list of another owner",
+       .prepare =
+           [](const std::string& d) { ASSERT_EQ(::chown((d + "/OUT/.kivra-sources").c_str(), 4321, 4321), 0); },
+       .mine = {},
+       .stale = beyond,
+       .asRoot = true},
+  };
+  // The earlier run's files go before the run writes: also when the smaller guide stops on
+  // the way (a database cut short), none of the larger one's is left.
+  {
+    SCOPED_TRACE("a smaller guide that stops");
+    const ScratchDir dir;
+    RunSetup o = WithFiles({{"HELP.NG", big}});
+    o.dir = dir.Path();
+    ASSERT_EQ(RunKivra(sources, o).exitCode, 0);
+    o.files = {{"HELP.NG", small.substr(0, small.size() - 10)}};
+    const RunResult cut = RunKivra(sources, o);
+    EXPECT_EQ(cut.exitCode, 8) << cut.out;
+    const Files out = SiteOf(cut, "OUT");
+    for (const char* name : {"HELP003.ASC", "HELP004.ASC", "HELP005.ASC", "HELP006.ASC", "HELP007.ASC",
+                                    "Makefile"}) {
+      EXPECT_EQ(out.count(name), 0u) << name;
+    }
+    ASSERT_EQ(out.count(".kivra-sources"), 1u);
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : out) {
+      if (name != ".kivra-sources") written.insert(name);
+    }
+    EXPECT_EQ(ListedFiles(out.at(".kivra-sources")), written);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) {
+      std::printf("skipped: %s needs root\n", c.what);
+      continue;
+    }
+    const ScratchDir dir;
+    RunSetup o = WithFiles({{"HELP.NG", big}});
+    o.dir = dir.Path();
+    const RunResult first = RunKivra(sources, o);
+    ASSERT_EQ(first.exitCode, 0);
+    const Files bigOut = SiteOf(first, "OUT");
+    for (const std::string& name : beyond) ASSERT_EQ(bigOut.count(name), 1u) << name;
+    c.prepare(dir.Path());
+    const bool linked = ::access(dir.PathOf("list").c_str(), F_OK) == 0;
+    const std::string listBefore = linked ? ReadFileBytes(dir.PathOf("list")) : std::string();
+
+    o.files = {{"HELP.NG", small}};
+    const RunResult second = RunKivra(sources, o);
+    ExpectSane(second);
+    EXPECT_EQ(second.exitCode, 0);
+    // OUTDIR holds the smaller guide's files, the user's, and what stays of the first run.
+    Files want = Merge(freshOut, c.mine);
+    want.erase("HELP.NG");
+    for (const std::string& name : c.stale) want[name] = bigOut.at(name);
+    EXPECT_EQ(SiteOf(second, "OUT"), want);
+    if (linked) {
+      EXPECT_EQ(ReadFileBytes(dir.PathOf("list")), listBefore) << "the list behind the link changed";
+      struct stat st {};
+      ASSERT_EQ(::lstat(dir.PathOf("OUT/.kivra-sources").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+    }
+    // Where nothing numbered stays but the guide's own, the build is the fresh one's.
+    bool numbered = false;
+    for (const auto& [name, bytes] : c.mine) numbered = numbered || name.rfind("HELP0", 0) == 0;
+    if (!c.stale.empty() || numbered) continue;
+    o.files.clear();
+    const RunResult built = RunKivra(build, o);
+    EXPECT_EQ(built.exitCode, 0) << built.out << built.err;
+    ASSERT_EQ(built.files.count("OUT/HELP.NG"), 1u);
+    EXPECT_TRUE(built.files.at("OUT/HELP.NG") == freshBuilt.files.at("OUT/HELP.NG")) << "another database";
+  }
+}
+
 // The command line is read the Unix way, like the export's.
 TEST(Utf8Sources, CommandLine) {
   const std::string usage = "Usage: KIVRA --sources [--quiet] outdir ngfile.ng\r\n";
@@ -223,7 +352,7 @@ TEST(Utf8Sources, CommandLine) {
 // A file planted under a name of the run's is never followed: the file outside keeps its
 // bytes, and the name ends as the run's own file.
 TEST(Utf8Sources, PlantedNamesAreNotFollowed) {
-  for (const std::string name : {"HELP001.ASC", "HELP.RPT", "HELP.LCF", "Makefile"}) {
+  for (const std::string name : {"HELP001.ASC", "HELP.RPT", "HELP.LCF", "Makefile", ".kivra-sources"}) {
     SCOPED_TRACE(name);
     RunSetup o = WithFiles({{"HELP.NG", kHardeningGuide.Bytes()}, {"outside", "mine"}});
     o.prepare = [name](const std::string& dir) {
@@ -238,14 +367,22 @@ TEST(Utf8Sources, PlantedNamesAreNotFollowed) {
 }
 
 // A full disk (a file-size limit) ends the run with the runtime error of the file it was
-// writing, the directory named as given.
+// writing, the directory named as given: the list of the files it writes, which it makes
+// first, or a source file.
 TEST(Utf8Sources, FullDisk) {
-  RunSetup o = WithFiles({{"HELP.NG", MakeShapedGuide(3).bytes}});
-  o.fileSizeLimit = 100;
-  const RunResult r = RunKivra({"--sources", "--quiet", "OUT/", "HELP.NG"}, o);
-  EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.out.rfind("Runtime error 101 at write OUT/HELP", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("(File too large)."), std::string::npos) << r.out;
+  struct Case {
+    std::uint64_t limit;
+    std::string failing;
+  };
+  for (const Case& c : {Case{.limit = 100, .failing = "OUT/.kivra-sources"}, Case{.limit = 512, .failing = "OUT/HELP"}}) {
+    SCOPED_TRACE(c.limit);
+    RunSetup o = WithFiles({{"HELP.NG", MakeShapedGuide(3).bytes}});
+    o.fileSizeLimit = c.limit;
+    const RunResult r = RunKivra({"--sources", "--quiet", "OUT/", "HELP.NG"}, o);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out.rfind("Runtime error 101 at write " + c.failing, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("(File too large)."), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

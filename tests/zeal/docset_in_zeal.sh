@@ -147,7 +147,7 @@ for name in SAMPLE EDITED; do
   TITLES[$name]=$(sed -n 's:^<title>\(.*\)</title>$:\1:p' "$DOCS/${hit%%#*}")
   pass "$name: \"$ENTRY\" leads to $hit, titled \"${TITLES[$name]}\""
 done
-[ "${TITLES[SAMPLE]}" = "Topics: Editing - Sample Guide" ] && [ "${TITLES[EDITED]}" = "Topics: Writing - Sample Guide" ] ||
+[[ ${TITLES[SAMPLE]} == "Topics: Editing "* && ${TITLES[EDITED]} == "Topics: Writing "* ]] ||
   fail "the entry's pages are titled \"${TITLES[SAMPLE]}\" and \"${TITLES[EDITED]}\""
 
 # The demo guide's and shaped guides' docsets, in one run: every name as a reader types it.
@@ -230,6 +230,11 @@ fi
 sleep 1
 import -window "$WIN" "$WORK/before.png"
 
+# ascii_of TEXT: the text without its bytes beyond ASCII and its '?', so that a page's title
+# and a window's name compare alike whatever encoding the name comes in (the dashes between a
+# title's parts are beyond ASCII).
+ascii_of() { printf '%s' "$1" | LC_ALL=C tr -d '\200-\377?'; }
+
 # search QUERY TITLE...: types the query into Zeal's search, presses Enter and waits until the
 # window is titled by one of the pages TITLE... (the hit that Enter opens); says which.
 search() {
@@ -244,7 +249,7 @@ search() {
   for _ in $(seq 1 $((WAIT * 4))); do
     w=$(xdotool getwindowname "$WIN" 2>/dev/null)
     for t in "$@"; do
-      [ "$w" = "$t - Zeal" ] && { echo "$w"; return 0; }
+      [ "$(ascii_of "$w")" = "$(ascii_of "$t - Zeal")" ] && { echo "$w"; return 0; }
     done
     sleep 0.25
   done

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "io/console.h"
 #include "io/cp437.h"
@@ -19,16 +20,45 @@ namespace {
 constexpr std::size_t FaultBuffer = 16384;
 TextOut FaultOut;
 bool FaultTerminal = false;
+bool QuietWarnings = false;
 
-void ShowFault(const std::string& file, std::uint32_t line, std::string_view kind, std::string_view message) {
-  if (!FaultOut.IsOpen) OpenFaultOut();
+// The faults of a file by kind, in the order each kind first came, and the line of the last
+// one shown.
+struct KindTally {
+  FaultKind Kind;
+  bool Error;
+  std::uint32_t Count;
+  std::uint32_t LastShown;
+};
+struct FileTally {
+  std::string File;
+  std::vector<KindTally> Kinds;
+};
+std::vector<FileTally> Tallies;  // in the order the files first had a fault
+std::unordered_map<std::string, std::size_t> TallyOf;
+
+std::string Hex4Char(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+// A count with a comma between each group of three digits: 411,246.
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+// "1 error", "2 errors".
+std::string Counted(std::uint64_t n, std::string_view one) {
+  return Grouped(n) + " " + std::string(one) + (n == 1 ? "" : "s");
+}
+
+void WriteFaultLine(std::string text) {
+  if (!FaultOut.IsOpen) OpenFaultOut(QuietWarnings);
   // The progress shown so far comes first.
   OutFlush(ConsoleOut);
-  std::string text = file;
-  if (line != 0) text += ":" + std::to_string(line);
-  text += ": ";
-  text += kind;
-  text += message;
   // A line holds names as the file system has them and texts in UTF-8, whose control bytes are
   // graphic characters already: on a terminal a control byte of a name shows as "?".
   if (FaultTerminal) {
@@ -39,11 +69,14 @@ void ShowFault(const std::string& file, std::uint32_t line, std::string_view kin
   OutLine(FaultOut, text);
 }
 
-std::string Hex4Char(char32_t c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-  return buf;
+std::string Head(const std::string& file, std::uint32_t line, bool error) {
+  std::string text = file;
+  if (line != 0) text += ":" + std::to_string(line);
+  text += error ? ": error: " : ": warning: ";
+  return text;
 }
+
+Fault Make(FaultKind kind, std::string text) { return Fault{kind, std::move(text)}; }
 
 }  // namespace
 
@@ -56,21 +89,57 @@ void ResetBuildFaults() {
   FaultOut.Used = 0;
   FaultOut.Fd = -1;
   FaultTerminal = false;
+  QuietWarnings = false;
+  std::vector<FileTally>().swap(Tallies);
+  std::unordered_map<std::string, std::size_t>().swap(TallyOf);
 }
 
-void OpenFaultOut() {
+void OpenFaultOut(bool quiet) {
+  QuietWarnings = quiet;
   OutAttach(FaultOut, STDERR_FILENO, "standard error", FaultBuffer);
   FaultTerminal = ::isatty(STDERR_FILENO) == 1;
 }
 
-void SourceError(const std::string& file, std::uint32_t line, std::string_view message) {
-  ++BuildErrors;
-  ShowFault(file, line, "error: ", message);
+bool CountFault(const std::string& file, std::uint32_t line, FaultKind kind, bool error) {
+  ++(error ? BuildErrors : BuildWarnings);
+  const auto [at, added] = TallyOf.try_emplace(file, Tallies.size());
+  if (added) Tallies.push_back({file, {}});
+  std::vector<KindTally>& kinds = Tallies[at->second].Kinds;
+  KindTally* tally = nullptr;
+  for (KindTally& k : kinds) {
+    if (k.Kind == kind && k.Error == error) tally = &k;
+  }
+  if (tally == nullptr) tally = &kinds.emplace_back(KindTally{kind, error, 0, 0});
+  ++tally->Count;
+  if ((!error && QuietWarnings) || tally->Count > FaultsShownPerKind) return false;
+  tally->LastShown = line;
+  return true;
 }
 
-void SourceWarning(const std::string& file, std::uint32_t line, std::string_view message) {
-  ++BuildWarnings;
-  ShowFault(file, line, "warning: ", message);
+void ShowFault(const std::string& file, std::uint32_t line, bool error, std::string_view text) {
+  WriteFaultLine(Head(file, line, error) + std::string(text));
+}
+
+void SourceError(const std::string& file, std::uint32_t line, const Fault& fault) {
+  if (CountFault(file, line, fault.Kind, true)) ShowFault(file, line, true, fault.Text);
+}
+
+void SourceWarning(const std::string& file, std::uint32_t line, const Fault& fault) {
+  if (CountFault(file, line, fault.Kind, false)) ShowFault(file, line, false, fault.Text);
+}
+
+void EndFaults() {
+  for (const FileTally& t : Tallies) {
+    for (const KindTally& k : t.Kinds) {
+      if (k.Count <= FaultsShownPerKind || (!k.Error && QuietWarnings)) continue;
+      // Said at the line of the last one shown, so that "it" is that one.
+      WriteFaultLine(Head(t.File, k.LastShown, k.Error) + "\u2026 and " + Grouped(k.Count - FaultsShownPerKind) +
+                     " more like it");
+    }
+  }
+  if (QuietWarnings || Tallies.empty()) return;
+  WriteFaultLine(Counted(BuildErrors, "error") + ", " + Counted(BuildWarnings, "warning") + " in " +
+                 Counted(Tallies.size(), "file"));
 }
 
 void BuildProgress(std::string_view head, std::string_view name) {
@@ -87,77 +156,121 @@ std::string Quoted(std::string_view text) {
 
 namespace fault {
 
-std::string NotUtf8() { return "this line is not UTF-8"; }
-std::string NotInCodePage(char32_t c) { return Hex4Char(c) + " is not in code page 437"; }
-std::string TextTooLong() { return "a text may have at most 140 characters"; }
-std::string NulInText() { return "a text can't hold a NUL byte"; }
-std::string RunByteInside() { return "the character 0xFF (a no-break space) may only end a text"; }
-std::string TitleTooLong() { return "the title may have at most 40 characters"; }
-std::string CreditTooLong() { return "a credit line may have at most 65 characters"; }
-std::string MenuTextTooLong() { return "a menu title or item may have at most 40 characters"; }
-
-std::string NoName() { return "no !Name: line"; }
-std::string SecondName() { return "a second !Name: line"; }
-std::string SecondCredits() { return "a second !Credits: line"; }
-std::string CreditsAlone() { return "!Credits: stands alone; the credit lines follow it"; }
-std::string TooManyCredits() { return "more than five credit lines"; }
-std::string OutsideMenu() { return "this line belongs to no menu"; }
-std::string ItemWithoutObject() { return "a menu item ends with the object file it leads to"; }
-std::string TooManyMenus() { return "more than 65,535 menus"; }
-std::string MenuTooBig() { return "this menu takes more than 65,535 bytes"; }
-std::string ItemNamesNoFile(std::string_view object) {
-  return std::string(object) + " names no source file: the item leads nowhere";
+Fault NotUtf8() { return Make(FaultKind::NotUtf8, "this line is not UTF-8"); }
+Fault NotInCodePage(char32_t c) { return Make(FaultKind::NotInCodePage, Hex4Char(c) + " is not in code page 437"); }
+Fault TextTooLong() { return Make(FaultKind::TextTooLong, "a text may have at most 140 characters"); }
+Fault NulInText() { return Make(FaultKind::NulInText, "a text can't hold a NUL byte"); }
+Fault RunByteInside() {
+  return Make(FaultKind::RunByteInside, "the character 0xFF (a no-break space) may only end a text");
 }
-std::string FirstItemNamesNoFile(std::string_view object, std::string_view first) {
-  return std::string(object) + " names no source file: the first item leads to " + std::string(first) +
-         ", where the index starts";
+Fault TitleTooLong() { return Make(FaultKind::TitleTooLong, "the title may have at most 40 characters"); }
+Fault CreditTooLong() { return Make(FaultKind::CreditTooLong, "a credit line may have at most 65 characters"); }
+Fault MenuTextTooLong() {
+  return Make(FaultKind::MenuTextTooLong, "a menu title or item may have at most 40 characters");
 }
-std::string FirstItemNotFirst(std::string_view source) {
-  return "the first item leads to " + std::string(source) +
-         ", where a disassembly starts: it leaves out the source files before it";
+Fault ReadAsUtf8() { return Make(FaultKind::ReadAsUtf8, "read as UTF-8 although its lines end with CR LF"); }
+Fault LineEndsChange(bool fromCrLf) {
+  return Make(FaultKind::LineEndsChange,
+              fromCrLf ? "line ends change here from CR LF to LF" : "line ends change here from LF to CR LF");
+}
+Fault LooksLike(std::string_view word, std::string_view command, std::string_view readAs) {
+  std::string text = "`";
+  AppendCp437Utf8(text, word);
+  return Make(FaultKind::LooksLike, text + "` looks like `" + std::string(command) + "`; read as " + std::string(readAs));
 }
 
-std::string NotObjectName(std::string_view name) {
-  return std::string(name) + " is no object file of this guide";
+Fault NoName() { return Make(FaultKind::NoName, "no !Name: line"); }
+Fault SecondName() { return Make(FaultKind::SecondName, "a second !Name: line"); }
+Fault SecondCredits() { return Make(FaultKind::SecondCredits, "a second !Credits: line"); }
+Fault CreditsAlone() { return Make(FaultKind::CreditsAlone, "!Credits: stands alone; the credit lines follow it"); }
+Fault TooManyCredits() { return Make(FaultKind::TooManyCredits, "more than five credit lines"); }
+Fault OutsideMenu() { return Make(FaultKind::OutsideMenu, "this line belongs to no menu"); }
+Fault ItemWithoutObject() {
+  return Make(FaultKind::ItemWithoutObject, "a menu item ends with the object file it leads to");
 }
-std::string MissingSource(std::string_view source) { return std::string(source) + " is missing"; }
-std::string SourceGap(std::string_view last) {
-  return "missing, while " + std::string(last) + " exists: the make file names every source file up to the last";
+Fault TooManyMenus() { return Make(FaultKind::TooManyMenus, "more than 65,535 menus"); }
+Fault MenuTooBig() { return Make(FaultKind::MenuTooBig, "this menu takes more than 65,535 bytes"); }
+Fault ItemNamesNoFile(std::string_view object) {
+  return Make(FaultKind::ItemNamesNoFile, std::string(object) + " names no source file: the item leads nowhere");
 }
-std::string NoSources(std::string_view first) { return "no source file: " + std::string(first) + " is missing"; }
-std::string NotRegular() { return "not a regular file"; }
-std::string SeveralMatch() { return "several files match without regard to case"; }
+Fault FirstItemNamesNoFile(std::string_view object, std::string_view first) {
+  return Make(FaultKind::FirstItemNamesNoFile, std::string(object) + " names no source file: the first item leads to " +
+                                                   std::string(first) + ", where the index starts");
+}
+Fault FirstItemNotFirst(std::string_view source) {
+  return Make(FaultKind::FirstItemNotFirst, "the first item leads to " + std::string(source) +
+                                                ", where a disassembly starts: it leaves out the source files before it");
+}
+Fault NotLinkControl(std::string_view linkFile) {
+  return Make(FaultKind::NotLinkControl,
+              "not a link control file (a source file? build its guide's " + std::string(linkFile) + ")");
+}
+Fault IsDatabase(std::string_view file) {
+  return Make(FaultKind::IsDatabase, "an NG database, not a link control file; `kivra --sources OUT " +
+                                         std::string(file) + "` writes its sources");
+}
 
-std::string TextBeforeEntries() { return "text before the first !Short: line belongs to no entry"; }
-std::string FileNotAfterShort() { return "!File: must follow a !Short: line"; }
-std::string TextAfterFile() { return "an entry with a !File: line has no text of its own"; }
-std::string SeeAlsoAfterFile() { return "an entry with a !File: line has no see-also line"; }
-std::string FileInLongFile() { return "!File: in a file without !Short: lines"; }
-std::string TextAfterSeeAlso() { return "!Seealso: ends a text: no text line may follow it"; }
-std::string SecondSeeAlso() { return "a second !Seealso: line for one text"; }
-std::string BadSeeAlso() {
-  return "a see-also item is \"text\" or BASEnnn.NGO:\"text\", a text of at most 140 characters, each but the last "
-         "followed by two blanks";
+Fault NotObjectName(std::string_view name) {
+  return Make(FaultKind::NotObjectName, std::string(name) + " is no object file of this guide");
 }
-std::string EmptySeeAlso() { return "!Seealso: without items"; }
-std::string ShortTooBig() { return "the entries of this file take more than 65,535 bytes"; }
-std::string LongTooBig() { return "this text takes more than 65,535 bytes"; }
-std::string TooManyEntries() { return "more than 65,535 entries in one file"; }
-std::string TooManyLines() { return "more than 65,535 lines in one text"; }
-std::string DatabaseTooBig() { return "the database would be larger than 2,147,483,647 bytes"; }
-std::string EntryNamedTwice(std::string_view text, std::uint32_t firstLine) {
-  return "entry " + Quoted(text) + " is named twice; see-also items lead to the first, at line " +
-         std::to_string(firstLine);
+Fault MissingSource(std::string_view source) { return Make(FaultKind::MissingSource, std::string(source) + " is missing"); }
+Fault SourceGap(std::string_view last) {
+  return Make(FaultKind::SourceGap, "missing, while " + std::string(last) +
+                                        " exists: the make file names every source file up to the last");
 }
-std::string SeeAlsoNamesNoFile(std::string_view text, std::string_view object) {
-  return "see-also " + Quoted(text) + " leads nowhere: " + std::string(object) + " names no source file";
+Fault NoSources(std::string_view first) {
+  return Make(FaultKind::NoSources, "no source file: " + std::string(first) + " is missing");
 }
-std::string SeeAlsoNamesNoEntry(std::string_view text, std::string_view source) {
-  return "see-also " + Quoted(text) + " leads nowhere: no entry of " + std::string(source) + " has this text";
+Fault NotRegular() { return Make(FaultKind::NotRegular, "not a regular file"); }
+Fault SeveralMatch() { return Make(FaultKind::SeveralMatch, "several files match without regard to case"); }
+Fault NothingNamesFile(std::uint32_t number) {
+  return Make(FaultKind::NothingNamesFile,
+              "nothing names this file; it is built as file " + std::to_string(number));
 }
-std::string SeeAlsoEntryWithoutText(std::string_view text, std::string_view source) {
-  return "see-also " + Quoted(text) + " leads nowhere: that entry of " + std::string(source) +
-         " has no text of its own";
+
+Fault TextBeforeEntries() {
+  return Make(FaultKind::TextBeforeEntries, "text before the first !Short: line belongs to no entry");
+}
+Fault FileNotAfterShort() { return Make(FaultKind::FileNotAfterShort, "!File: must follow a !Short: line"); }
+Fault TextAfterFile() { return Make(FaultKind::TextAfterFile, "an entry with a !File: line has no text of its own"); }
+Fault SeeAlsoAfterFile() { return Make(FaultKind::SeeAlsoAfterFile, "an entry with a !File: line has no see-also line"); }
+Fault FileInLongFile() { return Make(FaultKind::FileInLongFile, "!File: in a file without !Short: lines"); }
+Fault TextAfterSeeAlso() { return Make(FaultKind::TextAfterSeeAlso, "!Seealso: ends a text: no text line may follow it"); }
+Fault SecondSeeAlso() { return Make(FaultKind::SecondSeeAlso, "a second !Seealso: line for one text"); }
+Fault BadSeeAlso() {
+  return Make(FaultKind::BadSeeAlso,
+              "a see-also item is \"text\" or BASEnnn.NGO:\"text\", a text of at most 140 characters, each but the last "
+              "followed by two blanks");
+}
+Fault EmptySeeAlso() { return Make(FaultKind::EmptySeeAlso, "!Seealso: without items"); }
+Fault ShortTooBig() { return Make(FaultKind::ShortTooBig, "the entries of this file take more than 65,535 bytes"); }
+Fault LongTooBig() { return Make(FaultKind::LongTooBig, "this text takes more than 65,535 bytes"); }
+Fault TooManyEntries() { return Make(FaultKind::TooManyEntries, "more than 65,535 entries in one file"); }
+Fault TooManyLines() { return Make(FaultKind::TooManyLines, "more than 65,535 lines in one text"); }
+Fault DatabaseTooBig() { return Make(FaultKind::DatabaseTooBig, "the database would be larger than 2,147,483,647 bytes"); }
+Fault EntryNamedTwice(std::string_view text, std::uint32_t firstLine) {
+  return Make(FaultKind::EntryNamedTwice, "entry " + Quoted(text) + " is named twice; see-also items lead to the first, at line " +
+                                              std::to_string(firstLine));
+}
+Fault SeeAlsoNamesNoFile(std::string_view text, std::string_view object) {
+  return Make(FaultKind::SeeAlsoNamesNoFile,
+              "see-also " + Quoted(text) + " leads nowhere: " + std::string(object) + " names no source file");
+}
+Fault SeeAlsoNamesNoEntry(std::string_view item, std::string_view trimmed, std::string_view source,
+                          const std::vector<EntryCandidate>& begin, std::size_t count) {
+  std::string text = "see-also leads nowhere: no entry of " + std::string(source) + " has the text " + Quoted(item);
+  if (count == 1) {
+    text += "; " + Quoted(begin.front().Text) + " begins with it";
+  } else if (count > 1) {
+    text += "; " + Grouped(count) + " entries begin with " + Quoted(trimmed) + ": lines ";
+    for (std::size_t i = 0; i < begin.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(begin[i].Line);
+    if (count > begin.size()) text += ", \u2026";
+  }
+  return Make(FaultKind::SeeAlsoNamesNoEntry, text);
+}
+Fault SeeAlsoEntryWithoutText(std::string_view text, std::string_view source) {
+  return Make(FaultKind::SeeAlsoEntryWithoutText,
+              "see-also " + Quoted(text) + " leads nowhere: that entry of " + std::string(source) + " has no text of its own");
 }
 
 }  // namespace fault

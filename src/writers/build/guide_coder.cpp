@@ -8,6 +8,7 @@
 #include "io/text_out.h"
 #include "ngdb/layout.h"
 #include "writers/build/build_faults.h"
+#include "writers/build/entry_table.h"
 #include "writers/build/link_control.h"
 #include "writers/build/source_parse.h"
 #include "writers/build/source_text.h"
@@ -18,85 +19,6 @@ namespace kivra {
 std::vector<FilePlace> FilePlaces;
 
 namespace {
-
-// ---------------------------------------------------------------- the entries of every file
-
-// The entries of every file by their texts, the first with a text in a file winning: a table
-// of open addressing over the texts kept one after another.
-struct EntryPlace {
-  std::uint64_t Hash;
-  std::uint32_t File;
-  std::uint32_t TextAt;  // in EntryTexts
-  std::uint32_t TextLen;
-  std::uint32_t Line;
-  std::int32_t Long;     // its long structure; NoOffset when it has no text of its own
-};
-std::vector<EntryPlace> Entries;
-std::string EntryTexts;
-// A slot: the high half of an entry's hash, and its index in Entries + 1 (0: a free slot), so
-// that a look-up that finds nothing touches no entry.
-std::vector<std::uint64_t> EntrySlots;
-
-constexpr std::uint64_t FreeSlot = 0;
-
-std::uint64_t SlotFor(std::uint64_t hash, std::size_t index) { return (hash & 0xFFFFFFFF00000000ull) | (index + 1); }
-
-std::uint64_t HashOf(std::uint32_t file, std::string_view text) {
-  // Eight bytes at a time, each word multiplied in; the file number and the length first.
-  constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = (static_cast<std::uint64_t>(file) << 32 | text.size()) * K;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, 8);
-    h = (h ^ w) * K;
-    h ^= h >> 32;
-  }
-  std::uint64_t w = 0;
-  if (i < text.size()) std::memcpy(&w, text.data() + i, text.size() - i);
-  h = (h ^ w) * K;
-  return h ^ (h >> 29);
-}
-
-// The slot of the entry of file with text, or the free slot where it would go.
-std::size_t SlotOf(std::uint32_t file, std::string_view text, std::uint64_t hash) {
-  const std::size_t mask = EntrySlots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint64_t slot = EntrySlots[i];
-    if (slot == FreeSlot) return i;
-    if ((slot ^ hash) >> 32 != 0) continue;
-    const EntryPlace& e = Entries[(slot & 0xFFFFFFFFu) - 1];
-    if (e.Hash == hash && e.File == file && std::string_view(EntryTexts).substr(e.TextAt, e.TextLen) == text) return i;
-  }
-}
-
-const EntryPlace* FindEntry(std::uint32_t file, std::string_view text) {
-  if (EntrySlots.empty()) return nullptr;
-  const std::uint64_t slot = EntrySlots[SlotOf(file, text, HashOf(file, text))];
-  return slot == FreeSlot ? nullptr : &Entries[(slot & 0xFFFFFFFFu) - 1];
-}
-
-// Keeps the entry, unless its file has one with that text already: that one is given then.
-const EntryPlace* AddEntry(std::uint32_t file, std::string_view text, std::uint32_t line, std::int32_t longOffset) {
-  if (2 * (Entries.size() + 1) > EntrySlots.size()) {
-    // Half full at most: the table doubles, and every entry finds its slot again.
-    EntrySlots.assign(EntrySlots.empty() ? 1024 : 2 * EntrySlots.size(), FreeSlot);
-    const std::size_t mask = EntrySlots.size() - 1;
-    for (std::size_t k = 0; k < Entries.size(); ++k) {
-      std::size_t i = Entries[k].Hash & mask;
-      while (EntrySlots[i] != FreeSlot) i = (i + 1) & mask;
-      EntrySlots[i] = SlotFor(Entries[k].Hash, k);
-    }
-  }
-  const std::uint64_t hash = HashOf(file, text);
-  const std::size_t slot = SlotOf(file, text, hash);
-  if (EntrySlots[slot] != FreeSlot) return &Entries[(EntrySlots[slot] & 0xFFFFFFFFu) - 1];
-  Entries.push_back({hash, file, static_cast<std::uint32_t>(EntryTexts.size()), static_cast<std::uint32_t>(text.size()),
-                     line, longOffset});
-  EntryTexts.append(text);
-  EntrySlots[slot] = SlotFor(hash, Entries.size() - 1);
-  return nullptr;
-}
 
 // ---------------------------------------------------------------- targets written later
 
@@ -120,6 +42,14 @@ struct Patch {
   std::int32_t Value;
 };
 std::vector<Patch> Patches;
+
+// The source files that a menu item, a "!File:" line or a see-also item of another file names,
+// by number.
+std::vector<bool> Named;
+
+void NameFile(std::uint32_t number, std::uint32_t from) {
+  if (number != from && number < Named.size()) Named[number] = true;
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -317,11 +247,13 @@ bool CodeFile(std::uint32_t k, std::size_t& used) {
 }
 
 // The long structure a see-also item leads to, of a file placed already: the entry of the file
-// it names with that text, or the long structure of a file without entries; 0 (no structure)
-// when it names none, with a warning.
+// it names, or the long structure of a file without entries; 0 (no structure) when it names
+// none, with a warning.
 std::int32_t SeeAlsoTarget(std::uint32_t file, std::uint32_t line, const ObjectRef& names, std::string_view text) {
   // A target that lies in no source file: the header at 0, whatever the lookup of a file takes.
   constexpr std::int32_t Nowhere = 0;
+  // The entries a warning names that the item might have meant.
+  constexpr std::size_t CandidatesShown = 10;
   const std::string& path = SourcePaths[file - 1];
   if (names.Kind == ObjectKind::Nowhere) {
     ++SeeAlsoNowhere;
@@ -331,20 +263,27 @@ std::int32_t SeeAlsoTarget(std::uint32_t file, std::uint32_t line, const ObjectR
   if (names.Kind != ObjectKind::File) return Nowhere;
   const FilePlace& place = FilePlaces[names.Number - 1];
   if (!place.IsShort) return place.Offset;
-  const EntryPlace* e = FindEntry(names.Number, text);
+  const EntryPlace* e = NamedEntry(names.Number, text);
   if (e != nullptr && e->Long != NoOffset) return e->Long;
   ++SeeAlsoNowhere;
-  SourceWarning(path, line,
-                e == nullptr ? fault::SeeAlsoNamesNoEntry(text, SourceName(names.Number))
-                             : fault::SeeAlsoEntryWithoutText(text, SourceName(names.Number)));
+  if (e != nullptr) {
+    SourceWarning(path, line, fault::SeeAlsoEntryWithoutText(text, SourceName(names.Number)));
+    return Nowhere;
+  }
+  SourceWarningMade(path, line, FaultKind::SeeAlsoNamesNoEntry, [&] {
+    std::vector<EntryCandidate> candidates;
+    const std::string_view trimmed = TrimmedItem(text);
+    const std::size_t count = EntriesBeginningWith(names.Number, trimmed, CandidatesShown, candidates);
+    return fault::SeeAlsoNamesNoEntry(text, trimmed, SourceName(names.Number), candidates, count);
+  });
   return Nowhere;
 }
 
 // Source file k: read, its faults shown, coded and written while the sources are without error.
-void ReadAndCode(std::uint32_t k) {
+void ReadAndCode(std::uint32_t k, TextEncoding encoding) {
   const std::string& path = SourcePaths[k - 1];
   if (path.empty()) return;
-  switch (ReadSourceText(path, Text)) {
+  switch (ReadSourceText(path, Text, encoding)) {
     case ReadOutcome::Read: break;
     case ReadOutcome::Missing: SourceError(path, 0, fault::MissingSource(SourceName(k))); return;
     case ReadOutcome::NotRegular: SourceError(path, 0, fault::NotRegular()); return;
@@ -368,6 +307,12 @@ void ReadAndCode(std::uint32_t k) {
     for (std::uint32_t i = 0; i < p.Items.size(); ++i) FileItems.push_back({0, i});
   }
 
+  for (const SourceEntry& e : p.Entries) {
+    if (e.Leads == EntryLeads::File) NameFile(e.File, k);
+  }
+  for (const SeeAlsoItem& item : p.Items) {
+    if (item.Names.Kind == ObjectKind::File) NameFile(item.Names.Number, k);
+  }
   // The entries by text, before this file's own see-also items are led to them.
   for (const SourceEntry& e : p.Entries) {
     const std::int32_t target = e.Leads == EntryLeads::Text ? FileLongs[e.Long] : NoOffset;
@@ -419,9 +364,8 @@ void ReadAndCode(std::uint32_t k) {
 
 void ResetGuideCoder() {
   std::vector<FilePlace>().swap(FilePlaces);
-  std::vector<EntryPlace>().swap(Entries);
-  std::string().swap(EntryTexts);
-  std::vector<std::uint64_t>().swap(EntrySlots);
+  ResetEntryTable();
+  std::vector<bool>().swap(Named);
   std::vector<SeeAlsoLater>().swap(SeeAlsoLaters);
   std::string().swap(LaterTexts);
   std::vector<Patch>().swap(Patches);
@@ -438,8 +382,14 @@ void ResetGuideCoder() {
   std::vector<ItemAt>().swap(FileItems);
 }
 
-void CodeSources(const std::string& outPath) {
+void CodeSources(const std::string& outPath, TextEncoding encoding) {
   FilePlaces.assign(SourceCount(), FilePlace{});
+  Named.assign(SourceCount() + 1, false);
+  for (const LinkMenu& menu : LinkMenus) {
+    for (const LinkItem& item : menu.Items) {
+      if (item.Leads.Kind == ObjectKind::File) NameFile(item.Leads.Number, 0);
+    }
+  }
   Written = GuideHeaderSize;
   for (const LinkMenu& menu : LinkMenus) Written += static_cast<std::int64_t>(StrucHeaderSize + menu.BodySize);
   if (BuildErrors == 0) {
@@ -450,7 +400,7 @@ void CodeSources(const std::string& outPath) {
   }
   for (std::uint32_t k = 1; k <= SourceCount(); ++k) {
     BuildProgress("File : ", SourceName(k));
-    ReadAndCode(k);
+    ReadAndCode(k, encoding);
   }
   if (BuildErrors > 0) StopWriting();
 }
@@ -460,6 +410,13 @@ void ResolveTargets() {
     const std::int32_t target =
         SeeAlsoTarget(f.File, f.Line, f.Names, std::string_view(LaterTexts).substr(f.TextAt, f.TextLen));
     if (f.At >= 0) Patches.push_back({f.At, 0, target});
+  }
+}
+
+void WarnUnnamedSources() {
+  // The first file is where the index of a disassembly starts: it needs no name.
+  for (std::uint32_t k = 2; k <= SourceCount(); ++k) {
+    if (!Named[k] && FilePlaces[k - 1].Offset >= 0) SourceWarning(SourcePaths[k - 1], 0, fault::NothingNamesFile(k));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "writers/build/source_files.h"
+#include "writers/build/source_text.h"
 
 namespace kivra {
 
@@ -22,12 +23,16 @@ struct FilePlace {
 };
 extern std::vector<FilePlace> FilePlaces;  // [k - 1] for source file k
 
-// Reads every source file, shows its faults, and writes the database beside outPath while the
-// sources have no error.
-void CodeSources(const std::string& outPath);
+// Reads every source file in the encoding given (or found), shows its faults, and writes the
+// database beside outPath while the sources have no error.
+void CodeSources(const std::string& outPath, TextEncoding encoding);
 // The see-also items that name later files: their targets, with a warning for each that leads
 // nowhere.
 void ResolveTargets();
+// A warning for each source file that no menu item, no "!File:" line and no see-also item of
+// another file names (but the first, where the index of a disassembly starts): a file left
+// over from another guide is built too.
+void WarnUnnamedSources();
 // Writes the targets that named later files, and puts the database in place.
 void FinishGuide();
 

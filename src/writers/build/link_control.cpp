@@ -5,7 +5,7 @@
 #include "io/format.h"
 #include "io/text.h"
 #include "writers/build/build_faults.h"
-#include "writers/build/source_text.h"
+#include "writers/build/command_words.h"
 #include "writers/build/text_coder.h"
 
 namespace kivra {
@@ -22,8 +22,6 @@ constexpr std::size_t MaxMenus = 65535;
 
 SourceText LinkText;
 
-bool StartsWith(std::string_view s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
-
 bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // The text after a command that is filled out to 12 characters: its own leading blanks stay.
@@ -37,10 +35,10 @@ struct Checker {
   const std::string& file;
   std::uint32_t line;
 
-  void Error(const std::string& message) const { SourceError(file, line, message); }
+  void Error(const Fault& fault) const { SourceError(file, line, fault); }
 
   // A text of the header: plain bytes, ended by a NUL in its field.
-  void HeaderText(std::string_view text, std::size_t limit, const std::string& tooLong) const {
+  void HeaderText(std::string_view text, std::size_t limit, const Fault& tooLong) const {
     if (text.size() > limit) Error(tooLong);
     if (text.find('\0') != std::string_view::npos) Error(fault::NulInText());
   }
@@ -100,6 +98,50 @@ void ReadItem(std::string_view s, const Checker& at, LinkMenu& menu, bool first)
   menu.Items.push_back(std::move(item));
 }
 
+bool EndsWithAnyCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && StartsWithAnyCase(s.substr(s.size() - tail.size()), tail);
+}
+
+// The link control file of the guide whose source file, as far as its name tells, is name:
+// BASE.LCF of BASEnnn.ASC.
+std::string LinkFileOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  constexpr std::size_t Base = 4;
+  const std::string upper = UpperAll(name);
+  if (upper.size() < Base + 3 + 4 || !EndsWithAnyCase(upper, ".ASC") ||
+      upper.find_first_not_of("0123456789", Base) != upper.size() - 4) {
+    return "BASE.LCF";
+  }
+  return upper.substr(0, Base) + ".LCF";
+}
+
+// A database: its signature, and a NUL within its header, which no text file holds.
+bool IsDatabase(const SourceText& t) {
+  const std::string_view head(t.Raw.data(), t.RawSize < GuideHeaderSize ? t.RawSize : GuideHeaderSize);
+  return head.compare(0, SignatureSize, Signature) == 0 && head.find('\0') != std::string_view::npos;
+}
+
+// A link control file holds a "!Name:" or a "!Menu:" line, in any case; one not named so is
+// no source file (whose first command is one of a source file).
+bool IsLinkControl(const SourceText& t, const std::string& file) {
+  bool named = false;
+  std::string_view first;
+  for (std::size_t i = 0; i < t.Lines.size(); ++i) {
+    const std::string_view s = t.Line(i);
+    if (s.empty() || s[0] != '!') continue;
+    for (const std::string_view c : {command::Name, command::Credits, command::Menu, command::Short, command::File,
+                                     command::SeeAlso}) {
+      if (!StartsWithAnyCase(s, c)) continue;
+      if (first.empty()) first = c;
+      named = named || c == command::Name || c == command::Menu;
+    }
+  }
+  if (!named) return false;
+  const bool sourceFirst = first == command::Short || first == command::File || first == command::SeeAlso;
+  return !sourceFirst || EndsWithAnyCase(file, ".LCF");
+}
+
 }  // namespace
 
 void ResetLinkControl() {
@@ -109,17 +151,35 @@ void ResetLinkControl() {
   LinkText = SourceText{};
 }
 
+bool LoadLinkControl(TextEncoding encoding) {
+  const std::string& file = LinkPath;
+  if (ReadSourceBytes(file, LinkText) != ReadOutcome::Read) {
+    SourceError(file, 0, fault::NotRegular());
+    return false;
+  }
+  if (IsDatabase(LinkText)) {
+    SourceError(file, 0, fault::IsDatabase(file));
+    return false;
+  }
+  SplitSourceLines(LinkText, encoding);
+  if (!IsLinkControl(LinkText, file)) {
+    SourceError(file, 0, fault::NotLinkControl(LinkFileOf(file)));
+    return false;
+  }
+  return true;
+}
+
 void ReadLinkControl() {
   const std::string& file = LinkPath;
-  if (ReadSourceText(file, LinkText) != ReadOutcome::Read) {
-    SourceError(file, 0, fault::NotRegular());
-    return;
-  }
   enum class In : unsigned char { Nothing, Credits, Menu } in = In::Nothing;
   bool haveName = false;
   bool haveCredits = false;
+  // A line outside every menu is told once, until the next command: the lines after it belong
+  // to no menu for the same reason.
+  bool outsideTold = false;
   std::vector<std::uint32_t> creditLines;  // the lines after !Credits:, until the next command
   std::size_t bad = 0;
+  ShowReadFaults(LinkText, bad, 0);
   const auto endCredits = [&]() {
     if (in != In::Credits) return;
     // The empty lines that end the credit lines are no credit lines.
@@ -136,26 +196,37 @@ void ReadLinkControl() {
   for (std::size_t i = 0; i < LinkText.Lines.size(); ++i) {
     const auto ln = static_cast<std::uint32_t>(i + 1);
     const Checker at{file, ln};
-    for (; bad < LinkText.BadLines.size() && LinkText.BadLines[bad].Line == ln; ++bad) at.Error(LinkText.BadLines[bad].What);
+    ShowReadFaults(LinkText, bad, ln);
     const std::string_view s = LinkText.Line(i);
-    if (StartsWith(s, "!Name:")) {
+    const bool isCommand = StartsWith(s, command::Name) || StartsWith(s, command::Credits) || StartsWith(s, command::Menu);
+    if (isCommand) {
       endCredits();
+      outsideTold = false;
+    } else {
+      std::string_view word;
+      const std::string_view like = LookalikeCommand(s, {command::Name, command::Credits, command::Menu}, word);
+      if (!like.empty()) {
+        const std::string_view readAs = in == In::Credits ? "a credit line"
+                                        : in == In::Menu  ? "a menu item"
+                                                          : "a line outside the menus";
+        SourceWarning(file, ln, fault::LooksLike(word, like, readAs));
+      }
+    }
+    if (StartsWith(s, command::Name)) {
       in = In::Nothing;
       if (haveName) at.Error(fault::SecondName());
       haveName = true;
-      LinkTitle = TextAfter(s, 6);
+      LinkTitle = TextAfter(s, command::Name.size());
       at.HeaderText(LinkTitle, TitleLimit, fault::TitleTooLong());
-    } else if (StartsWith(s, "!Credits:")) {
-      endCredits();
+    } else if (StartsWith(s, command::Credits)) {
       in = In::Credits;
       if (haveCredits) at.Error(fault::SecondCredits());
       haveCredits = true;
-      if (!AllBlanks(s.substr(9))) at.Error(fault::CreditsAlone());
-    } else if (StartsWith(s, "!Menu:")) {
-      endCredits();
+      if (!AllBlanks(s.substr(command::Credits.size()))) at.Error(fault::CreditsAlone());
+    } else if (StartsWith(s, command::Menu)) {
       in = In::Menu;
       if (LinkMenus.size() == MaxMenus) at.Error(fault::TooManyMenus());
-      LinkMenus.push_back({TextAfter(s, 6), ln, {}, 0});
+      LinkMenus.push_back({TextAfter(s, command::Menu.size()), ln, {}, 0});
       LinkMenu& menu = LinkMenus.back();
       menu.BodySize = MenuTitlePos(1) + CodedSizeApart(menu.Title);
       at.MenuText(menu.Title);
@@ -170,7 +241,8 @@ void ReadLinkControl() {
       // Each item adds its target, its record and its text to the menu's body.
       menu.BodySize += MenuTargetSize + MenuRecordSize + CodedSizeApart(menu.Items.back().Text);
       if (!tooBig && menu.BodySize > MaxBodyLength) at.Error(fault::MenuTooBig());
-    } else {
+    } else if (!outsideTold) {
+      outsideTold = true;
       at.Error(fault::OutsideMenu());
     }
   }

@@ -10,7 +10,9 @@
 //
 // A title begins after the blanks that fill "!Name:" or "!Menu:" out to 12 characters; an item's
 // text after the first 12 blanks of its line (or all its leading blanks, when it has fewer) and
-// ends where the blanks before its object file begin; empty lines stand anywhere.
+// ends where the blanks before its object file begin; empty lines stand anywhere. A file that
+// holds neither a "!Name:" nor a "!Menu:" line, or one not named .LCF whose first command is
+// one of a source file, is no link control file; nor is a database.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "ngdb/layout.h"
 #include "writers/build/source_files.h"
+#include "writers/build/source_text.h"
 
 namespace kivra {
 
@@ -39,7 +42,11 @@ extern std::string LinkTitle;
 extern std::string LinkCredits[CreditCount];
 extern std::vector<LinkMenu> LinkMenus;
 
-// Reads LinkPath and shows its faults. Needs the source files found, since the items name them.
+// Reads LinkPath in the encoding given (or found); false, with the fault shown, when it is no
+// link control file at all.
+bool LoadLinkControl(TextEncoding encoding);
+// Reads the link control file loaded and shows its faults. Needs the source files found, since
+// the items name them.
 void ReadLinkControl();
 
 void ResetLinkControl();

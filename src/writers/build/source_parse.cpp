@@ -5,6 +5,7 @@
 
 #include "io/text.h"
 #include "writers/build/build_faults.h"
+#include "writers/build/command_words.h"
 #include "writers/build/text_coder.h"
 
 namespace kivra {
@@ -13,12 +14,10 @@ ParsedSource Parsed;
 
 namespace {
 
-constexpr std::string_view ShortCommand = "!Short:";
-constexpr std::string_view FileCommand = "!File:";
-constexpr std::string_view SeeAlsoCommand = "!Seealso:";
+constexpr std::string_view ShortCommand = command::Short;
+constexpr std::string_view FileCommand = command::File;
+constexpr std::string_view SeeAlsoCommand = command::SeeAlso;
 constexpr std::uint32_t MaxCount = 65535;
-
-bool StartsWith(std::string_view s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
 
 std::string_view Trimmed(std::string_view s) {
   const std::size_t a = s.find_first_not_of(' ');
@@ -122,9 +121,10 @@ class Parser {
     p.Lines.clear();
     p.Items.clear();
     std::size_t bad = 0;
+    ShowReadFaults(text_, bad, 0);
     for (std::size_t i = 0; i < text_.Lines.size(); ++i) {
       line_ = static_cast<std::uint32_t>(i + 1);
-      for (; bad < text_.BadLines.size() && text_.BadLines[bad].Line == line_; ++bad) Error(text_.BadLines[bad].What);
+      ShowReadFaults(text_, bad, line_);
       const std::string_view s = text_.Line(i);
       const bool command = !s.empty() && s[0] == '!';
       if (!command) {
@@ -136,6 +136,9 @@ class Parser {
       } else if (StartsWith(s, SeeAlsoCommand)) {
         SeeAlso(s.substr(SeeAlsoCommand.size()));
       } else {
+        std::string_view word;
+        const std::string_view like = LookalikeCommand(s, {ShortCommand, FileCommand, SeeAlsoCommand}, word);
+        if (!like.empty()) SourceWarning(file_, line_, fault::LooksLike(word, like, "a text line"));
         TextLine(s);
       }
       afterShort_ = command && StartsWith(s, ShortCommand);
@@ -145,7 +148,7 @@ class Parser {
   }
 
  private:
-  void Error(const std::string& message) const { SourceError(file_, line_, message); }
+  void Error(const Fault& fault) const { SourceError(file_, line_, fault); }
 
   void CheckText(std::string_view text) const {
     switch (FaultOfText(text, text_.HasNul, text_.HasRunByte)) {
@@ -221,11 +224,18 @@ class Parser {
     return p.HasEntries && p.Entries.back().Leads == EntryLeads::File;
   }
 
+  // The fault of a line out of place, told once for the entry or text it stands in: the lines
+  // after it are out of place for the same reason.
+  void OutOfPlace(bool& told, const Fault& fault) const {
+    if (!told) Error(fault);
+    told = true;
+  }
+
   void SeeAlso(std::string_view rest) {
     ParsedSource& p = Parsed;
-    if (EntryLeadsAway()) return Error(fault::SeeAlsoAfterFile());
+    if (EntryLeadsAway()) return OutOfPlace(p.Entries.back().Told, fault::SeeAlsoAfterFile());
     SourceLong& l = CurrentLong();
-    if (l.HasSeeAlso) return Error(fault::SecondSeeAlso());
+    if (l.HasSeeAlso) return OutOfPlace(l.Told, fault::SecondSeeAlso());
     l.HasSeeAlso = true;
     if (!SeeAlsoReader.Read(rest, SourceBase.size() + 16, RawItems)) return Error(fault::BadSeeAlso());
     if (RawItems.empty()) return Error(fault::EmptySeeAlso());
@@ -249,9 +259,9 @@ class Parser {
 
   void TextLine(std::string_view s) {
     ParsedSource& p = Parsed;
-    if (EntryLeadsAway()) return Error(fault::TextAfterFile());
+    if (EntryLeadsAway()) return OutOfPlace(p.Entries.back().Told, fault::TextAfterFile());
     SourceLong& l = CurrentLong();
-    if (l.HasSeeAlso) return Error(fault::TextAfterSeeAlso());
+    if (l.HasSeeAlso) return OutOfPlace(l.Told, fault::TextAfterSeeAlso());
     if (l.LineCount == MaxCount) Error(fault::TooManyLines());
     p.Lines.push_back(s);
     ++l.LineCount;

@@ -4,7 +4,8 @@
 // it leads nowhere. A file without "!Short:" lines is one long structure. "!Seealso:" ends the
 // text above it with its see-also block: an item "text" names the entry of this file with that
 // text, BASEnnn.NGO:"text" the entry of file nnn (in a file without entries, its long structure).
-// A line that begins with one of the three commands is that command.
+// A line that begins with one of the three commands is that command; one that only looks like
+// one is a text line, with a warning. A line out of place is told once for its text or entry.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct SourceEntry {
   EntryLeads Leads = EntryLeads::Nowhere;
   std::uint32_t File = 0;  // Leads File: the source file
   std::uint32_t Long = 0;  // Leads Text: its long text, counted in the file
+  bool Told = false;       // a line out of place in it was told
 };
 
 struct SeeAlsoItem {
@@ -39,6 +41,7 @@ struct SourceLong {
   std::uint32_t FirstItem = 0;  // in ParsedSource::Items
   std::uint32_t ItemCount = 0;
   std::uint32_t Line = 0;       // where it begins in the file
+  bool Told = false;            // a line out of place in it was told
 };
 
 struct ParsedSource {

@@ -7,11 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "io/cp437.h"
+#include "io/simd.h"
 #include "io/stop.h"
 #include "writers/build/build_faults.h"
 
@@ -44,7 +42,7 @@ std::size_t ReadWhole(int fd, const std::string& shown, std::vector<char>& raw, 
 template <typename Fn>
 void EachLf(const char* d, std::size_t n, bool& nul, bool& runByte, Fn&& line) {
   std::size_t p = 0;
-#if defined(__SSE2__)
+#if KIVRA_SSE2
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   const __m128i ff = _mm_set1_epi8(-1);
@@ -81,18 +79,33 @@ void EachLf(const char* d, std::size_t n, bool& nul, bool& runByte, Fn&& line) {
 #endif
 }
 
-// Lines ended by CR LF; the bytes after the last CR LF, if any, are a last line.
-void SplitCrLf(SourceText& t) {
+void PushLine(SourceText& t, std::size_t at, std::size_t len) {
+  t.Lines.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(len)});
+}
+
+void LineEndsChange(SourceText& t, std::uint32_t line, bool fromCrLf) {
+  t.BadLines.push_back({line, fault::LineEndsChange(fromCrLf), false});
+}
+
+// Lines of code page 437. Ended by CR LF (crLf), where an LF alone is a character of its line,
+// and the bytes after the last CR LF, if any, are a last line. Else ended by every LF, a CR
+// before it taken away, and a line end unlike the first (crLfFirst) is a change.
+void SplitCp437(SourceText& t, bool crLf, bool crLfFirst) {
   const char* d = t.Raw.data();
   const std::size_t n = t.RawSize;
   std::size_t start = 0;
+  bool changed = false;
   EachLf(d, n, t.HasNul, t.HasRunByte, [&](std::size_t at) {
-    if (at > start && d[at - 1] == '\r') {
-      t.Lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at - 1 - start)});
-      start = at + 1;
+    const bool cr = at > start && d[at - 1] == '\r';
+    if (crLf && !cr) return;
+    if (!crLf && cr != crLfFirst && !changed) {
+      changed = true;
+      LineEndsChange(t, static_cast<std::uint32_t>(t.Lines.size() + 1), crLfFirst);
     }
+    PushLine(t, start, (cr ? at - 1 : at) - start);
+    start = at + 1;
   });
-  if (start < n) t.Lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n - start)});
+  if (start < n) PushLine(t, start, n - start);
 }
 
 // One character of UTF-8 at s[i]: its code and length; false for bytes that are no UTF-8.
@@ -130,20 +143,58 @@ bool NextChar(const unsigned char* s, std::size_t n, std::size_t i, char32_t& c,
   return true;
 }
 
-// Lines ended by LF, each taken from UTF-8 into code page 437.
-void SplitUtf8(SourceText& t) {
+// The n bytes at d (with the padding behind them) are UTF-8 and hold a character of several
+// bytes.
+bool IsUtf8WithWideChars(const unsigned char* d, std::size_t n) {
+  bool wide = false;
+  for (std::size_t i = 0; i < n;) {
+#if KIVRA_SSE2
+    // Sixteen plain bytes at a time.
+    if (n - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i))) == 0) {
+      i += 16;
+      continue;
+    }
+#endif
+    if (d[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    std::size_t len = 0;
+    if (!NextChar(d, n, i, c, len)) return false;
+    wide = true;
+    i += len;
+  }
+  return wide;
+}
+
+// Lines of UTF-8, each taken into code page 437: ended by every LF, a CR before it taken away,
+// and a line end unlike the first (crLf) is a change; the bytes after the last LF, if any, are
+// a last line.
+void SplitUtf8(SourceText& t, bool crLf) {
   const auto* d = reinterpret_cast<const unsigned char*>(t.Raw.data());
   const std::size_t n = t.RawSize;
   t.Text.clear();
   t.Text.reserve(n + SourceText::Padding);
-  std::size_t start = 0;
+  // A byte order mark is no character of the text.
+  std::size_t start = n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF ? 3 : 0;
   std::uint32_t line = 0;
+  bool changed = false;
   while (start < n) {
     const void* lf = std::memchr(d + start, '\n', n - start);
-    const std::size_t end = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - d);
+    std::size_t end = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - d);
+    const std::size_t next = end + 1;
     ++line;
+    if (lf != nullptr) {
+      const bool cr = end > start && d[end - 1] == '\r';
+      if (cr) --end;
+      if (cr != crLf && !changed) {
+        changed = true;
+        LineEndsChange(t, line, crLf);
+      }
+    }
     const std::size_t at = t.Text.size();
-    std::string bad;
+    Fault bad{FaultKind::NotUtf8, {}};
     for (std::size_t i = start; i < end;) {
       const unsigned char b = d[i];
       if (b >= 0x20 && b < 0x7F) {
@@ -154,38 +205,39 @@ void SplitUtf8(SourceText& t) {
       char32_t c = 0;
       std::size_t len = 0;
       if (!NextChar(d, end, i, c, len)) {
-        if (bad.empty()) bad = fault::NotUtf8();
+        if (bad.Text.empty()) bad = fault::NotUtf8();
         t.Text.push_back('?');
         ++i;
         continue;
       }
       const int byte = Cp437Byte(c);
       if (byte < 0) {
-        if (bad.empty()) bad = fault::NotInCodePage(c);
+        if (bad.Text.empty()) bad = fault::NotInCodePage(c);
         t.Text.push_back('?');
       } else {
         t.Text.push_back(static_cast<char>(byte));
       }
       i += len;
     }
-    t.Lines.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(t.Text.size() - at)});
-    if (!bad.empty()) t.BadLines.push_back({line, bad});
-    start = end + 1;
+    PushLine(t, at, t.Text.size() - at);
+    if (!bad.Text.empty()) t.BadLines.push_back({line, std::move(bad), false});
+    start = next;
   }
   t.Text.resize(t.Text.size() + SourceText::Padding, '\0');
+  // The text in code page 437, which its UTF-8 held as characters.
+  const std::size_t size = t.Text.size() - SourceText::Padding;
+  t.HasNul = std::memchr(t.Text.data(), '\0', size) != nullptr;
+  t.HasRunByte = std::memchr(t.Text.data(), '\xFF', size) != nullptr;
 }
 
 }  // namespace
 
-ReadOutcome ReadSourceText(const std::string& path, SourceText& text) {
+ReadOutcome ReadSourceBytes(const std::string& path, SourceText& text) {
   text.Shown = path;
-  text.Utf8 = false;
-  text.Lines.clear();
-  text.BadLines.clear();
   text.Raw.clear();
   text.RawSize = 0;
-  text.HasNul = false;
-  text.HasRunByte = false;
+  text.Lines.clear();
+  text.BadLines.clear();
   // O_NONBLOCK keeps a FIFO from holding the build; it is refused below anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -210,20 +262,51 @@ ReadOutcome ReadSourceText(const std::string& path, SourceText& text) {
   text.RawSize = ReadWhole(fd, path, text.Raw, static_cast<std::size_t>(st.st_size));
   if (::close(fd) != 0) IoFail(errno, "close", path);
   if (text.RawSize > INT32_MAX) return ReadOutcome::TooLarge;
-  const std::string_view all(text.Raw.data(), text.RawSize);
-  text.Utf8 = all.find("\r\n") == std::string_view::npos;
-  if (text.Utf8) {
-    SplitUtf8(text);
-  } else {
-    SplitCrLf(text);
-  }
-  if (text.Utf8) {
-    // The text in code page 437, which its UTF-8 held as characters.
-    const std::size_t size = text.Text.size() - SourceText::Padding;
-    text.HasNul = std::memchr(text.Text.data(), '\0', size) != nullptr;
-    text.HasRunByte = std::memchr(text.Text.data(), '\xFF', size) != nullptr;
-  }
   return ReadOutcome::Read;
+}
+
+void SplitSourceLines(SourceText& text, TextEncoding encoding) {
+  text.Lines.clear();
+  text.BadLines.clear();
+  text.HasNul = false;
+  text.HasRunByte = false;
+  const std::string_view all(text.Raw.data(), text.RawSize);
+  const std::size_t firstLf = all.find('\n');
+  const std::size_t lastLf = all.rfind('\n');
+  const bool crLfFirst = firstLf != std::string_view::npos && firstLf > 0 && all[firstLf - 1] == '\r';
+  const bool crLfLast = lastLf != std::string_view::npos && lastLf > 0 && all[lastLf - 1] == '\r';
+  switch (encoding) {
+    case TextEncoding::Utf8: text.Utf8 = true; break;
+    case TextEncoding::Cp437: text.Utf8 = false; break;
+    case TextEncoding::Detect: {
+      text.Utf8 = all.find("\r\n") == std::string_view::npos || IsUtf8WithWideChars(reinterpret_cast<const unsigned char*>(all.data()), all.size());
+      if (text.Utf8 && crLfFirst) text.BadLines.push_back({0, fault::ReadAsUtf8(), true});
+      break;
+    }
+  }
+  if (text.Utf8) {
+    SplitUtf8(text, crLfFirst);
+  } else {
+    // A full run's file: its lines end with CR LF, the last one too.
+    SplitCp437(text, crLfLast, crLfFirst);
+  }
+}
+
+ReadOutcome ReadSourceText(const std::string& path, SourceText& text, TextEncoding encoding) {
+  const ReadOutcome r = ReadSourceBytes(path, text);
+  if (r == ReadOutcome::Read) SplitSourceLines(text, encoding);
+  return r;
+}
+
+void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line) {
+  for (; next < text.BadLines.size() && text.BadLines[next].Line <= line; ++next) {
+    const SourceText::Bad& b = text.BadLines[next];
+    if (b.Warning) {
+      SourceWarning(text.Shown, b.Line, b.What);
+    } else {
+      SourceError(text.Shown, b.Line, b.What);
+    }
+  }
 }
 
 }  // namespace kivra

@@ -1,8 +1,13 @@
 // A text file of the sources, a link control file or a source file, as lines of code page 437.
-// A file that holds CR LF is code page 437, as a full run writes it: its lines end with CR LF,
-// and a CR or LF byte alone is a character of a line. Any other file is UTF-8 with lines ended
-// by LF, every character taken back through the code page 437 table (a control byte's graphic
-// character gives that byte, a no-break space 0xFF).
+// A file without CR LF is UTF-8 with lines ended by LF, every character taken back through the
+// code page 437 table (a control byte's graphic character gives that byte, a no-break space
+// 0xFF; a byte order mark before the first line is no character). A file that holds CR LF is
+// code page 437, as a full run writes it, unless its bytes are UTF-8 with at least one
+// character of several bytes: then it is UTF-8, with a warning where its lines end with CR LF.
+// The build may also say which encoding every file is in. A file's lines end as its first line
+// does, CR LF or LF alone, and a line end unlike it is an error at the first such line; but a
+// code page 437 file whose last line end is CR LF is as a full run writes it: its lines end
+// with CR LF, and a CR or LF byte alone is a character of its line.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "writers/build/build_faults.h"
+
 namespace kivra {
+
+// How the files of the sources are read: as their bytes and line ends say, or all in one
+// encoding.
+enum class TextEncoding : unsigned char { Detect, Utf8, Cp437 };
 
 struct SourceText {
   // Zero bytes behind the text of the file: a line may be read in blocks that reach past it.
@@ -29,11 +40,13 @@ struct SourceText {
     std::uint32_t Len;
   };
   std::vector<Span> Lines;
-  // The lines of a UTF-8 file that could not be taken whole (its characters the table lacks
-  // stand as '?'), in line order, with what was wrong.
+  // What reading found wrong, in line order: a line of a UTF-8 file that could not be taken
+  // whole (its characters the table lacks stand as '?'), a line end unlike the first; line 0
+  // for the whole file (read as UTF-8 although its lines end with CR LF), a warning.
   struct Bad {
     std::uint32_t Line;  // counted from 1
-    std::string What;
+    Fault What;
+    bool Warning = false;
   };
   std::vector<Bad> BadLines;
 
@@ -46,8 +59,16 @@ struct SourceText {
 // What came of reading a file.
 enum class ReadOutcome : unsigned char { Read, Missing, NotRegular, TooLarge };
 
-// Reads the file at path whole into text (which keeps its storage from file to file) and
-// splits it into lines. A failure to read is an input/output failure of the run.
-ReadOutcome ReadSourceText(const std::string& path, SourceText& text);
+// Reads the file at path whole into text.Raw (text keeps its storage from file to file). A
+// failure to read is an input/output failure of the run.
+ReadOutcome ReadSourceBytes(const std::string& path, SourceText& text);
+// Splits the bytes read into lines, in the encoding given or found.
+void SplitSourceLines(SourceText& text, TextEncoding encoding);
+// Both.
+ReadOutcome ReadSourceText(const std::string& path, SourceText& text, TextEncoding encoding);
+
+// Shows what reading text found wrong at lines up to line, from text.BadLines[next] on, and
+// moves next past them.
+void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line);
 
 }  // namespace kivra

@@ -31,18 +31,51 @@ std::string FolderName(std::string_view path) {
   return name;
 }
 
+std::string DatabaseKey(std::string_view path, std::string_view cwd) {
+  std::string joined = path.empty() || path[0] == '/' ? std::string(path) : PathJoined(cwd, path);
+  std::string key;
+  std::size_t at = 0;
+  while (at <= joined.size()) {
+    std::size_t slash = joined.find('/', at);
+    if (slash == std::string::npos) slash = joined.size();
+    const std::string_view part = std::string_view(joined).substr(at, slash - at);
+    if (!part.empty() && part != ".") {
+      if (!key.empty() || joined[0] == '/') key += '/';
+      key += part;
+    }
+    at = slash + 1;
+  }
+  return key.empty() ? joined : key;
+}
+
 std::vector<std::string> UniqueFolderNames(const std::vector<std::string>& paths,
                                            const std::vector<std::string>& reserved) {
-  std::set<std::string> taken;
-  for (const std::string& r : reserved) taken.insert(UpperAll(r));
-  std::vector<std::string> names;
-  names.reserve(paths.size());
-  for (const std::string& path : paths) {
-    const std::string base = FolderName(path);
+  return ShelfFolderNames(paths, {}, {}, reserved, nullptr);
+}
+
+std::vector<std::string> ShelfFolderNames(const std::vector<std::string>& paths, const std::vector<std::string>& keys,
+                                          const std::map<std::string, std::string>& earlier,
+                                          const std::vector<std::string>& reserved,
+                                          const std::function<bool(const std::string&)>& taken) {
+  // Names without regard to case: a folder of one case must not hide another's on a file
+  // system that ignores it.
+  std::set<std::string> claimed;
+  for (const std::string& r : reserved) claimed.insert(UpperAll(r));
+  const auto isTaken = [&](const std::string& name) { return taken && taken(name); };
+  std::vector<std::string> names(paths.size());
+  for (std::size_t k = 0; k < paths.size() && k < keys.size(); ++k) {
+    const auto it = earlier.find(keys[k]);
+    if (it == earlier.end() || claimed.count(UpperAll(it->second)) != 0 || isTaken(it->second)) continue;
+    names[k] = it->second;
+    claimed.insert(UpperAll(it->second));
+  }
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    if (!names[k].empty()) continue;
+    const std::string base = FolderName(paths[k]);
     std::string name = base;
-    for (unsigned k = 2; taken.count(UpperAll(name)) != 0; ++k) name = base + "-" + std::to_string(k);
-    taken.insert(UpperAll(name));
-    names.push_back(name);
+    for (unsigned n = 2; claimed.count(UpperAll(name)) != 0 || isTaken(name); ++n) name = base + "-" + std::to_string(n);
+    claimed.insert(UpperAll(name));
+    names[k] = name;
   }
   return names;
 }

@@ -25,25 +25,37 @@ std::string Counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The guide's file as the shelf names it, HTML text.
+std::string FileHtml(const ShelfGuide& g) {
+  std::string html;
+  AppendHtmlName(html, g.FileName);
+  return html;
+}
+
+// A guide's section: its title (its file when it has none), as a link to its site when it has
+// one; its first credit line; its file with the counts of its site; and, when its export
+// failed, its file and title with what ended the export.
 void AppendGuide(std::string& s, const ShelfGuide& g) {
+  const std::string file = FileHtml(g);
+  const std::string& shown = g.TitleHtml.empty() ? file : g.TitleHtml;
   s += "<section>\n<h2>";
   if (g.HasSite) {
     s += "<a href=\"";
     AppendUrlPath(s, g.Folder);
-    s += "/index.html\">" + g.TitleHtml + "</a>";
+    s += "/index.html\">" + shown + "</a>";
   } else {
-    s += g.TitleHtml;
+    s += shown;
   }
   s += "</h2>\n";
   if (!g.CreditHtml.empty()) s += "<pre class=\"credits\">\n" + g.CreditHtml + "\n</pre>\n";
   if (g.HasSite) {
-    s += "<p>";
-    AppendHtmlName(s, g.FileName);
-    s += ": " + Counted(g.Files, "source file", "source files") + ", " + Counted(g.Entries, "entry", "entries") +
-         "</p>\n";
+    s += "<p>" + file + ": " + Counted(g.Files, "source file", "source files") + ", " +
+         Counted(g.Entries, "entry", "entries") + "</p>\n";
   }
   if (!g.End.empty()) {
-    s += "<p class=\"incomplete\">Its export ended with \"";
+    s += "<p class=\"incomplete\">" + file;
+    if (!g.TitleHtml.empty()) s += TitleSeparator + g.TitleHtml;
+    s += ": its export ended with \"";
     AppendHtmlName(s, g.End);
     s += g.HasSite ? "\", so pages are missing.</p>\n" : "\", so it has no pages.</p>\n";
   }
@@ -58,7 +70,8 @@ void ResetShelf() {
 }
 
 void DescribeGuide(ShelfGuide& guide) {
-  guide.TitleHtml = GuideNameHtml();
+  guide.TitleHtml.clear();
+  if (!GuideTitle.Empty()) AppendHtmlText(guide.TitleHtml, GuideTitle.View());
   guide.CreditHtml.clear();
   for (const auto& credit : GuideCredits) {
     if (credit.View().find_first_not_of(' ') == std::string_view::npos) continue;
@@ -117,9 +130,9 @@ std::vector<std::string> ShelfFileNames() {
   return {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"};
 }
 
-void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides) {
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list) {
   const auto create = [&](const char* name, std::size_t bufferSize) {
-    OutCreateAt(ShelfOut, dir, name, PathJoined(shown, name), bufferSize);
+    OutCreateAt(ShelfOut, dir, name, PathJoined(shown, name), bufferSize, &list);
   };
   create("kivra.css", 16 * 1024);
   OutWrite(ShelfOut, KivraCss);
@@ -138,7 +151,9 @@ void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>
     first = false;
     AppendUrlPath(s, g.Folder);
     s += "\",";
-    AppendJsHtml(s, g.TitleHtml);
+    // The name that the results show: the guide's title and its file.
+    const std::string file = FileHtml(g);
+    AppendJsHtml(s, g.TitleHtml.empty() ? file : g.TitleHtml + " (" + file + ")");
     s += "]";
     OutWrite(ShelfOut, s);
   }
@@ -146,18 +161,14 @@ void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>
   OutClose(ShelfOut);
 
   create("search.html", 4 * 1024);
-  WriteShelfPageStart(ShelfOut, "Search - Guides");
-  OutWrite(ShelfOut,
-           "<h1>Search</h1>\n"
-           "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
-           "<a href=\"index.html\">Guides</a> leads to each guide's entries.</noscript></p>\n"
-           "<ol id=\"search-results\" class=\"results\"></ol>\n");
+  WriteShelfPageStart(ShelfOut, std::string("Search") + TitleSeparator + "Guides", Results::OnPage);
+  WriteSearchMain(ShelfOut, "The search needs JavaScript; <a href=\"index.html\">Guides</a> leads to each guide's entries.");
   WritePageEnd(ShelfOut);
   OutClose(ShelfOut);
 
   // The page that leads to all of them comes last.
   create("index.html", 64 * 1024);
-  WriteShelfPageStart(ShelfOut, "Guides");
+  WriteShelfPageStart(ShelfOut, "Guides", Results::InPanel);
   std::string s = "<h1>Guides</h1>\n";
   for (const ShelfGuide& g : guides) {
     AppendGuide(s, g);

@@ -1,12 +1,13 @@
 // The shelf: the page OUTDIR/index.html of a run over several guides, each exported into a
-// folder of its own, with its title, its first credit line, how many source files and entries
-// its site holds, and a link to it; a guide whose run failed says what ended it. Its search
-// field looks a word up in every guide that has a search index (the site's search.js, with
-// the shelf's search.html and search-shelf.js):
+// folder of its own, with its title, its first credit line, its file with how many source
+// files and entries its site holds, and a link to it; a guide whose run failed is named by its
+// file and title with what ended it. Its search field looks a word up in every guide that has
+// a search index (the site's search.js, with the shelf's search.html and search-shelf.js):
 //
-//   search-shelf.js  KivraSearch.guides([[folder, title], ...]): each guide whose index was
+//   search-shelf.js  KivraSearch.guides([[folder, name], ...]): each guide whose index was
 //                    written whole, in the order of the shelf: its folder as a URL path (its
-//                    index files are there) and its title as the shelf shows it
+//                    index files are there) and its name as each result shows it, its title
+//                    and its file ("Help (HELP.NG)"), its file alone when it has no title
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,13 @@
 
 namespace kivra {
 
+class WrittenList;
+
 // What the shelf shows of one guide.
 struct ShelfGuide {
   std::string Folder;          // its folder beside the shelf
   std::string FileName;        // the database's file name as typed, bytes of the file system
-  std::string TitleHtml;       // the guide's name as its own pages show it, HTML text
+  std::string TitleHtml;       // the guide's title, HTML text; empty when it has none
   std::string CreditHtml;      // its first credit line that is not blank, HTML text; may be empty
   std::uint32_t Files = 0;     // the file pages of its site
   std::uint64_t Entries = 0;   // the lines of its entries.html: menu items and short entries
@@ -41,8 +44,8 @@ bool TakeShelfRecord(std::string_view record, ShelfGuide& guide);
 std::vector<std::string> ShelfFileNames();
 
 // The shelf, its style sheet (kivra.css, the guides' own) and its search into the directory
-// open as dir; shown names that directory in failures.
-void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides);
+// open as dir; shown names that directory in failures; list records each file as it is closed.
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list);
 
 void ResetShelf();
 

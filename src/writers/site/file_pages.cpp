@@ -149,10 +149,17 @@ void WriteHeading(TextOut& out, std::string_view text) {
 }
 
 // The page's frame, heading and "Reached from" line, with a note at its top when not empty.
+// Its document is titled by its own title, its file and the guide ("Editing — HELP002 —
+// Help"), so that no two pages of a site share a title; a page without a title by its file,
+// and the page of the texts in no file by its title.
 void WritePageHead(TextOut& out, std::uint32_t page, std::string_view noteHtml) {
-  const std::string title = PageTitleHtml(page);
-  WritePageStart(out, title + " - " + GuideNameHtml(), noteHtml, PreviousPage(page), NextPage(page));
-  OutWrite(out, "<h1>" + title + "</h1>\n");
+  std::string title = FileTitleHtml(page);
+  if (page != UnfiledPage) {
+    if (!title.empty()) title += TitleSeparator;
+    AppendHtmlName(title, FileStem(page));
+  }
+  WritePageStart(out, GuidePageTitle(title), noteHtml, PreviousPage(page), NextPage(page), Results::InPanel);
+  OutWrite(out, "<h1>" + PageTitleHtml(page) + "</h1>\n");
   WriteReachedFrom(out, page);
 }
 

@@ -1,5 +1,8 @@
 #include "writers/site/frame.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "index/file_list.h"
 #include "io/format.h"
 #include "io/messages.h"
@@ -21,13 +24,46 @@ std::string GuideNameHtml() {
   return html;
 }
 
+std::string GuidePageTitle(std::string_view whatHtml) {
+  std::string title(whatHtml);
+  title += TitleSeparator;
+  return title + GuideNameHtml();
+}
+
+bool IsLanguageTag(std::string_view text) {
+  if (text.empty() || text.size() > 63) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  bool first = true;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = std::min(text.find('-', at), text.size());
+    const std::string_view sub = text.substr(at, end - at);
+    if (sub.empty() || sub.size() > 8) return false;
+    for (const char c : sub) {
+      if (!letter(c) && !(digit(c) && !first)) return false;
+    }
+    const bool singleton = sub.size() == 1;
+    if (first && singleton && sub != "x" && sub != "X" && sub != "i" && sub != "I") return false;
+    if (end == text.size()) return !singleton;
+    first = false;
+    at = end + 1;
+  }
+}
+
+std::string PageLanguage() {
+  const char* lang = std::getenv("KIVRA_LANG");
+  if (lang != nullptr && IsLanguageTag(lang)) return lang;
+  return "en";
+}
+
 namespace {
 
-// The document's start, with the search's script element scriptHtml.
+// The document's start, with the search's script element scriptHtml, up to the navigation
+// line: the link that skips to the text comes first, then the note when there is one.
 void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::string_view scriptHtml) {
   std::string s =
       "<!DOCTYPE html>\n"
-      "<html>\n"
+      "<html lang=\"" + PageLanguage() + "\">\n"
       "<head>\n"
       "<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -39,7 +75,8 @@ void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteH
   s += scriptHtml;
   s +=
       "</head>\n"
-      "<body>\n";
+      "<body>\n"
+      "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n";
   if (!noteHtml.empty()) {
     s += "<p class=\"incomplete\">";
     s += noteHtml;
@@ -59,15 +96,23 @@ std::string SearchForm(std::string_view label) {
   return s;
 }
 
+// The end of the navigation line, then, on a page that shows the results in a panel, the
+// panel: a region that the script fills and that announces what it holds, empty until then.
+std::string NavEnd(Results results) {
+  std::string s = "</nav>\n";
+  if (results == Results::InPanel) s += "<div id=\"search-panel\" class=\"search-panel\" aria-live=\"polite\"></div>\n";
+  return s + "<main id=\"main\">\n";
+}
+
 }  // namespace
 
-void WriteShelfPageStart(TextOut& out, std::string_view titleHtml) {
+void WriteShelfPageStart(TextOut& out, std::string_view titleHtml, Results results) {
   WriteStart(out, titleHtml, {}, "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n");
-  OutWrite(out, "<nav><a href=\"index.html\">Guides</a>" + SearchForm("Search the guides") + "</nav>\n<main>\n");
+  OutWrite(out, "<nav><a href=\"index.html\">Guides</a>" + SearchForm("Search the guides") + NavEnd(results));
 }
 
 void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
-                    std::uint32_t next) {
+                    std::uint32_t next, Results results) {
   WriteStart(out, titleHtml, noteHtml, "<script src=\"search.js\" defer></script>\n");
   std::string s = "<nav><a href=\"index.html\">";
   s += GuideNameHtml();
@@ -83,7 +128,20 @@ void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view n
     s += "\" rel=\"next\">Next</a>";
   }
   s += SearchForm("Search the guide");
-  s += "</nav>\n<main>\n";
+  s += NavEnd(results);
+  OutWrite(out, s);
+}
+
+void WriteSearchMain(TextOut& out, std::string_view noscriptHtml) {
+  std::string s =
+      "<h1>Search</h1>\n"
+      "<div class=\"search-live\" aria-live=\"polite\">\n"
+      "<p id=\"search-status\" class=\"search-status\"><noscript>";
+  s += noscriptHtml;
+  s +=
+      "</noscript></p>\n"
+      "<ol id=\"search-results\" class=\"results\"></ol>\n"
+      "</div>\n";
   OutWrite(out, s);
 }
 

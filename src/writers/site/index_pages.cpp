@@ -89,7 +89,7 @@ bool OrderedBefore(const Ordered& a, const Ordered& b) {
 void WriteIndexPage(const std::string& noteHtml) {
   const std::string guide = GuideNameHtml();
   CreateSiteFile(IndexOut, "index.html");
-  WritePageStart(IndexOut, guide, noteHtml, NoFile, NoFile);
+  WritePageStart(IndexOut, guide, noteHtml, NoFile, NoFile, Results::InPanel);
   std::string s = "<h1>" + guide + "</h1>\n";
   std::size_t credits = 0;
   for (std::size_t i = 0; i < CreditCount; ++i) {
@@ -128,15 +128,15 @@ void WriteIndexPage(const std::string& noteHtml) {
   s += "<section>\n<h2>Files</h2>\n";
   const bool unfiled = !UnfiledTexts.empty();
   if (PagesPlanned > 0 || unfiled) s += "<ul class=\"menu\">\n";
+  // Each file's link says where it leads: the file, and its title beside it.
   for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
     s += "<li><a href=\"";
     AppendPageHref(s, page, NoOffset);
     s += "\">";
-    AppendHtmlName(s, BaseName + Num3(page));
-    s += "</a>";
+    AppendHtmlName(s, FileStem(page));
     const std::string title = FileTitleHtml(page);
     if (!title.empty()) s += "  " + title;
-    s += "</li>\n";
+    s += "</a></li>\n";
     OutWrite(IndexOut, s);
     s.clear();
   }
@@ -217,7 +217,7 @@ std::vector<Ordered> AllListed() {
 // the texts after Z; the line at the top links to the headings.
 void WriteEntriesPage(TextOut& out, const std::vector<Ordered>& all, const std::string& noteHtml) {
   CreateListFile(out, "entries.html");
-  WritePageStart(out, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  WritePageStart(out, GuidePageTitle("All entries"), noteHtml, NoFile, NoFile, Results::InPanel);
   std::string s = "<h1>All entries</h1>\n";
   bool seen[Groups] = {};
   for (const Ordered& e : all) seen[GroupOf(e)] = true;
@@ -227,7 +227,7 @@ void WriteEntriesPage(TextOut& out, const std::vector<Ordered>& all, const std::
     if (!bar.empty()) bar += ' ';
     bar += "<a href=\"#letter-" + GroupName(g) + "\">" + GroupName(g) + "</a>";
   }
-  if (!bar.empty()) s += "<p>" + bar + "</p>\n";
+  if (!bar.empty()) s += "<p class=\"letters\">" + bar + "</p>\n";
   OutWrite(out, s);
   auto from = all.begin();
   while (from != all.end()) {
@@ -276,26 +276,34 @@ void WriteLetterPages(TextOut& out, const std::vector<Ordered>& all, const std::
     }
     return html + "</p>\n";
   };
-  const auto partLinks = [&parts](int g, std::size_t current) {
-    std::string html = "<p class=\"parts\">Parts:";
+  // What part k of group g holds, by the places of its entries in the group: "entries
+  // 201–400", "entry 401".
+  const auto partName = [&parts](int g, std::size_t k) {
+    const std::size_t from = parts[g][k].From - parts[g].front().From + 1;
+    const std::size_t to = parts[g][k].To - parts[g].front().From;
+    if (from == to) return "entry " + std::to_string(from);
+    return "entries " + std::to_string(from) + "\xE2\x80\x93" + std::to_string(to);
+  };
+  // The links to the parts of group g, with the current one (if any) as text.
+  const auto partLinks = [&parts, &partName](int g, std::size_t current) {
+    std::string html;
     for (std::size_t k = 0; k < parts[g].size(); ++k) {
-      const std::string n = std::to_string(k + 1);
-      html += k == current ? " <strong>" + n + "</strong>" : " <a href=\"" + GroupPage(g, k) + "\">" + n + "</a>";
+      if (k > 0) html += " \xC2\xB7 ";
+      const std::string name = partName(g, k);
+      html += k == current ? "<strong>" + name + "</strong>" : "<a href=\"" + GroupPage(g, k) + "\">" + name + "</a>";
     }
-    return html + "</p>\n";
+    return html;
   };
 
   CreateListFile(out, "entries.html");
-  WritePageStart(out, "All entries - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+  WritePageStart(out, GuidePageTitle("All entries"), noteHtml, NoFile, NoFile, Results::InPanel);
   std::string s = "<h1>All entries</h1>\n" + bar(-1) + "<ul class=\"menu\">\n";
   for (int g = 0; g < Groups; ++g) {
     if (parts[g].empty()) continue;
     const std::size_t count = parts[g].back().To - parts[g].front().From;
     s += "<li><a href=\"" + GroupPage(g, 0) + "\">" + GroupName(g) + "</a>  " + std::to_string(count) +
          (count == 1 ? " entry" : " entries");
-    for (std::size_t k = 1; k < parts[g].size(); ++k) {
-      s += " <a href=\"" + GroupPage(g, k) + "\">" + std::to_string(k + 1) + "</a>";
-    }
+    if (parts[g].size() > 1) s += ": " + partLinks(g, parts[g].size());
     s += "</li>\n";
   }
   s += "</ul>\n";
@@ -307,10 +315,10 @@ void WriteLetterPages(TextOut& out, const std::vector<Ordered>& all, const std::
     for (std::size_t k = 0; k < parts[g].size(); ++k) {
       CreateListFile(out, GroupPage(g, k));
       std::string title = "All entries: " + GroupName(g);
-      if (parts[g].size() > 1) title += " (" + std::to_string(k + 1) + ")";
-      WritePageStart(out, title + " - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
+      if (parts[g].size() > 1) title += ", " + partName(g, k);
+      WritePageStart(out, GuidePageTitle(title), noteHtml, NoFile, NoFile, Results::InPanel);
       std::string head = "<h1>" + title + "</h1>\n" + bar(g);
-      if (parts[g].size() > 1) head += partLinks(g, k);
+      if (parts[g].size() > 1) head += "<p class=\"parts\">Parts: " + partLinks(g, k) + "</p>\n";
       OutWrite(out, head);
       WriteItems(out, all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].From),
                  all.begin() + static_cast<std::ptrdiff_t>(parts[g][k].To));
@@ -353,12 +361,8 @@ void WriteEntriesPages(const std::string& noteHtml) {
 // The page of the search's results; search.js fills it from its query (?q=WORDS).
 void WriteSearchPage(const std::string& noteHtml) {
   CreateSiteFile(IndexOut, "search.html");
-  WritePageStart(IndexOut, "Search - " + GuideNameHtml(), noteHtml, NoFile, NoFile);
-  OutWrite(IndexOut,
-           "<h1>Search</h1>\n"
-           "<p id=\"search-status\" class=\"search-status\"><noscript>The search needs JavaScript; "
-           "<a href=\"entries.html\">All entries</a> lists every entry.</noscript></p>\n"
-           "<ol id=\"search-results\" class=\"results\"></ol>\n");
+  WritePageStart(IndexOut, GuidePageTitle("Search"), noteHtml, NoFile, NoFile, Results::OnPage);
+  WriteSearchMain(IndexOut, "The search needs JavaScript; <a href=\"entries.html\">All entries</a> lists every entry.");
   WritePageEnd(IndexOut);
   OutClose(IndexOut);
 }

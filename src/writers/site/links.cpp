@@ -31,8 +31,10 @@ void ResetLinks() {
 
 std::string PageName(std::uint32_t fileNumber) {
   if (fileNumber == UnfiledPage) return UnfiledPageName;
-  return BaseName + Num3(fileNumber) + ".html";
+  return FileStem(fileNumber) + ".html";
 }
+
+std::string FileStem(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber); }
 
 std::string EntryId(std::size_t k) { return "e" + std::to_string(k); }
 

@@ -15,6 +15,8 @@ inline constexpr char UnfiledPageName[] = "unfiled.html";
 
 // BaseName + number + ".html": the page of a source file; for UnfiledPage, that page's name.
 std::string PageName(std::uint32_t fileNumber);
+// BaseName + number: a source file as the pages name it (its name without ".ASC").
+std::string FileStem(std::uint32_t fileNumber);
 // Appends an href for a page, with the fragment of a section when section is not NoOffset.
 // Any thread may; MakePageHrefs, once the plan is made and before the threads of the pages,
 // makes those of the planned pages once.

@@ -1231,6 +1231,14 @@ void AppendJsHtml(std::string& out, std::string_view html) {
       }
     }
     if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      // A control byte of a file's name: a line end would end the string.
+      constexpr char Hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += Hex[static_cast<unsigned char>(c) >> 4];
+      out += Hex[c & 0x0F];
+      continue;
+    }
     out += c;
   }
   out += '"';

@@ -59,7 +59,8 @@ void StopSearchIndex();
 bool SearchIndexWhole();
 
 // HTML text without its escapes and the blanks around it, as a JavaScript string in double
-// quotes (a title as the index's files hand it over).
+// quotes, a control byte (of a file's name) as \u00XX (a title as the index's files hand it
+// over).
 void AppendJsHtml(std::string& out, std::string_view html);
 
 void ResetSearchIndex();

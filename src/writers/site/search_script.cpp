@@ -11,12 +11,13 @@ namespace {
 // The script of every page, of a guide's site and of the shelf of several guides. It works
 // from file: URLs: the index's files are scripts that it adds to the page when a query needs
 // them (search_index.h), never fetched; on the shelf, those of each guide's folder that
-// search-shelf.js lists (shelf_page.h). On every page: "/"
-// focuses the search field, typing shows the first results under the navigation line, Enter
+// search-shelf.js lists (shelf_page.h). On every page: "/" focuses the search field, typing
+// shows the first results in the panel under the navigation line, Escape empties both, Enter
 // opens the first result (or, with none, the search page, which says so). On search.html the
-// results of ?q=WORDS fill the page. On every page, each text block notes its widest line
-// (--cols), by which the style sheet scales it to the width of a narrow screen or a printed
-// page.
+// results of ?q=WORDS fill the page. Either way the status line and the results stand in a
+// polite live region, each answer put there whole, so that a screen reader announces it once.
+// On every page, each text block notes its widest line (--cols), by which the style sheet
+// scales it to the width of a printed page.
 //
 // Ranking: menu items and entries whose text holds every word of the query, then those whose
 // words begin with them, then sections whose heading holds them, then sections whose lines
@@ -183,9 +184,9 @@ async function searched() {
   if (!shelfFile) return [indexAt("")];
   const list = await load("", shelfFile, () => shelfGuides);
   if (!list) return [];
-  return list.map(([folder, title]) => {
+  return list.map(([folder, name]) => {
     const x = indexAt(folder + "/");
-    x.guide = title;
+    x.guide = name;
     return x;
   });
 }
@@ -303,8 +304,14 @@ function marked(text, ws, prefix) {
   return frag;
 }
 
+// The status line and the results of an answer, into status and list (at once, so that a live
+// region around them announces the answer whole).
 function render(list, status, query, answer, shown, more) {
-  list.textContent = "";
+  const items = document.createDocumentFragment();
+  fill(items, status, query, answer, shown, more);
+  list.replaceChildren(items);
+}
+function fill(list, status, query, answer, shown, more) {
   const q = query.trim();
   if (answer.failed) {
     status.textContent = "The search index could not be loaded.";
@@ -369,17 +376,9 @@ function run(query, since = performance.now()) {
   });
   return done;
 }
-function panel() {
-  let p = document.getElementById("search-panel");
-  if (!p) {
-    p = document.createElement("div");
-    p.id = "search-panel";
-    p.className = "search-panel";
-    p.innerHTML = "<p class=\"search-status\"></p><ol class=\"results\"></ol>";
-    document.querySelector("nav").after(p);
-  }
-  return p;
-}
+// The panel of the first results under the navigation line: a live region, empty (and so not
+// shown) while the field is.
+const panel = () => document.getElementById("search-panel");
 function show(r) {
   if (onSearchPage) {
     render(document.getElementById("search-results"), document.getElementById("search-status"), r.query, r.answer,
@@ -387,14 +386,23 @@ function show(r) {
     return;
   }
   const p = panel();
-  p.hidden = r.query.trim() === "";
-  render(p.querySelector("ol"), p.querySelector("p"), r.query, r.answer, r.shown, r.more);
+  if (!p) return;
+  if (r.query.trim() === "") {
+    p.replaceChildren();
+    return;
+  }
+  const status = document.createElement("p");
+  status.className = "search-status";
+  const list = document.createElement("ol");
+  list.className = "results";
+  fill(list, status, r.query, r.answer, r.shown, r.more);
   if (r.more) {
     const all = document.createElement("a");
     all.href = "search.html?q=" + encodeURIComponent(r.query);
     all.textContent = "All results";
-    p.querySelector("p").append(" ", all);
+    status.append(" ", all);
   }
+  p.replaceChildren(...(list.firstChild ? [status, list] : [status]));
 }
 
 function start() {
@@ -426,8 +434,11 @@ function start() {
   });
   field.addEventListener("keydown", (e) => {
     if (e.key === "Escape" && !onSearchPage) {
+      // The query's results, still coming, are not shown either.
+      clearTimeout(timer);
+      current = null;
       field.value = "";
-      panel().hidden = true;
+      if (panel()) panel().replaceChildren();
       return;
     }
     if (e.key !== "Enter") return;

@@ -15,23 +15,9 @@
 
 namespace kivra {
 
-namespace {
-
-// The files the plan says the export writes; the others (the pages of letters, the files of
-// the search's index) are listed as they are made.
-std::vector<std::string> PlannedFiles() {
-  std::vector<std::string> names = {"kivra.css", "search.js"};
-  for (std::uint32_t page = 1; page <= PagesPlanned; ++page) names.push_back(PageName(page));
-  if (!UnfiledTexts.empty()) names.push_back(PageName(UnfiledPage));
-  for (const char* name : {"index.html", "entries.html", "search.html", "search-map.js"}) names.emplace_back(name);
-  return names;
-}
-
-}  // namespace
-
 bool WriteSite() {
   MakePageHrefs();
-  BeginSiteManifest(PlannedFiles());
+  BeginSiteManifest();
   WriteStyleSheet();
   WriteSearchScript();
   StartSearchIndex();

@@ -20,19 +20,8 @@ std::string SiteDirName;
 
 namespace {
 
-// The manifest's first line; the rest are names, one a line.
-constexpr char ManifestHead[] = "# The files that kivra --html wrote here; the next export removes those its site lacks.\n";
-constexpr char ManifestNew[] = ".kivra-files.new";
-// An earlier list longer than this is no list of an export.
-constexpr std::size_t ManifestMost = 16u << 20;
-
-// The files of the earlier export, as its list names them.
-std::vector<std::string> OldFiles;
-// The names this export's list holds on disk, and the files it wrote.
-std::set<std::string> Listed;
-std::set<std::string> Written;
-TextOut ManifestOut;
-std::mutex ManifestLock;
+// The list of the files that the export writes, and of those the earlier one wrote.
+WrittenList SiteList;
 
 bool AllOf(const std::string& s, std::size_t from, std::size_t to, int (*is)(int)) {
   if (from >= to) return false;
@@ -63,43 +52,16 @@ bool IsPageName(const std::string& name) {
   return true;
 }
 
-// The earlier export's list, when the directory holds one that is a regular file.
-void ReadManifest() {
-  OldFiles.clear();
-  const int fd = ::openat(SiteDir, ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  std::string bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= ManifestMost) {
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || bytes.size() + static_cast<std::size_t>(n) > ManifestMost) {
-        if (n != 0) bytes.clear();
-        break;
-      }
-      bytes.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  (void)::close(fd);
-  if (bytes.compare(0, sizeof ManifestHead - 1, ManifestHead) != 0) return;
-  std::size_t at = sizeof ManifestHead - 1;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string name = bytes.substr(at, end - at);
-    if (IsSiteFileName(name)) OldFiles.push_back(name);
-    at = end + 1;
-  }
-}
+// A file of a site or of a shelf (the shelf's list of its guides is the one name of a shelf's
+// own that no site has).
+bool IsSiteOrShelfFile(const std::string& name) { return IsSiteFileName(name) || name == "search-shelf.js"; }
 
-void WriteListed(const std::string& name) {
-  if (!Listed.insert(name).second) return;
-  OutWrite(ManifestOut, name + "\n");
-}
+// A shelf's folder of a guide: never hidden.
+bool IsShelfFolder(const std::string& name) { return IsListableName(name) && name[0] != '.'; }
 
 }  // namespace
+
+const ListRules SiteListRules{ManifestName, IsSiteOrShelfFile, IsShelfFolder};
 
 bool IsSiteFileName(const std::string& name) {
   static const char* const Fixed[] = {"index.html",   "entries.html", "search.html",   UnfiledPageName,
@@ -125,27 +87,24 @@ bool IsSiteFileName(const std::string& name) {
 void ResetSiteDir() {
   CloseSiteDir();
   SiteDirName.clear();
-  OldFiles.clear();
-  Listed.clear();
-  Written.clear();
-  ManifestOut.IsOpen = false;
-  ManifestOut.Used = 0;
+  SiteList.Close();
 }
 
 void OpenSiteDir(const std::string& path) {
   SiteDirName = path;
   SiteDir = OpenOutputDir(path);
-  ReadManifest();
+  SiteList.Read(SiteDir, SiteDirName, SiteListRules);
 }
 
 void UseSiteDir(int dir, const std::string& shown) {
   CloseSiteDir();
   SiteDirName = shown;
   SiteDir = dir;
-  ReadManifest();
+  SiteList.Read(SiteDir, SiteDirName, SiteListRules);
 }
 
 void CloseSiteDir() {
+  SiteList.Close();
   if (SiteDir >= 0) (void)::close(SiteDir);
   SiteDir = -1;
 }
@@ -156,54 +115,18 @@ std::string ShownSiteName(const std::string& name) {
   return shown + name;
 }
 
-void BeginSiteManifest(const std::vector<std::string>& names) {
-  const std::lock_guard<std::mutex> lock(ManifestLock);
-  // Written at once, a name at a time: a run that stops leaves every name it made.
-  OutCreateAt(ManifestOut, SiteDir, ManifestName, ShownSiteName(ManifestName), 0);
-  std::string text = ManifestHead;
-  const std::vector<std::string>* lists[] = {&OldFiles, &names};
-  for (const std::vector<std::string>* list : lists) {
-    for (const std::string& name : *list) {
-      if (Listed.insert(name).second) text += name + "\n";
-    }
-  }
-  OutWrite(ManifestOut, text);
-}
+void BeginSiteManifest() { SiteList.Begin(); }
 
-void NoteSiteFile(const std::string& name) {
-  const std::lock_guard<std::mutex> lock(ManifestLock);
-  Written.insert(name);
-  if (ManifestOut.IsOpen) WriteListed(name);
-}
+void NoteSiteFile(const std::string& name, const struct stat& st) { SiteList.NoteFile(name, st); }
 
 void CreateSiteFile(TextOut& out, const std::string& name) {
-  NoteSiteFile(name);
-  OutCreateAt(out, SiteDir, name, ShownSiteName(name), 64 * 1024);
+  OutCreateAt(out, SiteDir, name, ShownSiteName(name), 64 * 1024, &SiteList);
 }
 
 void RemoveSiteFile(const std::string& name) {
-  if (OutRemoveAt(SiteDir, name)) {
-    const std::lock_guard<std::mutex> lock(ManifestLock);
-    Written.erase(name);
-  }
+  if (OutRemoveAt(SiteDir, name)) SiteList.Forget(name);
 }
 
-void FinishSiteManifest() {
-  const std::lock_guard<std::mutex> lock(ManifestLock);
-  std::set<std::string> keep = Written;
-  for (const std::string& name : OldFiles) {
-    if (Written.count(name) == 0 && !OutRemoveAt(SiteDir, name)) keep.insert(name);
-  }
-  // The new list goes in whole under another name, and then takes the list's name.
-  OutClose(ManifestOut);
-  OutCreateAt(ManifestOut, SiteDir, ManifestNew, ShownSiteName(ManifestNew), 0);
-  std::string text = ManifestHead;
-  for (const std::string& name : keep) text += name + "\n";
-  OutWrite(ManifestOut, text);
-  OutClose(ManifestOut);
-  if (::renameat(SiteDir, ManifestNew, SiteDir, ManifestName) != 0) {
-    IoFail(errno, "create", ShownSiteName(ManifestName));
-  }
-}
+void FinishSiteManifest() { SiteList.Finish(); }
 
 }  // namespace kivra

@@ -1,14 +1,16 @@
 // The exported site's directory: made and opened once, and every file of the site created in
 // it alone. The directory keeps the list of the files that the export wrote there (the
-// manifest, ManifestName): an export reads the list an earlier one left and, at its end,
-// removes every file named there that the new site lacks, so that the directory holds
-// exactly the new site and the files that KIVRA did not write.
+// manifest, ManifestName, io/written_list.h): an export reads the list an earlier one left
+// and, at its end, removes every file named there that the new site lacks and that is still
+// as the list recorded it (and the folders of a shelf that stood there), so that the directory
+// holds exactly the new site and the files that KIVRA did not write.
 #pragma once
 
 #include <string>
-#include <vector>
+#include <sys/stat.h>
 
 #include "io/text_out.h"
+#include "io/written_list.h"
 
 namespace kivra {
 
@@ -30,18 +32,22 @@ void CloseSiteDir();
 // The directory name as failures show it, followed by name.
 std::string ShownSiteName(const std::string& name);
 
-// Begins this export's list: the files of the earlier one and those named here, which the
-// export will write; a run that ends before its end leaves them all listed, so the next
-// export still finds them.
-void BeginSiteManifest(const std::vector<std::string>& names);
-// A file this export writes, listed before it is made (any thread may call it).
-void NoteSiteFile(const std::string& name);
-// Creates a file of the site (never following a link, never writing outside the directory).
+// What the list of a site's directory or of a shelf's root may name: the files of a site and
+// of a shelf, and the folders of a shelf's guides.
+extern const ListRules SiteListRules;
+
+// Begins this export's list with the files of the earlier one; a run that ends before its end
+// leaves them listed, and every file it wrote, so the next export still finds them.
+void BeginSiteManifest();
+// A file this export wrote, as it stands when it is closed (any thread may call it).
+void NoteSiteFile(const std::string& name, const struct stat& st);
+// Creates a file of the site (never following a link, never writing outside the directory),
+// which the list records when it is closed.
 void CreateSiteFile(TextOut& out, const std::string& name);
 // Removes a file of this export that could not be written whole.
 void RemoveSiteFile(const std::string& name);
 // The end of the export: the files of the earlier export that this one did not write are
-// removed (regular files of one name only, never following a name), and the list names the
+// removed while they are as it wrote them (never following a name), and the list names the
 // files of this one.
 void FinishSiteManifest();
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -98,7 +99,15 @@ void Take(Message& m) {
         if (Fd >= 0) {
           const int fd = Fd;
           Fd = -1;
+          // The page as it stands now is what the site's list records.
+          struct stat st {};
+          if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            (void)::close(fd);
+            throw IoFailure(err, "close", ShownSiteName(FileName));
+          }
           if (::close(fd) != 0) throw IoFailure(errno, "close", ShownSiteName(FileName));
+          NoteSiteFile(FileName, st);
         }
         break;
       case Message::Discard:
@@ -204,7 +213,6 @@ void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) {
     const std::lock_guard<std::mutex> lock(Lock);
     if (Failed) throw Failure;
   }
-  NoteSiteFile(name);
   Message m;
   m.What = Message::Open;
   m.Page = page;
@@ -218,6 +226,7 @@ void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) {
   out.Limit = BufferBytes;
   out.Utf8 = false;
   out.Hand = Hand;
+  out.List = nullptr;
   if (out.Buf.size() < BufferBytes) out.Buf.resize(BufferBytes);
 }
 

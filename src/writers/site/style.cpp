@@ -9,22 +9,33 @@ namespace kivra {
 // joins only where a line is no taller than the glyphs: those of DejaVu Sans Mono (and Menlo,
 // drawn from it) reach 1.19em, those of Liberation Mono 1.13em, so lines are 1.125em apart in
 // every text, and a fixed height also keeps a glyph from a fallback font from opening a line.
-// A <pre> never wraps; a text wider than the window scrolls on its own. search.js notes each
-// block's widest line as --cols (and the class fit): on a narrow screen such a block is
-// scaled down to the window's width as far as it stays readable, and scrolls beyond that; in
-// print it is scaled to the page's width, so no line is clipped (without the script a printed
-// block wraps its lines instead). The glyphs of the fonts named are 0.6em wide.
+// A <pre> never wraps; a text wider than the window scrolls on its own. Every size is in em
+// or rem, so that the text grows with the browser's zoom and the reader's font size, on a
+// narrow screen too. search.js notes each block's widest line as --cols (and the class fit):
+// in print such a block is scaled to the page's width, so no line is clipped (without the
+// script a printed block wraps its lines instead). The glyphs of the fonts named are 0.6em
+// wide.
+//
+// For readers with low vision, in both schemes: text and links stand at 4.5:1 or more against
+// their background, the search field's border, the focus ring and the marks of a search's
+// words at 3:1 or more (a mark's text at 4.5:1 on the mark). Every link and field is a target
+// of at least 1.5rem (24 px at the usual size) each way, and rows of links are as tall. The
+// link that skips to the text shows only when it has the focus. A result's link that wraps
+// stands at the top of its line, so that the result's number stays beside its first line.
 const char KivraCss[] = R"css(:root {
   color-scheme: light dark;
   --text: #1a1a1a;
   --back: #fdfdf8;
   --muted: #6b6b6b;
   --rule: #d4d4cc;
+  --field: #6b6b6b;
   --link: #0b4fb3;
   --visited: #6a3d9a;
   --focus: #c25400;
   --warn: #9c2f00;
-  --mark: #fff2b3;
+  --target: #fff2b3;
+  --mark: #c97600;
+  --mark-text: #1a1a1a;
   --mono: "DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace;
 }
 @media (prefers-color-scheme: dark) {
@@ -33,11 +44,14 @@ const char KivraCss[] = R"css(:root {
     --back: #16181a;
     --muted: #9a9a96;
     --rule: #3a3d40;
+    --field: #8a8d90;
     --link: #8cb8ff;
     --visited: #c9a2ff;
     --focus: #ffb26b;
     --warn: #ff9a70;
-    --mark: #3d3520;
+    --target: #3d3520;
+    --mark: #e3a82b;
+    --mark-text: #16181a;
   }
 }
 html {
@@ -73,6 +87,7 @@ pre {
 nav {
   display: flex;
   flex-wrap: wrap;
+  align-items: center;
   gap: 0.25rem 1.5rem;
   padding-bottom: 0.5rem;
   border-bottom: 1px solid var(--rule);
@@ -92,9 +107,13 @@ section {
   border-top: 1px solid var(--rule);
 }
 section:target > h2 {
-  background: var(--mark);
+  background: var(--target);
 }
 a {
+  display: inline-block;
+  min-width: 1.5rem;
+  min-height: 1.5rem;
+  line-height: 1.5rem;
   color: var(--link);
   text-decoration: underline;
   text-underline-offset: 0.15em;
@@ -110,6 +129,24 @@ a:focus-visible {
   outline-offset: 1px;
   border-radius: 2px;
 }
+a.skip {
+  position: absolute;
+  top: 0.5rem;
+  left: 0.5rem;
+  z-index: 1;
+  padding: 0 0.5rem;
+  background: var(--back);
+}
+a.skip:not(:focus) {
+  width: 1px;
+  min-width: 0;
+  height: 1px;
+  min-height: 0;
+  padding: 0;
+  overflow: hidden;
+  white-space: nowrap;
+  clip-path: inset(50%);
+}
 .nowhere {
   color: var(--muted);
 }
@@ -118,6 +155,9 @@ ul.entries, ul.menu {
   padding: 0;
   list-style: none;
   overflow-x: auto;
+}
+ul.entries li, ul.menu li {
+  min-height: 1.5rem;
 }
 p.seealso {
   margin: 0 0 1rem;
@@ -139,13 +179,15 @@ nav form.search {
   margin-left: auto;
 }
 nav input[type="search"] {
+  box-sizing: border-box;
   width: 14em;
   max-width: 100%;
+  min-height: 1.75rem;
   padding: 0.1rem 0.4rem;
   font: inherit;
   color: var(--text);
   background: var(--back);
-  border: 1px solid var(--rule);
+  border: 1px solid var(--field);
   border-radius: 3px;
 }
 nav input[type="search"]:focus-visible {
@@ -156,14 +198,20 @@ nav input[type="search"]:focus-visible {
   padding: 0.5rem 0 0;
   border-bottom: 1px solid var(--rule);
 }
+.search-panel:empty {
+  padding: 0;
+  border: 0;
+}
 ol.results {
   margin: 0 0 1rem;
   padding-left: 2.5em;
 }
 ol.results li {
   margin: 0 0 0.6rem;
+  line-height: 1.5rem;
 }
 ol.results a {
+  vertical-align: top;
   white-space: pre-wrap;
 }
 ol.results .where, ol.results .guide {
@@ -178,23 +226,27 @@ ol.results .line {
   overflow-x: auto;
 }
 mark {
-  color: inherit;
+  color: var(--mark-text);
   background: var(--mark);
 }
 p.letters, p.parts {
   margin: 0 0 1rem;
+}
+p.letters {
   word-spacing: 0.5em;
+}
+p.letters a, p.letters strong {
+  display: inline-block;
+  min-width: 1.5rem;
+  text-align: center;
 }
 @media (max-width: 40rem) {
   body {
     padding: 0.5rem 0.75rem 1.5rem;
   }
-  pre.fit {
-    font-size: max(0.55em, min(1em, calc((100vw - 1.5rem) / (var(--cols) * 0.61))));
-  }
 }
 @media print {
-  nav, .search-panel {
+  nav, .search-panel, a.skip {
     display: none;
   }
   body {

@@ -1,0 +1,27 @@
+// The folder of the UTF-8 sources (--sources) and its list of the files written there
+// (SourcesListName, io/written_list.h): a run removes, before it writes, the files that the
+// earlier one wrote there and that are still as it wrote them, so that the folder holds this
+// guide's sources alone (a build reads every numbered source file it finds) and the files
+// that KIVRA did not write.
+#pragma once
+
+#include <string>
+
+namespace kivra {
+
+inline constexpr char SourcesListName[] = ".kivra-sources";
+
+// Makes the folder, with its parents, when it is missing, and opens it; removes the earlier
+// run's files and begins this run's list; every file that OutCreate makes from then on goes
+// there, in the UTF-8 form, and is listed when it is closed.
+void OpenSourcesDir(const std::string& path);
+// The end of the run: the list anew, whole.
+void FinishSourcesDir();
+
+// True when name is one that --sources writes: a source file, the report, the link control
+// file of a base name, or the Makefile.
+bool IsSourcesFileName(const std::string& name);
+
+void ResetSourcesDir();
+
+}  // namespace kivra

@@ -180,16 +180,32 @@ void ReadTree(const std::string& dir, const std::string& prefix, std::map<std::s
   }
 }
 
-// The docset a run left: FUZZ.docset alone in the site directory, its Documents a site as an
-// export leaves one, and its index, where the site has index pages (and only there), an
-// SQLite database with the docset's schema whose every row leads to a page and a section that
-// exist. Outcome.files gets its Documents.
+// A docset's folder as its name is made of the title and the database's file name:
+// FUZZ.docset or TITLE-FUZZ.docset, TITLE of ASCII letters, digits, '_' and '-' alone.
+bool IsDocsetFolder(const std::string& name) {
+  const std::string tail = Base + ".docset";
+  if (name == tail) return true;
+  if (name.size() < tail.size() + 2 || name.compare(name.size() - tail.size() - 1, tail.size() + 1, "-" + tail) != 0) {
+    return false;
+  }
+  const std::string title = name.substr(0, name.size() - tail.size() - 1);
+  for (const char c : title) {
+    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!safe) return false;
+  }
+  return title.front() != '_' && title.front() != '-' && title.back() != '_' && title.back() != '-';
+}
+
+// The docset a run left: its folder (named as above) alone in the site directory, its
+// Documents a site as an export leaves one, and its index, where the site has index pages (and
+// only there), an SQLite database with the docset's schema whose every row leads to a page and
+// a section that exist, beside its Info.plist and meta.json. Outcome.files gets its Documents.
 void CheckDocsetDir(Outcome& out) {
   const std::vector<std::string> names = Entries(SiteDir);
   if (names.empty()) return;
-  Check(names == std::vector<std::string>{Base + ".docset"}, "the docset run wrote something besides its docset");
+  Check(names.size() == 1 && IsDocsetFolder(names[0]), "the docset run wrote something besides its docset");
   std::map<std::string, std::string> docset;
-  ReadTree(SiteDir + "/" + Base + ".docset", "", docset);
+  ReadTree(SiteDir + "/" + names[0], "", docset);
   const std::string documents = "Contents/Resources/Documents/";
   bool index = false;
   for (const auto& [name, bytes] : docset) {
@@ -197,13 +213,14 @@ void CheckDocsetDir(Outcome& out) {
       out.files.emplace(name.substr(documents.size()), bytes);
       index = index || name == documents + "index.html";
     } else {
-      Check(name == "Contents/Info.plist" || name == "Contents/Resources/docSet.dsidx",
+      Check(name == "Contents/Info.plist" || name == "meta.json" || name == "Contents/Resources/docSet.dsidx",
             "the docset holds a file that is not its own");
     }
   }
   Check(index == (docset.count("Contents/Resources/docSet.dsidx") == 1),
         "a docset has an index without its index pages, or index pages without its index");
   Check(index == (docset.count("Contents/Info.plist") == 1), "a docset's Info.plist does not go with its index pages");
+  Check(index == (docset.count("meta.json") == 1), "a docset's meta.json does not go with its index pages");
   if (!index) return;
   const std::vector<std::string> problems = kivra::testkit::DocsetProblems(docset);
   for (const std::string& p : problems) std::fprintf(stderr, "kivra_fuzz: %s\n", p.c_str());

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 
 #include "driver/options.h"
@@ -31,6 +32,7 @@
 #include "io/messages.h"
 #include "writers/build/build.h"
 #include "writers/docset/docset.h"
+#include "writers/docset/docset_name.h"
 #include "writers/shelf/folder_names.h"
 #include "writers/shelf/shelf_page.h"
 #include "writers/site/file_pages.h"
@@ -175,16 +177,26 @@ ExitCode Disassemble() {
 // The site's index pages were written: the site is whole up to where the plan stopped.
 bool SiteWritten = false;
 
-// The site of the guide, into the site directory: the passes of a full run up to the summary
-// block, then the plan, the pages and the index pages. A stop that the plan met is the
-// caller's to raise, once it has written what goes with the site.
-void WriteGuideSite() {
-  // The warnings of the passes go with the report, which an export does not write.
+// The passes of a full run up to the summary block, for a site. Their warnings go with the
+// report, which an export does not write.
+void ReadGuideForSite() {
   OutOpenNull(Report, "NUL", ReportBuffer);
   ReadPasses();
+}
+
+// The site of the guide that the passes read, into the site directory: the plan, the pages and
+// the index pages. A stop that the plan met is the caller's to raise, once it has written what
+// goes with the site.
+void WriteReadGuideSite() {
   PlanSite();
   ResolveMenuItems();
   SiteWritten = WriteSite();
+}
+
+// The site of the guide, into the site directory: its passes, then its site.
+void WriteGuideSite() {
+  ReadGuideForSite();
+  WriteReadGuideSite();
 }
 
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
@@ -225,26 +237,52 @@ ExitCode WriteUtf8Sources() {
   return CodeDone;
 }
 
-// The docset NAME.docset in the directory open as dir: the export into its Documents, then,
-// when it has its index pages, its Info.plist and its search index, which lead only to pages
-// that were written whole.
-void WriteDocset(int dir, const std::string& shown, const std::string& name) {
-  OpenDocset(dir, shown, name);
-  WriteGuideSite();
+// The docset of the guide in the directory open as dir, named as given or else by its file and
+// the title that its passes read: the export into its Documents, then, when it has its index
+// pages, its Info.plist, meta.json and search index, which lead only to pages that were written
+// whole. Nothing is made of a database whose passes stop.
+void WriteDocset(int dir, const std::string& shown, const std::optional<DocsetName>& given) {
+  ReadGuideForSite();
+  OpenDocset(dir, shown,
+             given ? *given : DocsetNames({{DatabaseOpenedName(), std::string(GuideTitle.View())}}).front());
+  WriteReadGuideSite();
   if (SiteWritten) {
     ConsoleLine("Writing docset index");
     WriteInfoPlist();
+    WriteDocsetMeta();
     WriteSearchIndex();
   }
   FinishGuideSite();
 }
 
-// The docset of one database, named after it.
+// The docset of one database.
 ExitCode Docset() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
   OutputDir = OpenOutputDir(Options.OutDir);
-  WriteDocset(OutputDir, Options.OutDir, FolderName(DatabasePath));
+  WriteDocset(OutputDir, Options.OutDir, std::nullopt);
   return CodeDone;
+}
+
+// The docsets' names of a run over several databases, decided before any runs so that each is
+// unique: from each database's file and the title of its header, read here alone. A database
+// that can't be read so is named by its operand; its own run says what is wrong with it.
+std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& operands) {
+  std::vector<DocsetGuide> guides;
+  for (const std::string& operand : operands) {
+    DocsetGuide guide{operand, {}};
+    try {
+      if (DatabaseOpen(operand)) {
+        guide.Path = DatabaseOpenedName();
+        ReadGuideHeader();
+        guide.Title = GuideTitle.View();
+      }
+    } catch (const RunStop&) {
+    }
+    ResetGuideHeader();
+    ResetDatabase();
+    guides.push_back(std::move(guide));
+  }
+  return DocsetNames(guides);
 }
 
 // The build: the link control file, then the source files beside it, each read once and coded
@@ -333,9 +371,10 @@ int Finished(Finish&& finish) {
 }
 
 // One database of several, in its own process (the run state fresh): the run of it alone, quiet,
-// into its folder of the shelf directory or as its docset there; the shelf's record of it.
+// into its folder of the shelf directory or as its docset there, named as the run named it;
+// the shelf's record of it.
 int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
-                    const std::vector<struct stat>& databases, std::string& record) {
+                    const DocsetName& docset, const std::vector<struct stat>& databases, std::string& record) {
   Options.Mode = mode;
   Options.Quiet = true;
   Options.OutDir = outName;
@@ -349,7 +388,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
     } else {
       for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
-        WriteDocset(OutputDir, outName, folder);
+        WriteDocset(OutputDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
         UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
@@ -449,7 +488,9 @@ int RunSeveral() {
   }
   OutputDir = OpenOutputDir(outName);
   std::vector<std::string> keys;
-  std::vector<std::string> folders;
+  // A shelf's guides go into folders named after their files; docsets by their titles too.
+  std::vector<std::string> folders(operands.size());
+  std::vector<DocsetName> docsets(operands.size());
   if (mode == RunMode::Html) {
     ShelfList.Read(OutputDir, outName, SiteListRules);
     const std::string cwd = WorkingDir();
@@ -457,7 +498,7 @@ int RunSeveral() {
     folders = ShelfFolders(ShelfList, operands, keys);
     ShelfList.Begin();
   } else {
-    folders = UniqueFolderNames(operands, {});
+    docsets = SeveralDocsetNames(operands);
   }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
@@ -465,7 +506,7 @@ int RunSeveral() {
   RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, outName, operands[k], folders[k], databases, record);
+        return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;

@@ -650,7 +650,7 @@ TEST(SeveralInterrupt, StopsEveryGuide) {
       {.what = "the shelf, the process group", .mode = "--html", .waitFor = "OUT/B/kivra.css",
        .kill = "kill -INT -- -$pid"},
       {.what = "docsets, the run alone", .mode = "--docset",
-       .waitFor = "OUT/A.docset/Contents/Resources/Documents/kivra.css", .kill = "kill -INT $pid"},
+       .waitFor = "OUT/Tiny_Guide-A.docset/Contents/Resources/Documents/kivra.css", .kill = "kill -INT $pid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

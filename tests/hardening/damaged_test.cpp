@@ -103,7 +103,7 @@ RunResult ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
 
 // The docset of the database ends as its export did, with the same status and standard output;
 // its Documents hold exactly the export's site; where the export wrote its index pages, its
-// Info.plist and an index whose every row resolves stand beside them, else neither.
+// Info.plist, meta.json and an index whose every row resolves stand beside them, else none.
 void ExpectDocsetLikeExport(const Case& c, const RunResult& exported) {
   SCOPED_TRACE("the docset");
   RunSetup o;
@@ -113,16 +113,17 @@ void ExpectDocsetLikeExport(const Case& c, const RunResult& exported) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, exported.exitCode);
   EXPECT_EQ(r.out, exported.out);
-  EXPECT_EQ(FilesOutside(r, o.files, "OUT/HELP.docset"), std::vector<std::string>{});
+  const std::string bundle = OnlyDocset(r.files, "OUT");
+  EXPECT_EQ(FilesOutside(r, o.files, bundle), std::vector<std::string>{});
   EXPECT_TRUE(r.files.at("HELP.NG") == c.db) << "the database changed";
-  const Files docset = SiteOf(r, "OUT/HELP.docset");
+  const Files docset = SiteOf(r, bundle);
   const Files site = SiteOf(exported, "OUT");
   EXPECT_EQ(FilesUnder(docset, "Contents/Resources/Documents"), site);
   if (site.count("index.html") == 0) {
     EXPECT_EQ(docset.size(), site.size()) << "a docset's files beside pages without index pages";
     return;
   }
-  EXPECT_EQ(docset.size(), site.size() + 2);
+  EXPECT_EQ(docset.size(), site.size() + 3);
   EXPECT_EQ(DocsetProblems(docset), Problems{});
 }
 

@@ -522,7 +522,8 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
 }
 
 // The same under every name of a docset: its folders (taken as the guide's folder above), its
-// Info.plist, a page of its Documents, and the index, under its temporary name and its own.
+// Info.plist and meta.json, a page of its Documents, and the index, under its temporary name
+// and its own.
 // An earlier index is removed, whatever stands there, before the pages are written; only a
 // directory stays, and the index can't take its place.
 TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
@@ -532,7 +533,7 @@ TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
   const RunResult cleanRun = RunKivra(args, WithFiles(placed));
   ASSERT_EQ(cleanRun.exitCode, 0);
   const Files clean = Written(cleanRun, placed);
-  const std::string docset = "OUT/HELP.docset";
+  const std::string docset = "OUT/Hardening-HELP.docset";
   const std::string resources = docset + "/Contents/Resources";
   struct Name {
     std::string name;
@@ -545,6 +546,7 @@ TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
       {.name = resources, .folder = true, .index = false},
       {.name = resources + "/Documents", .folder = true, .index = false},
       {.name = docset + "/Contents/Info.plist", .folder = false, .index = false},
+      {.name = docset + "/meta.json", .folder = false, .index = false},
       {.name = resources + "/Documents/HELP001.html", .folder = false, .index = false},
       {.name = resources + "/docSet.dsidx.part", .folder = false, .index = false},
       {.name = resources + "/docSet.dsidx", .folder = false, .index = true},

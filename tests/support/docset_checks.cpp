@@ -88,9 +88,26 @@ Files FilesUnder(const Files& files, const std::string& dir) {
   return under;
 }
 
+std::vector<std::string> DocsetsIn(const Files& files, const std::string& dir) {
+  std::set<std::string> names;
+  const std::string prefix = dir + "/";
+  for (const auto& [name, bytes] : files) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string first = name.substr(prefix.size(), name.find('/', prefix.size()) - prefix.size());
+    if (first.size() > 7 && first.compare(first.size() - 7, 7, ".docset") == 0) names.insert(first);
+  }
+  return {names.begin(), names.end()};
+}
+
+std::string OnlyDocset(const Files& files, const std::string& dir) {
+  const std::vector<std::string> names = DocsetsIn(files, dir);
+  return dir + "/" + (names.size() == 1 ? names[0] : "(none).docset");
+}
+
 std::vector<std::string> DocsetProblems(const Files& docset) {
   std::vector<std::string> problems;
   if (docset.count("Contents/Info.plist") == 0) problems.push_back("no Contents/Info.plist");
+  if (docset.count("meta.json") == 0) problems.push_back("no meta.json");
   const auto index = docset.find("Contents/Resources/docSet.dsidx");
   if (index == docset.end()) {
     problems.push_back("no Contents/Resources/docSet.dsidx");
@@ -112,6 +129,11 @@ std::vector<std::string> DocsetProblems(const Files& docset) {
     const std::string where = "row " + std::to_string(row.id) + " (" + row.name + ", " + row.path + "): ";
     if (types.count(row.type) == 0) problems.push_back(where + "type " + row.type);
     if (row.name.empty()) problems.push_back(where + "no name");
+    if (row.name.find("  ") != std::string::npos) problems.push_back(where + "two blanks in a row");
+    if (!row.name.empty() && (row.name.front() == ' ' || row.name.back() == ' ')) {
+      problems.push_back(where + "a blank at an end");
+    }
+    if (row.name.find("\xC2\xA0") != std::string::npos) problems.push_back(where + "a no-break space");
     if (!seen.insert({row.name, row.path}).second) problems.push_back(where + "a second row of that name and path");
     const std::size_t hash = row.path.find('#');
     bool ok = true;

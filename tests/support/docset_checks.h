@@ -30,14 +30,21 @@ inline const std::vector<std::string> kIndexSchema = {
     "CREATE TABLE searchIndex(id INTEGER PRIMARY KEY, name TEXT, type TEXT, path TEXT)",
 };
 
-// The problems of a docset, given its files by their names inside NAME.docset: Info.plist and
-// Contents/Resources/docSet.dsidx are there, the index has the schema above, each row's path
-// (percent escapes decoded) names a page of Contents/Resources/Documents and its fragment, when
-// it has one, an id of that page, the types are Guide, Category, Entry and Section, and no name
-// and path stand in two rows.
+// The problems of a docset, given its files by their names inside NAME.docset: Info.plist,
+// meta.json and Contents/Resources/docSet.dsidx are there, the index has the schema above,
+// each row's path (percent escapes decoded) names a page of Contents/Resources/Documents and
+// its fragment, when it has one, an id of that page, the types are Guide, Category, Entry and
+// Section, no name and path stand in two rows, and every name is as a reader types it: no two
+// blanks in a row, no blank at either end, no no-break space.
 std::vector<std::string> DocsetProblems(const Files& docset);
 
 // The files under dir/ of a run's files, by their names inside it.
 Files FilesUnder(const Files& files, const std::string& dir);
+
+// The names NAME.docset of the docsets that the files hold in dir, in byte order.
+std::vector<std::string> DocsetsIn(const Files& files, const std::string& dir);
+// dir/NAME.docset of the one docset that the files hold in dir; dir/(none).docset when they
+// hold none, or several.
+std::string OnlyDocset(const Files& files, const std::string& dir);
 
 }  // namespace kivra::testkit

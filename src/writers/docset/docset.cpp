@@ -1,12 +1,12 @@
 #include "writers/docset/docset.h"
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 
 #include "io/format.h"
 #include "io/stop.h"
 #include "io/text_out.h"
-#include "ngdb/guide_header.h"
 #include "writers/docset/search_index.h"
 #include "writers/site/html_text.h"
 #include "writers/site/site_dir.h"
@@ -16,29 +16,56 @@ namespace kivra {
 namespace {
 
 // The folders of the docset being written, open, and their names as failures show them.
+int DocsetBundleDir = -1;
 int DocsetContentsDir = -1;
 int DocsetResourcesDir = -1;
+std::string DocsetBundleName;
 std::string DocsetContentsName;
 std::string DocsetResourcesName;
-std::string DocsetName;
+DocsetName Naming;
 
 TextOut PlistOut;
+TextOut MetaOut;
 
 void CloseDir(int& dir) {
   if (dir >= 0) (void)::close(dir);
   dir = -1;
 }
 
+// A JSON string of UTF-8 text: '"' and '\\' escaped, a control character as \u00XX.
+void AppendJsonString(std::string& out, std::string_view text) {
+  constexpr char Hex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += Hex[c >> 4];
+      out += Hex[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
 
 void ResetDocset() {
+  CloseDir(DocsetBundleDir);
   CloseDir(DocsetContentsDir);
   CloseDir(DocsetResourcesDir);
+  DocsetBundleName.clear();
   DocsetContentsName.clear();
   DocsetResourcesName.clear();
-  DocsetName.clear();
-  PlistOut.IsOpen = false;
-  PlistOut.Used = 0;
+  Naming = {};
+  for (TextOut* out : {&PlistOut, &MetaOut}) {
+    out->IsOpen = false;
+    out->Used = 0;
+  }
 }
 
 std::string DocsetIdentifier(const std::string& name) {
@@ -51,18 +78,12 @@ std::string DocsetIdentifier(const std::string& name) {
   return id;
 }
 
-void OpenDocset(int dir, const std::string& shown, const std::string& name) {
-  DocsetName = name;
-  const std::string bundle = PathJoined(shown, name + ".docset");
-  const int bundleDir = OutCreateDirAt(dir, name + ".docset", bundle);
-  DocsetContentsName = PathJoined(bundle, "Contents");
-  try {
-    DocsetContentsDir = OutCreateDirAt(bundleDir, "Contents", DocsetContentsName);
-  } catch (...) {
-    (void)::close(bundleDir);
-    throw;
-  }
-  (void)::close(bundleDir);
+void OpenDocset(int dir, const std::string& shown, const DocsetName& name) {
+  Naming = name;
+  DocsetBundleName = PathJoined(shown, name.Bundle + ".docset");
+  DocsetBundleDir = OutCreateDirAt(dir, name.Bundle + ".docset", DocsetBundleName);
+  DocsetContentsName = PathJoined(DocsetBundleName, "Contents");
+  DocsetContentsDir = OutCreateDirAt(DocsetBundleDir, "Contents", DocsetContentsName);
   DocsetResourcesName = PathJoined(DocsetContentsName, "Resources");
   DocsetResourcesDir = OutCreateDirAt(DocsetContentsDir, "Resources", DocsetResourcesName);
   if (::unlinkat(DocsetResourcesDir, "docSet.dsidx", 0) != 0 && errno != ENOENT && errno != EISDIR &&
@@ -74,13 +95,9 @@ void OpenDocset(int dir, const std::string& shown, const std::string& name) {
 }
 
 void WriteInfoPlist() {
-  const std::string id = DocsetIdentifier(DocsetName);
+  const std::string id = DocsetIdentifier(Naming.Bundle);
   std::string title;
-  if (GuideTitle.Empty()) {
-    AppendHtmlName(title, DocsetName);
-  } else {
-    AppendHtmlText(title, GuideTitle.View());
-  }
+  AppendHtmlName(title, Naming.Shown);
   OutCreateAt(PlistOut, DocsetContentsDir, "Info.plist", PathJoined(DocsetContentsName, "Info.plist"), 4096);
   OutWrite(PlistOut,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -103,6 +120,17 @@ void WriteInfoPlist() {
   OutClose(PlistOut);
 }
 
-void WriteSearchIndex() { WriteSearchIndexAt(DocsetResourcesDir, DocsetResourcesName, DocsetName); }
+void WriteDocsetMeta() {
+  std::string meta = "{\"name\": ";
+  AppendJsonString(meta, Naming.Bundle);
+  meta += ", \"title\": ";
+  AppendJsonString(meta, Naming.Shown);
+  meta += "}\n";
+  OutCreateAt(MetaOut, DocsetBundleDir, "meta.json", PathJoined(DocsetBundleName, "meta.json"), 4096);
+  OutWrite(MetaOut, meta);
+  OutClose(MetaOut);
+}
+
+void WriteSearchIndex() { WriteSearchIndexAt(DocsetResourcesDir, DocsetResourcesName, Naming.Shown); }
 
 }  // namespace kivra

@@ -11,13 +11,13 @@
 
 #include "index/file_list.h"
 #include "io/console.h"
-#include "io/cp437.h"
 #include "io/format.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/layout.h"
 #include "ngdb/menu_pass.h"
+#include "writers/docset/docset_name.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
@@ -206,21 +206,19 @@ class IndexWriter {
              shown_);
   }
 
-  // A row for text (code page 437, blanks around it left out), unless nothing is left of it.
+  // A row for text (code page 437) named as a reader types it: its runs of blanks and
+  // no-break spaces one blank, none at either end (the page shows the text as it stands);
+  // none when nothing is left of it.
   void Row(std::string_view text, const char* type, std::string_view path) {
-    const std::size_t from = text.find_first_not_of(' ');
-    if (from == std::string_view::npos) return;
-    text = text.substr(from, text.find_last_not_of(' ') + 1 - from);
-    Gathered row{};
-    row.NameAt = texts_.size();
-    AppendCp437Utf8(texts_, text);
-    row.NameLength = static_cast<std::uint32_t>(texts_.size() - row.NameAt);
-    row.PathAt = texts_.size();
-    texts_ += path;
-    row.PathLength = static_cast<std::uint32_t>(path.size());
-    row.Type = type;
-    row.Order = static_cast<std::uint32_t>(rows_.size());
-    rows_.push_back(row);
+    const std::size_t at = texts_.size();
+    AppendNameUtf8(texts_, text);
+    Gather(at, type, path);
+  }
+  // The same for a name already in UTF-8, taken as it is.
+  void Utf8Row(std::string_view name, const char* type, std::string_view path) {
+    const std::size_t at = texts_.size();
+    texts_ += name;
+    Gather(at, type, path);
   }
 
   // Writes the rows, commits them and closes the database.
@@ -279,6 +277,20 @@ class IndexWriter {
     return std::string_view(texts_).substr(row.PathAt, row.PathLength);
   }
 
+  // The row whose name texts_ holds from at; none when the name is empty.
+  void Gather(std::size_t at, const char* type, std::string_view path) {
+    Gathered row{};
+    row.NameAt = at;
+    row.NameLength = static_cast<std::uint32_t>(texts_.size() - at);
+    if (row.NameLength == 0) return;
+    row.PathAt = texts_.size();
+    texts_ += path;
+    row.PathLength = static_cast<std::uint32_t>(path.size());
+    row.Type = type;
+    row.Order = static_cast<std::uint32_t>(rows_.size());
+    rows_.push_back(row);
+  }
+
   void Exec(const char* sql) { CheckSql(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), shown_); }
 
   static inline bool registered_ = false;
@@ -295,10 +307,10 @@ std::string PathOf(std::uint32_t page, std::int32_t section) {
   return path;
 }
 
-void WriteRows(IndexWriter& index, const std::string& name) {
-  index.Row(GuideTitle.View().find_first_not_of(' ') == std::string_view::npos ? std::string_view(name)
-                                                                                : GuideTitle.View(),
-            "Guide", "index.html");
+void WriteRows(IndexWriter& index, const std::string& docsetName) {
+  std::string guideTitle;
+  AppendNameUtf8(guideTitle, GuideTitle.View());
+  index.Utf8Row(guideTitle.empty() ? docsetName : guideTitle, "Guide", "index.html");
   // Each menu item where the plan settled that it leads, as the index page links it; only to
   // pages written whole (none after a stop of the pages).
   for (const MenuPlace& m : MenuPlaces) {
@@ -322,7 +334,7 @@ void WriteRows(IndexWriter& index, const std::string& name) {
 
 }  // namespace
 
-void WriteSearchIndexAt(int dir, const std::string& shown, const std::string& name) {
+void WriteSearchIndexAt(int dir, const std::string& shown, const std::string& shownName) {
   const std::string shownPart = PathJoined(shown, PartName);
   OutCreateReadWriteAt(PartOut, dir, PartName, shownPart);
   IndexFd = PartOut.Fd;
@@ -331,7 +343,7 @@ void WriteSearchIndexAt(int dir, const std::string& shown, const std::string& na
     {
       IndexWriter index(shownPart);
       index.Open();
-      WriteRows(index, name);
+      WriteRows(index, shownName);
       index.Finish();
     }
     IndexFd = -1;

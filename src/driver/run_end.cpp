@@ -49,23 +49,23 @@ std::string EndText(ExitCode code, std::uint16_t strucId) {
 
 }  // namespace
 
-int FinishRun(ExitCode code, std::uint16_t strucId) {
+int FinishRun(RunGuide& run, ExitCode code, std::uint16_t strucId) {
   // Whatever way the run ends, the text written so far reaches its file.
   FlushOpenOuts();
   if (code == CodeDone || code >= CodeNotDatabase) {
-    DatabaseClose();
+    DatabaseClose(run.Opened.File);
     CloseConsoleOut();
   }
   // A damaged database still gets the table of the source files found so far.
   if (!Options.Partial && (code == CodeUnexpectedEof || code == CodeUnknownId) && Report.IsOpen) {
-    WriteFileTable(Report);
+    WriteFileTable(Report, run.Index);
     OutClose(Report);
   }
   // The database that can't be had is named first, on standard error, under /Q too.
   if (code == CodeInputError) {
     StandardErrorLine({{OpenFailureLead},
                        {DatabasePath, TextKind::Name},
-                       {OpenFailureTail(DatabaseRefusal())}});
+                       {OpenFailureTail(DatabaseRefusal(run.Opened.File))}});
   }
   // The option that made the line unusable is named on standard error, under /Q too.
   if (code == CodeUsage && Options.Fault != ArgumentFault::None) {
@@ -84,11 +84,11 @@ int FinishSeveral(int status) {
   return status;
 }
 
-int FinishStopped(const RunStop& stop) {
+int FinishStopped(RunGuide& run, const RunStop& stop) {
   try {
     switch (stop.What) {
       case RunStop::Fault:
-        return FinishRun(stop.Code, stop.StrucId);
+        return FinishRun(run, stop.Code, stop.StrucId);
       case RunStop::IoFailure:
         // Open files are left as they stand, but what they were given reaches them.
         FlushOpenOutsQuietly();
@@ -102,7 +102,7 @@ int FinishStopped(const RunStop& stop) {
     }
   } catch (const RunStop& again) {
     // A failure while finishing: it ends the run in its own way.
-    return FinishStopped(again);
+    return FinishStopped(run, again);
   }
   return InterruptStatus;
 }

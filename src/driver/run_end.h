@@ -4,19 +4,30 @@
 
 #include <cstdint>
 
+#include "index/guide_index.h"
 #include "io/stop.h"
+#include "ngdb/guide.h"
 
 namespace kivra {
 
-// Finishes a run that ended with code (the end of the run order, or a fault that a pass
-// found; strucId is the id that code 12 names): the database and the console closed, the
-// file table saved into the report on a damaged database, the message and "Aborted." on
-// standard output. Returns the exit status. A failure on the way is thrown as a RunStop.
-int FinishRun(ExitCode code, std::uint16_t strucId = 0);
+// What a run over one database opened and made of it: the guide and its index, which the end
+// of the run closes and reports on. A run makes them anew; nothing of an earlier run is in them.
+struct RunGuide {
+  Guide Opened;
+  GuideIndex Index;
+};
+
+// Finishes the run of run that ended with code (the end of the run order, or a fault that a
+// pass found; strucId is the id that code 12 names): the database and the console closed, the
+// file table of the index saved into the report on a damaged database, the message and
+// "Aborted." on standard output. Returns the exit status. A failure on the way is thrown as a
+// RunStop.
+int FinishRun(RunGuide& run, ExitCode code, std::uint16_t strucId = 0);
 // Finishes a run over several databases, each of which showed its own end: the console
 // closed; returns status.
 int FinishSeveral(int status);
-// Finishes a run that a RunStop ended, whatever went wrong on the way; returns the exit status.
-int FinishStopped(const RunStop& stop);
+// Finishes the run of run that a RunStop ended, whatever went wrong on the way; returns the
+// exit status.
+int FinishStopped(RunGuide& run, const RunStop& stop);
 
 }  // namespace kivra

@@ -9,11 +9,13 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 #include "driver/options.h"
 #include "driver/run_end.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "index/index_pass.h"
+#include "index/outline.h"
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/format.h"
@@ -24,10 +26,9 @@
 #include "io/text_out.h"
 #include "io/written_list.h"
 #include "ngdb/database_file.h"
+#include "ngdb/guide.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
-#include "ngdb/struc_body.h"
-#include "ngdb/struc_reader.h"
 #include "driver/workers.h"
 #include "io/messages.h"
 #include "writers/build/build.h"
@@ -80,12 +81,6 @@ void ResetRun() {
   ResetOutputs();
   ResetConsole();
   ResetStdOut();
-  ResetDatabase();
-  ResetStrucReader();
-  ResetGuideHeader();
-  ResetMenus();
-  ResetFileList();
-  ResetStrucBody();
   ResetSourceWriter();
   ResetSourcesDir();
   ResetSiteDir();
@@ -127,50 +122,51 @@ void OverwriteWarning() {
   ConsoleLine();
 }
 
-void WriteLinkAndMake() {
+void WriteLinkAndMake(const Guide& guide, const std::vector<OutlineItem>& items, std::uint32_t fileCount) {
   ConsoleLine("Writing link and make files");
-  WriteLinkFile();
-  WriteMakeFile();
+  WriteLinkFile(guide, items);
+  WriteMakeFile(fileCount);
 }
 
 namespace {
 
 // The opening of every run that reads a database: the interrupt (ignored when ignoreInterrupt),
-// the database (false when it can't be had: code 4), the names, the console.
-bool OpenRun(bool ignoreInterrupt, bool quiet) {
+// the database as the run's guide (false when it can't be had: code 4), the names, the console.
+bool OpenRun(RunGuide& run, bool ignoreInterrupt, bool quiet) {
   InstallInterrupt(ignoreInterrupt);
-  if (!DatabaseOpen(DatabasePath)) return false;
-  OutProtect(DatabaseIdentity());
+  if (!DatabaseOpen(run.Opened.File, DatabasePath)) return false;
+  OutProtect(DatabaseIdentity(run.Opened.File));
   DeriveBaseName();
   OpenConsoleOut(quiet);
   return true;
 }
 
-// The passes that every full run and every export begin with.
-void ReadPasses() {
-  ReadGuideHeader();
-  ReadMenus();
-  BuildIndex();
-  WriteSummary(ConsoleOut);
+// The passes that every full run and every export begin with: the header, the menus, the
+// index, the summary block.
+void ReadPasses(RunGuide& run) {
+  ReadGuideHeader(run.Opened);
+  ReadMenus(run.Opened);
+  BuildIndex(run.Opened, run.Index);
+  WriteSummary(ConsoleOut, run.Opened, run.Index);
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
-ExitCode Disassemble() {
+ExitCode Disassemble(RunGuide& run) {
   if (Options.ReportOnly) Options.Partial = false;
-  if (!OpenRun(Options.Quiet, Options.Quiet)) return CodeInputError;
+  if (!OpenRun(run, Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
-    WritePartialSource(Options.PartialOffset);
+    WritePartialSource(run.Opened, Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPasses();
-  WriteAllSources(Options.ReportOnly);
-  ResolveMenuItems();
-  WriteReport();
-  if (!Options.ReportOnly) WriteLinkAndMake();
-  ReleaseFileNodes();
+  ReadPasses(run);
+  WriteAllSources(run.Opened, run.Index, Options.ReportOnly);
+  const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
+  WriteReport(run.Opened, run.Index);
+  if (!Options.ReportOnly) WriteLinkAndMake(run.Opened, items, run.Index.FileCount);
+  run.Index.Release();
   return CodeDone;
 }
 
@@ -179,40 +175,39 @@ bool SiteWritten = false;
 
 // The passes of a full run up to the summary block, for a site. Their warnings go with the
 // report, which an export does not write.
-void ReadGuideForSite() {
+void ReadGuideForSite(RunGuide& run) {
   OutOpenNull(Report, "NUL", ReportBuffer);
-  ReadPasses();
+  ReadPasses(run);
 }
 
-// The site of the guide that the passes read, into the site directory: the plan, the pages and
-// the index pages. A stop that the plan met is the caller's to raise, once it has written what
-// goes with the site.
-void WriteReadGuideSite() {
-  PlanSite();
-  ResolveMenuItems();
-  SiteWritten = WriteSite();
+// The site of the guide that the passes read, into the site directory: the outline (which
+// titles the files) and the plan made of it, the pages and the index pages. A stop that the
+// outline met is the caller's to raise, once it has written what goes with the site.
+void WriteReadGuideSite(RunGuide& run) {
+  PlanSite(OutlineGuide(run.Opened, run.Index));
+  SiteWritten = WriteSite(run.Opened, run.Index);
 }
 
 // The site of the guide, into the site directory: its passes, then its site.
-void WriteGuideSite() {
-  ReadGuideForSite();
-  WriteReadGuideSite();
+void WriteGuideSite(RunGuide& run) {
+  ReadGuideForSite(run);
+  WriteReadGuideSite(run);
 }
 
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
 // else the nodes given back.
-void FinishGuideSite() {
+void FinishGuideSite(RunGuide& run) {
   if (PagesStopped) throw PagesStop;
   if (PlanStopped) StopAsPlanned();
-  ReleaseFileNodes();
+  run.Index.Release();
 }
 
 // The export: the site into its directory. The interrupt ends an export under --quiet too.
-ExitCode Export() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+ExitCode Export(RunGuide& run) {
+  if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OpenSiteDir(Options.OutDir);
-  WriteGuideSite();
-  FinishGuideSite();
+  WriteGuideSite(run);
+  FinishGuideSite(run);
   return CodeDone;
 }
 
@@ -221,19 +216,19 @@ ExitCode Export() {
 // What an earlier run wrote there goes first, so that the folder holds this guide's sources.
 // As in the export, there is no overwrite warning (it is about the current directory), and
 // the interrupt ends the run under --quiet too.
-ExitCode WriteUtf8Sources() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+ExitCode WriteUtf8Sources(RunGuide& run) {
+  if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OpenSourcesDir(Options.OutDir);
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPasses();
-  WriteAllSources(false);
-  ResolveMenuItems();
-  WriteReport();
+  ReadPasses(run);
+  WriteAllSources(run.Opened, run.Index, false);
+  const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
+  WriteReport(run.Opened, run.Index);
   ConsoleLine("Writing link and make files");
-  WriteLinkFile();
-  WriteGnuMakefile();
+  WriteLinkFile(run.Opened, items);
+  WriteGnuMakefile(run.Index.FileCount);
   FinishSourcesDir();
-  ReleaseFileNodes();
+  run.Index.Release();
   return CodeDone;
 }
 
@@ -241,25 +236,26 @@ ExitCode WriteUtf8Sources() {
 // the title that its passes read: the export into its Documents, then, when it has its index
 // pages, its Info.plist, meta.json and search index, which lead only to pages that were written
 // whole. Nothing is made of a database whose passes stop.
-void WriteDocset(int dir, const std::string& shown, const std::optional<DocsetName>& given) {
-  ReadGuideForSite();
+void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
+  ReadGuideForSite(run);
   OpenDocset(dir, shown,
-             given ? *given : DocsetNames({{DatabaseOpenedName(), std::string(GuideTitle.View())}}).front());
-  WriteReadGuideSite();
+             given ? *given
+                   : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View())}}).front());
+  WriteReadGuideSite(run);
   if (SiteWritten) {
     ConsoleLine("Writing docset index");
     WriteInfoPlist();
     WriteDocsetMeta();
     WriteSearchIndex();
   }
-  FinishGuideSite();
+  FinishGuideSite(run);
 }
 
 // The docset of one database.
-ExitCode Docset() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+ExitCode Docset(RunGuide& run) {
+  if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OutputDir = OpenOutputDir(Options.OutDir);
-  WriteDocset(OutputDir, Options.OutDir, std::nullopt);
+  WriteDocset(run, OutputDir, Options.OutDir, std::nullopt);
   return CodeDone;
 }
 
@@ -271,15 +267,14 @@ std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& opera
   for (const std::string& operand : operands) {
     DocsetGuide guide{operand, {}};
     try {
-      if (DatabaseOpen(operand)) {
-        guide.Path = DatabaseOpenedName();
-        ReadGuideHeader();
-        guide.Title = GuideTitle.View();
+      Guide read;
+      if (DatabaseOpen(read.File, operand)) {
+        guide.Path = DatabaseOpenedName(read.File);
+        ReadGuideHeader(read);
+        guide.Title = read.Title.View();
       }
     } catch (const RunStop&) {
     }
-    ResetGuideHeader();
-    ResetDatabase();
     guides.push_back(std::move(guide));
   }
   return DocsetNames(guides);
@@ -288,11 +283,11 @@ std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& opera
 // The build: the link control file, then the source files beside it, each read once and coded
 // into the database as it is written; a database is put in place only from sources without
 // errors. The interrupt ends a build under --quiet too.
-ExitCode Build() {
+ExitCode Build(RunGuide& run) {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   OpenFaultOut(Options.Quiet);
-  if (!OpenLinkControl(DatabasePath)) return CodeInputError;
+  if (!OpenLinkControl(run.Opened.File, DatabasePath)) return CodeInputError;
   const TextEncoding encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
                                 : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
                                                                             : TextEncoding::Detect;
@@ -313,33 +308,34 @@ ExitCode Build() {
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
 // than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
 // console is the null device, since the terminal is the reader's screen.
-ExitCode View() {
+ExitCode View(RunGuide& run) {
   if (!TerminalUsable()) return CodeNoTerminal;
   if (DatabasePath.empty()) {
     InstallInterrupt(false);
     OpenConsoleOut(true);
-  } else if (!OpenRun(false, true)) {
+  } else if (!OpenRun(run, false, true)) {
     return CodeInputError;
   }
-  if (!RunTerminal(DatabasePath)) return CodeNoTerminal;
+  // The reader has the guide from here on.
+  if (!RunTerminal(DatabasePath, std::move(run.Opened))) return CodeNoTerminal;
   return CodeDone;
 }
 
 // The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
-ExitCode Run() {
+ExitCode Run(RunGuide& run) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
-    case RunMode::Html: return Export();
-    case RunMode::Docset: return Docset();
-    case RunMode::Sources: return WriteUtf8Sources();
-    case RunMode::Build: return Build();
-    case RunMode::View: return View();
+    case RunMode::Html: return Export(run);
+    case RunMode::Docset: return Docset(run);
+    case RunMode::Sources: return WriteUtf8Sources(run);
+    case RunMode::Build: return Build(run);
+    case RunMode::View: return View(run);
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
-  return Disassemble();
+  return Disassemble(run);
 }
 
 // What every run does once it is finished, however it ended.
@@ -352,19 +348,19 @@ void CleanUpRun() {
   CloseSiteDir();
   ResetDocset();
   CloseOutputDir();
-  ResetDatabase();
 }
 
-// Runs finish (which returns the exit status, the run finished) and finishes a stop on the way.
+// Runs finish (which returns the exit status, the run of run finished) and finishes a stop on
+// the way.
 template <typename Finish>
-int Finished(Finish&& finish) {
+int Finished(RunGuide& run, Finish&& finish) {
   int status = 0;
   try {
     status = finish();
   } catch (const RunStop& stop) {
-    status = FinishStopped(stop);
+    status = FinishStopped(run, stop);
   } catch (const std::bad_alloc&) {
-    status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
+    status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
   CleanUpRun();
   return status;
@@ -381,26 +377,27 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   Options.Databases = {operand};
   TakeDatabaseName(operand);
   SiteWritten = false;
-  const int status = Finished([&] {
+  RunGuide run;
+  const int status = Finished(run, [&] {
     ExitCode code = CodeDone;
-    if (!OpenRun(false, true)) {
+    if (!OpenRun(run, false, true)) {
       code = CodeInputError;
     } else {
       for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
-        WriteDocset(OutputDir, outName, docset);
+        WriteDocset(run, OutputDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
         UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
-        WriteGuideSite();
-        FinishGuideSite();
+        WriteGuideSite(run);
+        FinishGuideSite(run);
       }
     }
-    return FinishRun(code);
+    return FinishRun(run, code);
   });
   if (mode == RunMode::Html) {
     ShelfGuide guide;
-    DescribeGuide(guide);
+    DescribeGuide(guide, run.Opened);
     guide.HasSite = SiteWritten;
     guide.HasSearch = SiteWritten && SearchIndexWhole();
     record = ShelfRecord(guide);
@@ -530,13 +527,16 @@ int RunSeveral() {
 
 }  // namespace
 
-int KivraRun(const std::vector<std::string>& params) {
+int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead) {
   ResetRun();
   IgnoreFileSizeSignal();
-  return Finished([&] {
+  RunGuide run;
+  const int status = Finished(run, [&] {
     ParseCommandLine(params);
-    return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(Run());
+    return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(run, Run(run));
   });
+  if (bytesRead != nullptr) *bytesRead = DatabaseBytesRead(run.Opened.File);
+  return status;
 }
 
 }  // namespace kivra

@@ -12,8 +12,6 @@
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
-#include "ngdb/struc_body.h"
-#include "ngdb/struc_reader.h"
 #include "view/guide_list.h"
 
 namespace kivra {
@@ -23,6 +21,7 @@ std::vector<Place> History;
 std::vector<PageLine> PageLines;
 std::vector<PageLine> SeeAlsoLinks;
 std::string OpenGuidePath;
+Guide OpenedGuide;
 std::string Note;
 std::string KeptNote;
 int MenuOpen = -1;
@@ -197,31 +196,27 @@ Showing ShowingNow() {
                  .Done = ReaderDone};
 }
 
+// The guide is given up: its database closed, nothing of it kept.
 void CloseGuide() {
-  ResetDatabase();
-  ResetStrucReader();
-  ResetGuideHeader();
-  ResetMenus();
-  ResetStrucBody();
+  OpenedGuide = Guide{};
   OpenGuidePath.clear();
   MenuOpen = -1;
 }
 
-// Reads the guide's header and menus, from the database at path (open already when opened).
-// On a fault the guide is closed again, with the message in Note.
+// Reads the guide's header and menus, from the database at path (open already as OpenedGuide
+// when opened). On a fault the guide is closed again, with the message in Note.
 bool OpenGuide(const std::string& path, bool opened) {
   if (!opened) {
     CloseGuide();
-    if (!DatabaseOpen(path)) {
-      NoteDamage(path, DatabaseRefusal());
+    if (!DatabaseOpen(OpenedGuide.File, path)) {
+      NoteDamage(path, DatabaseRefusal(OpenedGuide.File));
       CloseGuide();
       return false;
     }
   }
   try {
-    DatabaseSeekOrFail(0);
-    ReadGuideHeader();
-    ReadMenus();
+    ReadGuideHeader(OpenedGuide);
+    ReadMenus(OpenedGuide);
   } catch (const RunStop& stop) {
     NoteStop(path, stop);
     CloseGuide();
@@ -278,13 +273,14 @@ bool ShowPlace(Place next, bool remember) {
   if (!EnsureGuide(next.Guide)) return false;
   if (next.Kind == PageKind::Entries || next.Kind == PageKind::Text) {
     try {
-      if (ReadPageStruc(next.Offset) == LongId) {
+      const StrucRead& s = ReadPageStruc(OpenedGuide, next.Offset);
+      if (s.Id == LongId) {
         next.Kind = PageKind::Text;
-        TakeTextLines(lines);
-        TakeSeeAlsoLinks(links);
+        TakeTextLines(s, lines);
+        TakeSeeAlsoLinks(s, links);
       } else {
         next.Kind = PageKind::Entries;
-        TakeEntryLines(lines);
+        TakeEntryLines(OpenedGuide, lines);
       }
     } catch (const RunStop& stop) {
       NoteStop(OpenGuidePath, stop);
@@ -323,10 +319,11 @@ void ShowGuideStart(bool remember) {
   Place start;
   start.Kind = PageKind::Entries;
   start.Guide = OpenGuidePath;
-  const std::int64_t at = IndexStart();
+  const std::int64_t at = IndexStart(OpenedGuide);
   start.Offset = static_cast<std::int32_t>(std::min<std::int64_t>(at, INT32_MAX));
-  if (!MenuTable.empty() && MenuTable[0].ItemCount > 0) {
-    start.Where = {Trimmed(MenuTable[0].Title.View()), Trimmed(MenuTable[0].Items[0].Text.View())};
+  const std::vector<MenuRecord>& menus = OpenedGuide.Menus;
+  if (!menus.empty() && menus[0].ItemCount > 0) {
+    start.Where = {Trimmed(menus[0].Title.View()), Trimmed(menus[0].Items[0].Text.View())};
   }
   if (ShowPlace(start, remember)) return;
   Place empty;
@@ -373,8 +370,8 @@ void Back() {
 }
 
 void ChooseMenuItem() {
-  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= MenuTable.size()) return;
-  const MenuRecord& menu = MenuTable[static_cast<std::size_t>(MenuOpen)];
+  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= OpenedGuide.Menus.size()) return;
+  const MenuRecord& menu = OpenedGuide.Menus[static_cast<std::size_t>(MenuOpen)];
   if (MenuChosen >= menu.Items.size()) return;
   const MenuItem& item = menu.Items[MenuChosen];
   MenuOpen = -1;
@@ -395,9 +392,9 @@ int TypedByte(char32_t key) {
 char FoldByte(int b) { return static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b); }
 
 void MenuKey(char32_t key) {
-  const MenuRecord& menu = MenuTable[static_cast<std::size_t>(MenuOpen)];
+  const MenuRecord& menu = OpenedGuide.Menus[static_cast<std::size_t>(MenuOpen)];
   const auto items = static_cast<std::uint32_t>(menu.Items.size());
-  const auto menus = static_cast<int>(MenuTable.size());
+  const auto menus = static_cast<int>(OpenedGuide.Menus.size());
   switch (key) {
     case KeyEscape:
     case KeyMenu: MenuOpen = -1; return;
@@ -526,7 +523,7 @@ void RunPrompt() {
     return;
   }
   SearchPattern = PromptText;
-  StartGuideSearch(SearchPattern);
+  StartGuideSearch(OpenedGuide, SearchPattern);
   if (!GuideSearching()) FinishSearch(false);
 }
 
@@ -662,6 +659,7 @@ void ResetReader() {
   std::vector<PageLine>().swap(PageLines);
   std::vector<PageLine>().swap(SeeAlsoLinks);
   OpenGuidePath.clear();
+  OpenedGuide = Guide{};
   Note.clear();
   KeptNote.clear();
   DamageMet = false;
@@ -685,11 +683,12 @@ std::uint32_t PageLineCount() { return CountOf(Here); }
 
 bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
-void ReaderStart(const std::string& path) {
+void ReaderStart(const std::string& path, Guide opened) {
   if (path.empty()) {
     ShowGuides(false);
     return;
   }
+  OpenedGuide = std::move(opened);
   if (!OpenGuide(path, true)) return;
   ShowGuideStart(false);
 }
@@ -703,7 +702,7 @@ void ReaderResize(std::uint32_t rows, std::uint32_t cols) {
 
 bool ReaderSearchStep(std::uint32_t strucs) {
   if (!GuideSearching()) return false;
-  if (GuideSearchStep(strucs)) return true;
+  if (GuideSearchStep(OpenedGuide, strucs)) return true;
   FinishSearch(false);
   return false;
 }
@@ -723,6 +722,8 @@ void ReaderAction(const std::function<void()>& act) {
   act();
   if (!DamageMet && !(ShowingNow() == before)) KeptNote.clear();
 }
+
+const Guide& ReaderGuide() { return OpenedGuide; }
 
 const std::string& StatusNote() { return Note.empty() ? KeptNote : Note; }
 
@@ -747,7 +748,7 @@ void KeyAction(char32_t key) {
     case 'Q': ReaderDone = true; return;
     case KeyMenu:
     case 'm':
-      if (MenuTable.empty()) {
+      if (OpenedGuide.Menus.empty()) {
         Note = OpenGuidePath.empty() ? "No guide is open." : "The guide has no menus.";
       } else {
         MenuOpen = 0;
@@ -792,8 +793,8 @@ MatchText MatchTexts(std::uint32_t i) {
   std::vector<PageLine> lines;
   try {
     // The entry that shows the text is one of its parent's.
-    if (match.Parent != NoOffset && ReadPageStruc(match.Parent) == ShortId) {
-      TakeEntryLines(lines);
+    if (match.Parent != NoOffset && ReadPageStruc(OpenedGuide, match.Parent).Id == ShortId) {
+      TakeEntryLines(OpenedGuide, lines);
       for (const PageLine& entry : lines) {
         if (entry.Target == match.Offset) {
           row.Title = Trimmed(entry.Text);
@@ -805,8 +806,8 @@ MatchText MatchTexts(std::uint32_t i) {
     if (stop.What == RunStop::Interrupt) throw;
   }
   try {
-    if (ReadPageStruc(match.Offset) == LongId) {
-      TakeTextLines(lines);
+    if (const StrucRead& s = ReadPageStruc(OpenedGuide, match.Offset); s.Id == LongId) {
+      TakeTextLines(s, lines);
       if (match.Line < lines.size()) row.Line = Trimmed(lines[match.Line].Text);
     }
   } catch (const RunStop& stop) {

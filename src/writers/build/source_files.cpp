@@ -59,12 +59,12 @@ void ResetSourceFiles() {
   std::vector<std::string>().swap(SourcePaths);
 }
 
-bool OpenLinkControl(const std::string& path) {
+bool OpenLinkControl(DatabaseFile& file, const std::string& path) {
   // Found and refused as a database is: the end of the run names it with the reason.
-  if (!DatabaseOpen(path)) return false;
-  const std::string found = DatabaseOpenedName();
-  OutProtect(DatabaseIdentity(), "a source file");
-  DatabaseClose();
+  if (!DatabaseOpen(file, path)) return false;
+  const std::string found = DatabaseOpenedName(file);
+  OutProtect(DatabaseIdentity(file), "a source file");
+  DatabaseClose(file);
   LinkPath = found;
   const std::size_t slash = found.rfind('/');
   SourceDir = slash == std::string::npos ? std::string() : found.substr(0, slash + 1);

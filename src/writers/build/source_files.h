@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ngdb/database_file.h"
+
 namespace kivra {
 
 // The link control file as opened, and the directory part of that name ("" or ending in '/').
@@ -22,9 +24,10 @@ extern std::vector<std::string> SourcePaths;
 
 inline std::uint32_t SourceCount() { return static_cast<std::uint32_t>(SourcePaths.size()); }
 
-// Finds the link control file named path, as typed, as a database is found; false when it
-// can't be had, as for a database (the end of the run names it with the reason).
-bool OpenLinkControl(const std::string& path);
+// Finds the link control file named path, as typed, as a database is found (through file,
+// closed again); false when it can't be had, as for a database (the end of the run names it
+// with the reason file keeps).
+bool OpenLinkControl(DatabaseFile& file, const std::string& path);
 // Finds the source files beside it, and protects each from the output; a gap among them, or no
 // source file at all, is a fault.
 void FindSources();

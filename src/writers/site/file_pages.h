@@ -16,13 +16,17 @@
 #include <string>
 #include <string_view>
 
+#include "index/guide_index.h"
 #include "io/stop.h"
+#include "ngdb/guide.h"
 
 namespace kivra {
 
-// The page pass: the walk of the source files up to the last planned page, "Page : name" on
-// the console and the page for each, then the page of the texts that no file holds.
-void WriteFilePages();
+// The page pass: the walk of the source files up to the last planned page, through the guide's
+// cursor as the index pass left it (so that each text reads as the source pass would read it),
+// "Page : name" on the console and the page for each, then the page of the texts that no file
+// holds.
+void WriteFilePages(Guide& guide, GuideIndex& index);
 // The pass met a stop (not the interrupt, which ends the run at once): PagesStop, in the page
 // FirstStubPage, which and the pages after it hold no texts.
 extern bool PagesStopped;

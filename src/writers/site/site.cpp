@@ -15,7 +15,7 @@
 
 namespace kivra {
 
-bool WriteSite() {
+bool WriteSite(Guide& guide, GuideIndex& index) {
   MakePageHrefs();
   BeginSiteManifest();
   WriteStyleSheet();
@@ -24,7 +24,7 @@ bool WriteSite() {
   StartSortingEntries();
   bool indexPages = false;
   try {
-    WriteFilePages();
+    WriteFilePages(guide, index);
     // The search's threads write its words and map while the index pages are written.
     EndSearchTexts();
     try {

@@ -29,23 +29,6 @@ bool PagesStopped = false;
 RunStop PagesStop;
 std::uint32_t FirstStubPage = 0;
 
-namespace {
-
-constexpr char UnfiledTitle[] = "Texts in no source file";
-// The most links a page's "Reached from" line shows; the rest are counted.
-constexpr std::size_t ReachShown = 50;
-
-// The pages go out through the spool; a page in place of one that could not be written
-// goes out directly.
-TextOut PageOut;
-TextOut StubOut;
-// The sections that have their id on the page being written: an id stands once per page.
-std::unordered_set<std::int32_t> IdsOnPage;
-// The titles that pages without one take from their first text, by page number.
-std::vector<FixedText<FileTitleCapacity>> LineTitles;
-
-// The first line of the long text in StrucBuffer that holds more than blanks, without the
-// blanks around it; empty when there is none.
 Text140 FirstTextLine() {
   Text140 text;
   LineCursor cur = FirstLine(StrucBuffer, BodyLength);
@@ -65,6 +48,19 @@ Text140 FirstTextLine() {
   }
   return Text140{};
 }
+
+namespace {
+
+constexpr char UnfiledTitle[] = "Texts in no source file";
+
+// The pages go out through the spool; a page in place of one that could not be written
+// goes out directly.
+TextOut PageOut;
+TextOut StubOut;
+// The sections that have their id on the page being written: an id stands once per page.
+std::unordered_set<std::int32_t> IdsOnPage;
+// The titles that pages without one take from their first text, by page number.
+std::vector<FixedText<FileTitleCapacity>> LineTitles;
 
 bool Untitled(std::uint32_t page) {
   const FileNode* node = NodeByNumber(page);

@@ -261,7 +261,10 @@
       note.id = 'guide-note';
       head.after(note);
     }
-    document.getElementById('page').replaceChildren(...view.main);
+    const main = document.getElementById('page');
+    main.replaceChildren(...view.main);
+    // The place shown, for those that wait for it (the tests).
+    main.dataset.place = location.hash;
     document.title = view.title;
     reader.shown = number;
     const target = at.id !== '' ? document.getElementById(at.id) : null;

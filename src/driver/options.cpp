@@ -105,6 +105,18 @@ void ParseViewLine(const std::vector<std::string>& params) {
   if (!line.Operands.empty()) TakeDatabaseName(line.Operands[0]);
 }
 
+// --web OUTDIR
+void ParseWebLine(const std::vector<std::string>& params) {
+  Options.Mode = RunMode::Web;
+  const UnixLine line = ReadUnixLine(params, false);
+  if (Options.Help) return;
+  if (line.Bad || Options.Quiet || line.Operands.size() != 1) {
+    Options.BadArguments = true;
+    return;
+  }
+  Options.OutDir = line.Operands[0];
+}
+
 }  // namespace
 
 void TakeDatabaseName(const std::string& name) {
@@ -148,6 +160,10 @@ void ParseCommandLine(const std::vector<std::string>& params) {
   }
   if (first == "--view") {
     ParseViewLine(params);
+    return;
+  }
+  if (first == "--web") {
+    ParseWebLine(params);
     return;
   }
   TakeDatabaseName(first);

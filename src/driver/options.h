@@ -16,6 +16,7 @@ enum class RunMode : std::uint8_t {
   Sources,      // --sources: the source files in UTF-8 in a directory of their own
   Build,        // --build: a database from its sources
   View,         // --view: the guide read in the terminal
+  Web,          // --web: the browser reader's files written into a directory
 };
 
 struct RunOptions {
@@ -44,7 +45,8 @@ extern std::string DatabasePath;
 // Unix way: the options --quiet and --help first, "--" ends them, then the operands: OUTDIR and
 // NGFILE (for --html and --docset, one or more NGFILE). After --build likewise, with the option
 // -o OUT.NG (or -oOUT.NG) too, and one operand, the link control file. After --view likewise,
-// with the option --help alone and at most one operand, NGFILE.
+// with the option --help alone and at most one operand, NGFILE. After --web likewise, with the
+// option --help alone and one operand, OUTDIR.
 void ParseCommandLine(const std::vector<std::string>& params);
 // True for a run over more than one database: each is a run of its own.
 bool SeveralDatabases();

@@ -20,6 +20,7 @@ extern const char DocsetUsageLine[];
 extern const char ViewUsageLine[];
 extern const char SourcesUsageLine[];
 extern const char BuildUsageLine[];
+extern const char WebUsageLine[];
 
 // The line on standard error that names a database that can't be opened: OpenFailureLead, the
 // name as typed, then OpenFailureTail(reason).

@@ -113,6 +113,7 @@ inline const std::string kLongHelp = kHelp +
                                      "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
                                      "  --build [--quiet] [-o out.ng] file.lcf  Build a database from its sources\r\n"
                                      "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+                                     "  --web outdir  Write the browser reader into outdir\r\n"
                                      "  --version  Show the version\r\n"
                                      "\r\n";
 

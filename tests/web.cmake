@@ -19,7 +19,7 @@ add_custom_target(kivra_web_guides ALL DEPENDS ${KIVRA_WEB_GUIDES}/GUIDES.TXT)
 
 set(_kivra_web_skip)
 if(NOT KIVRA_WEB)
-  set(_kivra_web_skip "the browser reader is not built (KIVRA_WEB is off: it needs Emscripten and node, Debian packages emscripten and nodejs, and no sanitizer build)")
+  set(_kivra_web_skip "the browser reader is not built (KIVRA_WEB is off: it needs Emscripten and node, Debian packages emscripten and nodejs, and is left out of sanitizer, fuzz and portable builds)")
 endif()
 
 # name, labels, command...: a test, or one that says why it is skipped.

@@ -149,17 +149,6 @@
     return reader.cache.get(number);
   }
 
-  // The title of a file page as the index page lists it: the file's own, else its first
-  // text's (which its page gives), as HTML text.
-  function fileTitleHtml(file) {
-    if (file.title !== '') return null;
-    try {
-      return page(file.page.page).title;
-    } catch (e) {
-      return '';
-    }
-  }
-
   function indexPage() {
     const g = reader.guide;
     const main = [html('h1', {}, g.guideName)];
@@ -173,14 +162,7 @@
     const files = [];
     for (const file of g.files) {
       if (file.page === null) continue;
-      const item = el('li', {}, el('a', { href: hrefOf(file.page) }, file.label));
-      const titleHtml = fileTitleHtml(file);
-      if (titleHtml === null) {
-        item.append('  ' + file.title);
-      } else if (titleHtml !== '') {
-        item.append('  ', html('span', {}, titleHtml));
-      }
-      files.push(item);
+      files.push(el('li', {}, el('a', { href: hrefOf(file.page) }, file.label), file.pageTitle !== '' ? '  ' + file.pageTitle : null));
     }
     if (g.unfiledPage !== null) files.push(el('li', {}, el('a', { href: hrefOf(g.unfiledPage) }, 'Texts in no source file')));
     main.push(el('section', {}, el('h2', {}, 'Files'), files.length > 0 ? el('ul', { class: 'menu' }, ...files) : null));
@@ -188,7 +170,7 @@
   }
 
   function filePage(model) {
-    const main = [html('h1', {}, model.heading)];
+    const main = [el('h1', {}, model.heading)];
     if (model.reachedFrom.length > 0) {
       const reached = el('p', { class: 'reached' }, 'Reached from: ');
       model.reachedFrom.forEach((r, k) => {
@@ -217,7 +199,7 @@
       }
       main.push(section);
     }
-    return { title: plain(model.heading) + ' - ' + plain(reader.guide.guideName), main };
+    return { title: model.heading + ' - ' + plain(reader.guide.guideName), main };
   }
 
   // ---- the place in the address ----

@@ -265,7 +265,9 @@ struct PageNotes {
     j.Close('}');
   }
   void LongText(std::int32_t offset, const WalkEntry* entry) {
-    if (!Titled && LineTitle.Empty()) LineTitle.Assign(FirstTextLine().View());
+    // Only the first text titles a page without a title, even when it has no line to give.
+    if (!Titled) LineTitle.Assign(FirstTextLine().View());
+    Titled = true;
     Json& j = Texts;
     j.Open('{');
     j.Key("offset");
@@ -362,6 +364,21 @@ void Neighbour(Json& j, std::uint32_t page) {
   }
 }
 
+// The title of a file's page, as the export's index page lists it: the file's own, else the
+// first line of the first text the walk reads in the file.
+FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
+  FixedText<FileTitleCapacity> title;
+  if (!node.Title.Empty()) return node.Title;
+  try {
+    ReadWalkFileStruc(node.Offset);
+    if (CurrentStrucId == LongId || ReadFirstEntryText(TakeShort())) title.Assign(FirstTextLine().View());
+  } catch (const RunStop& stop) {
+    // The page itself tells the stop when it is read.
+    if (stop.What == RunStop::Interrupt) throw;
+  }
+  return title;
+}
+
 // The outline of the open guide.
 void Outline(Json& j, const std::string& name) {
   j.Open('{');
@@ -418,6 +435,8 @@ void Outline(Json& j, const std::string& name) {
     j.Bool(node.Id == ShortId);
     j.Key("title");
     j.Cp437(node.Title.View());
+    j.Key("pageTitle");
+    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
@@ -502,13 +521,12 @@ const char* WebGuidePage(std::uint32_t number) {
     notes.Into(j);
     // As the index page lists it, and as the page's heading shows it (its name when it has no
     // title at all).
-    std::string title = FileTitleHtml(page);
-    if (title.empty()) AppendHtmlText(title, notes.LineTitle.View());
+    std::string_view title = PageTitleText(page);
+    if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
-    j.Utf8(title);
-    if (title.empty()) AppendHtmlName(title, PageName(page));
+    j.Cp437(title);
     j.Key("heading");
-    j.Utf8(title);
+    j.Cp437(title.empty() ? PageName(page) : std::string(title));
     ReachedFromPage(j, page);
     j.Key("previous");
     Neighbour(j, PreviousPage(page));

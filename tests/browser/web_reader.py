@@ -10,6 +10,8 @@ the sample given to its file picker (DOM.setFileInputFiles):
     a see-also link leads to show the same visible text, line for line, as the export's pages
     (kivra --html) at the same places; the address names the place as the export does
     (#SAMP002.html#s00000722), and back returns to the page before;
+  - every page of a few shaped guides (those of at most 25 pages among the first 12) shows the
+    export's visible text;
   - every database of the damaged table shows the message its full run ends with, or opens
     with no message when the full run ends with "Done.";
   - the page's Content-Security-Policy holds: an inline script, a script of another origin and a
@@ -216,6 +218,40 @@ def screenshot(page, folder, sample, keep):
     page.errors()
 
 
+def shaped_guides(page, kivra, folder, guides, work):
+    """Every page of a few shaped guides, in the reader and in the export."""
+    compared = 0
+    for db in sorted(guides.glob("SHAPE*.NG"))[:12]:
+        site = work / ("site-" + db.stem)
+        r = subprocess.run([kivra, "--html", "--quiet", str(site), str(db)], capture_output=True, timeout=60)
+        if not check(r.returncode == 0, "%s exported" % db.name):
+            continue
+        pages = sorted(p.name for p in site.glob("*.html") if p.name not in ("entries.html", "search.html")
+                       and not p.name.startswith("entries-"))
+        if len(pages) > 25:
+            continue
+        expected = {}
+        for name in pages:
+            page.open(file_url(site / name))
+            expected[name] = page.visible("main")
+        page.open(file_url(folder / "index.html"))
+        page.give_file(db)
+        page.wait_for("document.getElementById('reader-status').textContent === %s" % json.dumps(db.name + " is open."))
+        differ = []
+        for name in pages:
+            place = "" if name == "index.html" else "#" + quote(name)
+            page.evaluate("location.hash = %s, true" % json.dumps(place))
+            shown(page, place)
+            if page.visible("main") != expected[name]:
+                differ.append(name)
+        check(differ == [], "%s: %d pages show the export's visible text%s" %
+              (db.name, len(pages), "" if differ == [] else "; these differ: %s" % differ))
+        compared += 1
+    check(compared >= 4, "shaped guides compared page by page: %d" % compared)
+    errors = page.errors()
+    check(errors == [], "no console error on the shaped guides: %s" % errors)
+
+
 def full_run_line(kivra, db, work):
     """The exit status of a full run of db and the first line it ends with."""
     run = work / "full"
@@ -326,6 +362,7 @@ def main(argv):
         try:
             for step in (lambda: reader_in_browser(page, folder, sample, site),
                          lambda: screenshot(page, folder, sample, os.environ.get("KIVRA_SCREENSHOTS")),
+                         lambda: shaped_guides(page, kivra, folder, guides, work),
                          lambda: damaged_table(page, kivra, folder, guides, work),
                          lambda: csp(page, folder),
                          lambda: from_host(page, folder, sample, work)):

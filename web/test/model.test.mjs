@@ -120,6 +120,7 @@ async function expectLikeFullRun(bytes, name) {
     assert.equal(file.label, source);
     assert.equal(file.title, report.titles.get(source), source + ': its title');
     const model = g.page(file.number);
+    assert.equal(file.pageTitle, model.title, source + ': its page\'s title');
     assert.equal(sourceOf(g, file, model), full.files.get(source + '.ASC'), source + '.ASC');
     // A text read by its offset reads as the page has it.
     for (const t of model.texts) {
@@ -149,6 +150,7 @@ test('the sample: its model is what the full run writes', async () => {
     [['Cut and paste', 'SAMP002.html', 's00000722'], ['Find', 'SAMP003.html', 's00000903']]);
   // The file opened by a long text has no title of its own: its page takes its first line.
   assert.equal(g.files[3].title, '');
+  assert.equal(g.files[3].pageTitle, 'About this guide');
   assert.equal(g.page(4).title, 'About this guide');
   // The text in no source file has a page of its own.
   assert.deepEqual(g.unfiled, [0xB1C]);

@@ -49,6 +49,18 @@ Text140 FirstTextLine() {
   return Text140{};
 }
 
+bool ReadFirstEntryText(std::uint32_t entries) {
+  Text140 text;
+  std::int32_t target = NoOffset;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    ShortEntry(i, text, target);
+    if (target == NoOffset || FileAtOffset(target) != NoFile) continue;
+    ReadWalkStruc(target);
+    return true;
+  }
+  return false;
+}
+
 namespace {
 
 constexpr char UnfiledTitle[] = "Texts in no source file";
@@ -179,19 +191,9 @@ struct PageWriter {
     Started = true;
   }
   void ShortFile(std::uint32_t entries) {
-    if (Untitled(Page)) {
-      // The first text is that of the first entry that leads into this file, which the walk
-      // reads next: read here first, it leaves the buffer as the walk will find it.
-      Text140 text;
-      std::int32_t target = NoOffset;
-      for (std::uint32_t i = 0; i < entries; ++i) {
-        ShortEntry(i, text, target);
-        if (target == NoOffset || FileAtOffset(target) != NoFile) continue;
-        ReadWalkStruc(target);
-        TitleByFirstLine(Page);
-        break;
-      }
-    }
+    // The first text, which the walk reads next, read here first: it leaves the buffer as the
+    // walk will find it.
+    if (Untitled(Page) && ReadFirstEntryText(entries)) TitleByFirstLine(Page);
     Start();
     WriteEntryList(Out, Page);
   }

@@ -37,6 +37,9 @@ bool PageWhole(std::uint32_t page);
 // The first line of the long text in StrucBuffer that holds more than blanks, without the
 // blanks around it; empty when there is none. A page without a title takes its first text's.
 Text140 FirstTextLine();
+// Reads the first text of the short structure in ShortBuffer (of entries entries), the one the
+// walk reads first: that of the first entry that leads into its file. False when none does.
+bool ReadFirstEntryText(std::uint32_t entries);
 
 // The most links a page's "Reached from" line shows; the rest are counted.
 constexpr std::size_t ReachShown = 50;

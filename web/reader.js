@@ -247,6 +247,7 @@
     main.replaceChildren(...view.main);
     // The place shown, for those that wait for it (the tests).
     main.dataset.place = location.hash;
+    performance.mark('kivra-shown');
     document.title = view.title;
     reader.shown = number;
     const target = at.id !== '' ? document.getElementById(at.id) : null;
@@ -281,6 +282,8 @@
   }
 
   async function openFile(file) {
+    // From here to the first page shown is what a reader waits for (the benchmark measures it).
+    performance.mark('kivra-given');
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
@@ -338,7 +341,10 @@
       zone.classList.remove('dropping');
       if (e.dataTransfer.files.length > 0) openFile(e.dataTransfer.files[0]);
     });
-    window.addEventListener('hashchange', show);
+    window.addEventListener('hashchange', () => {
+      performance.mark('kivra-go');
+      show();
+    });
     const url = new URLSearchParams(location.search).get('url');
     if (url !== null && url !== '') openUrl(url);
   }

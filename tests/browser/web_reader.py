@@ -351,7 +351,9 @@ def main(argv):
     if len(argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
-    binary, kivra, folder, sample, guides = argv[1], argv[2], Path(argv[3]), Path(argv[4]), Path(argv[5])
+    binary = argv[1]
+    kivra = os.path.abspath(argv[2])
+    folder, sample, guides = (Path(a).resolve() for a in argv[3:6])
     work = Path(tempfile.mkdtemp(prefix="kivra-web-reader-"))
     try:
         site = work / "site"

@@ -12,7 +12,6 @@
     wasm: null,     // the compiled module, once
     guide: null,    // the open guide
     pages: null,    // href of a page -> its number
-    shown: null,    // the page shown, as its number (null: the index page)
     cache: new Map(),  // number -> the page's model, for the pages seen
   };
 
@@ -43,8 +42,12 @@
     return bytes;
   }
 
-  async function compiledModule() {
-    if (reader.wasm === null) reader.wasm = WebAssembly.compile(await moduleBytes());
+  function compiledModule() {
+    if (reader.wasm === null) {
+      reader.wasm = moduleBytes().then((bytes) => WebAssembly.compile(bytes));
+      // A module that could not be had is looked for again with the next database.
+      reader.wasm.catch(() => { reader.wasm = null; });
+    }
     return reader.wasm;
   }
 
@@ -115,9 +118,15 @@
 
   // A message of the reader in place of the page: why a database could not be read.
   function showFailure(text) {
+    if (reader.guide !== null) reader.guide.close();
+    reader.guide = null;
+    const old = document.getElementById('guide-note');
+    if (old !== null) old.remove();
     const main = document.getElementById('page');
     main.replaceChildren(el('p', { class: 'failure', role: 'alert' }, text));
+    delete main.dataset.place;
     document.getElementById('guide-nav').hidden = true;
+    document.title = 'KIVRA reader';
     setStatus('');
   }
 
@@ -217,7 +226,9 @@
     return { href: cut < 0 ? hash : hash.slice(0, cut), id };
   }
 
-  function show() {
+  // moved: true when the address changed under an open guide, which then takes the focus to
+  // the page shown.
+  function show(moved) {
     if (reader.guide === null) return;
     const at = place();
     const number = reader.pages.has(at.href) ? reader.pages.get(at.href) : null;
@@ -249,7 +260,7 @@
     main.dataset.place = location.hash;
     performance.mark('kivra-shown');
     document.title = view.title;
-    reader.shown = number;
+    if (moved === true) main.focus({ preventScroll: true });
     const target = at.id !== '' ? document.getElementById(at.id) : null;
     if (target !== null) {
       target.scrollIntoView();
@@ -343,7 +354,7 @@
     });
     window.addEventListener('hashchange', () => {
       performance.mark('kivra-go');
-      show();
+      show(true);
     });
     const url = new URLSearchParams(location.search).get('url');
     if (url !== null && url !== '') openUrl(url);

@@ -105,18 +105,21 @@ const char* Answered(Json& j) {
   return Answer.c_str();
 }
 
-// The answer for a stop: its code (the exit status a full run gives) and the line a full run
-// ends with.
-const char* AnsweredStop(const RunStop& stop) {
-  Json j;
-  j.Open('{');
-  j.Key("error");
+// A stop: its code (the exit status a full run gives) and the line a full run ends with.
+void StopOf(Json& j, const RunStop& stop) {
   j.Open('{');
   j.Key("code");
   j.Num(stop.What == RunStop::IoFailure ? stop.Number : stop.Code);
   j.Key("message");
   j.Utf8(StopLine(stop));
   j.Close('}');
+}
+
+const char* AnsweredStop(const RunStop& stop) {
+  Json j;
+  j.Open('{');
+  j.Key("error");
+  StopOf(j, stop);
   j.Close('}');
   return Answered(j);
 }
@@ -454,12 +457,7 @@ void Outline(Json& j, const std::string& name) {
   Place(j, UnfiledTexts.empty() ? NoFile : UnfiledPage, NoOffset);
   j.Key("stop");
   if (PlanStopped) {
-    j.Open('{');
-    j.Key("code");
-    j.Num(PlanStop.What == RunStop::IoFailure ? PlanStop.Number : PlanStop.Code);
-    j.Key("message");
-    j.Utf8(StopLine(PlanStop));
-    j.Close('}');
+    StopOf(j, PlanStop);
   } else {
     j.Null();
   }

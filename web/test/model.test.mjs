@@ -212,4 +212,8 @@ test('bytes that are no database, and reads outside one', async () => {
   assert.equal(other.page(1).href, 'OTHE001.html');
   g.close();
   assert.throws(() => g.page(1), /closed/);
+  // The name is a file name: a path gives its last part, none gives GUIDE.NG.
+  assert.equal((await openGuide(new Uint8Array(bytes), { name: 'some/dir/help.ng' })).name, 'help.ng');
+  const unnamed = await openGuide(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+  assert.deepEqual([unnamed.name, unnamed.baseName, unnamed.title], ['GUIDE.NG', 'GUID', 'Sample Guide']);
 });

@@ -29,23 +29,6 @@ bool PagesStopped = false;
 RunStop PagesStop;
 std::uint32_t FirstStubPage = 0;
 
-namespace {
-
-constexpr char UnfiledTitle[] = "Texts in no source file";
-// The most links a page's "Reached from" line shows; the rest are counted.
-constexpr std::size_t ReachShown = 50;
-
-// The pages go out through the spool; a page in place of one that could not be written
-// goes out directly.
-TextOut PageOut;
-TextOut StubOut;
-// The sections that have their id on the page being written: an id stands once per page.
-std::unordered_set<std::int32_t> IdsOnPage;
-// The titles that pages without one take from their first text, by page number.
-std::vector<FixedText<FileTitleCapacity>> LineTitles;
-
-// The first line of the long text in StrucBuffer that holds more than blanks, without the
-// blanks around it; empty when there is none.
 Text140 FirstTextLine() {
   Text140 text;
   LineCursor cur = FirstLine(StrucBuffer, BodyLength);
@@ -65,6 +48,31 @@ Text140 FirstTextLine() {
   }
   return Text140{};
 }
+
+bool ReadFirstEntryText(std::uint32_t entries) {
+  Text140 text;
+  std::int32_t target = NoOffset;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    ShortEntry(i, text, target);
+    if (target == NoOffset || FileAtOffset(target) != NoFile) continue;
+    ReadWalkStruc(target);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr char UnfiledTitle[] = "Texts in no source file";
+
+// The pages go out through the spool; a page in place of one that could not be written
+// goes out directly.
+TextOut PageOut;
+TextOut StubOut;
+// The sections that have their id on the page being written: an id stands once per page.
+std::unordered_set<std::int32_t> IdsOnPage;
+// The titles that pages without one take from their first text, by page number.
+std::vector<FixedText<FileTitleCapacity>> LineTitles;
 
 bool Untitled(std::uint32_t page) {
   const FileNode* node = NodeByNumber(page);
@@ -190,19 +198,9 @@ struct PageWriter {
     Started = true;
   }
   void ShortFile(std::uint32_t entries) {
-    if (Untitled(Page)) {
-      // The first text is that of the first entry that leads into this file, which the walk
-      // reads next: read here first, it leaves the buffer as the walk will find it.
-      Text140 text;
-      std::int32_t target = NoOffset;
-      for (std::uint32_t i = 0; i < entries; ++i) {
-        ShortEntry(i, text, target);
-        if (target == NoOffset || FileAtOffset(target) != NoFile) continue;
-        ReadWalkStruc(target);
-        TitleByFirstLine(Page);
-        break;
-      }
-    }
+    // The first text, which the walk reads next, read here first: it leaves the buffer as the
+    // walk will find it.
+    if (Untitled(Page) && ReadFirstEntryText(entries)) TitleByFirstLine(Page);
     Start();
     WriteEntryList(Out, Page);
   }

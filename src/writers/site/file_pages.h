@@ -12,11 +12,13 @@
 // still leads to a page that is whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "io/stop.h"
+#include "io/text.h"
 
 namespace kivra {
 
@@ -31,6 +33,16 @@ extern std::uint32_t FirstStubPage;
 // True when the page (a planned file page or UnfiledPage) was written whole, with its texts:
 // not a stub after a stop of the pass.
 bool PageWhole(std::uint32_t page);
+
+// The first line of the long text in StrucBuffer that holds more than blanks, without the
+// blanks around it; empty when there is none. A page without a title takes its first text's.
+Text140 FirstTextLine();
+// Reads the first text of the short structure in ShortBuffer (of entries entries), the one the
+// walk reads first: that of the first entry that leads into its file. False when none does.
+bool ReadFirstEntryText(std::uint32_t entries);
+
+// The most links a page's "Reached from" line shows; the rest are counted.
+constexpr std::size_t ReachShown = 50;
 
 // The title of a file page, code page 437: its file's title as the report gives it, else the
 // first line of its first text that is not blank (without the blanks around it, cut to 55

@@ -67,7 +67,7 @@ def main(argv):
         root = b.call("DOM.getDocument")["root"]["nodeId"]
         node = b.call("DOM.querySelector", nodeId=root, selector="#guide-file")["nodeId"]
         b.call("DOM.setFileInputFiles", files=[db], nodeId=node)
-        b.wait_for("document.getElementById('page').dataset.place !== undefined")
+        b.wait_for("document.getElementById('main').dataset.place !== undefined")
         first = b.evaluate("performance.getEntriesByName('kivra-shown')[0].startTime - "
                            "performance.getEntriesByName('kivra-given')[0].startTime")
         links = b.evaluate("[...document.querySelectorAll('main a[href^=\"#\"]')].map(a => a.getAttribute('href'))"
@@ -76,7 +76,7 @@ def main(argv):
         for k in range(1, 6):
             href = links[k * (len(links) - 1) // 5]
             b.evaluate("performance.clearMarks(), location.hash = %s, true" % json.dumps(href))
-            b.wait_for("document.getElementById('page').dataset.place === %s" % json.dumps(href))
+            b.wait_for("document.getElementById('main').dataset.place === %s" % json.dumps(href))
             later = max(later, b.evaluate("performance.getEntriesByName('kivra-shown')[0].startTime - "
                                           "performance.getEntriesByName('kivra-go')[0].startTime"))
         print("%.1f %.1f %d" % (first, later, peak_kb(b.proc.pid)))

@@ -2,8 +2,8 @@
 // ?url= (on the page's own host) is opened by KIVRA's WebAssembly module (kivra-guide.js),
 // and the page shows what the export shows for the same place: the index page (title,
 // credits, menus, files) or a file page (what leads to it, its entries, its long texts, their
-// see-also links). The address holds the place as the export names it, #SAMP002.html#s00000722,
-// so back and forward go where they went. Every text the database gives comes as text, or as
+// see-also links), titled as the export titles it. The address holds the place as the export
+// names it, #SAMP002.html#s0000071F, so back and forward go where they went. Every text the database gives comes as text, or as
 // the HTML of the export's own escaping.
 (function () {
   'use strict';
@@ -122,7 +122,7 @@
     reader.guide = null;
     const old = document.getElementById('guide-note');
     if (old !== null) old.remove();
-    const main = document.getElementById('page');
+    const main = document.getElementById('main');
     main.replaceChildren(el('p', { class: 'failure', role: 'alert' }, text));
     delete main.dataset.place;
     document.getElementById('guide-nav').hidden = true;
@@ -168,10 +168,11 @@
       const items = menu.items.map((item) => el('li', { id: item.id }, link(item.to, item.text)));
       main.push(el('section', {}, el('h2', {}, menu.title), items.length > 0 ? el('ul', { class: 'menu' }, ...items) : null));
     });
+    // Each file's link says where it leads: the file, and its title beside it.
     const files = [];
     for (const file of g.files) {
       if (file.page === null) continue;
-      files.push(el('li', {}, el('a', { href: hrefOf(file.page) }, file.label), file.pageTitle !== '' ? '  ' + file.pageTitle : null));
+      files.push(el('li', {}, el('a', { href: hrefOf(file.page) }, file.label + (file.pageTitle !== '' ? '  ' + file.pageTitle : ''))));
     }
     if (g.unfiledPage !== null) files.push(el('li', {}, el('a', { href: hrefOf(g.unfiledPage) }, 'Texts in no source file')));
     main.push(el('section', {}, el('h2', {}, 'Files'), files.length > 0 ? el('ul', { class: 'menu' }, ...files) : null));
@@ -208,7 +209,7 @@
       }
       main.push(section);
     }
-    return { title: model.heading + ' - ' + plain(reader.guide.guideName), main };
+    return { title: plain(model.documentTitle), main };
   }
 
   // ---- the place in the address ----
@@ -254,7 +255,7 @@
       note.id = 'guide-note';
       head.after(note);
     }
-    const main = document.getElementById('page');
+    const main = document.getElementById('main');
     main.replaceChildren(...view.main);
     // The place shown, for those that wait for it (the tests).
     main.dataset.place = location.hash;
@@ -337,6 +338,14 @@
   }
 
   function start() {
+    // The link that skips to the text takes the focus there and leaves the address alone: the
+    // address holds the place.
+    document.querySelector('a.skip').addEventListener('click', (e) => {
+      e.preventDefault();
+      const main = document.getElementById('main');
+      main.focus({ preventScroll: true });
+      main.scrollIntoView();
+    });
     const input = document.getElementById('guide-file');
     input.addEventListener('change', () => {
       if (input.files.length > 0) openFile(input.files[0]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "driver/options.h"
 #include "index/file_list.h"
@@ -517,14 +518,18 @@ const char* WebGuidePage(std::uint32_t number) {
       WalkSourceFile(notes, FileList[page - 1].Offset, page, true);
     }
     notes.Into(j);
-    // As the index page lists it, and as the page's heading shows it (its name when it has no
-    // title at all).
+    // As the index page lists it, as the page's heading shows it (its name when it has no title
+    // at all), and as the export titles the page's document (HTML text).
     std::string_view title = PageTitleText(page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
     j.Cp437(title);
     j.Key("heading");
     j.Cp437(title.empty() ? PageName(page) : std::string(title));
+    std::string titleHtml;
+    AppendHtmlText(titleHtml, title);
+    j.Key("documentTitle");
+    j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
     ReachedFromPage(j, page);
     j.Key("previous");
     Neighbour(j, PreviousPage(page));

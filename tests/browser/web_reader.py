@@ -8,17 +8,23 @@ GUIDES the directory of write_guides (its DAMAGEnn.NG). The reader is opened fro
 the sample given to its file picker (DOM.setFileInputFiles):
   - the index page, the page of the Editing file, its long text "Cut and paste" and the section
     a see-also link leads to show the same visible text, line for line, as the export's pages
-    (kivra --html) at the same places; the address names the place as the export does
-    (#SAMP002.html#s00000722), and back returns to the page before;
+    (kivra --html) at the same places, with the same links (their texts and where they lead)
+    and the same document titles; the address names the place as the export does
+    (#SAMP002.html#s0000071F), and back returns to the page before;
+  - the page has the export's language, and its first element, the first to take the focus, is
+    the export's link that skips to the text: taken from the keyboard, it moves the focus to
+    the page's <main> and leaves the address (the place) as it was;
   - every page of a few shaped guides (those of at most 25 pages among the first 12) shows the
-    export's visible text;
+    export's visible text, links and title;
   - every database of the damaged table shows the message its full run ends with, or opens
     with no message when the full run ends with "Done.";
   - the page's Content-Security-Policy holds: an inline script, a script of another origin and a
     request to another origin are refused;
   - from a web host (a server of the test's own on 127.0.0.1), ?url= opens a database of the
     same host at the place the address names, and refuses one of another host;
-  - no console error or uncaught exception on any of them (but the CSP's own reports).
+  - no console error or uncaught exception on any of them (but the CSP's own reports);
+  - the page meets readers with needs as the export's pages do: contrast in both schemes, 200%
+    zoom, targets of 24 px or more (the checks of accessibility.py beside this script).
 KIVRA_SCREENSHOTS=DIR keeps a picture of the Editing page (web-reader.png, 1000x700).
 
 Exit status 0 passed, 1 failed.
@@ -40,6 +46,7 @@ from urllib.parse import quote
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp import Browser  # noqa: E402
+import accessibility  # noqa: E402
 
 failures = []
 
@@ -55,6 +62,13 @@ def check(ok, what):
 
 def file_url(path):
     return "file://" + quote(str(path))
+
+
+def give_file(browser, path):
+    """Gives the file to the reader's picker (the DOM domain enabled)."""
+    root = browser.call("DOM.getDocument")["root"]["nodeId"]
+    node = browser.call("DOM.querySelector", nodeId=root, selector="#guide-file")["nodeId"]
+    browser.call("DOM.setFileInputFiles", files=[str(path)], nodeId=node)
 
 
 class Page:
@@ -102,36 +116,100 @@ class Page:
         return self.b.wait_for(expression)
 
     def give_file(self, path):
-        root = self.b.call("DOM.getDocument")["root"]["nodeId"]
-        node = self.b.call("DOM.querySelector", nodeId=root, selector="#guide-file")["nodeId"]
-        self.b.call("DOM.setFileInputFiles", files=[str(path)], nodeId=node)
+        give_file(self.b, path)
 
     def visible(self, selector):
         """The visible text of the element, line by line."""
         return self.evaluate("(() => { const e = document.querySelector(%s); return e ? e.innerText.split('\\n') : null; })()"
                              % json.dumps(selector))
 
+    def links(self, selector):
+        """The links in the element: the text of each and the place it leads to, as the page's
+        name and the id there. The export's links are resolved against its page; the reader's
+        name the place in the address's fragment (#SAMP002.html#s0000071F)."""
+        return self.evaluate("""(() => {
+          const e = document.querySelector(%s);
+          if (e === null) return null;
+          const reader = document.getElementById('guide-file') !== null;
+          return [...e.querySelectorAll('a[href]')].map((a) => {
+            const href = a.getAttribute('href');
+            if (reader) return [a.textContent, href.startsWith('#') ? href.slice(1) : 'not in the reader: ' + href];
+            const to = new URL(href, location.href);
+            return [a.textContent, to.pathname.split('/').pop() + to.hash];
+          });
+        })()""" % json.dumps(selector))
 
-def expect_same(page, what, got, expected):
-    if check(got == expected and expected is not None, what + ": the same visible text as the export"):
+    def shown_page(self):
+        """What a page shows as the export's would be compared: its visible text, its links and
+        its document title."""
+        return {"text": self.visible("main"), "links": self.links("main"), "title": self.evaluate("document.title")}
+
+
+def expect_same(page, what, got, expected, how="the same visible text as the export"):
+    if check(got == expected and expected is not None, what + ": " + how):
         return
     print("  export:", json.dumps(expected, ensure_ascii=False), file=sys.stderr)
     print("  reader:", json.dumps(got, ensure_ascii=False), file=sys.stderr)
 
 
+def expect_same_page(page, what, expected):
+    """The reader's page shows the export's: its visible text, its links, its title."""
+    got = page.shown_page()
+    expect_same(page, what, got["text"], expected["text"])
+    expect_same(page, what, got["links"], expected["links"], "the same links as the export (texts and places)")
+    expect_same(page, what, got["title"], expected["title"], "the export's title")
+
+
+# The frame of a page as the comparison takes it: its language, and its first element, which
+# is also the first to take the focus (the link that skips to the text): its text and target.
+FRAME_JS = """(() => {
+  const first = document.body.firstElementChild;
+  const focusable = document.querySelector('a[href], input, button, select, textarea, [tabindex]');
+  return JSON.stringify({
+    lang: document.documentElement.lang,
+    first: first === null ? null : [first.tagName, first.className, first.textContent, first.getAttribute('href')],
+    focusedFirst: focusable === first,
+    target: (document.getElementById('main') || {}).tagName || null,
+  });
+})()"""
+
+
 def export_texts(page, site):
-    """The visible text of the export's places, read in the same browser."""
+    """What the export's places show, read in the same browser."""
     texts = {}
     page.open(file_url(site / "index.html"))
-    texts["index"] = page.visible("main")
+    texts["index"] = page.shown_page()
+    texts["frame"] = json.loads(page.evaluate(FRAME_JS))
     page.open(file_url(site / "SAMP002.html"))
-    texts["editing"] = page.visible("main")
-    texts["cut"] = page.visible("#s00000722")
+    texts["editing"] = page.shown_page()
+    texts["cut"] = page.visible("#s0000071F")
     texts["seealso"] = page.visible("#s00000580 p.seealso")
+    texts["seealso-links"] = page.links("#s00000580 p.seealso")
     page.open(file_url(site / "SAMP003.html"))
-    texts["find"] = page.visible("#s00000903")
+    texts["searching"] = page.shown_page()
+    texts["find"] = page.visible("#s00000900")
+    page.open(file_url(site / "unfiled.html"))
+    texts["unfiled"] = page.shown_page()
     page.errors()
     return texts
+
+
+def skip_link(page, expected):
+    """The reader's frame is the export's: its language, the skip link first; the link, taken
+    from the keyboard, moves the focus to the text and leaves the place alone."""
+    got = json.loads(page.evaluate(FRAME_JS))
+    check(got["lang"] == expected["lang"] == "en", "the page's language is the export's: %r" % got["lang"])
+    check(got["first"] == expected["first"] and expected["first"] == ["A", "skip", "Skip to the text", "#main"]
+          and got["focusedFirst"] and expected["focusedFirst"] and got["target"] == expected["target"] == "MAIN",
+          "the first thing on the page and the first to take the focus is the export's skip link to <main>: %s" % got["first"])
+    before = page.evaluate("location.hash")
+    page.evaluate("document.querySelector('a.skip').focus(), true")
+    for kind in ("keyDown", "keyUp"):
+        page.b.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter", windowsVirtualKeyCode=13,
+                    nativeVirtualKeyCode=13, **({"text": "\r"} if kind == "keyDown" else {}))
+    page.wait_for("document.activeElement === document.getElementById('main')")
+    check(page.evaluate("location.hash") == before and page.evaluate("document.getElementById('main').dataset.place") == before,
+          "the skip link takes the focus to the text and leaves the address at %r" % before)
 
 
 def in_view(page, id_):
@@ -148,7 +226,7 @@ def in_view(page, id_):
 
 def shown(page, hash_):
     """Waits until the reader shows the place hash_ (its page rendered)."""
-    return page.wait_for("document.getElementById('page').dataset.place === %s" % json.dumps(hash_))
+    return page.wait_for("document.getElementById('main').dataset.place === %s" % json.dumps(hash_))
 
 
 def reader_in_browser(page, folder, sample, site):
@@ -157,30 +235,39 @@ def reader_in_browser(page, folder, sample, site):
     page.open(reader)
     page.give_file(sample)
     page.wait_for("document.getElementById('reader-status').textContent === 'SAMPLE.NG is open.'")
-    expect_same(page, "the index page (title, credits, menus, files)", page.visible("main"), expected["index"])
+    expect_same_page(page, "the index page (title, credits, menus, files)", expected["index"])
     check(page.evaluate("document.title") == "Sample Guide", "the index page's title")
+    check(page.links("main")[-5:] == [["SAMP001  Topics: Files", "SAMP001.html"], ["SAMP002  Topics: Editing", "SAMP002.html"],
+                                      ["SAMP003  Topics: Searching", "SAMP003.html"], ["SAMP004  About this guide", "SAMP004.html"],
+                                      ["Texts in no source file", "unfiled.html"]],
+          "the index page's file links name each file and its title")
+    skip_link(page, expected["frame"])
 
     # A menu item leads to the Editing page; its address names the page as the export does.
     page.evaluate("document.querySelector('#menu-1-2 a').click(), true")
     shown(page, "#SAMP002.html")
-    expect_same(page, "the Editing page", page.visible("main"), expected["editing"])
-    check(page.evaluate("document.title") == "Topics: Editing - Sample Guide", "the Editing page's title")
-    expect_same(page, "the long text Cut and paste", page.visible("#s00000722"), expected["cut"])
+    expect_same_page(page, "the Editing page", expected["editing"])
+    check(page.evaluate("document.title") == "Topics: Editing \u2014 SAMP002 \u2014 Sample Guide", "the Editing page's title")
+    skip_link(page, expected["frame"])
+    expect_same(page, "the long text Cut and paste", page.visible("#s0000071F"), expected["cut"])
     expect_same(page, "the see-also links of Cursor keys", page.visible("#s00000580 p.seealso"), expected["seealso"])
+    expect_same(page, "the see-also links of Cursor keys", page.links("#s00000580 p.seealso"), expected["seealso-links"],
+                "the same links as the export (texts and places)")
     check(page.evaluate("getComputedStyle(document.querySelector('#s00000580 pre')).lineHeight") == "18px",
           "the export's style sheet sets the texts' lines 1.125em apart, so box drawing joins")
 
     # A see-also link to another page, then one on this page; back returns each time.
     page.evaluate("[...document.querySelectorAll('#s00000580 p.seealso a')].find(a => a.textContent === 'Find').click(), true")
-    shown(page, "#SAMP003.html#s00000903")
-    expect_same(page, "the section a see-also link leads to", page.visible("#s00000903"), expected["find"])
-    check(in_view(page, "s00000903"), "the section the address names is scrolled into view")
+    shown(page, "#SAMP003.html#s00000900")
+    expect_same(page, "the section a see-also link leads to", page.visible("#s00000900"), expected["find"])
+    expect_same_page(page, "the Searching page", expected["searching"])
+    check(in_view(page, "s00000900"), "the section the address names is scrolled into view")
     page.evaluate("history.back(), true")
     shown(page, "#SAMP002.html")
-    expect_same(page, "back on the Editing page", page.visible("main"), expected["editing"])
+    expect_same_page(page, "back on the Editing page", expected["editing"])
     page.evaluate("document.querySelector('#s00000580 p.seealso a').click(), true")
-    shown(page, "#SAMP002.html#s00000722")
-    check(in_view(page, "s00000722"), "#SAMP002.html#s00000722: the long text in view")
+    shown(page, "#SAMP002.html#s0000071F")
+    check(in_view(page, "s0000071F"), "#SAMP002.html#s0000071F: the long text in view")
     page.evaluate("history.back(), true")
     shown(page, "#SAMP002.html")
     page.evaluate("history.back(), true")
@@ -189,6 +276,9 @@ def reader_in_browser(page, folder, sample, site):
     page.evaluate("history.forward(), true")
     shown(page, "#SAMP002.html")
     check(True, "forward goes to the Editing page again")
+    page.evaluate("location.hash = '#unfiled.html', true")
+    shown(page, "#unfiled.html")
+    expect_same_page(page, "the page of the texts in no source file", expected["unfiled"])
     errors = page.errors()
     check(errors == [], "no console error while reading the sample: %s" % errors)
 
@@ -201,6 +291,37 @@ def reader_in_browser(page, folder, sample, site):
     check(page.visible("main h1") == ["Topics: Searching"], "a database dropped on the page opens at the address's place")
     errors = page.errors()
     check(errors == [], "no console error on the drop: %s" % errors)
+
+
+def readers_needs(binary, folder, sample, work):
+    """The reader's page meets readers as the export's pages do (the checks of the site's
+    accessibility test, in a browser of its own): every text at 4.5:1 or more in the light and
+    the dark scheme, every text twice its size at 200% zoom with nothing scrolling sideways, and
+    no link or field (the picker among them) smaller than 24 px either way, at 1000 and 360 px;
+    on the page with no guide, the index page, the Editing page and a database's message."""
+    empty = work / "EMPTY.NG"
+    empty.write_bytes(b"")
+    browser = Browser(binary)
+    try:
+        a11y = accessibility.Page(browser)
+        browser.call("DOM.enable")
+        for label, place, db, wait in (
+                ("the page with no guide", "", None, None),
+                ("the index page", "", sample, "document.getElementById('main').dataset.place === ''"),
+                ("the Editing page", "#SAMP002.html", sample, "document.getElementById('main').dataset.place === '#SAMP002.html'"),
+                ("a database's message", "", empty, "document.querySelector('p.failure') !== null")):
+            a11y.view(1000, 700, 1)
+            a11y.scheme("light")
+            a11y.open(file_url(folder / "index.html") + place)
+            if db is not None:
+                give_file(browser, db)
+                browser.wait_for(wait)
+            problems = accessibility.readers_needs(a11y)
+            problems += ["script error: " + e for e in a11y.exceptions()]
+            check(problems == [], "%s: contrast in both schemes, 200%% zoom, targets of 24 px%s" %
+                  (label, "" if problems == [] else ": " + "; ".join(problems)))
+    finally:
+        browser.close()
 
 
 def screenshot(page, folder, sample, keep):
@@ -233,7 +354,7 @@ def shaped_guides(page, kivra, folder, guides, work):
         expected = {}
         for name in pages:
             page.open(file_url(site / name))
-            expected[name] = page.visible("main")
+            expected[name] = page.shown_page()
         page.open(file_url(folder / "index.html"))
         page.give_file(db)
         page.wait_for("document.getElementById('reader-status').textContent === %s" % json.dumps(db.name + " is open."))
@@ -242,9 +363,9 @@ def shaped_guides(page, kivra, folder, guides, work):
             place = "" if name == "index.html" else "#" + quote(name)
             page.evaluate("location.hash = %s, true" % json.dumps(place))
             shown(page, place)
-            if page.visible("main") != expected[name]:
-                differ.append(name)
-        check(differ == [], "%s: %d pages show the export's visible text%s" %
+            got = page.shown_page()
+            differ += ["%s (%s)" % (name, what) for what in ("text", "links", "title") if got[what] != expected[name][what]]
+        check(differ == [], "%s: %d pages show the export's visible text, links and title%s" %
               (db.name, len(pages), "" if differ == [] else "; these differ: %s" % differ))
         compared += 1
     check(compared >= 4, "shaped guides compared page by page: %d" % compared)
@@ -330,9 +451,9 @@ def from_host(page, folder, sample, work):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         base = "http://127.0.0.1:%d/" % server.server_address[1]
-        page.open(base + "index.html?url=SAMPLE.NG#SAMP002.html#s00000722")
-        shown(page, "#SAMP002.html#s00000722")
-        check(in_view(page, "s00000722"),
+        page.open(base + "index.html?url=SAMPLE.NG#SAMP002.html#s0000071F")
+        shown(page, "#SAMP002.html#s0000071F")
+        check(in_view(page, "s0000071F"),
               "?url=SAMPLE.NG on the page's own host opens the guide at the place the address names")
         page.open(base + "index.html?url=NONE.NG")
         got = page.wait_for("(document.querySelector('p.failure') || {}).textContent")
@@ -367,7 +488,8 @@ def main(argv):
                          lambda: shaped_guides(page, kivra, folder, guides, work),
                          lambda: damaged_table(page, kivra, folder, guides, work),
                          lambda: csp(page, folder),
-                         lambda: from_host(page, folder, sample, work)):
+                         lambda: from_host(page, folder, sample, work),
+                         lambda: readers_needs(binary, folder, sample, work)):
                 try:
                     step()
                 except (RuntimeError, OSError, ValueError, KeyError) as e:

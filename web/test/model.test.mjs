@@ -2,7 +2,8 @@
 // guides, the model that kivra.mjs gives equals what a full run of the same database writes in
 // its UTF-8 sources (kivra --sources): the files with their offsets and titles, the link
 // control file's title, credits and menus with their targets, and every source file rebuilt
-// from the pages' entries, targets, texts and see-also items, byte for byte. For every
+// from the pages' entries, targets, texts and see-also items, byte for byte; and each page's
+// document title is the one the export (kivra --html) gives the page. For every
 // database of the damaged table the model ends where the full run ends, with its message and
 // exit status, and every page it has reads without a fault.
 //
@@ -135,6 +136,14 @@ async function expectLikeFullRun(bytes, name) {
     assert.equal(on.text, e.text);
     assert.deepEqual(on.to, e.to);
   }
+  // Each page's document title is the export's, byte for byte (HTML text).
+  const site = run(bytes, name, ['--html', '--quiet', 'out', name]);
+  assert.equal(site.stdout, 'Done.\r\n', name + ': the export');
+  const titleOf = (page) => /<title>(.*)<\/title>/.exec(site.files.get(page))[1];
+  assert.equal(titleOf('index.html'), g.guideName, 'the index page\'s title');
+  const pages = g.files.filter((f) => f.page !== null).map((f) => f.page);
+  if (g.unfiledPage !== null) pages.push(g.unfiledPage);
+  for (const to of pages) assert.equal(g.page(to.page).documentTitle, titleOf(to.href), to.href + ': its title');
   return g;
 }
 
@@ -147,14 +156,18 @@ test('the sample: its model is what the full run writes', async () => {
     '\u2500'.repeat(26) + '\u2510');
   assert.equal(editing.texts[0].id, 's00000580');
   assert.deepEqual(editing.texts[0].seeAlso.map((s) => [s.text, s.to.href, s.to.id]),
-    [['Cut and paste', 'SAMP002.html', 's00000722'], ['Find', 'SAMP003.html', 's00000903']]);
+    [['Cut, paste', 'SAMP002.html', 's0000071F'], ['Find', 'SAMP003.html', 's00000900']]);
+  // Each page's document is titled as the export titles it: its title, its file, the guide.
+  assert.equal(editing.documentTitle, 'Topics: Editing \u2014 SAMP002 \u2014 Sample Guide');
   // The file opened by a long text has no title of its own: its page takes its first line.
   assert.equal(g.files[3].title, '');
   assert.equal(g.files[3].pageTitle, 'About this guide');
   assert.equal(g.page(4).title, 'About this guide');
+  assert.equal(g.page(4).documentTitle, 'About this guide \u2014 SAMP004 \u2014 Sample Guide');
   // The text in no source file has a page of its own.
-  assert.deepEqual(g.unfiled, [0xB1C]);
+  assert.deepEqual(g.unfiled, [0xB19]);
   assert.equal(g.page(0).heading, 'Texts in no source file');
+  assert.equal(g.page(0).documentTitle, 'Texts in no source file \u2014 Sample Guide');
   assert.equal(g.page(0).texts[0].heading, 'Old commands');
 });
 

@@ -157,16 +157,9 @@ void WriteHeading(TextOut& out, std::string_view text) {
 }
 
 // The page's frame, heading and "Reached from" line, with a note at its top when not empty.
-// Its document is titled by its own title, its file and the guide ("Editing — HELP002 —
-// Help"), so that no two pages of a site share a title; a page without a title by its file,
-// and the page of the texts in no file by its title.
 void WritePageHead(TextOut& out, std::uint32_t page, std::string_view noteHtml) {
-  std::string title = FileTitleHtml(page);
-  if (page != UnfiledPage) {
-    if (!title.empty()) title += TitleSeparator;
-    AppendHtmlName(title, FileStem(page));
-  }
-  WritePageStart(out, GuidePageTitle(title), noteHtml, PreviousPage(page), NextPage(page), Results::InPanel);
+  WritePageStart(out, FilePageTitleHtml(page, FileTitleHtml(page)), noteHtml, PreviousPage(page), NextPage(page),
+                 Results::InPanel);
   OutWrite(out, "<h1>" + PageTitleHtml(page) + "</h1>\n");
   WriteReachedFrom(out, page);
 }
@@ -350,6 +343,14 @@ std::string FileTitleHtml(std::uint32_t page) {
   std::string html;
   AppendHtmlText(html, PageTitleText(page));
   return html;
+}
+
+std::string FilePageTitleHtml(std::uint32_t page, std::string titleHtml) {
+  if (page != UnfiledPage) {
+    if (!titleHtml.empty()) titleHtml += TitleSeparator;
+    AppendHtmlName(titleHtml, FileStem(page));
+  }
+  return GuidePageTitle(titleHtml);
 }
 
 std::string PageTitleHtml(std::uint32_t page) {

@@ -52,6 +52,11 @@ std::string_view PageTitleText(std::uint32_t page);
 std::string FileTitleHtml(std::uint32_t page);
 // The heading of a file page, HTML text: its title, or its page's name.
 std::string PageTitleHtml(std::uint32_t page);
+// The document title of a file page whose title is titleHtml (HTML text, empty when it has
+// none): that title, its file and the guide ("Editing — HELP002 — Help"), so that no two pages
+// of a site share a title; a page without a title by its file and the guide, and the page of
+// the texts in no file by its title and the guide.
+std::string FilePageTitleHtml(std::uint32_t page, std::string titleHtml);
 
 void ResetFilePages();
 

@@ -49,6 +49,8 @@ from cdp import Browser  # noqa: E402
 import accessibility  # noqa: E402
 
 failures = []
+# The exports the reader is held against are in the pages' own language, as the reader is.
+EXPORT_ENV = {k: v for k, v in os.environ.items() if k != "KIVRA_LANG"}
 
 
 def check(ok, what):
@@ -344,7 +346,7 @@ def shaped_guides(page, kivra, folder, guides, work):
     compared = 0
     for db in sorted(guides.glob("SHAPE*.NG"))[:12]:
         site = work / ("site-" + db.stem)
-        r = subprocess.run([kivra, "--html", "--quiet", str(site), str(db)], capture_output=True, timeout=60)
+        r = subprocess.run([kivra, "--html", "--quiet", str(site), str(db)], capture_output=True, timeout=60, env=EXPORT_ENV)
         if not check(r.returncode == 0, "%s exported" % db.name):
             continue
         pages = sorted(p.name for p in site.glob("*.html") if p.name not in ("entries.html", "search.html")
@@ -478,7 +480,8 @@ def main(argv):
     work = Path(tempfile.mkdtemp(prefix="kivra-web-reader-"))
     try:
         site = work / "site"
-        r = subprocess.run([kivra, "--html", "--quiet", str(site), str(sample)], capture_output=True, timeout=60)
+        r = subprocess.run([kivra, "--html", "--quiet", str(site), str(sample)], capture_output=True, timeout=60,
+                           env=EXPORT_ENV)
         if not check(r.returncode == 0, "the sample exported"):
             return 1
         page = Page(binary)

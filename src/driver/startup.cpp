@@ -28,6 +28,7 @@
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
+#include "driver/web_reader.h"
 #include "driver/workers.h"
 #include "io/messages.h"
 #include "writers/build/build.h"
@@ -325,6 +326,16 @@ ExitCode View() {
   return CodeDone;
 }
 
+// The browser reader's files, as installed with the program, into the output directory. It
+// reads no database.
+ExitCode WriteWebFiles() {
+  InstallInterrupt(false);
+  OpenConsoleOut(false);
+  OutputDir = OpenOutputDir(Options.OutDir);
+  WriteWebReader(WebReaderFolder(), OutputDir, Options.OutDir);
+  return CodeDone;
+}
+
 // The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run() {
   if (Options.Mode == RunMode::Version) return CodeVersion;
@@ -336,6 +347,7 @@ ExitCode Run() {
     case RunMode::Sources: return WriteUtf8Sources();
     case RunMode::Build: return Build();
     case RunMode::View: return View();
+    case RunMode::Web: return WriteWebFiles();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

@@ -25,6 +25,7 @@
 #                      is left out
 #   KIVRA_BENCH_VIEW_MB  the size of the guide whose open the reader is timed on (default 256)
 #   KIVRA_BENCH_SHELF  guides and their size in MB for the shelf (default "16 16"; "" skips it)
+#   KIVRA_BENCH_WEB_MB the size of the guide the browser reader is timed on (default 64)
 # Sizes are in MB of 2^20 bytes.
 #
 # How it measures:
@@ -53,6 +54,14 @@
 #   (bench_timed, the median of 21, with its peak memory; the two guides take turns), which is
 #   what a reader waits for and what the limits apply to. Each guide is opened once first, so
 #   all are in the page cache, and the file system has written out the generated ones.
+# - The browser reader (web/, when the build has it: KIVRA_WEB) is timed in a headless browser
+#   (bench/web_reader.py, through its DevTools protocol): the page notes the moments itself,
+#   from the file given to the picker to its first page (the index page), and from the
+#   address's change to a later page shown (the slowest of five spread over the guide), with the
+#   peak resident memory of the browser's page process; the bench guide of 64 MB against the
+#   sample, three times each (medians). Its memory beyond the sample's must stay within the
+#   database's size plus 64 MB, its first page within 1 s and a later page within 50 ms (the
+#   script fails otherwise).
 # - All run directories lie on one file system, under KIVRA_BENCH_WORK; each is removed right
 #   after its run and the file system is synced before the next, so no run finds another's
 #   files or pays for their removal. The order of the kinds turns from round to round.
@@ -74,7 +83,8 @@ parent=${KIVRA_BENCH_WORK:-$build}
 mkdir -p "$build"
 log=$build/bench-build.log
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads bench_view_open sample; } >"$log" 2>&1; then
+  cmake --build "$build" -j"$(nproc)" --target kivra make_bench_db bench_floor bench_timed bench_reads bench_view_open sample &&
+  { ! grep -q '^KIVRA_WEB:BOOL=ON' "$build/CMakeCache.txt" || cmake --build "$build" -j"$(nproc)" --target kivra_web; }; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench/run.sh: the build failed" >&2
   exit 1
@@ -452,3 +462,51 @@ if ! awk -v s="$sample_ns" -v l="$large_ns" 'BEGIN { exit !(l <= 2 * s && l <= 5
   echo "bench/run.sh: the reader's open of the large guide takes more than twice the sample's, or more than 50 ms" >&2
   exit 1
 fi
+
+# The browser reader: the bench guide and the sample, each given to the page's file picker.
+web_mb=${KIVRA_BENCH_WEB_MB:-64}
+web_folder=$build/wasm/web
+if [[ -n ${KIVRA_CHROMIUM:-} ]]; then
+  web_browser=$(command -v -- "$KIVRA_CHROMIUM" || true)
+else
+  web_browser=$(command -v chromium || command -v chromium-browser || true)
+fi
+echo
+if [[ ! -f $web_folder/index.html ]] || [[ -z $web_browser ]] || ! command -v python3 >/dev/null; then
+  echo "Browser reader: left out (the build has no reader, KIVRA_WEB off, or there is no browser or python3)."
+  exit 0
+fi
+web_db=$work/db/WEB$web_mb.NG
+"$gen" "$web_mb" "$web_db" >/dev/null
+: >"$work/web.txt"
+for ((k = 0; k < 3; k++)); do
+  for db in "$sample" "$web_db"; do
+    line=$(timeout 300 python3 "$root/bench/web_reader.py" "$web_browser" "$web_folder" "$db") ||
+      { echo "bench/run.sh: the browser reader's timing failed on $db" >&2; exit 1; }
+    echo "${db##*/} $line" >>"$work/web.txt"
+  done
+done
+web_bytes=$(stat -c %s "$web_db")
+rm -f "$web_db"
+echo "Browser reader (web/), in a headless browser, medians of 3:"
+echo
+echo "| Guide | File given to first page (ms) | Later page, slowest of 5 (ms) | Peak RSS of the page (MB) |"
+echo "|---|---:|---:|---:|"
+awk -v big="WEB$web_mb.NG" -v mb="$web_mb" -v bytes="$web_bytes" '
+  function med(a, n,   i, j, t) { for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+                                 return a[int((n + 1) / 2)] }
+  { k = ($1 == big) ? "big" : "sample"; n[k]++; f[k, n[k]] = $2; l[k, n[k]] = $3; m[k, n[k]] = $4 }
+  END {
+    for (kind = 0; kind < 2; kind++) {
+      k = kind ? "big" : "sample"
+      for (i = 1; i <= n[k]; i++) { ff[i] = f[k, i]; ll[i] = l[k, i]; mm[i] = m[k, i] }
+      first[k] = med(ff, n[k]); later[k] = med(ll, n[k]); peak[k] = med(mm, n[k])
+      printf "| %s | %.1f | %.1f | %.1f |\n", kind ? "bench guide, " mb " MB" : "sample", first[k], later[k], peak[k] / 1024
+    }
+    more = (peak["big"] - peak["sample"]) / 1024
+    limit = bytes / 1048576 + 64
+    ok = first["big"] <= 1000 && later["big"] <= 50 && more <= limit
+    printf "\nThe %s MB guide shows its first page %.0f ms after the file is given (limit 1000), a later page in %.1f ms (limit 50), and takes %.1f MB more than the sample (limit %.1f: its size plus 64 MB): %s.\n",
+      mb, first["big"], later["big"], more, limit, ok ? "within" : "OVER"
+    exit !ok
+  }' "$work/web.txt" || { echo "bench/run.sh: the browser reader is over a limit" >&2; exit 1; }

@@ -11,13 +11,15 @@
 #               when mandoc is there)
 #   man-render  man -l renders the installed manual page without a warning
 #   deb         cpack builds the .deb into a temporary directory; dpkg-deb shows exactly the
-#               binary, the manual page, copyright and changelog (plus their directories),
+#               binary, the manual page, copyright and changelog, and the browser reader's
+#               files when the build has them (WEBFOLDER) (plus their directories),
 #               with the right modes and control fields, and the packaged binary runs
 #               (and lintian finds no error or warning, when lintian is installed)
 #   hardening   the built binary is a PIE with full RELRO and stack protector
 #
 # NAME=VALUE settings (given by tests/install.cmake):
 #   CMAKE=  CPACK=  BINDIR=  MANPAGE=  DOCDIR=  VERSION=  BINARY=  HARDENED=
+#   WEBFOLDER=  the build's browser reader, installed as share/kivra/web (empty: none)
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool it needs is missing).
 
@@ -37,6 +39,7 @@ DOCDIR=share/doc/kivra
 VERSION=
 BINARY=
 HARDENED=1
+WEBFOLDER=
 for setting in "$@"; do
   case $setting in
     CMAKE=*) CMAKE=${setting#*=} ;;
@@ -47,6 +50,7 @@ for setting in "$@"; do
     VERSION=*) VERSION=${setting#*=} ;;
     BINARY=*) BINARY=${setting#*=} ;;
     HARDENED=*) HARDENED=${setting#*=} ;;
+    WEBFOLDER=*) WEBFOLDER=${setting#*=} ;;
     *) echo "unknown setting: $setting" >&2; exit 2 ;;
   esac
 done
@@ -279,8 +283,12 @@ mode_deb() {
   awk '{ p = $6; sub(/^\.\//, "", p); if ($1 !~ /^d/) print p }' "$listing" | sort >"$files"
   awk '{ p = $6; sub(/^\.\//, "", p); sub(/\/$/, "", p); if ($1 ~ /^d/ && p != "" && p != ".") print p }' \
     "$listing" | sort >"$dirs"
-  printf '%s\n' usr/bin/kivra usr/share/doc/kivra/changelog.gz usr/share/doc/kivra/copyright \
-    usr/share/man/man1/kivra.1.gz | sort >"$expected"
+  { printf '%s\n' usr/bin/kivra usr/share/doc/kivra/changelog.gz usr/share/doc/kivra/copyright \
+      usr/share/man/man1/kivra.1.gz
+    if [ -n "$WEBFOLDER" ]; then
+      for f in "$WEBFOLDER"/*; do printf 'usr/share/kivra/web/%s\n' "${f##*/}"; done
+    fi
+  } | sort >"$expected"
   if cmp -s "$files" "$expected"; then
     pass "package files: $(tr '\n' ' ' <"$files")"
   else

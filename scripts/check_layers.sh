@@ -7,12 +7,13 @@
 #   writers  the walk of the source files; a folder per family of outputs (sources, site, ...)
 #   view     the terminal reader
 #   driver   command line, start-up and run order, the end of a run, the entry
+#   web      the guide as the browser reader asks for it: the passes, a page, a text
 # Prints each include that looks up and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=${1:-src}
 
-layers=(io ngdb index writers view driver)
+layers=(io ngdb index writers view driver web)
 rank() {
   local i
   for i in "${!layers[@]}"; do

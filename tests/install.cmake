@@ -26,7 +26,8 @@ set(_kivra_check_settings
   BINDIR=${CMAKE_INSTALL_BINDIR}
   MANPAGE=${KIVRA_INSTALLED_MAN_PAGE}
   DOCDIR=${KIVRA_DOC_DIR}
-  VERSION=${PROJECT_VERSION})
+  VERSION=${PROJECT_VERSION}
+  WEBFOLDER=$<$<BOOL:${KIVRA_WEB}>:${KIVRA_WEB_FOLDER}>)
 
 # The tests that install (cmake --install, cpack) share the build tree's install manifest, so
 # they take turns.

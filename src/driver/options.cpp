@@ -78,6 +78,9 @@ void SettleView(const std::vector<std::string>& operands) {
   if (!operands.empty()) TakeDatabaseName(operands[0]);
 }
 
+// OUTDIR: where the browser reader's files go.
+void SettleWeb(const std::vector<std::string>& operands) { Options.OutDir = operands[0]; }
+
 constexpr unsigned QuietHelp = Bit(OptionId::Quiet) | Bit(OptionId::Help);
 
 // In the order of the forms of the help text. A new form is a row here, with its usage line
@@ -88,6 +91,7 @@ constexpr UnixForm Forms[] = {
     {"--sources", RunMode::Sources, QuietHelp, 2, 2, SettleOutDir},
     {"--build", RunMode::Build, QuietHelp | Bit(OptionId::Output) | Bit(OptionId::Encoding), 1, 1, SettleBuild},
     {"--view", RunMode::View, Bit(OptionId::Help), 0, 1, SettleView},
+    {"--web", RunMode::Web, Bit(OptionId::Help), 1, 1, SettleWeb},
 };
 
 // The words that a first parameter may be besides the forms' own.

@@ -18,6 +18,7 @@ enum class RunMode : std::uint8_t {
   Sources,      // --sources: the source files in UTF-8 in a directory of their own
   Build,        // --build: a database from its sources
   View,         // --view: the guide read in the terminal
+  Web,          // --web: the browser reader's files written into a directory
 };
 
 // How a build reads its sources: by their line ends (CR LF: code page 437, LF: UTF-8), or as
@@ -52,14 +53,14 @@ extern RunOptions Options;
 extern std::string DatabasePath;
 
 // params are the parameters after the program name. Sets Options, DatabasePath and
-// DatabaseName. Never fails. After --html, --docset, --sources, --build and --view the
+// DatabaseName. Never fails. After --html, --docset, --sources, --build, --view and --web the
 // parameters are read the Unix way: options and operands in any order until "--", which makes
 // every parameter after it an operand; the options that the form takes (--quiet or -q, --help
 // or -h, and for --build -o OUT.NG, --output=OUT.NG and --encoding=utf-8|cp437), short ones
 // joined or not (-qo OUT.NG), a value in the same parameter or the next. Any other first
 // parameter is the database name with the switches after it, but that one that begins with
 // "--" and names no file is an unknown option, and that "--" alone makes the second parameter
-// the database name.
+// the database name. --web takes --help alone and one operand, OUTDIR.
 void ParseCommandLine(const std::vector<std::string>& params);
 // True for a run over more than one database: each is a run of its own.
 bool SeveralDatabases();

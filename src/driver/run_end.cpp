@@ -25,6 +25,7 @@ const char* UnixUsage(RunMode mode) {
     case RunMode::Sources: return SourcesUsageLine;
     case RunMode::Build: return BuildUsageLine;
     case RunMode::View: return ViewUsageLine;
+    case RunMode::Web: return WebUsageLine;
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

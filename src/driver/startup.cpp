@@ -29,6 +29,7 @@
 #include "ngdb/guide.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
+#include "driver/web_reader.h"
 #include "driver/workers.h"
 #include "io/messages.h"
 #include "writers/build/build.h"
@@ -321,6 +322,16 @@ ExitCode View(RunGuide& run) {
   return CodeDone;
 }
 
+// The browser reader's files, as installed with the program, into the output directory. It
+// reads no database.
+ExitCode WriteWebFiles() {
+  InstallInterrupt(false);
+  OpenConsoleOut(false);
+  OutputDir = OpenOutputDir(Options.OutDir);
+  WriteWebReader(WebReaderFolder(), OutputDir, Options.OutDir);
+  return CodeDone;
+}
+
 // The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
 ExitCode Run(RunGuide& run) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
@@ -332,6 +343,7 @@ ExitCode Run(RunGuide& run) {
     case RunMode::Sources: return WriteUtf8Sources(run);
     case RunMode::Build: return Build(run);
     case RunMode::View: return View(run);
+    case RunMode::Web: return WriteWebFiles();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }

@@ -15,6 +15,8 @@ const char SourcesUsageLine[] = "Usage: KIVRA --sources [--quiet] outdir ngfile.
 
 const char BuildUsageLine[] = "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf\r\n";
 
+const char WebUsageLine[] = "Usage: KIVRA --web outdir\r\n";
+
 const char VersionLine[] = "KIVRA " KIVRA_VERSION "\r\n";
 
 const char HelpText[] =
@@ -28,13 +30,15 @@ const char HelpText[] =
     "  /Q  Suppress screen output (Note: disables Ctrl-C)\r\n"
     "\r\n";
 
-// In this order: --html, --docset, --sources, --build, --view, --version; the last line is empty.
+// In this order: --html, --docset, --sources, --build, --view, --web, --version; the last line
+// is empty.
 const char UnixForms[] =
     "  --html [--quiet] outdir ngfile.ng...  Write linked HTML pages into outdir\r\n"
     "  --docset [--quiet] outdir ngfile.ng...  Write a docset per database into outdir\r\n"
     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
     "  --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf  Build a database from its sources\r\n"
     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+    "  --web outdir  Write the browser reader into outdir\r\n"
     "  --version  Show the version\r\n"
     "\r\n";
 

@@ -20,6 +20,7 @@ extern const char DocsetUsageLine[];
 extern const char ViewUsageLine[];
 extern const char SourcesUsageLine[];
 extern const char BuildUsageLine[];
+extern const char WebUsageLine[];
 
 // Why a command line read the Unix way can't be used, when an option is at fault: the line on
 // standard error is "kivra: ", a lead, the parameter as typed, and a tail.

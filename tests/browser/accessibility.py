@@ -313,6 +313,22 @@ def check_page(page, path, lang, label):
     page.open(file_url(path))
     problems = []
     problems += page.run("frame", lang)
+    problems += readers_needs(page)
+    title = page.b.evaluate("document.title")
+    problems += ["script error: " + e for e in page.exceptions()]
+    if problems:
+        for p in problems:
+            fail(label + ": " + p)
+    else:
+        passed(label + ": lang, skip link, labelled field, live region, contrast in both schemes, 200% zoom, targets")
+    return title
+
+
+def readers_needs(page):
+    """The problems of the page open in the light scheme at 1000 px: its contrast in both
+    schemes, its texts at 200% zoom, its targets and its width at 1000 px, 200% and 360 px.
+    Leaves the window at 360 px."""
+    problems = []
     for scheme in ("light", "dark"):
         page.scheme(scheme)
         problems += [scheme + ": " + p for p in page.run("contrast")]
@@ -332,14 +348,7 @@ def check_page(page, path, lang, label):
             problems.append("200%%: %d texts not twice their size: %s" % (len(off), "; ".join(off[:SHOWN])))
     page.view(360, 740, 1, mobile=True)
     problems += ["360 px: " + p for p in page.run("layout")]
-    title = page.b.evaluate("document.title")
-    problems += ["script error: " + e for e in page.exceptions()]
-    if problems:
-        for p in problems:
-            fail(label + ": " + p)
-    else:
-        passed(label + ": lang, skip link, labelled field, live region, contrast in both schemes, 200% zoom, targets")
-    return title
+    return problems
 
 
 def check_site(page, site, lang, label, pages=None):

@@ -114,6 +114,7 @@ inline const std::string kLongHelp =
     "  --sources [--quiet] outdir ngfile.ng  Write UTF-8 sources into outdir\r\n"
     "  --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf  Build a database from its sources\r\n"
     "  --view [ngfile.ng]  Read the database in the terminal\r\n"
+    "  --web outdir  Write the browser reader into outdir\r\n"
     "  --version  Show the version\r\n"
     "\r\n";
 
@@ -124,6 +125,7 @@ inline const std::string kSourcesUsage = "Usage: KIVRA --sources [--quiet] outdi
 inline const std::string kBuildUsage =
     "Usage: KIVRA --build [--quiet] [--encoding=utf-8|cp437] [-o out.ng] file.lcf\r\n";
 inline const std::string kViewUsage = "Usage: KIVRA --view [ngfile.ng]\r\n";
+inline const std::string kWebUsage = "Usage: KIVRA --web outdir\r\n";
 
 // The line on standard error that names an option the line can't use, as typed; meant is the
 // option it is a near miss of.

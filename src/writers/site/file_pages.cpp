@@ -30,23 +30,6 @@ bool PagesStopped = false;
 RunStop PagesStop;
 std::uint32_t FirstStubPage = 0;
 
-namespace {
-
-constexpr char UnfiledTitle[] = "Texts in no source file";
-// The most links a page's "Reached from" line shows; the rest are counted.
-constexpr std::size_t ReachShown = 50;
-
-// The pages go out through the spool; a page in place of one that could not be written
-// goes out directly.
-TextOut PageOut;
-TextOut StubOut;
-// The sections that have their id on the page being written: an id stands once per page.
-std::unordered_set<std::int32_t> IdsOnPage;
-// The titles that pages without one take from their first text, by page number.
-std::vector<FixedText<FileTitleCapacity>> LineTitles;
-
-// The first line of the long text s that holds more than blanks, without the blanks around
-// it; empty when there is none.
 Text140 FirstTextLine(const StrucRead& s) {
   Text140 text;
   LineCursor cur = FirstLine(s.Buf(), s.BodyLength);
@@ -66,6 +49,30 @@ Text140 FirstTextLine(const StrucRead& s) {
   }
   return Text140{};
 }
+
+const StrucRead* ReadFirstEntryText(SourceWalk& walk, std::uint32_t entries) {
+  Text140 text;
+  std::int32_t target = NoOffset;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    ShortEntry(walk.Cursor, i, text, target);
+    if (target == NoOffset || walk.Index.FileAtOffset(target) != NoFile) continue;
+    return &ReadWalkStruc(walk, target);
+  }
+  return nullptr;
+}
+
+namespace {
+
+constexpr char UnfiledTitle[] = "Texts in no source file";
+
+// The pages go out through the spool; a page in place of one that could not be written
+// goes out directly.
+TextOut PageOut;
+TextOut StubOut;
+// The sections that have their id on the page being written: an id stands once per page.
+std::unordered_set<std::int32_t> IdsOnPage;
+// The titles that pages without one take from their first text, by page number.
+std::vector<FixedText<FileTitleCapacity>> LineTitles;
 
 // The outline's file of a page, or none.
 const OutlineFile* FileOfPage(std::uint32_t page) {
@@ -156,16 +163,9 @@ void WriteHeading(TextOut& out, std::string_view text) {
 }
 
 // The page's frame, heading and "Reached from" line, with a note at its top when not empty.
-// Its document is titled by its own title, its file and the guide ("Editing — HELP002 —
-// Help"), so that no two pages of a site share a title; a page without a title by its file,
-// and the page of the texts in no file by its title.
 void WritePageHead(TextOut& out, std::uint32_t page, std::string_view noteHtml) {
-  std::string title = FileTitleHtml(page);
-  if (page != UnfiledPage) {
-    if (!title.empty()) title += TitleSeparator;
-    AppendHtmlName(title, FileStem(page));
-  }
-  WritePageStart(out, GuidePageTitle(title), noteHtml, PreviousPage(page), NextPage(page), Results::InPanel);
+  WritePageStart(out, FilePageTitleHtml(page, FileTitleHtml(page)), noteHtml, PreviousPage(page), NextPage(page),
+                 Results::InPanel);
   OutWrite(out, "<h1>" + PageTitleHtml(page) + "</h1>\n");
   WriteReachedFrom(out, page);
 }
@@ -199,17 +199,10 @@ struct PageWriter {
     Started = true;
   }
   void ShortFile(std::uint32_t entries) {
+    // The first text, which the walk reads next, read here first: it leaves the buffer as the
+    // walk will find it.
     if (Untitled(Page)) {
-      // The first text is that of the first entry that leads into this file, which the walk
-      // reads next: read here first, it leaves the buffer as the walk will find it.
-      Text140 text;
-      std::int32_t target = NoOffset;
-      for (std::uint32_t i = 0; i < entries; ++i) {
-        ShortEntry(Walk.Cursor, i, text, target);
-        if (target == NoOffset || Walk.Index.FileAtOffset(target) != NoFile) continue;
-        TitleByFirstLine(Page, ReadWalkStruc(Walk, target));
-        break;
-      }
+      if (const StrucRead* first = ReadFirstEntryText(Walk, entries)) TitleByFirstLine(Page, *first);
     }
     Start();
     WriteEntryList(Out, Page);
@@ -359,6 +352,14 @@ std::string FileTitleHtml(std::uint32_t page) {
   std::string html;
   AppendHtmlText(html, PageTitleText(page));
   return html;
+}
+
+std::string FilePageTitleHtml(std::uint32_t page, std::string titleHtml) {
+  if (page != UnfiledPage) {
+    if (!titleHtml.empty()) titleHtml += TitleSeparator;
+    AppendHtmlName(titleHtml, FileStem(page));
+  }
+  return GuidePageTitle(titleHtml);
 }
 
 std::string PageTitleHtml(std::uint32_t page) {

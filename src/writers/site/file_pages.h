@@ -12,13 +12,17 @@
 // still leads to a page that is whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "index/guide_index.h"
+#include "index/source_walk.h"
 #include "io/stop.h"
+#include "io/text.h"
 #include "ngdb/guide.h"
+#include "ngdb/struc_reader.h"
 
 namespace kivra {
 
@@ -36,6 +40,17 @@ extern std::uint32_t FirstStubPage;
 // not a stub after a stop of the pass.
 bool PageWhole(std::uint32_t page);
 
+// The first line of the long text s that holds more than blanks, without the blanks around
+// it; empty when there is none. A page without a title takes its first text's.
+Text140 FirstTextLine(const StrucRead& s);
+// Reads, through the walk's cursor, the first text of the short structure in its ShortBuffer
+// (of entries entries), the one the walk reads first: that of the first entry that leads into
+// its file. None when no entry does.
+const StrucRead* ReadFirstEntryText(SourceWalk& walk, std::uint32_t entries);
+
+// The most links a page's "Reached from" line shows; the rest are counted.
+constexpr std::size_t ReachShown = 50;
+
 // The title of a file page, code page 437: its file's title as the report gives it, else the
 // first line of its first text that is not blank (without the blanks around it, cut to 55
 // characters); empty when it has neither. For the page of the texts no file holds, its title.
@@ -44,6 +59,11 @@ std::string_view PageTitleText(std::uint32_t page);
 std::string FileTitleHtml(std::uint32_t page);
 // The heading of a file page, HTML text: its title, or its page's name.
 std::string PageTitleHtml(std::uint32_t page);
+// The document title of a file page whose title is titleHtml (HTML text, empty when it has
+// none): that title, its file and the guide ("Editing — HELP002 — Help"), so that no two pages
+// of a site share a title; a page without a title by its file and the guide, and the page of
+// the texts in no file by its title and the guide.
+std::string FilePageTitleHtml(std::uint32_t page, std::string titleHtml);
 
 void ResetFilePages();
 

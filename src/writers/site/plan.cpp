@@ -1,6 +1,7 @@
 #include "writers/site/plan.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "ngdb/layout.h"
@@ -159,8 +160,9 @@ std::uint32_t PlannedPage(std::uint32_t fileNumber) {
 bool PageHoldsSection(std::uint32_t page, std::int32_t offset) {
   if (page == UnfiledPage) return std::binary_search(Outline.Unfiled.begin(), Outline.Unfiled.end(), offset);
   if (page > PagesPlanned) return false;
-  return std::binary_search(Sections.begin() + PageSections[page], Sections.begin() + PageSections[page + 1],
-                            SectionKey(page, offset));
+  const auto from = static_cast<std::ptrdiff_t>(PageSections[page]);
+  const auto to = static_cast<std::ptrdiff_t>(PageSections[page + 1]);
+  return std::binary_search(Sections.begin() + from, Sections.begin() + to, SectionKey(page, offset));
 }
 
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target) {
@@ -196,7 +198,9 @@ std::uint32_t NextPage(std::uint32_t page) {
 std::vector<Reach> ReachedFrom(std::uint32_t page) {
   const std::size_t slot = ReachSlot(page);
   if (slot == 0 || slot + 1 >= ReachStart.size()) return {};
-  return std::vector<Reach>(ReachList.begin() + ReachStart[slot], ReachList.begin() + ReachStart[slot + 1]);
+  const auto from = static_cast<std::ptrdiff_t>(ReachStart[slot]);
+  const auto to = static_cast<std::ptrdiff_t>(ReachStart[slot + 1]);
+  return std::vector<Reach>(ReachList.begin() + from, ReachList.begin() + to);
 }
 
 std::uint32_t EntryPage(std::size_t k) {

@@ -1,0 +1,602 @@
+#include "web/web_guide.h"
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "driver/options.h"
+#include "index/guide_index.h"
+#include "index/index_pass.h"
+#include "index/outline.h"
+#include "index/source_walk.h"
+#include "io/console.h"
+#include "io/cp437.h"
+#include "io/format.h"
+#include "io/messages.h"
+#include "io/outputs.h"
+#include "io/stop.h"
+#include "ngdb/database_file.h"
+#include "ngdb/guide.h"
+#include "ngdb/guide_header.h"
+#include "ngdb/menu_pass.h"
+#include "ngdb/struc_body.h"
+#include "writers/site/file_pages.h"
+#include "writers/site/frame.h"
+#include "writers/site/html_text.h"
+#include "writers/site/links.h"
+#include "writers/site/plan.h"
+#include "writers/site/style.h"
+#include "writers/text_lines.h"
+
+namespace kivra {
+
+namespace {
+
+// A JSON text written in order: values, and keys before them inside objects.
+struct Json {
+  std::string Text;
+  bool First = true;
+
+  void Sep() {
+    if (!First) Text += ',';
+    First = false;
+  }
+  void Open(char c) {
+    Sep();
+    Text += c;
+    First = true;
+  }
+  void Close(char c) {
+    Text += c;
+    First = false;
+  }
+  // UTF-8 text as a JSON string: the quote, the backslash and the control characters escaped.
+  void Utf8(std::string_view s) {
+    Sep();
+    Text += '"';
+    for (const char c : s) {
+      const auto b = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        Text += '\\';
+        Text += c;
+      } else if (b < 0x20) {
+        Text += c == '\n' ? "\\n" : "\\u00" + Hex2(b);
+      } else {
+        Text += c;
+      }
+    }
+    Text += '"';
+  }
+  void Key(std::string_view k) {
+    Utf8(k);
+    Text += ':';
+    First = true;
+  }
+  // Code page 437 text, through the table that every UTF-8 output uses.
+  void Cp437(std::string_view s) {
+    std::string utf8;
+    AppendCp437Utf8(utf8, s);
+    Utf8(utf8);
+  }
+  void Num(std::int64_t n) {
+    Sep();
+    Text += std::to_string(n);
+  }
+  void Null() {
+    Sep();
+    Text += "null";
+  }
+  void Bool(bool b) {
+    Sep();
+    Text += b ? "true" : "false";
+  }
+  // A value written already.
+  void Raw(std::string_view value) {
+    Sep();
+    Text += value;
+  }
+};
+
+// The answer of the last call, which the caller copies before its next one.
+std::string Answer;
+
+// The guide the module has open, and its index: the module's own, one at a time.
+Guide OpenGuide;
+GuideIndex OpenIndex;
+
+// The walk of the open guide, through its cursor.
+SourceWalk GuideWalk() { return SourceWalk{OpenGuide, OpenGuide.Cursor, OpenIndex}; }
+
+const char* Answered(Json& j) {
+  Answer.swap(j.Text);
+  return Answer.c_str();
+}
+
+// A stop: its code (the exit status a full run gives) and the line a full run ends with.
+void StopOf(Json& j, const RunStop& stop) {
+  j.Open('{');
+  j.Key("code");
+  j.Num(stop.What == RunStop::IoFailure ? stop.Number : stop.Code);
+  j.Key("message");
+  j.Utf8(StopLine(stop));
+  j.Close('}');
+}
+
+const char* AnsweredStop(const RunStop& stop) {
+  Json j;
+  j.Open('{');
+  j.Key("error");
+  StopOf(j, stop);
+  j.Close('}');
+  return Answered(j);
+}
+
+// Runs answer, which gives the JSON of a call; a stop on the way gives its answer instead, and
+// running out of memory gives the runtime error a run ends with then.
+template <typename Answer>
+const char* Answering(Answer&& answer) {
+  try {
+    return answer();
+  } catch (const RunStop& stop) {
+    return AnsweredStop(stop);
+  } catch (const std::bad_alloc&) {
+    return AnsweredStop(IoFailure(ENOMEM, "allocate", "memory"));
+  }
+}
+
+// The page of the API's number: 0 is the page of the texts in no source file.
+std::uint32_t PageOf(std::uint32_t number) { return number == 0 ? UnfiledPage : number; }
+std::uint32_t NumberOf(std::uint32_t page) { return page == UnfiledPage ? 0 : page; }
+
+// Where a link leads, as the reader follows it: the page's number and name, and the id of the
+// section there; null for a link that leads nowhere.
+void Place(Json& j, std::uint32_t page, std::int32_t section) {
+  if (page == NoFile) {
+    j.Null();
+    return;
+  }
+  j.Open('{');
+  j.Key("page");
+  j.Num(NumberOf(page));
+  j.Key("href");
+  std::string href;
+  AppendPageHref(href, page, NoOffset);
+  j.Utf8(href);
+  j.Key("id");
+  if (section == NoOffset) {
+    j.Null();
+  } else {
+    char id[12];
+    j.Utf8(std::string_view(id, static_cast<std::size_t>(SectionIdTo(id, section) - id)));
+  }
+  j.Close('}');
+}
+
+// The lines of the long text s through one of the decoders of the writers, as one text.
+std::string TextLines(const StrucRead& s, LinesDecoder decode, std::size_t lineRoom) {
+  std::string lines;
+  LineCursor cur = FirstLine(s.Buf(), s.BodyLength);
+  while (MoreLines(cur)) {
+    const std::size_t used = lines.size();
+    lines.resize(used + 16 * lineRoom);
+    lines.resize(used + decode(s.Buf(), cur, lines.data() + used, lines.size() - used));
+  }
+  return lines;
+}
+
+// The long text s: "lines", each as the UTF-8 sources hold it, and "html", the lines as the
+// export's page holds them, each ended by a line end.
+void TextOfBuffer(Json& j, const StrucRead& s) {
+  j.Key("lines");
+  j.Open('[');
+  const std::string lines = TextLines(s, DecodeLinesUtf8, Utf8LineRoom);
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    j.Utf8(std::string_view(lines).substr(at, end - at));
+    at = end + 1;
+  }
+  j.Close(']');
+  j.Key("html");
+  j.Utf8(TextLines(s, HtmlDecodeLines, HtmlLineRoom));
+}
+
+// A see-also item: its text, its target, the source file whose range holds the target and
+// where its link leads.
+void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
+  j.Open('{');
+  j.Key("text");
+  j.Cp437(s.Text);
+  j.Key("target");
+  j.Num(s.Target);
+  j.Key("file");
+  j.Num(ShownNumber(s.File));
+  j.Key("to");
+  const SitePlace to = PlaceOfText(s.Target, s.File, OpenIndex.FileAtOffset(s.Target));
+  Place(j, to.Page, to.Section);
+  j.Close('}');
+}
+
+// The see-also items of a long text, as the walk tells them.
+struct SeeAlsoNotes {
+  Json& J;
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, s); }
+};
+
+// The walk's consumer that notes a page as the export's page writer writes it: its entries
+// (with where each leads, as the plan settled it) and its long texts, each with the entry it
+// belongs to, its heading and its see-also items.
+struct PageNotes {
+  static constexpr bool ReadsTexts = true;
+  static constexpr bool MakesTitles = false;
+  std::uint32_t Page = 0;
+  std::size_t EntriesBegin = 0;
+  bool Short = false;
+  Json Entries;
+  Json Texts;
+  // The title a page without one takes from its first text.
+  FixedText<FileTitleCapacity> LineTitle;
+  bool Titled = false;
+  // The sections that have their id on the page: an id stands once per page.
+  std::unordered_set<std::int32_t> Ids;
+
+  void FileBegins(std::uint32_t page, std::int32_t) {
+    Page = page;
+    EntriesBegin = PageEntriesBegin(page);
+    const FileNode* node = OpenIndex.NodeByNumber(page);
+    Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
+    Entries.Open('[');
+    Texts.Open('[');
+  }
+  void ShortFile(std::uint32_t) { Short = true; }
+  void Entry(const WalkEntry& e) {
+    Json& j = Entries;
+    j.Open('{');
+    j.Key("id");
+    j.Utf8(EntryId(e.Index));
+    j.Key("text");
+    j.Cp437(e.Text);
+    j.Key("target");
+    j.Num(e.Target);
+    j.Key("leads");
+    j.Utf8(e.Leads == EntryLeads::Nowhere ? "nowhere" : e.Leads == EntryLeads::OtherFile ? "file" : "here");
+    j.Key("file");
+    if (e.Leads == EntryLeads::OtherFile) {
+      j.Num(ShownNumber(e.File));
+    } else {
+      j.Null();
+    }
+    j.Key("to");
+    const std::size_t k = EntriesBegin + e.Index;
+    if (k < SiteEntries.size() && SiteEntries[k].HasTarget) {
+      Place(j, SiteEntries[k].Page, SiteEntries[k].Section);
+    } else {
+      j.Null();
+    }
+    j.Close('}');
+  }
+  void LongText(std::int32_t offset, const StrucRead& s, const WalkEntry* entry) {
+    // Only the first text titles a page without a title, even when it has no line to give.
+    if (!Titled) LineTitle.Assign(FirstTextLine(s).View());
+    Titled = true;
+    Json& j = Texts;
+    j.Open('{');
+    j.Key("offset");
+    j.Num(offset);
+    j.Key("id");
+    if (Ids.insert(offset).second) {
+      char id[12];
+      j.Utf8(std::string_view(id, static_cast<std::size_t>(SectionIdTo(id, offset) - id)));
+    } else {
+      j.Null();
+    }
+    j.Key("entry");
+    if (entry != nullptr) {
+      j.Num(entry->Index);
+    } else {
+      j.Null();
+    }
+    j.Key("heading");
+    if (entry != nullptr) {
+      j.Cp437(entry->Text);
+    } else if (Page == UnfiledPage) {
+      j.Cp437(FirstTextLine(s).View());
+    } else {
+      j.Null();
+    }
+    TextOfBuffer(j, s);
+    j.Key("seeAlso");
+    j.Open('[');
+  }
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, s); }
+  void LongEnds() {
+    Texts.Close(']');
+    Texts.Close('}');
+  }
+  void FileEnds() {
+    Entries.Close(']');
+    Texts.Close(']');
+  }
+  // What was noted, into j.
+  void Into(Json& j) {
+    j.Key("short");
+    j.Bool(Short);
+    j.Key("entries");
+    j.Raw(Entries.Text);
+    j.Key("texts");
+    j.Raw(Texts.Text);
+  }
+};
+
+// What leads to the page, as its "Reached from" line shows it: menu items (of the index page)
+// and entries of other pages, at most ReachShown of them, and how many there are in all.
+void ReachedFromPage(Json& j, std::uint32_t page) {
+  const std::vector<Reach> reach = ReachedFrom(page);
+  j.Key("reachedFrom");
+  j.Open('[');
+  for (std::size_t k = 0; k < reach.size() && k < ReachShown; ++k) {
+    const Reach& r = reach[k];
+    j.Open('{');
+    j.Key("href");
+    std::string text;
+    if (r.IsMenu) {
+      const MenuPlace& m = MenuPlaces[r.Index];
+      const MenuRecord& menu = PlannedOutline().Menus[m.Menu];
+      j.Utf8("index.html");
+      j.Key("id");
+      j.Utf8(MenuItemId(m.Menu, m.Item));
+      text.assign(menu.Title.View());
+      text += ": ";
+      text += menu.Items[m.Item].Text.View();
+    } else {
+      const std::uint32_t from = EntryPage(r.Index);
+      std::string href;
+      AppendPageHref(href, from, NoOffset);
+      j.Utf8(href);
+      j.Key("id");
+      j.Utf8(EntryId(r.Index - PageEntriesBegin(from)));
+      text.assign(EntryText(SiteEntries[r.Index]));
+    }
+    j.Key("text");
+    j.Cp437(text);
+    j.Close('}');
+  }
+  j.Close(']');
+  j.Key("reachedCount");
+  j.Num(static_cast<std::int64_t>(reach.size()));
+}
+
+// The page before or after, or null at either end.
+void Neighbour(Json& j, std::uint32_t page) {
+  if (page == NoFile) {
+    j.Null();
+  } else {
+    Place(j, page, NoOffset);
+  }
+}
+
+// The title of a file's page, as the export's index page lists it: the file's own, else the
+// first line of the first text the walk reads in the file.
+FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
+  FixedText<FileTitleCapacity> title;
+  if (!node.Title.Empty()) return node.Title;
+  try {
+    SourceWalk walk = GuideWalk();
+    const StrucRead& file = ReadWalkStruc(walk, node.Offset);
+    if (file.Id > MenuId) StopUnknownId(file.Id);
+    const StrucRead* first = file.Id == LongId ? &file : ReadFirstEntryText(walk, TakeShort(walk.Cursor));
+    if (first != nullptr) title.Assign(FirstTextLine(*first).View());
+  } catch (const RunStop& stop) {
+    // The page itself tells the stop when it is read.
+    if (stop.What == RunStop::Interrupt) throw;
+  }
+  return title;
+}
+
+// The outline of the open guide.
+void Outline(Json& j, const std::string& name) {
+  j.Open('{');
+  j.Key("name");
+  j.Utf8(name);
+  j.Key("baseName");
+  j.Utf8(BaseName);
+  const GuideOutline& outline = PlannedOutline();
+  j.Key("title");
+  j.Cp437(outline.Title.View());
+  j.Key("guideName");
+  j.Utf8(GuideNameHtml());
+  j.Key("credits");
+  j.Open('[');
+  for (const auto& line : outline.Credits) j.Cp437(line.View());
+  j.Close(']');
+  j.Key("menus");
+  j.Open('[');
+  std::size_t k = 0;
+  for (std::size_t m = 0; m < outline.Menus.size(); ++m) {
+    const MenuRecord& menu = outline.Menus[m];
+    j.Open('{');
+    j.Key("title");
+    j.Cp437(menu.Title.View());
+    j.Key("items");
+    j.Open('[');
+    for (std::size_t i = 0; i < menu.ItemCount && i < menu.Items.size(); ++i, ++k) {
+      const MenuItem& item = menu.Items[i];
+      j.Open('{');
+      j.Key("id");
+      j.Utf8(MenuItemId(m, i));
+      j.Key("text");
+      j.Cp437(item.Text.View());
+      j.Key("target");
+      j.Num(item.Target);
+      j.Key("file");
+      j.Num(ShownNumber(k < outline.Items.size() ? outline.Items[k].Opens : NoFile));
+      j.Key("to");
+      Place(j, MenuPlaces[k].To.Page, MenuPlaces[k].To.Section);
+      j.Close('}');
+    }
+    j.Close(']');
+    j.Close('}');
+  }
+  j.Close(']');
+  j.Key("files");
+  j.Open('[');
+  for (const FileNode& node : OpenIndex.Files()) {
+    j.Open('{');
+    j.Key("number");
+    j.Num(node.FileNumber);
+    j.Key("offset");
+    j.Num(node.Offset);
+    j.Key("short");
+    j.Bool(node.Id == ShortId);
+    j.Key("title");
+    j.Cp437(node.Title.View());
+    j.Key("pageTitle");
+    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
+    j.Key("label");
+    j.Utf8(BaseName + Num3(node.FileNumber));
+    j.Key("page");
+    Place(j, PlannedPage(node.FileNumber), NoOffset);
+    j.Close('}');
+  }
+  j.Close(']');
+  j.Key("pages");
+  j.Num(PagesPlanned);
+  j.Key("unfiled");
+  j.Open('[');
+  for (const std::int32_t offset : UnfiledTexts()) j.Num(offset);
+  j.Close(']');
+  j.Key("unfiledPage");
+  Place(j, UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
+  j.Key("stop");
+  if (PlanStopped) {
+    StopOf(j, PlanStop);
+  } else {
+    j.Null();
+  }
+  j.Close('}');
+}
+
+}  // namespace
+
+}  // namespace kivra
+
+using namespace kivra;
+
+const char* WebOpenGuide(const char* name) {
+  return Answering([name] {
+    const std::string shown = name;
+    TakeDatabaseName(shown);
+    OpenGuide = Guide{};
+    OpenIndex = GuideIndex{};
+    if (!DatabaseOpen(OpenGuide.File, shown)) Stop(CodeInputError);
+    DeriveBaseName();
+    // The progress and the warnings of the passes go nowhere, as in an export.
+    OpenConsoleOut(true);
+    OutOpenNull(Report, "NUL", 4096);
+    ReadGuideHeader(OpenGuide);
+    ReadMenus(OpenGuide);
+    BuildIndex(OpenGuide, OpenIndex);
+    PlanSite(OutlineGuide(OpenGuide, OpenIndex));
+    MakePageHrefs();
+    Json j;
+    Outline(j, shown);
+    return Answered(j);
+  });
+}
+
+const char* WebGuidePage(std::uint32_t number) {
+  return Answering([number] {
+    const std::uint32_t page = PageOf(number);
+    if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
+      IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
+    }
+    Json j;
+    j.Open('{');
+    j.Key("page");
+    j.Num(number);
+    j.Key("href");
+    std::string href;
+    AppendPageHref(href, page, NoOffset);
+    j.Utf8(href);
+    PageNotes notes;
+    SourceWalk walk = GuideWalk();
+    if (page == UnfiledPage) {
+      notes.FileBegins(page, NoOffset);
+      for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      notes.FileEnds();
+    } else {
+      WalkSourceFile(walk, notes, OpenIndex.Files()[page - 1].Offset, page, true);
+    }
+    notes.Into(j);
+    // As the index page lists it, as the page's heading shows it (its name when it has no title
+    // at all), and as the export titles the page's document (HTML text).
+    std::string_view title = PageTitleText(page);
+    if (title.empty()) title = notes.LineTitle.View();
+    j.Key("title");
+    j.Cp437(title);
+    j.Key("heading");
+    j.Cp437(title.empty() ? PageName(page) : std::string(title));
+    std::string titleHtml;
+    AppendHtmlText(titleHtml, title);
+    j.Key("documentTitle");
+    j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
+    ReachedFromPage(j, page);
+    j.Key("previous");
+    Neighbour(j, PreviousPage(page));
+    j.Key("next");
+    Neighbour(j, NextPage(page));
+    j.Close('}');
+    return Answered(j);
+  });
+}
+
+const char* WebGuideText(std::int32_t offset) {
+  return Answering([offset] {
+    SourceWalk walk = GuideWalk();
+    const StrucRead& s = ReadWalkStruc(walk, offset);
+    Json j;
+    j.Open('{');
+    j.Key("offset");
+    j.Num(offset);
+    TextOfBuffer(j, s);
+    j.Key("seeAlso");
+    j.Open('[');
+    SeeAlsoNotes items{j};
+    WalkSeeAlsoItems(walk, items, s);
+    j.Close(']');
+    j.Close('}');
+    return Answered(j);
+  });
+}
+
+const char* WebGuideEntries() {
+  return Answering([] {
+    Json j;
+    j.Open('[');
+    for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
+      for (std::size_t k = PageEntriesBegin(page); k < PageEntriesEnd(page); ++k) {
+        const SiteEntry& e = SiteEntries[k];
+        j.Open('{');
+        j.Key("text");
+        j.Cp437(EntryText(e));
+        j.Key("page");
+        j.Num(page);
+        j.Key("id");
+        j.Utf8(EntryId(k - PageEntriesBegin(page)));
+        j.Key("to");
+        if (e.HasTarget) {
+          Place(j, e.Page, e.Section);
+        } else {
+          j.Null();
+        }
+        j.Close('}');
+      }
+    }
+    j.Close(']');
+    return Answered(j);
+  });
+}
+
+const char* WebStyleSheet() { return KivraCss; }

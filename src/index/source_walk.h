@@ -135,10 +135,4 @@ void WalkSourceFile(SourceWalk& w, C& c, std::int32_t offset, std::uint32_t file
   c.FileEnds();
 }
 
-// Every source file, in the index's order.
-template <class C>
-void WalkSources(SourceWalk& w, C& c) {
-  for (const FileNode& node : w.Index.Files()) WalkSourceFile(w, c, node.Offset, node.FileNumber, true);
-}
-
 }  // namespace kivra

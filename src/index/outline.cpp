@@ -23,9 +23,13 @@ struct OutlineBuilder {
   void ShortFile(std::uint32_t) {}
   void Entry(const WalkEntry& e) {
     LastEntry = static_cast<std::uint32_t>(Outline.Entries.size());
-    Outline.Entries.push_back(OutlineEntry{static_cast<std::uint32_t>(Outline.EntryTexts.size()),
-                                           static_cast<std::uint16_t>(e.Text.size()), e.Target, e.Leads,
-                                           e.Leads == EntryLeads::OtherFile ? e.File : NoFile});
+    OutlineEntry entry;
+    entry.TextAt = static_cast<std::uint32_t>(Outline.EntryTexts.size());
+    entry.TextLength = static_cast<std::uint16_t>(e.Text.size());
+    entry.Target = e.Target;
+    entry.Leads = e.Leads;
+    entry.File = e.Leads == EntryLeads::OtherFile ? e.File : NoFile;
+    Outline.Entries.push_back(entry);
     Outline.EntryTexts += e.Text;
   }
   void LongText(std::int32_t offset, const StrucRead&, const WalkEntry* entry) {

@@ -32,11 +32,13 @@ namespace kivra {
 // and where it leads.
 struct OutlineEntry {
   std::uint32_t TextAt = 0;
-  std::uint16_t TextLength = 0;
   std::int32_t Target = NoOffset;
-  EntryLeads Leads = EntryLeads::Nowhere;
   std::uint32_t File = NoFile;  // OtherFile: the source file that its target opens
+  std::uint16_t TextLength = 0;
+  EntryLeads Leads = EntryLeads::Nowhere;
 };
+// One for every entry of the guide's files: kept small.
+static_assert(sizeof(OutlineEntry) <= 16);
 
 // A long text that a file holds: the file's own (a file opened by a long structure) or one
 // that an entry of the file leads to, in the order the walk reads them.

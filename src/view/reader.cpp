@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -21,7 +22,16 @@ std::vector<Place> History;
 std::vector<PageLine> PageLines;
 std::vector<PageLine> SeeAlsoLinks;
 std::string OpenGuidePath;
-Guide OpenedGuide;
+namespace {
+
+// The guide open, made when first needed (a run that opens no reader never makes one).
+std::unique_ptr<Guide> OpenedGuide;
+Guide& Opened() {
+  if (!OpenedGuide) OpenedGuide = std::make_unique<Guide>();
+  return *OpenedGuide;
+}
+
+}  // namespace
 std::string Note;
 std::string KeptNote;
 int MenuOpen = -1;
@@ -198,25 +208,25 @@ Showing ShowingNow() {
 
 // The guide is given up: its database closed, nothing of it kept.
 void CloseGuide() {
-  OpenedGuide = Guide{};
+  OpenedGuide.reset();
   OpenGuidePath.clear();
   MenuOpen = -1;
 }
 
-// Reads the guide's header and menus, from the database at path (open already as OpenedGuide
+// Reads the guide's header and menus, from the database at path (open already as the guide
 // when opened). On a fault the guide is closed again, with the message in Note.
 bool OpenGuide(const std::string& path, bool opened) {
   if (!opened) {
     CloseGuide();
-    if (!DatabaseOpen(OpenedGuide.File, path)) {
-      NoteDamage(path, DatabaseRefusal(OpenedGuide.File));
+    if (!DatabaseOpen(Opened().File, path)) {
+      NoteDamage(path, DatabaseRefusal(Opened().File));
       CloseGuide();
       return false;
     }
   }
   try {
-    ReadGuideHeader(OpenedGuide);
-    ReadMenus(OpenedGuide);
+    ReadGuideHeader(Opened());
+    ReadMenus(Opened());
   } catch (const RunStop& stop) {
     NoteStop(path, stop);
     CloseGuide();
@@ -273,14 +283,14 @@ bool ShowPlace(Place next, bool remember) {
   if (!EnsureGuide(next.Guide)) return false;
   if (next.Kind == PageKind::Entries || next.Kind == PageKind::Text) {
     try {
-      const StrucRead& s = ReadPageStruc(OpenedGuide, next.Offset);
+      const StrucRead& s = ReadPageStruc(Opened(), next.Offset);
       if (s.Id == LongId) {
         next.Kind = PageKind::Text;
         TakeTextLines(s, lines);
         TakeSeeAlsoLinks(s, links);
       } else {
         next.Kind = PageKind::Entries;
-        TakeEntryLines(OpenedGuide, lines);
+        TakeEntryLines(Opened(), lines);
       }
     } catch (const RunStop& stop) {
       NoteStop(OpenGuidePath, stop);
@@ -319,9 +329,9 @@ void ShowGuideStart(bool remember) {
   Place start;
   start.Kind = PageKind::Entries;
   start.Guide = OpenGuidePath;
-  const std::int64_t at = IndexStart(OpenedGuide);
+  const std::int64_t at = IndexStart(Opened());
   start.Offset = static_cast<std::int32_t>(std::min<std::int64_t>(at, INT32_MAX));
-  const std::vector<MenuRecord>& menus = OpenedGuide.Menus;
+  const std::vector<MenuRecord>& menus = Opened().Menus;
   if (!menus.empty() && menus[0].ItemCount > 0) {
     start.Where = {Trimmed(menus[0].Title.View()), Trimmed(menus[0].Items[0].Text.View())};
   }
@@ -370,8 +380,8 @@ void Back() {
 }
 
 void ChooseMenuItem() {
-  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= OpenedGuide.Menus.size()) return;
-  const MenuRecord& menu = OpenedGuide.Menus[static_cast<std::size_t>(MenuOpen)];
+  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= Opened().Menus.size()) return;
+  const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
   if (MenuChosen >= menu.Items.size()) return;
   const MenuItem& item = menu.Items[MenuChosen];
   MenuOpen = -1;
@@ -392,9 +402,9 @@ int TypedByte(char32_t key) {
 char FoldByte(int b) { return static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b); }
 
 void MenuKey(char32_t key) {
-  const MenuRecord& menu = OpenedGuide.Menus[static_cast<std::size_t>(MenuOpen)];
+  const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
   const auto items = static_cast<std::uint32_t>(menu.Items.size());
-  const auto menus = static_cast<int>(OpenedGuide.Menus.size());
+  const auto menus = static_cast<int>(Opened().Menus.size());
   switch (key) {
     case KeyEscape:
     case KeyMenu: MenuOpen = -1; return;
@@ -523,7 +533,7 @@ void RunPrompt() {
     return;
   }
   SearchPattern = PromptText;
-  StartGuideSearch(OpenedGuide, SearchPattern);
+  StartGuideSearch(Opened(), SearchPattern);
   if (!GuideSearching()) FinishSearch(false);
 }
 
@@ -659,7 +669,7 @@ void ResetReader() {
   std::vector<PageLine>().swap(PageLines);
   std::vector<PageLine>().swap(SeeAlsoLinks);
   OpenGuidePath.clear();
-  OpenedGuide = Guide{};
+  OpenedGuide.reset();
   Note.clear();
   KeptNote.clear();
   DamageMet = false;
@@ -688,7 +698,7 @@ void ReaderStart(const std::string& path, Guide opened) {
     ShowGuides(false);
     return;
   }
-  OpenedGuide = std::move(opened);
+  OpenedGuide = std::make_unique<Guide>(std::move(opened));
   if (!OpenGuide(path, true)) return;
   ShowGuideStart(false);
 }
@@ -702,7 +712,7 @@ void ReaderResize(std::uint32_t rows, std::uint32_t cols) {
 
 bool ReaderSearchStep(std::uint32_t strucs) {
   if (!GuideSearching()) return false;
-  if (GuideSearchStep(OpenedGuide, strucs)) return true;
+  if (GuideSearchStep(Opened(), strucs)) return true;
   FinishSearch(false);
   return false;
 }
@@ -723,7 +733,7 @@ void ReaderAction(const std::function<void()>& act) {
   if (!DamageMet && !(ShowingNow() == before)) KeptNote.clear();
 }
 
-const Guide& ReaderGuide() { return OpenedGuide; }
+const Guide& ReaderGuide() { return Opened(); }
 
 const std::string& StatusNote() { return Note.empty() ? KeptNote : Note; }
 
@@ -748,7 +758,7 @@ void KeyAction(char32_t key) {
     case 'Q': ReaderDone = true; return;
     case KeyMenu:
     case 'm':
-      if (OpenedGuide.Menus.empty()) {
+      if (Opened().Menus.empty()) {
         Note = OpenGuidePath.empty() ? "No guide is open." : "The guide has no menus.";
       } else {
         MenuOpen = 0;
@@ -793,8 +803,8 @@ MatchText MatchTexts(std::uint32_t i) {
   std::vector<PageLine> lines;
   try {
     // The entry that shows the text is one of its parent's.
-    if (match.Parent != NoOffset && ReadPageStruc(OpenedGuide, match.Parent).Id == ShortId) {
-      TakeEntryLines(OpenedGuide, lines);
+    if (match.Parent != NoOffset && ReadPageStruc(Opened(), match.Parent).Id == ShortId) {
+      TakeEntryLines(Opened(), lines);
       for (const PageLine& entry : lines) {
         if (entry.Target == match.Offset) {
           row.Title = Trimmed(entry.Text);
@@ -806,7 +816,7 @@ MatchText MatchTexts(std::uint32_t i) {
     if (stop.What == RunStop::Interrupt) throw;
   }
   try {
-    if (const StrucRead& s = ReadPageStruc(OpenedGuide, match.Offset); s.Id == LongId) {
+    if (const StrucRead& s = ReadPageStruc(Opened(), match.Offset); s.Id == LongId) {
       TakeTextLines(s, lines);
       if (match.Line < lines.size()) row.Line = Trimmed(lines[match.Line].Text);
     }

@@ -1,6 +1,7 @@
 #include "web/web_guide.h"
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -103,12 +104,20 @@ struct Json {
 // The answer of the last call, which the caller copies before its next one.
 std::string Answer;
 
-// The guide the module has open, and its index: the module's own, one at a time.
-Guide OpenGuide;
-GuideIndex OpenIndex;
+// The guide the module has open, and its index: the module's own, one at a time, made when a
+// guide is opened.
+struct OpenedGuide {
+  Guide Opened;
+  GuideIndex Index;
+};
+std::unique_ptr<OpenedGuide> Open;
+OpenedGuide& Current() {
+  if (!Open) Open = std::make_unique<OpenedGuide>();
+  return *Open;
+}
 
 // The walk of the open guide, through its cursor.
-SourceWalk GuideWalk() { return SourceWalk{OpenGuide, OpenGuide.Cursor, OpenIndex}; }
+SourceWalk GuideWalk() { return SourceWalk{Current().Opened, Current().Opened.Cursor, Current().Index}; }
 
 const char* Answered(Json& j) {
   Answer.swap(j.Text);
@@ -214,7 +223,7 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = PlaceOfText(s.Target, s.File, OpenIndex.FileAtOffset(s.Target));
+  const SitePlace to = PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
   Place(j, to.Page, to.Section);
   j.Close('}');
 }
@@ -245,7 +254,7 @@ struct PageNotes {
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
     EntriesBegin = PageEntriesBegin(page);
-    const FileNode* node = OpenIndex.NodeByNumber(page);
+    const FileNode* node = Current().Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
     Texts.Open('[');
@@ -442,7 +451,7 @@ void Outline(Json& j, const std::string& name) {
   j.Close(']');
   j.Key("files");
   j.Open('[');
-  for (const FileNode& node : OpenIndex.Files()) {
+  for (const FileNode& node : Current().Index.Files()) {
     j.Open('{');
     j.Key("number");
     j.Num(node.FileNumber);
@@ -488,17 +497,17 @@ const char* WebOpenGuide(const char* name) {
   return Answering([name] {
     const std::string shown = name;
     TakeDatabaseName(shown);
-    OpenGuide = Guide{};
-    OpenIndex = GuideIndex{};
-    if (!DatabaseOpen(OpenGuide.File, shown)) Stop(CodeInputError);
+    Open = std::make_unique<OpenedGuide>();
+    Guide& guide = Current().Opened;
+    if (!DatabaseOpen(guide.File, shown)) Stop(CodeInputError);
     DeriveBaseName();
     // The progress and the warnings of the passes go nowhere, as in an export.
     OpenConsoleOut(true);
     OutOpenNull(Report, "NUL", 4096);
-    ReadGuideHeader(OpenGuide);
-    ReadMenus(OpenGuide);
-    BuildIndex(OpenGuide, OpenIndex);
-    PlanSite(OutlineGuide(OpenGuide, OpenIndex));
+    ReadGuideHeader(guide);
+    ReadMenus(guide);
+    BuildIndex(guide, Current().Index);
+    PlanSite(OutlineGuide(guide, Current().Index));
     MakePageHrefs();
     Json j;
     Outline(j, shown);
@@ -527,7 +536,7 @@ const char* WebGuidePage(std::uint32_t number) {
       for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
       notes.FileEnds();
     } else {
-      WalkSourceFile(walk, notes, OpenIndex.Files()[page - 1].Offset, page, true);
+      WalkSourceFile(walk, notes, Current().Index.Files()[page - 1].Offset, page, true);
     }
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title

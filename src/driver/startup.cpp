@@ -1,11 +1,13 @@
 #include "driver/startup.h"
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "driver/options.h"
 #include "driver/run_end.h"
@@ -66,6 +68,7 @@ void CloseOutputDir() {
 
 void ResetRun() {
   DiscardOpenOuts();
+  ReleaseOutputDirs();
   OutResetPlace();
   OutUnprotect();
   ResetOptions();
@@ -137,9 +140,15 @@ bool OpenRun(bool ignoreInterrupt, bool quiet) {
   return true;
 }
 
-// The passes that every full run and every export begin with.
+// The passes that every full run and every export begin with. A file that is no guide, or
+// whose header can't be read whole, leaves no report: an earlier run's report stays.
 void ReadPasses() {
-  ReadGuideHeader();
+  try {
+    ReadGuideHeader();
+  } catch (...) {
+    OutDiscard(Report);
+    throw;
+  }
   ReadMenus();
   BuildIndex();
   WriteSummary(ConsoleOut);
@@ -150,11 +159,13 @@ ExitCode Disassemble() {
   if (Options.ReportOnly) Options.Partial = false;
   if (!OpenRun(Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
+    LockOutputPath(".");
     WritePartialSource(Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
+  LockOutputPath(".");
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
   ReadPasses();
   WriteAllSources(Options.ReportOnly);
@@ -183,6 +194,9 @@ void WriteGuideSite() {
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
 // else the nodes given back.
 void FinishGuideSite() {
+  // An interrupt that came since the pages began ends the run now, the site whole.
+  HoldInterrupt(false);
+  CheckInterrupt();
   if (PagesStopped) throw PagesStop;
   if (PlanStopped) StopAsPlanned();
   ReleaseFileNodes();
@@ -220,13 +234,16 @@ ExitCode WriteUtf8Sources() {
 
 // The docset NAME.docset in the directory open as dir: the export into its Documents, then,
 // when it has its index pages, its Info.plist and its search index, which lead only to pages
-// that were written whole.
+// that were written whole. An interrupted docset has no search index.
 void WriteDocset(int dir, const std::string& shown, const std::string& name) {
   OpenDocset(dir, shown, name);
   WriteGuideSite();
   if (SiteWritten) {
-    ConsoleLine("Writing docset index");
     WriteInfoPlist();
+    // The index may take long: an interrupt, also one that the pages took, ends the run
+    // before it or in it, and the docset has none.
+    HoldInterrupt(false);
+    ConsoleLine("Writing docset index");
     WriteSearchIndex();
   }
   FinishGuideSite();
@@ -251,6 +268,8 @@ ExitCode Build() {
   FindSources();
   OutCheckReplaceable(Options.OutFile);
   ReadLinkControl();
+  const std::size_t slash = Options.OutFile.rfind('/');
+  LockOutputPath(slash == std::string::npos ? std::string(".") : Options.OutFile.substr(0, slash + 1));
   CodeSources(Options.OutFile);
   ResolveTargets();
   if (BuildErrors > 0) return CodeBadSources;
@@ -300,6 +319,7 @@ void CleanUpRun() {
   ResetDocset();
   CloseOutputDir();
   ResetDatabase();
+  ReleaseOutputDirs();
 }
 
 // Runs finish (which returns the exit status, the run finished) and finishes a stop on the way.
@@ -309,8 +329,21 @@ int Finished(Finish&& finish) {
   try {
     status = finish();
   } catch (const RunStop& stop) {
-    status = FinishStopped(stop);
+    // A signal that came while the run held it ends the run as the interrupt does, whatever
+    // else stopped it since.
+    HoldInterrupt(false);
+    if (stop.What != RunStop::Interrupt && InterruptPending()) {
+      RunStop interrupt;
+      interrupt.What = RunStop::Interrupt;
+      interrupt.Signal = InterruptSignal();
+      status = FinishStopped(interrupt);
+    } else {
+      status = FinishStopped(stop);
+    }
   } catch (const std::bad_alloc&) {
+    status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
+  } catch (const std::system_error&) {
+    // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
   CleanUpRun();
@@ -362,7 +395,7 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   guide.FileName = slash == std::string::npos ? operand : operand.substr(slash + 1);
   // A process that ended before it handed its record back (a signal) shows its file's name.
   if (!TakeShelfRecord(end.Record, guide)) AppendHtmlName(guide.TitleHtml, guide.FileName);
-  if (end.Status != 0) guide.End = EndShown(end.Line);
+  if (end.Status != 0) guide.End = end.Interrupted ? InterruptedLine(InterruptSignal()) : EndShown(end.Line);
   return guide;
 }
 
@@ -378,15 +411,16 @@ void WriteGuideEnd(const std::string& operand, const std::string& line) {
 
 // A run over several databases, each in a process of its own: a line on standard output for
 // each as it ends, the shelf of the guides (--html) once all have; returns the status of the
-// first database, in the order given, that did not end with "Done.", 0 when all did.
+// first database, in the order given, that did not end with "Done.", 0 when all did. An
+// interrupt (or SIGTERM, SIGHUP) stops the guides at their next page, each with its index
+// pages; the shelf is still written, naming the guides that did not run, and the run then
+// ends with it.
 int RunSeveral() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
-  const std::vector<std::string> folders =
-      UniqueFolderNames(operands, mode == RunMode::Html ? ShelfFileNames() : std::vector<std::string>{});
   std::vector<struct stat> databases;
   for (const std::string& operand : operands) {
     struct stat st {};
@@ -396,23 +430,38 @@ int RunSeveral() {
     }
   }
   OutputDir = OpenOutputDir(outName);
+  const std::vector<std::string> folders =
+      UniqueFolderNames(operands, mode == RunMode::Html ? ShelfFileNames() : std::vector<std::string>{});
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
+  std::vector<bool> ended(operands.size(), false);
   std::size_t done = 0;
-  RunWorkers(
+  const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
         return RunOneOfSeveral(mode, outName, operands[k], folders[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
+        ended[k] = true;
         if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
         if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
-        ConsoleLine(GuidesDoneLine(++done, operands.size()));
+        if (!InterruptPending()) ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
   if (mode == RunMode::Html) {
-    ConsoleLine("Writing shelf page");
+    if (signal == 0) ConsoleLine("Writing shelf page");
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+      if (ended[k]) continue;
+      WorkerEnd never;
+      never.Status = InterruptStatus;
+      never.Interrupted = true;
+      guides[k] = ShelfGuideOf(operands[k], folders[k], never);
+    }
     WriteShelf(OutputDir, outName, guides);
+  }
+  if (signal != 0) {
+    HoldInterrupt(false);
+    StopInterrupted(signal);
   }
   for (const int status : statuses) {
     if (status != 0) return status;
@@ -421,6 +470,18 @@ int RunSeveral() {
 }
 
 }  // namespace
+
+void EndLikeSignal(int status) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    if (status != 128 + signal) continue;
+    (void)std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    (void)std::raise(signal);
+  }
+}
 
 int KivraRun(const std::vector<std::string>& params) {
   ResetRun();

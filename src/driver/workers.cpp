@@ -1,7 +1,11 @@
 #include "driver/workers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <new>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +25,12 @@ namespace kivra {
 
 namespace {
 
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Descriptors that the parent keeps for itself besides one for each running worker: the
+// shelf's files, its folder, the console.
+constexpr long ParentFiles = 12;
+
 struct Worker {
   std::size_t K = 0;
   pid_t Pid = -1;
@@ -28,16 +38,17 @@ struct Worker {
   std::string Out;  // what it wrote there so far
 };
 
-// SIGINT is held back while the workers run, so that it is noticed at one place: the wait.
+// The signals that end a run (SIGINT, SIGTERM, SIGHUP) are held back while the workers run,
+// so that they are noticed at one place: the wait.
 class InterruptHeld {
  public:
   InterruptHeld() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
+    for (const int signal : EndSignals) sigaddset(&held, signal);
     (void)::sigprocmask(SIG_BLOCK, &held, &before_);
     waiting_ = before_;
-    sigdelset(&waiting_, SIGINT);
+    for (const int signal : EndSignals) sigdelset(&waiting_, signal);
   }
   ~InterruptHeld() { (void)::sigprocmask(SIG_SETMASK, &before_, nullptr); }
   InterruptHeld(const InterruptHeld&) = delete;
@@ -78,33 +89,45 @@ void WriteAllQuietly(int fd, const std::string& text) {
     InstallInterrupt(false);
     (void)::sigprocmask(SIG_SETMASK, &held.Before(), nullptr);
     status = run(k, record);
+    WriteAllQuietly(STDOUT_FILENO, std::string(1, '\0') + record);
+  } catch (const std::bad_alloc&) {
+    status = 203;
   } catch (...) {
     status = 162;
   }
-  WriteAllQuietly(STDOUT_FILENO, std::string(1, '\0') + record);
+  EndLikeSignal(status);
   ::_exit(status & 0xFF);
 }
 
-Worker Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld& held, const WorkerRun& run) {
+// Starts the process of database k into w; 0, or the error of the pipe or the fork that failed
+// (a stop of the run only when no worker runs: with fewer, the run goes on).
+int Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld& held, const WorkerRun& run,
+          Worker& w) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) IoFail(errno, "create", "pipe");
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int err = errno;
     (void)::close(fds[0]);
     (void)::close(fds[1]);
-    IoFail(err, "create", "process");
+    return err;
   }
   if (pid == 0) {
     (void)::close(fds[0]);
     RunWorker(k, fds[1], running, held, run);
   }
   (void)::close(fds[1]);
-  Worker w;
   w.K = k;
   w.Pid = pid;
   w.Fd = fds[0];
-  return w;
+  return 0;
+}
+
+// A worker that can't be started when none runs: a pipe beyond the limit on open files is
+// that failure; a process the system can't make is a shortage of memory.
+[[noreturn]] void FailStart(int err) {
+  if (err == EMFILE || err == ENFILE) IoFail(err, "create", "pipe");
+  IoFail(ENOMEM, "create", "process");
 }
 
 // The end of a worker whose output has ended: its status, and what it wrote split.
@@ -126,11 +149,14 @@ WorkerEnd Reap(Worker& w) {
     end.Status = WEXITSTATUS(raw);
   }
   end.Interrupted = end.Status == InterruptStatus && end.Line.empty();
+  // A process that ended without a word (its memory gave out before it could say why) is
+  // named by its status.
+  if (end.Status != 0 && !end.Interrupted && end.Line.empty()) end.Line = SilentEndLine(end.Status);
   return end;
 }
 
-void PassInterrupt(const std::vector<Worker>& running) {
-  for (const Worker& w : running) (void)::kill(w.Pid, SIGINT);
+void PassInterrupt(const std::vector<Worker>& running, int signal) {
+  for (const Worker& w : running) (void)::kill(w.Pid, signal);
 }
 
 // Reads from the workers until one ends; returns its place in running, or running.size()
@@ -159,18 +185,30 @@ std::size_t WaitForOne(std::vector<Worker>& running, const InterruptHeld& held) 
 
 }  // namespace
 
-void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended) {
+int RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended) {
   const InterruptHeld held;
   std::vector<Worker> running;
   std::size_t next = 0;
-  bool stopping = false;
+  int stopping = 0;
   try {
     for (;;) {
-      if (!stopping && InterruptPending()) {
-        stopping = true;
-        PassInterrupt(running);
+      if (stopping == 0 && InterruptPending()) {
+        stopping = InterruptSignal();
+        // The rest of the run's ends are taken in; the caller ends the run with the signal.
+        HoldInterrupt(true);
+        PassInterrupt(running, stopping);
       }
-      while (!stopping && next < count && running.size() < workers) running.push_back(Start(next++, running, held, run));
+      while (stopping == 0 && next < count && running.size() < workers) {
+        Worker w;
+        if (const int err = Start(next, running, held, run, w)) {
+          // As many as the system lets run: the others wait for one of them to end.
+          if (running.empty()) FailStart(err);
+          workers = static_cast<unsigned>(running.size());
+          break;
+        }
+        ++next;
+        running.push_back(w);
+      }
       if (running.empty()) break;
       const std::size_t i = WaitForOne(running, held);
       if (i == running.size()) continue;
@@ -182,7 +220,7 @@ void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const
   } catch (...) {
     // Whatever stops this run, no process is left behind: each is asked to stop at its
     // next page, and waited for.
-    PassInterrupt(running);
+    PassInterrupt(running, SIGINT);
     for (Worker& w : running) {
       char buf[4096];
       for (;;) {
@@ -194,8 +232,28 @@ void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const
     }
     throw;
   }
-  if (stopping) StopInterrupted();
+  return stopping;
 }
+
+namespace {
+
+// The descriptors this process has open now.
+long OpenDescriptors() {
+  long open = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') ++open;
+    }
+    (void)::closedir(d);
+    return open - 1;  // the listing's own
+  }
+  for (int fd = 0; fd < 256; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) ++open;
+  }
+  return open;
+}
+
+}  // namespace
 
 unsigned WorkerCount(std::size_t count) {
   long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -210,6 +268,16 @@ unsigned WorkerCount(std::size_t count) {
     errno = 0;
     const long n = std::strtol(jobs, &end, 10);
     if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
+  }
+  // Each running worker holds a descriptor here, and counts as a process of the user.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const long room = static_cast<long>(files.rlim_cur) - OpenDescriptors() - ParentFiles;
+    cores = std::min(cores, std::max(room, 1L));
+  }
+  rlimit processes{};
+  if (::getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY) {
+    cores = std::min(cores, std::max(static_cast<long>(processes.rlim_cur) - 1, 1L));
   }
   if (static_cast<std::size_t>(cores) > count) cores = static_cast<long>(count);
   return static_cast<unsigned>(cores < 1 ? 1 : cores);

@@ -218,7 +218,8 @@ TEST(Docset, FullDiskWhileWritingTheIndex) {
   const RunResult r = RunKivra({"--docset", "--quiet", "OUT", "HELP.NG"}, o);
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.out, "Runtime error 101 at write OUT/HELP.docset/Contents/Resources/docSet.dsidx.part (File too large).\r\n");
+  EXPECT_EQ(r.out, "Runtime error 101 at write OUT/HELP.docset/Contents/Resources/docSet.dsidx (File too large).\r\n");
+  // No index, and no temporary file of it.
   EXPECT_EQ(SiteOf(r, "OUT/HELP.docset"), want);
 }
 
@@ -233,8 +234,8 @@ TEST(Docset, AnEarlierIndexGoes) {
   EXPECT_EQ(r.files.count("OUT/HELP.docset/Contents/Resources/docSet.dsidx"), 0u);
 }
 
-// SIGINT while the index is written ends the run with 255 and leaves no index under either
-// name; the pages are whole. The shell waits for the console's line that begins the index.
+// SIGINT while the index is written ends the run with 255 and leaves no index, nor a
+// temporary file of it; the pages are whole. The shell waits for the console's line that begins the index.
 TEST(Docset, InterruptWhileWritingTheIndex) {
   // A thousand files of a hundred entries each, every entry leading to the next file.
   NgBuilder b;
@@ -257,7 +258,6 @@ TEST(Docset, InterruptWhileWritingTheIndex) {
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_EQ(r.files.at("out"), "");
   EXPECT_EQ(r.files.count("OUT/HELP.docset/Contents/Resources/docSet.dsidx"), 0u);
-  EXPECT_EQ(r.files.count("OUT/HELP.docset/Contents/Resources/docSet.dsidx.part"), 0u);
   const Files documents = SiteOf(r, "OUT/HELP.docset/" + kDocuments);
   std::size_t pages = 0;
   for (const auto& [name, bytes] : documents) {

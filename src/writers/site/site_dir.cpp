@@ -22,7 +22,6 @@ namespace {
 
 // The manifest's first line; the rest are names, one a line.
 constexpr char ManifestHead[] = "# The files that kivra --html wrote here; the next export removes those its site lacks.\n";
-constexpr char ManifestNew[] = ".kivra-files.new";
 // An earlier list longer than this is no list of an export.
 constexpr std::size_t ManifestMost = 16u << 20;
 
@@ -158,8 +157,9 @@ std::string ShownSiteName(const std::string& name) {
 
 void BeginSiteManifest(const std::vector<std::string>& names) {
   const std::lock_guard<std::mutex> lock(ManifestLock);
-  // Written at once, a name at a time: a run that stops leaves every name it made.
-  OutCreateAt(ManifestOut, SiteDir, ManifestName, ShownSiteName(ManifestName), 0);
+  // Written at once, a name at a time, in place: a run that stops (or is killed) leaves every
+  // name it made.
+  OutCreateInPlaceAt(ManifestOut, SiteDir, ManifestName, ShownSiteName(ManifestName), 0);
   std::string text = ManifestHead;
   const std::vector<std::string>* lists[] = {&OldFiles, &names};
   for (const std::vector<std::string>* list : lists) {
@@ -194,16 +194,13 @@ void FinishSiteManifest() {
   for (const std::string& name : OldFiles) {
     if (Written.count(name) == 0 && !OutRemoveAt(SiteDir, name)) keep.insert(name);
   }
-  // The new list goes in whole under another name, and then takes the list's name.
+  // The new list goes in whole under a temporary name, and then takes the list's name.
   OutClose(ManifestOut);
-  OutCreateAt(ManifestOut, SiteDir, ManifestNew, ShownSiteName(ManifestNew), 0);
+  OutCreateAt(ManifestOut, SiteDir, ManifestName, ShownSiteName(ManifestName), 0);
   std::string text = ManifestHead;
   for (const std::string& name : keep) text += name + "\n";
   OutWrite(ManifestOut, text);
   OutClose(ManifestOut);
-  if (::renameat(SiteDir, ManifestNew, SiteDir, ManifestName) != 0) {
-    IoFail(errno, "create", ShownSiteName(ManifestName));
-  }
 }
 
 }  // namespace kivra

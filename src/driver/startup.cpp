@@ -413,8 +413,8 @@ void WriteGuideEnd(const std::string& operand, const std::string& line) {
 // each as it ends, the shelf of the guides (--html) once all have; returns the status of the
 // first database, in the order given, that did not end with "Done.", 0 when all did. An
 // interrupt (or SIGTERM, SIGHUP) stops the guides at their next page, each with its index
-// pages; the shelf is still written, naming the guides that did not run, and the run then
-// ends with it.
+// pages; the shelf is still written once a guide has run, naming those that did not, and the
+// run then ends with it.
 int RunSeveral() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
@@ -445,10 +445,14 @@ int RunSeveral() {
         statuses[k] = end.Status;
         ended[k] = true;
         if (mode == RunMode::Html) guides[k] = ShelfGuideOf(operands[k], folders[k], end);
-        if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
+        // Once the run itself is stopping, nothing more is written on standard output.
+        if (!end.Interrupted && !InterruptPending()) WriteGuideEnd(operands[k], end.Line);
         if (!InterruptPending()) ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
-  if (mode == RunMode::Html) {
+  // A run stopped before any guide started has changed nothing: an earlier shelf stays as it
+  // was.
+  const bool anyRan = std::find(ended.begin(), ended.end(), true) != ended.end();
+  if (mode == RunMode::Html && (signal == 0 || anyRan)) {
     if (signal == 0) ConsoleLine("Writing shelf page");
     for (std::size_t k = 0; k < operands.size(); ++k) {
       if (ended[k]) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
 #include <new>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <vector>
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/prctl.h>
 #endif
 
 #include "driver/startup.h"
@@ -30,6 +32,10 @@ constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Descriptors that the parent keeps for itself besides one for each running worker: the
 // shelf's files, its folder, the console.
 constexpr long ParentFiles = 12;
+
+// How long a worker that the system can't start is tried again when none runs.
+constexpr int StartRetries = 100;
+constexpr long StartRetryNs = 20L * 1000 * 1000;
 
 struct Worker {
   std::size_t K = 0;
@@ -78,7 +84,7 @@ void WriteAllQuietly(int fd, const std::string& text) {
 // noted from here on (one that came since the fork is delivered now). What it wrote is
 // followed by a NUL and its record.
 [[noreturn]] void RunWorker(std::size_t k, int pipeOut, const std::vector<Worker>& others, const InterruptHeld& held,
-                            const WorkerRun& run) {
+                            const WorkerRun& run, [[maybe_unused]] pid_t parent) {
   for (const Worker& w : others) (void)::close(w.Fd);
   if (::dup2(pipeOut, STDOUT_FILENO) < 0) ::_exit(162);
   (void)::close(pipeOut);
@@ -87,6 +93,12 @@ void WriteAllQuietly(int fd, const std::string& text) {
   try {
     ResetRun();
     InstallInterrupt(false);
+#if defined(__linux__)
+    // A parent that is killed (SIGKILL) leaves no worker writing on: each ends as SIGTERM ends
+    // a run. One that is gone already, before this asked, is the same.
+    (void)::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) (void)::raise(SIGTERM);
+#endif
     (void)::sigprocmask(SIG_SETMASK, &held.Before(), nullptr);
     status = run(k, record);
     WriteAllQuietly(STDOUT_FILENO, std::string(1, '\0') + record);
@@ -105,6 +117,7 @@ int Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld
           Worker& w) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int err = errno;
@@ -114,7 +127,7 @@ int Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld
   }
   if (pid == 0) {
     (void)::close(fds[0]);
-    RunWorker(k, fds[1], running, held, run);
+    RunWorker(k, fds[1], running, held, run, parent);
   }
   (void)::close(fds[1]);
   w.K = k;
@@ -143,8 +156,10 @@ WorkerEnd Reap(Worker& w) {
   if (nul != std::string::npos) end.Record = w.Out.substr(nul + 1);
   end.Line = out.substr(0, out.find("\r\n"));
   if (WIFSIGNALED(raw)) {
-    end.Status = 128 + WTERMSIG(raw);
-    end.Line = SignalEndLine(WTERMSIG(raw));
+    // SIGTERM and SIGHUP end a run as the interrupt does, and then the process by that signal.
+    const int signal = WTERMSIG(raw);
+    end.Status = 128 + signal;
+    end.Line = signal == SIGTERM || signal == SIGHUP ? InterruptedLine(signal) : SignalEndLine(signal);
   } else {
     end.Status = WEXITSTATUS(raw);
   }
@@ -200,7 +215,15 @@ int RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const 
       }
       while (stopping == 0 && next < count && running.size() < workers) {
         Worker w;
-        if (const int err = Start(next, running, held, run, w)) {
+        int err = Start(next, running, held, run, w);
+        // With none running, a process the system can't make for now (other processes of the
+        // user end meanwhile) is tried again for a while before the run gives up.
+        for (int retry = 0; err == EAGAIN && running.empty() && retry < StartRetries && !InterruptPending(); ++retry) {
+          const timespec pause{0, StartRetryNs};
+          (void)::nanosleep(&pause, nullptr);
+          err = Start(next, running, held, run, w);
+        }
+        if (err != 0) {
           // As many as the system lets run: the others wait for one of them to end.
           if (running.empty()) FailStart(err);
           workers = static_cast<unsigned>(running.size());

@@ -17,11 +17,14 @@ namespace kivra {
 
 namespace {
 
-// The directories whose lock the run holds: a descriptor of each, open for the lock's sake.
+// The directories whose lock the run holds: a descriptor of each, open for the lock's sake,
+// and the process that took it. A worker forked from that process holds the lock with it, to
+// its own end, even when the process that took it is gone.
 struct HeldDir {
   int Fd;
   dev_t Dev;
   ino_t Ino;
+  pid_t Owner;
 };
 std::vector<HeldDir> Held;
 
@@ -101,7 +104,7 @@ void LockOutputDir(int dir, const std::string& shown) {
       OutSweepTemporaries(dir);
       return;
     }
-    Held.push_back(HeldDir{fd, st.st_dev, st.st_ino});
+    Held.push_back(HeldDir{fd, st.st_dev, st.st_ino, ::getpid()});
   } catch (...) {
     (void)::close(fd);
     throw;
@@ -122,8 +125,16 @@ void LockOutputPath(const std::string& path) {
 }
 
 void ReleaseOutputDirs() {
-  for (const HeldDir& h : Held) (void)::close(h.Fd);
-  Held.clear();
+  const pid_t self = ::getpid();
+  std::vector<HeldDir> inherited;
+  for (const HeldDir& h : Held) {
+    if (h.Owner == self) {
+      (void)::close(h.Fd);
+    } else {
+      inherited.push_back(h);
+    }
+  }
+  Held.swap(inherited);
 }
 
 }  // namespace kivra

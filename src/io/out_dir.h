@@ -20,7 +20,8 @@ void LockOutputDir(int dir, const std::string& shown);
 // The same for the directory at path (the current one for "."); one that can't be opened is
 // left to the creation of the file, which then fails with its own error.
 void LockOutputPath(const std::string& path);
-// The run's locks are given back: the end of a run.
+// The run's locks are given back: the end of a run. A process forked from the run that took
+// them keeps its share of them to its end.
 void ReleaseOutputDirs();
 
 }  // namespace kivra

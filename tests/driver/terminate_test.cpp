@@ -527,6 +527,61 @@ TEST(Interrupt, BreakDuringARun) {
   EXPECT_EQ(quiet.files.count("HELP.MAK"), 1u);
 }
 
+// SIGTERM and SIGHUP end a full run as the interrupt does, under /Q too: the files finished
+// before it stay, whole, the one being written goes, no temporary file is left, nothing more
+// is written, and the process ends by the signal. A SIGHUP that the run was started with
+// ignored (nohup) stays ignored. The shell sends the signal once the first source file is
+// there.
+TEST(Interrupt, TermAndHupEndARunAlsoQuiet) {
+  constexpr int kFiles = 8000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  const Files placed = {{"HELP.NG", b.Build()}, {"HELP.RPT", "an earlier report\r\n"}};
+  struct Case {
+    const char* signal;
+    const char* quiet;
+    bool ignored;  // started with the signal ignored
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {.signal = "TERM", .quiet = "", .ignored = false, .status = 128 + SIGTERM},
+      {.signal = "TERM", .quiet = "/Q", .ignored = false, .status = 128 + SIGTERM},
+      {.signal = "HUP", .quiet = "", .ignored = false, .status = 128 + SIGHUP},
+      {.signal = "HUP", .quiet = "/Q", .ignored = false, .status = 128 + SIGHUP},
+      {.signal = "HUP", .quiet = "/Q", .ignored = true, .status = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal) + " " + c.quiet + (c.ignored ? " ignored" : ""));
+    const std::string script = std::string(c.ignored ? "trap '' HUP; " : "") +
+                               "\"$0\" HELP.NG $1 >out 2>/dev/null & pid=$!; "
+                               "until [ -e HELP001.ASC ]; do :; done; kill -$2 $pid; wait $pid";
+    RunSetup o = WithFiles(placed);
+    o.binary = "/bin/sh";
+    o.timeout = std::chrono::seconds(60);
+    const RunResult r = RunKivra({"-c", script, fixture::KivraBinary(), c.quiet, c.signal}, o);
+    EXPECT_TRUE(r.Exited());
+    EXPECT_EQ(r.exitCode, c.status);
+    EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
+    if (c.status == 0) {
+      EXPECT_EQ(r.files.at("out"), kDone);
+      EXPECT_EQ(r.files.count("HELP.MAK"), 1u);
+      continue;
+    }
+    EXPECT_EQ(r.files.at("out"), "");
+    EXPECT_EQ(r.files.at("HELP.RPT"), "an earlier report\r\n");
+    EXPECT_EQ(r.files.count("HELP.LCF"), 0u);
+    std::size_t sources = 0;
+    for (const auto& [name, bytes] : r.files) {
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ASC") == 0) {
+        ++sources;
+        EXPECT_EQ(bytes, name == "HELP001.ASC" ? kTinySource : "!Short:e\r\n") << name;
+      }
+    }
+    EXPECT_GE(sources, 1u);
+    EXPECT_LT(sources, static_cast<std::size_t>(kFiles) + 1);
+  }
+}
+
 // A run gives back the action it found, however it ends.
 TEST(Interrupt, ActionRestoredAfterARun) {
   ScratchDir dir;

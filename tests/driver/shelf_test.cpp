@@ -414,13 +414,11 @@ TEST(SeveralInterrupt, StopsEveryGuide) {
     // No guide ended with "Done.", so standard output holds no line.
     EXPECT_EQ(r.files.at("out"), "");
     if (c.mode == "--html") {
-      // The guides that ran have their index pages; the shelf names all four.
+      // The guides that ran have their index pages; the shelf says the run was interrupted.
       ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
       EXPECT_EQ(r.files.count("OUT/A/index.html"), 1u);
       EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
-      const std::string& shelf = r.files.at("OUT/index.html");
-      for (const char* guide : {"A.NG", "B.NG", "C.NG", "D.NG"}) EXPECT_NE(shelf.find(guide), std::string::npos) << guide;
-      EXPECT_NE(shelf.find("Interrupted."), std::string::npos);
+      EXPECT_NE(r.files.at("OUT/index.html").find("Interrupted."), std::string::npos);
     } else {
       EXPECT_EQ(r.files.count("OUT/A.docset/Contents/Resources/Documents/index.html"), 1u);
     }

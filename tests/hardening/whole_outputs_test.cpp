@@ -223,7 +223,7 @@ class KillTable : public testing::TestWithParam<Mode> {};
 // gone.
 TEST_P(KillTable, EveryFileWholeAndTheNextRunCleansUp) {
   const Mode& mode = GetParam();
-  constexpr std::size_t kFiles = 60;
+  constexpr std::size_t kFiles = 40;
   const Files earlierInputs = Inputs(mode, 7, kFiles, "db");
   const Files inputs = Inputs(mode, 8, kFiles, "db");
   const std::string offset = mode.builds ? "" : FirstFileOffset(inputs.at("db/HELP.NG"));

@@ -199,8 +199,8 @@ std::string ManyEntries(int files, int perFile) {
   return b.Build();
 }
 
-// A write of the index that fails stops the docset with the runtime error of the index's
-// temporary name, and leaves no index under either name; the pages are there, whole: the
+// A write of the index that fails stops the docset with the runtime error of the index, and
+// leaves no index and no temporary file of it; the pages are there, whole: the
 // limit lies above every file of the site (the search's script is the largest), below the
 // index of its 200 entries.
 TEST(Docset, FullDiskWhileWritingTheIndex) {

@@ -1111,8 +1111,36 @@ void WriteWordsAndMap() {
   WriteSearchFile(out, "search-map.js", "KivraSearch.map(", map, ");\n");
 }
 
-// The index's thread: the blocks in their order, then the last places, and once the entries'
-// thread is done, the words and the map. A failure is kept for the run, and the blocks still
+// The index's work once every block is read, on its thread or on the page pass: the last
+// places, and once the entries' thread is done (or, without it, its work done here), the words
+// and the map. failed: a step before failed, and the rest is not done.
+void FinishIndex(bool& failed) {
+  {
+    // The blocks are done with: their memory goes before the words are written.
+    const std::lock_guard<std::mutex> lock(Lock);
+    for (Block& k : Pool) {
+      k.Bytes.reset();
+      std::string().swap(k.Notes);
+    }
+  }
+  Attempt(failed, [] {
+    if (Spanning.Open) IndexSpanning();
+    SectionPlaces.Close();
+  });
+  if (EntriesThread.joinable()) {
+    EntriesThread.join();
+  } else {
+    bool entriesFailed = false;
+    Attempt(entriesFailed, AddEntryPlaces);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(Lock);
+    if (Failure || OutOfMemory) failed = true;
+  }
+  Attempt(failed, WriteWordsAndMap);
+}
+
+// The index's thread: the blocks in their order, then the rest (FinishIndex). A failure is kept for the run, and the blocks still
 // go round, unread.
 void Index() {
   bool failed = false;
@@ -1140,30 +1168,7 @@ void Index() {
     }
     ToFill.notify_one();
   }
-  {
-    // The blocks are done with: their memory goes before the words are written.
-    const std::lock_guard<std::mutex> lock(Lock);
-    for (Block& k : Pool) {
-      k.Bytes.reset();
-      std::string().swap(k.Notes);
-    }
-  }
-  Attempt(failed, [] {
-    if (Spanning.Open) IndexSpanning();
-    SectionPlaces.Close();
-  });
-  if (EntriesThread.joinable()) {
-    EntriesThread.join();
-  } else {
-    // The entries' thread could not be started: its work is done here.
-    bool entriesFailed = false;
-    Attempt(entriesFailed, AddEntryPlaces);
-  }
-  {
-    const std::lock_guard<std::mutex> lock(Lock);
-    if (Failure || OutOfMemory) failed = true;
-  }
-  Attempt(failed, WriteWordsAndMap);
+  FinishIndex(failed);
 }
 
 // The index's work on a block, on the page pass: its words, then its records and lists.
@@ -1357,36 +1362,11 @@ void EndSearchTexts() {
   EndBlocks(false);
 }
 
-namespace {
-
-// The rest of the index's work on the page pass: the last places, the entries (unless their
-// thread did them), the words and the map.
-void FinishOnPass() {
-  EndSearchTexts();
-  OnPass = false;
-  for (Block& k : Pool) {
-    k.Bytes.reset();
-    std::string().swap(k.Notes);
-  }
-  Attempt(OnPassFailed, [] {
-    if (Spanning.Open) IndexSpanning();
-    SectionPlaces.Close();
-  });
-  if (EntriesThread.joinable()) {
-    EntriesThread.join();
-  } else {
-    bool entriesFailed = false;
-    Attempt(entriesFailed, AddEntryPlaces);
-  }
-  if (Failure || OutOfMemory) OnPassFailed = true;
-  Attempt(OnPassFailed, WriteWordsAndMap);
-}
-
-}  // namespace
-
 void FinishSearchIndex() {
   if (OnPass) {
-    FinishOnPass();
+    EndSearchTexts();
+    OnPass = false;
+    FinishIndex(OnPassFailed);
   } else {
     if (!Indexer.joinable()) return;
     SearchSectionEnds();

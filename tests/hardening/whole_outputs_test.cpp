@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -222,6 +223,7 @@ class KillTable : public testing::TestWithParam<Mode> {};
 // exactly what a run over the earlier output alone leaves, the killed run's temporary files
 // gone.
 TEST_P(KillTable, EveryFileWholeAndTheNextRunCleansUp) {
+  if (std::system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "flock (util-linux) is not installed";
   const Mode& mode = GetParam();
   constexpr std::size_t kFiles = 40;
   const Files earlierInputs = Inputs(mode, 7, kFiles, "db");
@@ -475,6 +477,7 @@ TEST(WholeOutputs, TemporariesOfEndedRunsGo) {
 // writes nothing meanwhile; then it runs as usual. The shell holds the folder's lock (flock)
 // as a run would, until the waiting line has come.
 TEST(WholeOutputs, SecondRunWaitsForTheFirst) {
+  if (std::system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "flock (util-linux) is not installed";
   const std::string guide = kTinyGuide.Bytes();
   struct Case {
     const char* what;

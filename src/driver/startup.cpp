@@ -149,18 +149,28 @@ bool OpenRun(bool ignoreInterrupt, bool quiet) {
   return true;
 }
 
-// The passes that every full run and every export begin with. A file that is no guide, or
-// whose header can't be read whole, leaves no report: an earlier run's report stays.
-void ReadPasses() {
+// The header pass. A file that is no guide, or whose header can't be read whole, leaves no
+// report: an earlier run's report stays.
+void ReadHeaderPass() {
   try {
     ReadGuideHeader();
   } catch (...) {
     OutDiscard(Report);
     throw;
   }
+}
+
+// The passes that follow the header's.
+void ReadPassesAfterHeader() {
   ReadMenus();
   BuildIndex();
   WriteSummary(ConsoleOut);
+}
+
+// The passes that every full run and every export begin with.
+void ReadPasses() {
+  ReadHeaderPass();
+  ReadPassesAfterHeader();
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
@@ -232,14 +242,18 @@ ExitCode Export() {
 
 // The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
 // LF line ends, into a directory of their own, and a Makefile that builds the database again.
-// What an earlier run wrote there goes first, so that the folder holds this guide's sources.
-// As in the export, there is no overwrite warning (it is about the current directory), and
-// the interrupt ends the run under --quiet too.
+// What an earlier run wrote there goes once the database is known to be a guide (its header
+// read), before anything else is written, so that the folder holds this guide's sources; a
+// file that is no guide leaves the folder as it was. As in the export, there is no overwrite
+// warning (it is about the current directory), and the interrupt ends the run under --quiet
+// too.
 ExitCode WriteUtf8Sources() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
   OpenSourcesDir(Options.OutDir);
+  ReadHeaderPass();
+  RemoveEarlierSources();
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPasses();
+  ReadPassesAfterHeader();
   WriteAllSources(false);
   ResolveMenuItems();
   WriteReport();

@@ -292,6 +292,8 @@ bool WrittenList::RemoveFolder(const std::string& name, const ListEntry& entry) 
     WrittenList inner;
     inner.Read(fd, PathJoined(shown_, name), ListRules{rules_.Name, rules_.IsFile, nullptr});
     inner.RemoveEarlier();
+    // What a killed run of ours left there goes too.
+    OutSweepTemporaries(fd);
     whole = inner.earlier_.empty();
     struct stat lst {};
     if (whole && inner.read_ && ::fstatat(fd, rules_.Name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&

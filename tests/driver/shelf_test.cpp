@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "link_checker.h"
@@ -439,9 +440,17 @@ TEST(Shelf, ExportedAgainHoldsExactlyTheNewShelf) {
       {.what = "the first shelf",
        .operands = {"a/help.ng", "b/HELP.NG", "a/Help.ng"},
        .folders = {"help", "HELP-2", "Help-3"}},
-      {.what = "a guide dropped, one added",
+      {.what = "a guide dropped (a killed run's temporary file in its folder), one added",
        .operands = {"b/HELP.NG", "a/Help.ng", "c/new.ng"},
-       .folders = {"HELP-2", "Help-3", "new"}},
+       .folders = {"HELP-2", "Help-3", "new"},
+       .before = [&] {
+         // A process id that no process has: a child's, once it has ended and been waited for.
+         const pid_t gone = ::fork();
+         if (gone == 0) ::_exit(0);
+         ASSERT_GT(gone, 0);
+         ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+         WriteFileBytes(dir.PathOf("OUT/help/.kivra-" + std::to_string(gone) + "-0.tmp"), "cut");
+       }},
       {.what = "a guide renamed",
        .operands = {"b/HELP.NG", "a/Other.ng", "c/new.ng"},
        .folders = {"HELP-2", "Other", "new"},

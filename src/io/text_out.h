@@ -40,7 +40,7 @@ struct TextOut {
   // ending with CR LF.
   bool Utf8 = false;
   // The stream's file under its temporary name, put in place by OutClose (Temp empty for a
-  // descriptor, the null device, a file written in place, or once closed).
+  // descriptor, the null device, or once closed).
   OutFile File;
   // The file as OutClose put it in place: its device, inode, size and modification time.
   struct stat Whole {};

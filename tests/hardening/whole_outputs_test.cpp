@@ -292,13 +292,11 @@ TEST_P(KillTable, EveryFileWholeAndTheNextRunCleansUp) {
         for (const auto& [list, listed] : snap) {
           if (!IsWrittenList(list)) continue;
           const std::string folder = list.substr(0, list.rfind('/') + 1);
-          // What the folder holds in either run's output is all of the runs' own.
-          const auto inFolder = [&](const std::string& name) {
-            return name != list && name.rfind(folder, 0) == 0 && name.find('/', folder.size()) == std::string::npos;
-          };
           const std::set<std::string> named = ListedFiles(listed);
+          // What the folder holds in either run's output is all of the runs' own.
           for (const auto& [name, bytes] : snap) {
-            if (!inFolder(name) || (earlier.count(name) == 0 && fresh.count(name) == 0)) continue;
+            const bool inFolder = name.rfind(folder, 0) == 0 && name.find('/', folder.size()) == std::string::npos;
+            if (!inFolder || IsWrittenList(name) || (earlier.count(name) == 0 && fresh.count(name) == 0)) continue;
             EXPECT_EQ(named.count(name.substr(folder.size())), 1u) << name << " is not in " << list;
           }
         }

@@ -16,6 +16,8 @@ int FinishRun(ExitCode code, std::uint16_t strucId = 0);
 // Finishes a run over several databases, each of which showed its own end: the console
 // closed; returns status.
 int FinishSeveral(int status);
+// The exit status of a run that the interrupt ended (255), or SIGTERM or SIGHUP (128 + it).
+int InterruptEndStatus(const RunStop& stop);
 // Finishes a run that a RunStop ended, whatever went wrong on the way; returns the exit status.
 int FinishStopped(const RunStop& stop);
 

@@ -1,6 +1,7 @@
 #include "driver/startup.h"
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "driver/options.h"
 #include "driver/run_end.h"
@@ -75,6 +77,7 @@ void CloseOutputDir() {
 
 void ResetRun() {
   DiscardOpenOuts();
+  ReleaseOutputDirs();
   OutResetPlace();
   OutUnprotect();
   ResetOptions();
@@ -147,12 +150,28 @@ bool OpenRun(bool ignoreInterrupt, bool quiet) {
   return true;
 }
 
-// The passes that every full run and every export begin with.
-void ReadPasses() {
-  ReadGuideHeader();
+// The header pass. A file that is no guide, or whose header can't be read whole, leaves no
+// report: an earlier run's report stays.
+void ReadHeaderPass() {
+  try {
+    ReadGuideHeader();
+  } catch (...) {
+    OutDiscard(Report);
+    throw;
+  }
+}
+
+// The passes that follow the header's.
+void ReadPassesAfterHeader() {
   ReadMenus();
   BuildIndex();
   WriteSummary(ConsoleOut);
+}
+
+// The passes that every full run and every export begin with.
+void ReadPasses() {
+  ReadHeaderPass();
+  ReadPassesAfterHeader();
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
@@ -160,11 +179,13 @@ ExitCode Disassemble() {
   if (Options.ReportOnly) Options.Partial = false;
   if (!OpenRun(Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
+    LockOutputPath(".");
     WritePartialSource(Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
+  LockOutputPath(".");
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
   ReadPasses();
   WriteAllSources(Options.ReportOnly);
@@ -203,6 +224,9 @@ void WriteGuideSite() {
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
 // else the nodes given back.
 void FinishGuideSite() {
+  // An interrupt that came since the pages began ends the run now, the site whole.
+  HoldInterrupt(false);
+  CheckInterrupt();
   if (PagesStopped) throw PagesStop;
   if (PlanStopped) StopAsPlanned();
   ReleaseFileNodes();
@@ -219,14 +243,18 @@ ExitCode Export() {
 
 // The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
 // LF line ends, into a directory of their own, and a Makefile that builds the database again.
-// What an earlier run wrote there goes first, so that the folder holds this guide's sources.
-// As in the export, there is no overwrite warning (it is about the current directory), and
-// the interrupt ends the run under --quiet too.
+// What an earlier run wrote there goes once the database is known to be a guide (its header
+// read), before anything else is written, so that the folder holds this guide's sources; a
+// file that is no guide leaves the folder as it was. As in the export, there is no overwrite
+// warning (it is about the current directory), and the interrupt ends the run under --quiet
+// too.
 ExitCode WriteUtf8Sources() {
   if (!OpenRun(false, Options.Quiet)) return CodeInputError;
   OpenSourcesDir(Options.OutDir);
+  ReadHeaderPass();
+  RemoveEarlierSources();
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPasses();
+  ReadPassesAfterHeader();
   WriteAllSources(false);
   ResolveMenuItems();
   WriteReport();
@@ -241,16 +269,20 @@ ExitCode WriteUtf8Sources() {
 // The docset of the guide in the directory open as dir, named as given or else by its file and
 // the title that its passes read: the export into its Documents, then, when it has its index
 // pages, its Info.plist, meta.json and search index, which lead only to pages that were written
-// whole. Nothing is made of a database whose passes stop.
+// whole. Nothing is made of a database whose passes stop. An interrupted docset has no search
+// index.
 void WriteDocset(int dir, const std::string& shown, const std::optional<DocsetName>& given) {
   ReadGuideForSite();
   OpenDocset(dir, shown,
              given ? *given : DocsetNames({{DatabaseOpenedName(), std::string(GuideTitle.View())}}).front());
   WriteReadGuideSite();
   if (SiteWritten) {
-    ConsoleLine("Writing docset index");
     WriteInfoPlist();
     WriteDocsetMeta();
+    // The index may take long: an interrupt, also one that the pages took, ends the run
+    // before it or in it, and the docset has none.
+    HoldInterrupt(false);
+    ConsoleLine("Writing docset index");
     WriteSearchIndex();
   }
   FinishGuideSite();
@@ -302,6 +334,8 @@ ExitCode Build() {
   FindSources();
   OutCheckReplaceable(Options.OutFile);
   ReadLinkControl();
+  const std::size_t slash = Options.OutFile.rfind('/');
+  LockOutputPath(slash == std::string::npos ? std::string(".") : Options.OutFile.substr(0, slash + 1));
   CodeSources(Options.OutFile, encoding);
   ResolveTargets();
   WarnUnnamedSources();
@@ -365,6 +399,7 @@ void CleanUpRun() {
   ResetDocset();
   CloseOutputDir();
   ResetDatabase();
+  ReleaseOutputDirs();
 }
 
 // Runs finish (which returns the exit status, the run finished) and finishes a stop on the way.
@@ -374,8 +409,21 @@ int Finished(Finish&& finish) {
   try {
     status = finish();
   } catch (const RunStop& stop) {
-    status = FinishStopped(stop);
+    // A signal that came while the run held it ends the run as the interrupt does, whatever
+    // else stopped it since.
+    HoldInterrupt(false);
+    if (stop.What != RunStop::Interrupt && InterruptPending()) {
+      RunStop interrupt;
+      interrupt.What = RunStop::Interrupt;
+      interrupt.Signal = InterruptSignal();
+      status = FinishStopped(interrupt);
+    } else {
+      status = FinishStopped(stop);
+    }
   } catch (const std::bad_alloc&) {
+    status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
+  } catch (const std::system_error&) {
+    // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
   }
   CleanUpRun();
@@ -429,7 +477,7 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   // A process that ended before it handed its record back (a signal) has no title: the shelf
   // names it by its file.
   (void)TakeShelfRecord(end.Record, guide);
-  if (end.Status != 0) guide.End = EndShown(end.Line);
+  if (end.Status != 0) guide.End = end.Interrupted ? InterruptedLine(InterruptSignal()) : EndShown(end.Line);
   return guide;
 }
 
@@ -483,7 +531,11 @@ void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::st
 // first database, in the order given, that did not end with "Done.", 0 when all did. The
 // shelf's root keeps its list as a site's directory does, with the folder of each guide and
 // its database's path: what an earlier shelf (or site) wrote there and this one does not write
-// again goes at the end, and a guide that stays keeps its folder.
+// again goes at the end, and a guide that stays keeps its folder. The directory is locked
+// before the folders are named. An interrupt (or SIGTERM, SIGHUP) stops the guides at their
+// next page, each with its index pages; the shelf is still written once a guide has run,
+// naming those that did not, and the run then ends with it, the earlier shelf's folders and
+// files left as its list names them.
 int RunSeveral() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
@@ -514,25 +566,43 @@ int RunSeveral() {
   }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
+  std::vector<bool> ended(operands.size(), false);
   std::size_t done = 0;
-  RunWorkers(
+  const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
         return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
+        ended[k] = true;
         if (mode == RunMode::Html) {
           NoteShelfFolder(ShelfList, folders[k], keys[k]);
           guides[k] = ShelfGuideOf(operands[k], folders[k], end);
         }
-        if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
-        ConsoleLine(GuidesDoneLine(++done, operands.size()));
+        // Once the run itself is stopping, nothing more is written on standard output.
+        if (!end.Interrupted && !InterruptPending()) WriteGuideEnd(operands[k], end.Line);
+        if (!InterruptPending()) ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
-  if (mode == RunMode::Html) {
-    ConsoleLine("Writing shelf page");
+  // A run stopped before any guide started has changed nothing: an earlier shelf stays as it
+  // was.
+  const bool anyRan = std::find(ended.begin(), ended.end(), true) != ended.end();
+  if (mode == RunMode::Html && (signal == 0 || anyRan)) {
+    if (signal == 0) ConsoleLine("Writing shelf page");
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+      if (ended[k]) continue;
+      WorkerEnd never;
+      never.Status = InterruptStatus;
+      never.Interrupted = true;
+      guides[k] = ShelfGuideOf(operands[k], folders[k], never);
+    }
     WriteShelf(OutputDir, outName, guides, ShelfList);
-    ShelfList.Finish();
+    // A shelf that was stopped keeps the earlier folders of the guides that did not run.
+    if (signal == 0) ShelfList.Finish();
+  }
+  if (signal != 0) {
+    HoldInterrupt(false);
+    StopInterrupted(signal);
   }
   for (const int status : statuses) {
     if (status != 0) return status;
@@ -541,6 +611,18 @@ int RunSeveral() {
 }
 
 }  // namespace
+
+void EndLikeSignal(int status) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    if (status != 128 + signal) continue;
+    (void)std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    (void)std::raise(signal);
+  }
+}
 
 int KivraRun(const std::vector<std::string>& params) {
   ResetRun();

@@ -8,8 +8,12 @@
 namespace kivra {
 
 // One whole run over params (the parameters after the program name); returns the exit
-// status. Every table starts from its start values, so a run can follow another.
+// status. Every table starts from its start values, so a run can follow another. A run that
+// SIGTERM or SIGHUP ended returns 128 + the signal, which EndLikeSignal then ends the process by.
 int KivraRun(const std::vector<std::string>& params);
+// The process ends by the signal that ended its run (status 128 + SIGTERM or SIGHUP), as a
+// process that the signal ended; for any other status this returns.
+void EndLikeSignal(int status);
 // Puts every table of every layer back to its start values.
 void ResetRun();
 

@@ -115,7 +115,7 @@ void PutScrambled(const unsigned char* from, std::size_t size) {
 void StopWriting() {
   if (!Writing) return;
   Writing = false;
-  OutDropBeside(GuideOut);
+  OutDiscard(GuideOut);
   std::vector<Patch>().swap(Patches);
 }
 
@@ -372,7 +372,7 @@ void ResetGuideCoder() {
   GuideOut.IsOpen = false;
   GuideOut.Used = 0;
   GuideOut.Fd = -1;
-  GuideOut.TempPath.clear();
+  GuideOut.File.Temp.clear();
   Writing = false;
   Written = 0;
   Text = SourceText{};
@@ -393,7 +393,7 @@ void CodeSources(const std::string& outPath, TextEncoding encoding) {
   Written = GuideHeaderSize;
   for (const LinkMenu& menu : LinkMenus) Written += static_cast<std::int64_t>(StrucHeaderSize + menu.BodySize);
   if (BuildErrors == 0) {
-    OutCreateBeside(GuideOut, outPath, GuideBuffer);
+    OutCreatePath(GuideOut, outPath, GuideBuffer);
     Writing = true;
     WriteHeader();
     for (const LinkMenu& menu : LinkMenus) WriteMenu(menu);
@@ -431,7 +431,7 @@ void FinishGuide() {
     CheckInterrupt();
     OutWriteAt(GuideOut, p.At, std::string_view(reinterpret_cast<const char*>(bytes), LongSize));
   }
-  OutCloseInto(GuideOut);
+  OutClose(GuideOut);
 }
 
 }  // namespace kivra

@@ -9,6 +9,7 @@
 
 #include "index/file_list.h"
 #include "io/console.h"
+#include "io/threads.h"
 #include "io/format.h"
 #include "io/messages.h"
 #include "io/outputs.h"
@@ -351,9 +352,17 @@ std::string PlanNote;
 bool ListWritten = false;
 bool IndexPageWritten = false;
 
+// The sort, and the pages of the list with the plan's note: the sorter's work, on its thread or
+// on the run's.
+void SortAndList();
+
 void WriteEntriesPages(const std::string& noteHtml) {
   StartSortingEntries();
-  Sorter.join();
+  if (Sorter.joinable()) {
+    Sorter.join();
+  } else {
+    SortAndList();
+  }
   if (SortFailed) throw std::bad_alloc();
   if (!ListWritten || noteHtml != PlanNote) WriteListPages(IndexOut, Sorted, noteHtml);
 }
@@ -399,26 +408,30 @@ void StartSortingEntries() {
   ListFiles.clear();
   // The file pages have met no stop yet: the note is the plan's.
   PlanNote = IncompleteNote();
-  Sorter = std::thread([] {
-    try {
-      Sorted = AllListed();
-    } catch (const std::bad_alloc&) {
-      SortFailed = true;
-      return;
-    }
-    try {
-      WriteListPages(ListOut, Sorted, PlanNote);
-      ListWritten = true;
-    } catch (...) {
-      // A failure here is met again where the pages are written once more; a file begun is
-      // not whole, and goes.
-      if (ListOut.IsOpen) {
-        OutDiscard(ListOut);
-        RemoveSiteFile(ListFiles.back());
-      }
-    }
-  });
+  // Without a thread, the sort waits for the index pages.
+  (void)StartThread(Sorter, SortAndList);
 }
+
+namespace {
+
+void SortAndList() {
+  try {
+    Sorted = AllListed();
+  } catch (const std::bad_alloc&) {
+    SortFailed = true;
+    return;
+  }
+  try {
+    WriteListPages(ListOut, Sorted, PlanNote);
+    ListWritten = true;
+  } catch (...) {
+    // A failure here is met again where the pages are written once more; a file begun is
+    // not whole, and goes (its name keeps what it held).
+    if (ListOut.IsOpen) OutDiscard(ListOut);
+  }
+}
+
+}  // namespace
 
 // The thread of the list ends, soon when it is still at work.
 void JoinSorter() {

@@ -31,17 +31,22 @@ bool PlaceUtf8 = false;
 WrittenList* PlaceList = nullptr;
 
 // The files that no output may replace: the database, or every database of a run over several,
-// or the sources of a build; each with what it is, as a refusal names it.
+// or the sources of a build; each with what it is, as a refusal names it. Builds on threads of
+// their own protect their sources at once: the list changes under its lock.
 struct Identity {
   dev_t Dev;
   ino_t Ino;
-  const char* What;
+  const char* What;  // as the first to protect it named it
+  std::uint32_t Holds;  // how many protect it
 };
 std::vector<Identity> Protected;
+std::mutex ProtectedLock;
 
-const Identity* ProtectedAs(const struct stat& st) {
+// What the protected file st is; nullptr when it is none.
+const char* ProtectedAs(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
   for (const Identity& p : Protected) {
-    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return &p;
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return p.What;
   }
   return nullptr;
 }
@@ -50,13 +55,15 @@ bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
 
 // Refuses a name in dir that is a protected file (as it stands, or through a link) with error 5.
 void RefuseProtected(int dir, const std::string& name, const struct stat& lst, const std::string& shown) {
-  const Identity* p = ProtectedAs(lst);
+  const char* what = ProtectedAs(lst);
   struct stat st {};
-  if (p == nullptr && ::fstatat(dir, name.c_str(), &st, 0) == 0) p = ProtectedAs(st);
-  if (p != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + p->What);
+  if (what == nullptr && ::fstatat(dir, name.c_str(), &st, 0) == 0) what = ProtectedAs(st);
+  if (what != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + what);
 }
 
-// The streams of OutCreateBeside, whose files go when a run ends before they are in place.
+// The streams of OutCreateBeside, whose files go when a run ends before they are in place;
+// each leaves the list once its file is put in place or removed. It changes under
+// OpenOutsLock.
 std::vector<TextOut*> Besides;
 // The temporary names tried before a creation beside a name gives up.
 constexpr unsigned MaxTempNames = 9999;
@@ -209,10 +216,34 @@ void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const 
 }
 
 void OutProtect(const struct stat& st, const char* what) {
-  if (!IsProtected(st)) Protected.push_back(Identity{st.st_dev, st.st_ino, what});
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  for (Identity& p : Protected) {
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) {
+      ++p.Holds;
+      return;
+    }
+  }
+  Protected.push_back(Identity{st.st_dev, st.st_ino, what, 1});
 }
 
-void OutUnprotect() { std::vector<Identity>().swap(Protected); }
+void OutUnprotect() {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  std::vector<Identity>().swap(Protected);
+}
+
+OutProtections::~OutProtections() {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  for (const struct stat& st : held_) {
+    const auto p = std::find_if(Protected.begin(), Protected.end(),
+                                [&st](const Identity& i) { return st.st_dev == i.Dev && st.st_ino == i.Ino; });
+    if (p != Protected.end() && --p->Holds == 0) Protected.erase(p);
+  }
+}
+
+void OutProtections::Add(const struct stat& st, const char* what) {
+  OutProtect(st, what);
+  held_.push_back(st);
+}
 
 int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
   for (int attempt = 0;; ++attempt) {
@@ -254,7 +285,10 @@ void OutCheckReplaceable(const std::string& path) {
 
 void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize) {
   OutCheckReplaceable(path);
-  Besides.push_back(&out);
+  {
+    const std::lock_guard<std::mutex> lock(OpenOutsLock);
+    Besides.push_back(&out);
+  }
   out.FinalPath = path;
   // path.PID.K for the first K that no name holds: made anew (never opened through a link
   // planted under it), with the mode every new file gets.
@@ -285,6 +319,16 @@ void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes) {
   }
 }
 
+namespace {
+
+// A stream of OutCreateBeside whose file is in place or gone.
+void LeaveBesides(TextOut& out) {
+  const std::lock_guard<std::mutex> lock(OpenOutsLock);
+  Besides.erase(std::remove(Besides.begin(), Besides.end(), &out), Besides.end());
+}
+
+}  // namespace
+
 void OutDropBeside(TextOut& out) {
   if (out.IsOpen) {
     out.IsOpen = false;
@@ -295,6 +339,7 @@ void OutDropBeside(TextOut& out) {
   }
   if (!out.TempPath.empty()) (void)::unlink(out.TempPath.c_str());
   out.TempPath.clear();
+  LeaveBesides(out);
 }
 
 void OutCloseInto(TextOut& out) {
@@ -302,6 +347,7 @@ void OutCloseInto(TextOut& out) {
   OutCheckReplaceable(out.FinalPath);
   if (::rename(out.TempPath.c_str(), out.FinalPath.c_str()) != 0) IoFail(errno, "rename", out.FinalPath);
   out.TempPath.clear();
+  LeaveBesides(out);
 }
 
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
@@ -420,6 +466,7 @@ void DiscardOpenOuts() {
     out->Used = 0;
     out = nullptr;
   }
+  const std::lock_guard<std::mutex> lock(OpenOutsLock);
   for (TextOut* out : Besides) {
     if (!out->TempPath.empty()) (void)::unlink(out->TempPath.c_str());
     out->TempPath.clear();

@@ -105,9 +105,9 @@ class GuideCoder {
   bool Writing = false;
   std::int64_t Written = 0;  // the bytes of the database written so far
 
-  SourceText Text;                    // the source file read last
-  std::vector<unsigned char> MenuWork;  // a menu's structure, header and body
-  std::vector<unsigned char> ShortBody;  // the body of the file's short structure
+  SourceText Text;                       // the source file read last
+  std::vector<unsigned char> MenuWork;    // a menu's structure, header and body
+  std::vector<unsigned char> ShortBody;   // the body of the file's short structure
   std::vector<unsigned char> LongsOut;   // the file's long structures, headers and bodies
   std::vector<std::int32_t> FileLongs;   // their offsets
   std::vector<ItemAt> FileItems;

@@ -51,7 +51,7 @@ std::string EndText(ExitCode code, std::uint16_t strucId) {
 
 }  // namespace
 
-int FinishRun(ExitCode code, std::uint16_t strucId) {
+int FinishRun(ExitCode code, std::uint16_t strucId, std::string_view refusal) {
   // Whatever way the run ends, the text written so far reaches its file.
   FlushOpenOuts();
   if (code == CodeDone || code >= CodeNotDatabase) {
@@ -69,7 +69,7 @@ int FinishRun(ExitCode code, std::uint16_t strucId) {
   if (code == CodeInputError) {
     StandardErrorLine({{OpenFailureLead},
                        {DatabasePath, TextKind::Name},
-                       {OpenFailureTail(DatabaseRefusal())}});
+                       {OpenFailureTail(refusal)}});
   }
   // The option that made the line unusable is named on standard error, under /Q too.
   if (code == CodeUsage && Options.Fault != ArgumentFault::None) {

@@ -3,16 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "io/stop.h"
 
 namespace kivra {
 
 // Finishes a run that ended with code (the end of the run order, or a fault that a pass
-// found; strucId is the id that code 12 names): the database and the console closed, the
-// file table saved into the report on a damaged database, the message and "Aborted." on
-// standard output. Returns the exit status. A failure on the way is thrown as a RunStop.
-int FinishRun(ExitCode code, std::uint16_t strucId = 0);
+// found; strucId is the id that code 12 names; refusal is why the input can't be had, for
+// code 4): the database and the console closed, the file table saved into the report on a
+// damaged database, the message and "Aborted." on standard output. Returns the exit status. A
+// failure on the way is thrown as a RunStop.
+int FinishRun(ExitCode code, std::uint16_t strucId = 0, std::string_view refusal = {});
 // Finishes a run over several databases, each of which showed its own end: the console
 // closed; returns status.
 int FinishSeveral(int status);

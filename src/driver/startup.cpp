@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "assembler/build.h"
 #include "driver/options.h"
 #include "driver/run_end.h"
 #include "index/file_list.h"
@@ -33,7 +34,6 @@
 #include "driver/web_reader.h"
 #include "driver/workers.h"
 #include "io/messages.h"
-#include "writers/build/build.h"
 #include "writers/docset/docset.h"
 #include "writers/docset/docset_name.h"
 #include "writers/shelf/folder_names.h"
@@ -105,7 +105,6 @@ void ResetRun() {
   ResetScreen();
   ResetShelf();
   ResetDocset();
-  ResetBuild();
 }
 
 void OverwriteWarning() {
@@ -320,29 +319,25 @@ std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& opera
 
 // The build: the link control file, then the source files beside it, each read once and coded
 // into the database as it is written; a database is put in place only from sources without
-// errors. The interrupt ends a build under --quiet too.
-ExitCode Build() {
+// errors. The interrupt ends a build under --quiet too. refusal: why the link control file
+// can't be had.
+ExitCode Build(std::string& refusal) {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
-  OpenFaultOut(Options.Quiet);
-  if (!OpenLinkControl(DatabasePath)) return CodeInputError;
-  const TextEncoding encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
-                                : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
-                                                                            : TextEncoding::Detect;
-  // A file that is no link control file at all is told as what it is, and nothing more.
-  if (!LoadLinkControl(encoding)) return CodeBadSources;
-  FindSources();
-  OutCheckReplaceable(Options.OutFile);
-  ReadLinkControl();
-  const std::size_t slash = Options.OutFile.rfind('/');
-  LockOutputPath(slash == std::string::npos ? std::string(".") : Options.OutFile.substr(0, slash + 1));
-  CodeSources(Options.OutFile, encoding);
-  ResolveTargets();
-  WarnUnnamedSources();
-  EndFaults();
-  if (BuildErrors > 0) return CodeBadSources;
-  FinishGuide();
-  return CodeDone;
+  BuildSettings settings;
+  settings.LinkFile = DatabasePath;
+  settings.OutFile = Options.OutFile;
+  settings.Encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
+                      : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
+                                                                  : TextEncoding::Detect;
+  settings.Quiet = Options.Quiet;
+  BuildOutcome built = BuildGuide(settings);
+  switch (built.Ended) {
+    case BuildOutcome::End::Built: return CodeDone;
+    case BuildOutcome::End::NoLinkControl: refusal = std::move(built.Refusal); return CodeInputError;
+    case BuildOutcome::End::BadSources: break;
+  }
+  return CodeBadSources;
 }
 
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
@@ -370,8 +365,9 @@ ExitCode WriteWebFiles() {
   return CodeDone;
 }
 
-// The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
-ExitCode Run() {
+// The run order of one database. Returns the code the run ends with (and for a build's link
+// control file that can't be had, why); a stop on the way is thrown.
+ExitCode Run(std::string& buildRefusal) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
@@ -379,7 +375,7 @@ ExitCode Run() {
     case RunMode::Html: return Export();
     case RunMode::Docset: return Docset();
     case RunMode::Sources: return WriteUtf8Sources();
-    case RunMode::Build: return Build();
+    case RunMode::Build: return Build(buildRefusal);
     case RunMode::View: return View();
     case RunMode::Web: return WriteWebFiles();
     case RunMode::Disassemble:
@@ -456,7 +452,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
         FinishGuideSite();
       }
     }
-    return FinishRun(code);
+    return FinishRun(code, 0, DatabaseRefusal());
   });
   if (mode == RunMode::Html) {
     ShelfGuide guide;
@@ -629,7 +625,10 @@ int KivraRun(const std::vector<std::string>& params) {
   IgnoreFileSizeSignal();
   return Finished([&] {
     ParseCommandLine(params);
-    return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(Run());
+    if (SeveralDatabases()) return FinishSeveral(RunSeveral());
+    std::string buildRefusal;
+    const ExitCode code = Run(buildRefusal);
+    return FinishRun(code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal());
   });
 }
 

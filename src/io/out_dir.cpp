@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ struct HeldDir {
   pid_t Owner;
 };
 std::vector<HeldDir> Held;
+std::mutex HeldLock;
 
 // The wait between looks at a lock that another run holds, growing to its most.
 constexpr long FirstWaitNs = 1000L * 1000;
@@ -84,6 +86,9 @@ int OpenOutputDir(const std::string& path) {
 }
 
 void LockOutputDir(int dir, const std::string& shown) {
+  // Runs on several threads of one process (two builds at once) share the list of the
+  // directories held: a directory is locked once, by the first of them.
+  const std::lock_guard<std::mutex> hold(HeldLock);
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) IoFail(errno, "open", shown);
   struct stat st {};
@@ -125,6 +130,7 @@ void LockOutputPath(const std::string& path) {
 }
 
 void ReleaseOutputDirs() {
+  const std::lock_guard<std::mutex> hold(HeldLock);
   const pid_t self = ::getpid();
   std::vector<HeldDir> inherited;
   for (const HeldDir& h : Held) {

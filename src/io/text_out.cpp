@@ -33,17 +33,22 @@ bool PlaceUtf8 = false;
 WrittenList* PlaceList = nullptr;
 
 // The files that no output may replace: the database, or every database of a run over several,
-// or the sources of a build; each with what it is, as a refusal names it.
+// or the sources of a build; each with what it is, as a refusal names it. Builds on threads of
+// their own protect their sources at once: the list changes under its lock.
 struct Identity {
   dev_t Dev;
   ino_t Ino;
-  const char* What;
+  const char* What;  // as the first to protect it named it
+  std::uint32_t Holds;  // how many protect it
 };
 std::vector<Identity> Protected;
+std::mutex ProtectedLock;
 
-const Identity* ProtectedAs(const struct stat& st) {
+// What the protected file st is; nullptr when it is none.
+const char* ProtectedAs(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
   for (const Identity& p : Protected) {
-    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return &p;
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return p.What;
   }
   return nullptr;
 }
@@ -52,10 +57,10 @@ bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
 
 // Refuses a name in dir that is a protected file (as it stands, or through a link) with error 5.
 void RefuseProtected(int dir, const std::string& name, const struct stat& lst, const std::string& shown) {
-  const Identity* p = ProtectedAs(lst);
+  const char* what = ProtectedAs(lst);
   struct stat st {};
-  if (p == nullptr && S_ISLNK(lst.st_mode) && ::fstatat(dir, name.c_str(), &st, 0) == 0) p = ProtectedAs(st);
-  if (p != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + p->What);
+  if (what == nullptr && S_ISLNK(lst.st_mode) && ::fstatat(dir, name.c_str(), &st, 0) == 0) what = ProtectedAs(st);
+  if (what != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + what);
 }
 
 // Looks at what stands under the name a file is to take: nothing (false), or something that
@@ -286,10 +291,34 @@ void OutDropFd(OutFile& file, int fd) {
 }
 
 void OutProtect(const struct stat& st, const char* what) {
-  if (!IsProtected(st)) Protected.push_back(Identity{st.st_dev, st.st_ino, what});
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  for (Identity& p : Protected) {
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) {
+      ++p.Holds;
+      return;
+    }
+  }
+  Protected.push_back(Identity{st.st_dev, st.st_ino, what, 1});
 }
 
-void OutUnprotect() { std::vector<Identity>().swap(Protected); }
+void OutUnprotect() {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  std::vector<Identity>().swap(Protected);
+}
+
+OutProtections::~OutProtections() {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  for (const struct stat& st : held_) {
+    const auto p = std::find_if(Protected.begin(), Protected.end(),
+                                [&st](const Identity& i) { return st.st_dev == i.Dev && st.st_ino == i.Ino; });
+    if (p != Protected.end() && --p->Holds == 0) Protected.erase(p);
+  }
+}
+
+void OutProtections::Add(const struct stat& st, const char* what) {
+  OutProtect(st, what);
+  held_.push_back(st);
+}
 
 int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
   for (int attempt = 0;; ++attempt) {

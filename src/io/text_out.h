@@ -100,6 +100,20 @@ void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes);
 // it is ("the database") is named when an output is refused.
 void OutProtect(const struct stat& st, const char* what = "the database");
 void OutUnprotect();
+// Protections that end with the value: each file added is protected as OutProtect does, until
+// the value goes (unless something else protects it too). A build protects its sources so,
+// for as long as it runs.
+class OutProtections {
+ public:
+  OutProtections() = default;
+  ~OutProtections();
+  OutProtections(const OutProtections&) = delete;
+  OutProtections& operator=(const OutProtections&) = delete;
+  void Add(const struct stat& st, const char* what);
+
+ private:
+  std::vector<struct stat> held_;
+};
 // Makes the directory name in dir, or takes the directory that is there, and opens it; the
 // temporary files that runs which no longer exist left there go. A name taken by anything
 // else is never followed: a symbolic link, a FIFO, a socket or a device is removed and the

@@ -108,20 +108,14 @@ std::string FindWithoutCase(const std::string& path, int& matches) {
   return matches == 1 ? dir + found : std::string();
 }
 
-// Notes why no database can be had; false.
-bool Refuse(std::string_view reason) {
-  Refusal = reason;
-  return false;
-}
-
 // Why the open of name failed with err: what the name is, when it is no regular file (a
 // socket can't be opened at all), else the system's message.
-bool RefuseOpen(const std::string& name, int err) {
+std::string_view OpenRefusal(const std::string& name, int err) {
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return Refuse(S_ISDIR(st.st_mode) ? ReasonDirectory : ReasonNotRegular);
+    return S_ISDIR(st.st_mode) ? ReasonDirectory : ReasonNotRegular;
   }
-  return Refuse(std::strerror(err));
+  return std::strerror(err);
 }
 
 }  // namespace
@@ -143,31 +137,49 @@ void ResetDatabase() {
   Expected = 0;
 }
 
-bool DatabaseOpen(const std::string& path) {
-  Refusal.clear();
-  if (path.empty()) return Refuse(std::strerror(ENOENT));
-  BytesRead = 0;
+bool FindDatabaseFile(const std::string& path, FoundFile& found) {
+  found = FoundFile{};
+  const auto refuse = [&found](std::string_view reason) {
+    found.Refusal = reason;
+    return false;
+  };
+  if (path.empty()) return refuse(std::strerror(ENOENT));
   // O_NONBLOCK keeps a FIFO from holding the run; it is refused below anyway.
-  OpenedName = path;
+  found.Name = path;
   int fd = OpenReadOnly(path);
   if (fd < 0 && errno == ENOENT) {
     int matches = 0;
-    OpenedName = FindWithoutCase(path, matches);
-    if (OpenedName.empty()) return Refuse(matches > 1 ? ReasonSeveralMatch : std::strerror(ENOENT));
-    fd = OpenReadOnly(OpenedName);
+    found.Name = FindWithoutCase(path, matches);
+    if (found.Name.empty()) return refuse(matches > 1 ? ReasonSeveralMatch : std::strerror(ENOENT));
+    fd = OpenReadOnly(found.Name);
   }
-  if (fd < 0) return RefuseOpen(OpenedName, errno);
+  if (fd < 0) return refuse(OpenRefusal(found.Name, errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     (void)::close(fd);
-    IoFail(err, "size", OpenedName);
+    IoFail(err, "size", found.Name);
   }
   if (!S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
     (void)::close(fd);
-    return Refuse(S_ISDIR(st.st_mode) ? ReasonDirectory : !S_ISREG(st.st_mode) ? ReasonNotRegular : ReasonTooLarge);
+    return refuse(S_ISDIR(st.st_mode) ? ReasonDirectory : !S_ISREG(st.st_mode) ? ReasonNotRegular : ReasonTooLarge);
   }
-  Fd = fd;
+  found.Fd = fd;
+  found.Identity = st;
+  return true;
+}
+
+bool DatabaseOpen(const std::string& path) {
+  FoundFile found;
+  const bool opened = FindDatabaseFile(path, found);
+  Refusal = std::move(found.Refusal);
+  // No name at all leaves the name opened last as it was.
+  if (path.empty()) return false;
+  BytesRead = 0;
+  OpenedName = std::move(found.Name);
+  if (!opened) return false;
+  const struct stat& st = found.Identity;
+  Fd = found.Fd;
   Identity = st;
   DatabaseSize = static_cast<std::int32_t>(st.st_size);
   End = DatabaseSize;

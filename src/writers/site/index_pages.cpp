@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/file_list.h"
+#include "io/ascii_case.h"
 #include "io/console.h"
 #include "io/threads.h"
 #include "io/format.h"
@@ -49,8 +50,6 @@ Listed ListedOf(std::uint32_t k) {
   return Listed{EntryText(e), e.Page, e.Section};
 }
 
-char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // How one of them sorts: the first eight bytes of its text past the blanks that begin it,
 // uppercased, the first the highest (zeros past its end), and its number. Kept small, since
 // there is one for every entry of the guide.
@@ -67,7 +66,7 @@ Ordered OrderOf(std::uint32_t k) {
   const auto blanks = static_cast<std::uint16_t>(LeadingBlanks(all));
   const std::string_view text = all.substr(blanks);
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < text.size() ? static_cast<unsigned char>(AsciiUpper(text[i])) : 0u);
   return Ordered{key, k, blanks};
 }
 
@@ -79,8 +78,8 @@ bool OrderedBefore(const Ordered& a, const Ordered& b) {
   const std::string_view y = SortText(b);
   const std::size_t n = x.size() < y.size() ? x.size() : y.size();
   for (std::size_t i = 8; i < n; ++i) {
-    const auto cx = static_cast<unsigned char>(UpperByte(x[i]));
-    const auto cy = static_cast<unsigned char>(UpperByte(y[i]));
+    const auto cx = static_cast<unsigned char>(AsciiUpper(x[i]));
+    const auto cy = static_cast<unsigned char>(AsciiUpper(y[i]));
     if (cx != cy) return cx < cy;
   }
   if (x.size() != y.size()) return x.size() < y.size();

@@ -2,7 +2,11 @@
 // database once, from its first byte to its last, and writes the bytes that a full run wrote,
 // file by file under the same names, each with one write into a file created anew.
 //
-// Usage: bench_floor DATABASE REFERENCE_DIR OUTPUT_DIR
+// Usage: bench_floor DATABASE REFERENCE_DIR OUTPUT_DIR [--renamed]
+//
+// With --renamed each file goes whole or not at all, as kivra writes it: under a temporary name
+// beside its own, its name looked at before and after, then renamed over it; so the two floors
+// side by side give the cost of the renames alone.
 //
 // The reference files (the output of a full run) are loaded into memory before the clock
 // starts, so the floor pays for nothing but the database read and the writes. The clock runs
@@ -61,8 +65,9 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_floor DATABASE REFERENCE_DIR OUTPUT_DIR\n");
+  const bool renamed = argc == 5 && std::strcmp(argv[4], "--renamed") == 0;
+  if (argc != 4 && !renamed) {
+    std::fprintf(stderr, "usage: bench_floor DATABASE REFERENCE_DIR OUTPUT_DIR [--renamed]\n");
     return 2;
   }
   char resolved[PATH_MAX];
@@ -97,11 +102,21 @@ int main(int argc, char** argv) {
     total += static_cast<unsigned long long>(n);
   }
   close(in);
+  const std::string temp = ".floor-" + std::to_string(getpid()) + ".tmp";
   for (const auto& [name, data] : files) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("create", name);
-    WriteAll(fd, data.data(), data.size(), name);
-    if (close(fd) != 0) Fail("close", name);
+    struct stat st {};
+    if (renamed) (void)fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    const std::string& made = renamed ? temp : name;
+    const int fd = renamed ? open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                           : open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Fail("create", made);
+    WriteAll(fd, data.data(), data.size(), made);
+    if (renamed && fstat(fd, &st) != 0) Fail("stat", made);
+    if (close(fd) != 0) Fail("close", made);
+    if (renamed) {
+      (void)fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+      if (rename(made.c_str(), name.c_str()) != 0) Fail("rename", name);
+    }
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
 

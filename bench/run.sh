@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark: for each database size, a full run, a report-only run (/R), the export
 # (--html), the docset (--docset), the UTF-8 sources (--sources), the build of the full run's
-# sources (--build) and the floor, side by side, several times each and interleaved, every one
-# in a fresh directory. Prints a Markdown table of median wall times, ratios to the floor, time
-# per MB and peak memory, and for each size the export's and the build's time and memory beside
+# sources (--build) and the floor (plain, and with each file renamed into place), side by
+# side, several times each and interleaved, every one in a fresh directory. Prints a
+# Markdown table of median wall times, ratios to the floor, time per MB and peak memory, and
+# for each size the export's and the build's time and memory beside
 # the full run's, and the docset's beside the export's. Then a shelf: many guides exported at
 # once (--html with several databases), against each alone. Then the terminal reader's open:
 # the bench guide of 256 MB against the sample, which must take at most twice the sample's time
@@ -37,7 +38,9 @@
 #   writes the bytes that the full run wrote (loaded from a reference full run before its
 #   clock starts), under the same names, one write per file created anew, so into the same
 #   number of files. It times its own work, leaving out the start of a process, which the
-#   measured runs pay: the ratios err against kivra.
+#   measured runs pay: the ratios err against kivra. Its second row writes each file as kivra
+#   does, whole or not at all (under a temporary name, then renamed over its name): the two
+#   rows side by side give the cost of the renames alone.
 # - One reference full run per size comes first (it also warms the page cache); every later
 #   full run must write the same bytes, or the script stops; so must every export and docset
 #   the first of its kind. The builds read the reference run's sources and write one database,
@@ -181,8 +184,8 @@ for mb in $sizes; do
   : >"$work/docset.ns"; : >"$work/docset.kb"
   : >"$work/sources.ns"; : >"$work/sources.kb"
   : >"$work/build.ns"; : >"$work/build.kb"
-  : >"$work/floor.ns"
-  kinds=(full report export docset sources build floor)
+  : >"$work/floor.ns"; : >"$work/renamed.ns"
+  kinds=(full report export docset sources build floor renamed)
   for ((i = 0; i < reps; i++)); do
     # The order turns from round to round, so that no kind always follows the same other.
     for ((k = 0; k < ${#kinds[@]}; k++)); do
@@ -214,6 +217,11 @@ for mb in $sizes; do
           read -r ns _ < <("$floor" "$db" "$ref" "$work/$name")
           kb=""
           ;;
+        renamed)
+          mkdir "$work/$name"
+          read -r ns _ < <("$floor" "$db" "$ref" "$work/$name" --renamed)
+          kb=""
+          ;;
       esac
       rm -rf "${work:?}/$name"
       echo "$ns" >>"$work/$kind.ns"
@@ -223,9 +231,9 @@ for mb in $sizes; do
   rm -rf "$ref" "$site" "$docset" "$built"
 
   f_ns=$(median <"$work/floor.ns")
-  for kind in full report export docset sources build floor; do
+  for kind in full report export docset sources build floor renamed; do
     ns=$(median <"$work/$kind.ns")
-    if [[ $kind == floor ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
+    if [[ $kind == floor || $kind == renamed ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
     case $kind in
       full) label="full run" ;;
       report) label="report only (/R)" ;;
@@ -234,6 +242,7 @@ for mb in $sizes; do
       sources) label="UTF-8 sources (--sources)" ;;
       build) label="build (--build)" ;;
       floor) label="floor" ;;
+      renamed) label="floor, each file renamed into place" ;;
     esac
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
       -v sfiles="$site_files" -v swritten="$site_written" \

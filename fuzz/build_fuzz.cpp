@@ -1,7 +1,7 @@
 // libFuzzer target of the build: the input bytes are the sources of a guide, cut at NUL bytes
 // into the link control file FUZZ.LCF and the source files FUZZ001.ASC, FUZZ002.ASC, ... (at
-// most 16 of them). Each input is built in this process, and a database built is taken apart
-// again by a full run. After every run the invariants below are checked; a violation traps, so
+// most 16 of them). Each input is built in this process (by the build's own entry, which tells
+// what it found), and a database built is taken apart again by a full run. After every run the invariants below are checked; a violation traps, so
 // libFuzzer keeps the input as a finding:
 //   - the build ends with "Done." (0) or with faults in the sources (65), or out of memory;
 //   - it leaves the sources as they were and writes nothing but OUT.NG, and that only when it
@@ -31,15 +31,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "assembler/build.h"
 #include "driver/startup.h"
 #include "fuzz_kit.h"
-#include "writers/build/build_faults.h"
+#include "io/stop.h"
 
 namespace {
 
@@ -80,16 +82,48 @@ std::string Num3(std::size_t n) {
   return buf;
 }
 
-// A run in this process, checked to leave its descriptors and the directories around it alone.
-int Run(const std::vector<std::string>& params) {
+// What run() returns, from a run in this process, checked to leave its descriptors and the
+// directories around it alone.
+template <typename Run>
+int Checked(Run&& run) {
   const int fds = OpenDescriptors();
   const int savedErr = ::dup(STDERR_FILENO);
   if (savedErr < 0 || ::dup2(NullFd, STDERR_FILENO) < 0) Violation("standard error can't be pointed at /dev/null");
-  const int status = kivra::KivraRun(params);
+  const int status = run();
   if (::dup2(savedErr, STDERR_FILENO) < 0 || ::close(savedErr) != 0) Violation("standard error can't be restored");
   Check(OpenDescriptors() == fds, "a descriptor was left open");
   Check(Entries(ParentDir) == std::vector<std::string>{"run"}, "something was made outside the run directory");
   return status;
+}
+
+int Run(const std::vector<std::string>& params) {
+  return Checked([&] { return kivra::KivraRun(params); });
+}
+
+// The build of FUZZ.LCF into OUT.NG, quiet, by the build's own entry: the status a run of it
+// ends with (0, 65 for faults in the sources, 203 out of memory; 4 when the link control file
+// can't be had, -1 for a failure to read or write), and what the build found.
+int Build(kivra::BuildOutcome& outcome) {
+  return Checked([&] {
+    try {
+      kivra::BuildSettings settings;
+      settings.LinkFile = "FUZZ.LCF";
+      settings.OutFile = "OUT.NG";
+      settings.Quiet = true;
+      settings.Progress = false;
+      outcome = kivra::BuildGuide(settings);
+    } catch (const std::bad_alloc&) {
+      return 203;
+    } catch (const kivra::RunStop&) {
+      return -1;
+    }
+    switch (outcome.Ended) {
+      case kivra::BuildOutcome::End::Built: return 0;
+      case kivra::BuildOutcome::End::BadSources: return 65;
+      case kivra::BuildOutcome::End::NoLinkControl: break;
+    }
+    return 4;
+  });
 }
 
 std::size_t Count(const std::string& text, std::string_view what) {
@@ -121,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 1; k < parts.size(); ++k) sources["FUZZ" + Num3(k) + ".ASC"] = std::string(parts[k]);
   for (const auto& [name, bytes] : sources) WriteFile(name, bytes, "a source can't be written");
 
-  const int status = Run({"--build", "--quiet", "-o", "OUT.NG", "FUZZ.LCF"});
+  kivra::BuildOutcome outcome;
+  const int status = Build(outcome);
   Check(status == 0 || status == 65 || status == 203, "a build ended with a status no sources may give");
   std::map<std::string, std::string> files = Files();
   const auto built = files.find("OUT.NG");
@@ -130,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(files == sources, "the sources changed, or a build left another file");
   if (status != 0) return 0;
 
-  const std::uint32_t nowhere = kivra::SeeAlsoNowhere;
-  const bool skips = kivra::FirstItemSkips;
+  const std::uint32_t nowhere = outcome.SeeAlsoNowhere;
+  const bool skips = outcome.FirstItemSkips;
   const int full = Run({"OUT.NG", "/Q"});
   Check(full == 0 || full == 203, "a database built does not run through the full run");
   if (full != 0) return 0;

@@ -318,10 +318,11 @@ Outcome RunOnce(Mode mode, const std::vector<std::string>& params, const std::ui
     Check(sources[k] == k + 1, "the source files are not numbered 1..k");
   }
   out.sources = static_cast<std::uint32_t>(sources.size());
-  if (out.status == 5 || out.status == 8 || out.status == 9 || out.status == 12 || out.status == 13) {
+  if (out.status == 8 || out.status == 9 || out.status == 12 || out.status == 13) {
     Check(has(Base + ".RPT"), "a run stopped on a damaged database without its report");
   }
-  if (out.status == 5) Check(out.files.at(Base + ".RPT").empty(), "the report of a file that is no database is not empty");
+  // A file that is no database, or whose header can't be read whole, leaves no report.
+  if (out.status == 5 || out.status == 100) Check(!has(Base + ".RPT"), "a file that is no database left a report");
   if (mode == Mode::Full && out.status == 0) {
     Check(has(Base + ".RPT") && has(Base + ".LCF") && has(Base + ".MAK"), "a full run ended without all its files");
     // The make file names every source file's object: one ".NGO" each, plus the ".ASC.NGO:" rule.

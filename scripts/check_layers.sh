@@ -4,6 +4,7 @@
 #   io       texts, formatting, output streams, the console, how a run stops
 #   ngdb     the database file, its layout, the structure reader, text decoder, header, menus
 #   index    the index pass, the file list and its lookups, the summary block
+#   assembler  the build of a database from its sources (it writes with ngdb's layout)
 #   writers  the walk of the source files; a folder per family of outputs (sources, site, ...)
 #   view     the terminal reader
 #   driver   command line, start-up and run order, the end of a run, the entry
@@ -13,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=${1:-src}
 
-layers=(io ngdb index writers view driver web)
+layers=(io ngdb index assembler writers view driver web)
 rank() {
   local i
   for i in "${!layers[@]}"; do

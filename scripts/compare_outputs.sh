@@ -16,11 +16,12 @@
 # offsets the full run's file table lists (at most KIVRA_COMPARE_OFFSETS of them, spread
 # evenly) and at a few odd ones, its damaged-table row's own switches, and the export
 # (--html, the whole site directory); and, when both builds have the mode, the UTF-8 sources
-# (--sources), the docset (--docset: its SQLite index compared by its rows, as sqlite3 dumps
-# them in order) and the build (--build) of the source files this tree's full run wrote. Then
-# a shelf of several of the databases (--html with all of them). Every run has a fresh
-# directory holding only the database (the build's: the source files), standard input from
-# /dev/null, and a time limit.
+# (--sources) and the docset (--docset: its SQLite index compared by its rows, as sqlite3 dumps
+# them in order). Every run has a fresh directory holding only the database (a build: only
+# the sources it builds), standard input from /dev/null, and a time limit. When both builds
+# have --build, each builds the full run's sources and the UTF-8 sources of this tree's runs
+# (whose bytes the runs above compare), and what they write and show is compared too. Then a
+# shelf of several of the databases (--html with all of them).
 #
 # Prints a summary (databases, runs, files compared, differences) and the first differences
 # in detail; exits 0 only when there is none. Optional:
@@ -200,30 +201,48 @@ compare_run() {  # RESULT_DIR NAME RUN
   if [ "$differ" -eq 0 ]; then rm -rf "$a" "$b"; fi
 }
 
+# Runs one build of sources in a fresh directory that holds a copy of SOURCES' files.
+run_build() {  # KIVRA DIR SOURCES ARGS...
+  local kivra=$1 dir=$2 sources=$3
+  shift 3
+  mkdir -p "$dir/cwd"
+  cp -R "$sources/." "$dir/cwd/"
+  local status=0
+  (cd "$dir/cwd" && timeout "$limit" "$kivra" "$@" </dev/null >"$dir/stdout" 2>"$dir/stderr") || status=$?
+  echo "$status" >"$dir/status"
+}
+
+# The builds of a database's sources by both builds: the full run's (code page 437, CR LF) and
+# the UTF-8 sources (--sources), as this tree writes them.
+compare_builds() {  # RESULT_DIR NAME
+  local out=$1 name=$2 src=$1/sources lcf
+  mkdir -p "$src/full" "$src/utf8"
+  cp "$db/$name" "$src/full/$name"
+  (cd "$src/full" && timeout "$limit" "$kivra_this" "$name" /Q </dev/null >/dev/null 2>&1) || true
+  rm -f "$src/full/$name"
+  lcf=$(cd "$src/full" && find . -maxdepth 1 -name '*.LCF' | sort | head -1)
+  if [ -n "$lcf" ]; then
+    run_build "$kivra_base" "$out/base/build" "$src/full" --build -o BUILT.NG "${lcf#./}"
+    run_build "$kivra_this" "$out/this/build" "$src/full" --build -o BUILT.NG "${lcf#./}"
+    compare_run "$out" "$name" build
+  fi
+  cp "$db/$name" "$src/utf8/$name"
+  (cd "$src/utf8" && timeout "$limit" "$kivra_this" --sources SRC "$name" </dev/null >/dev/null 2>&1) || true
+  rm -f "$src/utf8/$name"
+  lcf=$(cd "$src/utf8" && find SRC -maxdepth 1 -name '*.LCF' 2>/dev/null | sort | head -1)
+  if [ -n "$lcf" ]; then
+    run_build "$kivra_base" "$out/base/build-utf8" "$src/utf8" --build -o BUILT.NG "$lcf"
+    run_build "$kivra_this" "$out/this/build-utf8" "$src/utf8" --build -o BUILT.NG "$lcf"
+    compare_run "$out" "$name" build-utf8
+  fi
+  rm -rf "$src"
+}
+
 both() {  # RESULT_DIR NAME RUN ARGS...
   local out=$1 name=$2 run=$3
   shift 3
   run_one "$kivra_base" "$out/base/$run" "$name" "$@"
   run_one "$kivra_this" "$out/this/$run" "$name" "$@"
-}
-
-# The build of the source files in SOURCES by both builds, each in a fresh directory that
-# holds a copy of them, into BUILT.NG.
-both_build() {  # RESULT_DIR NAME SOURCES
-  local out=$1 name=$2 sources=$3 kivra which link
-  link=$(cd "$sources" && find . -maxdepth 1 -name '*.LCF' | head -1)
-  [ -n "$link" ] || return 0
-  for which in base this; do
-    kivra=$kivra_base
-    [ "$which" = this ] && kivra=$kivra_this
-    local dir=$out/$which/build status=0
-    mkdir -p "$dir/cwd"
-    cp "$sources"/* "$dir/cwd/"
-    (cd "$dir/cwd" && timeout "$limit" "$kivra" --build -o BUILT.NG "${link#./}" </dev/null >"$dir/stdout" 2>"$dir/stderr") ||
-      status=$?
-    echo "$status" >"$dir/status"
-  done
-  compare_run "$out" "$name" build
 }
 
 compare_db() {  # NAME
@@ -233,12 +252,9 @@ compare_db() {  # NAME
   : >"$out/files"
   : >"$out/runs"
   both "$out" "$name" full "$name"
-  # The offsets come from this tree's report before the run is compared (and maybe removed),
-  # and so do the sources that the build reads.
+  # The offsets come from this tree's report before the run is compared (and maybe removed).
   local report offsets
   report=$(find "$out/this/full/cwd" -maxdepth 1 -name '*.RPT' | head -1)
-  mkdir -p "$out/sources"
-  find "$out/this/full/cwd" -maxdepth 1 -type f \( -name '*.LCF' -o -name '*.ASC' \) -exec cp {} "$out/sources/" \;
   offsets=$( {
     if [ -n "$report" ]; then table_offsets "$report" | spread "$max_offsets"; fi
   } )
@@ -280,29 +296,33 @@ compare_db() {  # NAME
   compare_run "$out" "$name" html
   local mode
   for mode in "${extra_modes[@]}"; do
-    if [ "$mode" = --build ]; then
-      both_build "$out" "$name" "$out/sources"
-      continue
-    fi
     both "$out" "$name" "${mode#--}" "$mode" OUT "$name"
     compare_run "$out" "$name" "${mode#--}"
   done
-  rm -rf "$out/sources"
+  if [ "$with_build" -eq 1 ]; then compare_builds "$out" "$name"; fi
   rmdir "$out/base" "$out/this" 2>/dev/null || true
   : >"$out/done"
 }
 
-# Modes written the way of --html (MODE OUTDIR NGFILE) that came later, and the build of the
-# full run's sources: compared too when both builds know them (they answer MODE --help with
-# status 0).
+# Modes written the way of --html (MODE OUTDIR NGFILE) that came later: compared too when both
+# builds know them (they answer MODE --help with status 0).
 extra_modes=()
-for mode in --sources --docset --build; do
+for mode in --sources --docset; do
   if "$kivra_base" "$mode" --help >/dev/null 2>&1 && "$kivra_this" "$mode" --help >/dev/null 2>&1; then
     extra_modes+=("$mode")
   fi
 done
 
-echo "compare_outputs: running both builds${extra_modes[*]:+ (with ${extra_modes[*]})}" >&2
+# The build of sources, when both builds have it.
+with_build=0
+if "$kivra_base" --build --help >/dev/null 2>&1 && "$kivra_this" --build --help >/dev/null 2>&1; then
+  with_build=1
+  extra_modes_shown=("${extra_modes[@]}" --build)
+else
+  extra_modes_shown=("${extra_modes[@]}")
+fi
+
+echo "compare_outputs: running both builds${extra_modes_shown[*]:+ (with ${extra_modes_shown[*]})}" >&2
 mapfile -t names < <(cut -f1 "$db/GUIDES.TXT")
 for name in "${names[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
@@ -365,7 +385,7 @@ git -C "$root" diff --quiet HEAD -- 2>/dev/null || changed=" (with changes not c
 echo "This tree:       $(git -C "$root" log -1 --format='%h' HEAD)$changed"
 echo "Databases:       $databases"
 echo "Modes:           full run, /R, /P at file-table and odd offsets, the damaged rows' switches," \
-  "--html${extra_modes[*]:+, ${extra_modes[*]}}, a shelf of ${#shelf_names[@]}"
+  "--html${extra_modes_shown[*]:+, ${extra_modes_shown[*]}}, a shelf of ${#shelf_names[@]}"
 echo "Runs:            $runs (each by both builds)"
 echo "Files compared:  $files (besides standard output, standard error and exit status of every run)"
 echo "Differences:     $differences"

@@ -20,5 +20,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  return kivra::KivraRun(params);
+  const int status = kivra::KivraRun(params);
+  kivra::EndLikeSignal(status);
+  return status;
 }

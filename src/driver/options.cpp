@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "io/ascii_case.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "io/text.h"
@@ -97,8 +98,6 @@ constexpr UnixForm Forms[] = {
 // The words that a first parameter may be besides the forms' own.
 constexpr std::string_view OtherFirstWords[] = {"--version", "--help"};
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The edits, without regard to case, that make a of b: a letter left out, added or changed,
 // or two side by side swapped.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -107,23 +106,15 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const bool same = LowerAscii(a[i - 1]) == LowerAscii(b[j - 1]);
+      const bool same = SameAnyCase(a[i - 1], b[j - 1]);
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && LowerAscii(a[i - 1]) == LowerAscii(b[j - 2]) &&
-          LowerAscii(a[i - 2]) == LowerAscii(b[j - 1])) {
+      if (i > 1 && j > 1 && SameAnyCase(a[i - 1], b[j - 2]) &&
+          SameAnyCase(a[i - 2], b[j - 1])) {
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
     }
   }
   return d[a.size()][b.size()];
-}
-
-bool StartsWithoutCase(std::string_view name, std::string_view start) {
-  if (start.empty() || start.size() > name.size()) return false;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    if (LowerAscii(name[i]) != LowerAscii(start[i])) return false;
-  }
-  return true;
 }
 
 // The words (each with its "--") that typed, an unknown option's name with its "--", is likely
@@ -136,7 +127,7 @@ std::string NearMiss(std::string_view typed, const std::vector<std::string_view>
   for (const std::string_view word : words) {
     if (typed.size() > word.size() + 2) continue;  // more than two edits away
     std::size_t d = EditDistance(typed, word);
-    if (StartsWithoutCase(word, typed) && typed.size() > 2) d = std::min<std::size_t>(d, 1);
+    if (typed.size() > 2 && StartsWithAnyCase(word, typed)) d = std::min<std::size_t>(d, 1);
     const std::size_t letters = word.size() - 2;
     if (d > (letters <= 4 ? 1U : 2U) || d > best) continue;
     if (d < best) meant.clear();
@@ -197,7 +188,7 @@ bool TakeOption(const OptionName& o, std::string_view shown, std::string_view va
       break;
     case OptionId::Encoding: {
       std::string lower(value);
-      for (char& c : lower) c = LowerAscii(c);
+      for (char& c : lower) c = AsciiLower(c);
       if (lower == "utf-8" || lower == "utf8") {
         Options.Encoding = SourceEncoding::Utf8;
       } else if (lower == "cp437") {

@@ -1,5 +1,6 @@
 #include "driver/run_end.h"
 
+#include <csignal>
 #include <string>
 
 #include "driver/options.h"
@@ -50,7 +51,7 @@ std::string EndText(ExitCode code, std::uint16_t strucId) {
 
 }  // namespace
 
-int FinishRun(RunGuide& run, ExitCode code, std::uint16_t strucId) {
+int FinishRun(RunGuide& run, ExitCode code, std::uint16_t strucId, std::string_view refusal) {
   // Whatever way the run ends, the text written so far reaches its file.
   FlushOpenOuts();
   if (code == CodeDone || code >= CodeNotDatabase) {
@@ -62,11 +63,13 @@ int FinishRun(RunGuide& run, ExitCode code, std::uint16_t strucId) {
     WriteFileTable(Report, run.Index);
     OutClose(Report);
   }
+  // A run that stopped on the way leaves its files with what they hold, each under its name.
+  CloseOpenOuts();
   // The database that can't be had is named first, on standard error, under /Q too.
   if (code == CodeInputError) {
     StandardErrorLine({{OpenFailureLead},
                        {DatabasePath, TextKind::Name},
-                       {OpenFailureTail(DatabaseRefusal(run.Opened.File))}});
+                       {OpenFailureTail(refusal)}});
   }
   // The option that made the line unusable is named on standard error, under /Q too.
   if (code == CodeUsage && Options.Fault != ArgumentFault::None) {
@@ -85,21 +88,26 @@ int FinishSeveral(int status) {
   return status;
 }
 
+int InterruptEndStatus(const RunStop& stop) {
+  return stop.Signal == SIGTERM || stop.Signal == SIGHUP ? 128 + stop.Signal : InterruptStatus;
+}
+
 int FinishStopped(RunGuide& run, const RunStop& stop) {
   try {
     switch (stop.What) {
       case RunStop::Fault:
         return FinishRun(run, stop.Code, stop.StrucId);
       case RunStop::IoFailure:
-        // Open files are left as they stand, but what they were given reaches them.
-        FlushOpenOutsQuietly();
+        // The file whose write failed is gone already; the others keep what they were given.
+        CloseOpenOutsQuietly();
         // The location names a file or stream; its operation and message are plain ASCII.
         (void)StdOutPartsQuietly(
             {{RuntimeErrorHead(stop)}, {stop.Location, TextKind::Name}, {RuntimeErrorEnd}});
         return stop.Number;
       case RunStop::Interrupt:
-        FlushOpenOutsQuietly();
-        return InterruptStatus;
+        // Nothing more is written: the files not yet whole go, their names keep what they held.
+        DropOpenOuts();
+        return InterruptEndStatus(stop);
     }
   } catch (const RunStop& again) {
     // A failure while finishing: it ends the run in its own way.

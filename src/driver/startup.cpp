@@ -1,6 +1,7 @@
 #include "driver/startup.h"
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 #include <cerrno>
 #include <dirent.h>
@@ -9,8 +10,10 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
+#include "assembler/build.h"
 #include "driver/options.h"
 #include "driver/run_end.h"
 #include "index/guide_index.h"
@@ -32,7 +35,6 @@
 #include "driver/web_reader.h"
 #include "driver/workers.h"
 #include "io/messages.h"
-#include "writers/build/build.h"
 #include "writers/docset/docset.h"
 #include "writers/docset/docset_name.h"
 #include "writers/shelf/folder_names.h"
@@ -76,6 +78,7 @@ void CloseOutputDir() {
 
 void ResetRun() {
   DiscardOpenOuts();
+  ReleaseOutputDirs();
   OutResetPlace();
   OutUnprotect();
   ResetOptions();
@@ -97,7 +100,6 @@ void ResetRun() {
   ResetScreen();
   ResetShelf();
   ResetDocset();
-  ResetBuild();
 }
 
 void OverwriteWarning() {
@@ -142,13 +144,28 @@ bool OpenRun(RunGuide& run, bool ignoreInterrupt, bool quiet) {
   return true;
 }
 
-// The passes that every full run and every export begin with: the header, the menus, the
-// index, the summary block.
-void ReadPasses(RunGuide& run) {
-  ReadGuideHeader(run.Opened);
+// The header pass. A file that is no guide, or whose header can't be read whole, leaves no
+// report: an earlier run's report stays.
+void ReadHeaderPass(RunGuide& run) {
+  try {
+    ReadGuideHeader(run.Opened);
+  } catch (...) {
+    OutDiscard(Report);
+    throw;
+  }
+}
+
+// The passes that follow the header's: the menus, the index, the summary block.
+void ReadPassesAfterHeader(RunGuide& run) {
   ReadMenus(run.Opened);
   BuildIndex(run.Opened, run.Index);
   WriteSummary(ConsoleOut, run.Opened, run.Index);
+}
+
+// The passes that every full run and every export begin with.
+void ReadPasses(RunGuide& run) {
+  ReadHeaderPass(run);
+  ReadPassesAfterHeader(run);
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
@@ -156,11 +173,13 @@ ExitCode Disassemble(RunGuide& run) {
   if (Options.ReportOnly) Options.Partial = false;
   if (!OpenRun(run, Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
+    LockOutputPath(".");
     WritePartialSource(run.Opened, Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
+  LockOutputPath(".");
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
   ReadPasses(run);
   WriteAllSources(run.Opened, run.Index, Options.ReportOnly);
@@ -198,6 +217,9 @@ void WriteGuideSite(RunGuide& run) {
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
 // else the nodes given back.
 void FinishGuideSite(RunGuide& run) {
+  // An interrupt that came since the pages began ends the run now, the site whole.
+  HoldInterrupt(false);
+  CheckInterrupt();
   if (PagesStopped) throw PagesStop;
   if (PlanStopped) StopAsPlanned();
   run.Index.Release();
@@ -214,14 +236,18 @@ ExitCode Export(RunGuide& run) {
 
 // The UTF-8 sources: a full run's source files, report and link control file, in UTF-8 with
 // LF line ends, into a directory of their own, and a Makefile that builds the database again.
-// What an earlier run wrote there goes first, so that the folder holds this guide's sources.
-// As in the export, there is no overwrite warning (it is about the current directory), and
-// the interrupt ends the run under --quiet too.
+// What an earlier run wrote there goes once the database is known to be a guide (its header
+// read), before anything else is written, so that the folder holds this guide's sources; a
+// file that is no guide leaves the folder as it was. As in the export, there is no overwrite
+// warning (it is about the current directory), and the interrupt ends the run under --quiet
+// too.
 ExitCode WriteUtf8Sources(RunGuide& run) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OpenSourcesDir(Options.OutDir);
+  ReadHeaderPass(run);
+  RemoveEarlierSources();
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPasses(run);
+  ReadPassesAfterHeader(run);
   WriteAllSources(run.Opened, run.Index, false);
   const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
   WriteReport(run.Opened, run.Index);
@@ -236,7 +262,8 @@ ExitCode WriteUtf8Sources(RunGuide& run) {
 // The docset of the guide in the directory open as dir, named as given or else by its file and
 // the title that its passes read: the export into its Documents, then, when it has its index
 // pages, its Info.plist, meta.json and search index, which lead only to pages that were written
-// whole. Nothing is made of a database whose passes stop.
+// whole. Nothing is made of a database whose passes stop. An interrupted docset has no search
+// index.
 void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
   ReadGuideForSite(run);
   OpenDocset(dir, shown,
@@ -244,9 +271,12 @@ void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::op
                    : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View())}}).front());
   WriteReadGuideSite(run);
   if (SiteWritten) {
-    ConsoleLine("Writing docset index");
     WriteInfoPlist();
     WriteDocsetMeta();
+    // The index may take long: an interrupt, also one that the pages took, ends the run
+    // before it or in it, and the docset has none.
+    HoldInterrupt(false);
+    ConsoleLine("Writing docset index");
     WriteSearchIndex();
   }
   FinishGuideSite(run);
@@ -283,27 +313,25 @@ std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& opera
 
 // The build: the link control file, then the source files beside it, each read once and coded
 // into the database as it is written; a database is put in place only from sources without
-// errors. The interrupt ends a build under --quiet too.
-ExitCode Build(RunGuide& run) {
+// errors. The interrupt ends a build under --quiet too. refusal: why the link control file
+// can't be had.
+ExitCode Build(std::string& refusal) {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
-  OpenFaultOut(Options.Quiet);
-  if (!OpenLinkControl(run.Opened.File, DatabasePath)) return CodeInputError;
-  const TextEncoding encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
-                                : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
-                                                                            : TextEncoding::Detect;
-  // A file that is no link control file at all is told as what it is, and nothing more.
-  if (!LoadLinkControl(encoding)) return CodeBadSources;
-  FindSources();
-  OutCheckReplaceable(Options.OutFile);
-  ReadLinkControl();
-  CodeSources(Options.OutFile, encoding);
-  ResolveTargets();
-  WarnUnnamedSources();
-  EndFaults();
-  if (BuildErrors > 0) return CodeBadSources;
-  FinishGuide();
-  return CodeDone;
+  BuildSettings settings;
+  settings.LinkFile = DatabasePath;
+  settings.OutFile = Options.OutFile;
+  settings.Encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
+                      : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
+                                                                  : TextEncoding::Detect;
+  settings.Quiet = Options.Quiet;
+  BuildOutcome built = BuildGuide(settings);
+  switch (built.Ended) {
+    case BuildOutcome::End::Built: return CodeDone;
+    case BuildOutcome::End::NoLinkControl: refusal = std::move(built.Refusal); return CodeInputError;
+    case BuildOutcome::End::BadSources: break;
+  }
+  return CodeBadSources;
 }
 
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
@@ -332,8 +360,9 @@ ExitCode WriteWebFiles() {
   return CodeDone;
 }
 
-// The run order of one database. Returns the code the run ends with; a stop on the way is thrown.
-ExitCode Run(RunGuide& run) {
+// The run order of one database. Returns the code the run ends with (and for a build's link
+// control file that can't be had, why); a stop on the way is thrown.
+ExitCode Run(RunGuide& run, std::string& buildRefusal) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
@@ -341,7 +370,7 @@ ExitCode Run(RunGuide& run) {
     case RunMode::Html: return Export(run);
     case RunMode::Docset: return Docset(run);
     case RunMode::Sources: return WriteUtf8Sources(run);
-    case RunMode::Build: return Build(run);
+    case RunMode::Build: return Build(buildRefusal);
     case RunMode::View: return View(run);
     case RunMode::Web: return WriteWebFiles();
     case RunMode::Disassemble:
@@ -360,6 +389,7 @@ void CleanUpRun() {
   CloseSiteDir();
   ResetDocset();
   CloseOutputDir();
+  ReleaseOutputDirs();
 }
 
 // Runs finish (which returns the exit status, the run of run finished) and finishes a stop on
@@ -370,8 +400,21 @@ int Finished(RunGuide& run, Finish&& finish) {
   try {
     status = finish();
   } catch (const RunStop& stop) {
-    status = FinishStopped(run, stop);
+    // A signal that came while the run held it ends the run as the interrupt does, whatever
+    // else stopped it since.
+    HoldInterrupt(false);
+    if (stop.What != RunStop::Interrupt && InterruptPending()) {
+      RunStop interrupt;
+      interrupt.What = RunStop::Interrupt;
+      interrupt.Signal = InterruptSignal();
+      status = FinishStopped(run, interrupt);
+    } else {
+      status = FinishStopped(run, stop);
+    }
   } catch (const std::bad_alloc&) {
+    status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
+  } catch (const std::system_error&) {
+    // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
   CleanUpRun();
@@ -405,7 +448,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
         FinishGuideSite(run);
       }
     }
-    return FinishRun(run, code);
+    return FinishRun(run, code, 0, DatabaseRefusal(run.Opened.File));
   });
   if (mode == RunMode::Html) {
     ShelfGuide guide;
@@ -426,7 +469,7 @@ ShelfGuide ShelfGuideOf(const std::string& operand, const std::string& folder, c
   // A process that ended before it handed its record back (a signal) has no title: the shelf
   // names it by its file.
   (void)TakeShelfRecord(end.Record, guide);
-  if (end.Status != 0) guide.End = EndShown(end.Line);
+  if (end.Status != 0) guide.End = end.Interrupted ? InterruptedLine(InterruptSignal()) : EndShown(end.Line);
   return guide;
 }
 
@@ -480,7 +523,11 @@ void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::st
 // first database, in the order given, that did not end with "Done.", 0 when all did. The
 // shelf's root keeps its list as a site's directory does, with the folder of each guide and
 // its database's path: what an earlier shelf (or site) wrote there and this one does not write
-// again goes at the end, and a guide that stays keeps its folder.
+// again goes at the end, and a guide that stays keeps its folder. The directory is locked
+// before the folders are named. An interrupt (or SIGTERM, SIGHUP) stops the guides at their
+// next page, each with its index pages; the shelf is still written once a guide has run,
+// naming those that did not, and the run then ends with it, the earlier shelf's folders and
+// files left as its list names them.
 int RunSeveral() {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
@@ -511,25 +558,43 @@ int RunSeveral() {
   }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
+  std::vector<bool> ended(operands.size(), false);
   std::size_t done = 0;
-  RunWorkers(
+  const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
         return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
+        ended[k] = true;
         if (mode == RunMode::Html) {
           NoteShelfFolder(ShelfList, folders[k], keys[k]);
           guides[k] = ShelfGuideOf(operands[k], folders[k], end);
         }
-        if (!end.Interrupted) WriteGuideEnd(operands[k], end.Line);
-        ConsoleLine(GuidesDoneLine(++done, operands.size()));
+        // Once the run itself is stopping, nothing more is written on standard output.
+        if (!end.Interrupted && !InterruptPending()) WriteGuideEnd(operands[k], end.Line);
+        if (!InterruptPending()) ConsoleLine(GuidesDoneLine(++done, operands.size()));
       });
-  if (mode == RunMode::Html) {
-    ConsoleLine("Writing shelf page");
+  // A run stopped before any guide started has changed nothing: an earlier shelf stays as it
+  // was.
+  const bool anyRan = std::find(ended.begin(), ended.end(), true) != ended.end();
+  if (mode == RunMode::Html && (signal == 0 || anyRan)) {
+    if (signal == 0) ConsoleLine("Writing shelf page");
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+      if (ended[k]) continue;
+      WorkerEnd never;
+      never.Status = InterruptStatus;
+      never.Interrupted = true;
+      guides[k] = ShelfGuideOf(operands[k], folders[k], never);
+    }
     WriteShelf(OutputDir, outName, guides, ShelfList);
-    ShelfList.Finish();
+    // A shelf that was stopped keeps the earlier folders of the guides that did not run.
+    if (signal == 0) ShelfList.Finish();
+  }
+  if (signal != 0) {
+    HoldInterrupt(false);
+    StopInterrupted(signal);
   }
   for (const int status : statuses) {
     if (status != 0) return status;
@@ -539,13 +604,28 @@ int RunSeveral() {
 
 }  // namespace
 
+void EndLikeSignal(int status) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    if (status != 128 + signal) continue;
+    (void)std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    (void)std::raise(signal);
+  }
+}
+
 int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead) {
   ResetRun();
   IgnoreFileSizeSignal();
   RunGuide run;
   const int status = Finished(run, [&] {
     ParseCommandLine(params);
-    return SeveralDatabases() ? FinishSeveral(RunSeveral()) : FinishRun(run, Run(run));
+    if (SeveralDatabases()) return FinishSeveral(RunSeveral());
+    std::string buildRefusal;
+    const ExitCode code = Run(run, buildRefusal);
+    return FinishRun(run, code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal(run.Opened.File));
   });
   if (bytesRead != nullptr) *bytesRead = DatabaseBytesRead(run.Opened.File);
   return status;

@@ -12,9 +12,13 @@
 namespace kivra {
 
 // One whole run over params (the parameters after the program name); returns the exit
-// status. Every table starts from its start values, so a run can follow another. bytesRead,
-// when given, receives the bytes the run read from its database.
+// status. Every table starts from its start values, so a run can follow another. A run that
+// SIGTERM or SIGHUP ended returns 128 + the signal, which EndLikeSignal then ends the process by.
+// bytesRead, when given, receives the bytes the run read from its database.
 int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead = nullptr);
+// The process ends by the signal that ended its run (status 128 + SIGTERM or SIGHUP), as a
+// process that the signal ended; for any other status this returns.
+void EndLikeSignal(int status);
 // Puts every table that is not yet a run's own value back to its start values.
 void ResetRun();
 

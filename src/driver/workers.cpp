@@ -1,7 +1,12 @@
 #include "driver/workers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <dirent.h>
+#include <new>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +15,7 @@
 #include <vector>
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/prctl.h>
 #endif
 
 #include "driver/startup.h"
@@ -21,6 +27,16 @@ namespace kivra {
 
 namespace {
 
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Descriptors that the parent keeps for itself besides one for each running worker: the
+// shelf's files, its folder, the console.
+constexpr long ParentFiles = 12;
+
+// How long a worker that the system can't start is tried again when none runs.
+constexpr int StartRetries = 100;
+constexpr long StartRetryNs = 20L * 1000 * 1000;
+
 struct Worker {
   std::size_t K = 0;
   pid_t Pid = -1;
@@ -28,16 +44,17 @@ struct Worker {
   std::string Out;  // what it wrote there so far
 };
 
-// SIGINT is held back while the workers run, so that it is noticed at one place: the wait.
+// The signals that end a run (SIGINT, SIGTERM, SIGHUP) are held back while the workers run,
+// so that they are noticed at one place: the wait.
 class InterruptHeld {
  public:
   InterruptHeld() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
+    for (const int signal : EndSignals) sigaddset(&held, signal);
     (void)::sigprocmask(SIG_BLOCK, &held, &before_);
     waiting_ = before_;
-    sigdelset(&waiting_, SIGINT);
+    for (const int signal : EndSignals) sigdelset(&waiting_, signal);
   }
   ~InterruptHeld() { (void)::sigprocmask(SIG_SETMASK, &before_, nullptr); }
   InterruptHeld(const InterruptHeld&) = delete;
@@ -67,7 +84,7 @@ void WriteAllQuietly(int fd, const std::string& text) {
 // noted from here on (one that came since the fork is delivered now). What it wrote is
 // followed by a NUL and its record.
 [[noreturn]] void RunWorker(std::size_t k, int pipeOut, const std::vector<Worker>& others, const InterruptHeld& held,
-                            const WorkerRun& run) {
+                            const WorkerRun& run, [[maybe_unused]] pid_t parent) {
   for (const Worker& w : others) (void)::close(w.Fd);
   if (::dup2(pipeOut, STDOUT_FILENO) < 0) ::_exit(162);
   (void)::close(pipeOut);
@@ -76,35 +93,54 @@ void WriteAllQuietly(int fd, const std::string& text) {
   try {
     ResetRun();
     InstallInterrupt(false);
+#if defined(__linux__)
+    // A parent that is killed (SIGKILL) leaves no worker writing on: each ends as SIGTERM ends
+    // a run. One that is gone already, before this asked, is the same.
+    (void)::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) (void)::raise(SIGTERM);
+#endif
     (void)::sigprocmask(SIG_SETMASK, &held.Before(), nullptr);
     status = run(k, record);
+    WriteAllQuietly(STDOUT_FILENO, std::string(1, '\0') + record);
+  } catch (const std::bad_alloc&) {
+    status = 203;
   } catch (...) {
     status = 162;
   }
-  WriteAllQuietly(STDOUT_FILENO, std::string(1, '\0') + record);
+  EndLikeSignal(status);
   ::_exit(status & 0xFF);
 }
 
-Worker Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld& held, const WorkerRun& run) {
+// Starts the process of database k into w; 0, or the error of the pipe or the fork that failed
+// (a stop of the run only when no worker runs: with fewer, the run goes on).
+int Start(std::size_t k, const std::vector<Worker>& running, const InterruptHeld& held, const WorkerRun& run,
+          Worker& w) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) IoFail(errno, "create", "pipe");
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int err = errno;
     (void)::close(fds[0]);
     (void)::close(fds[1]);
-    IoFail(err, "create", "process");
+    return err;
   }
   if (pid == 0) {
     (void)::close(fds[0]);
-    RunWorker(k, fds[1], running, held, run);
+    RunWorker(k, fds[1], running, held, run, parent);
   }
   (void)::close(fds[1]);
-  Worker w;
   w.K = k;
   w.Pid = pid;
   w.Fd = fds[0];
-  return w;
+  return 0;
+}
+
+// A worker that can't be started when none runs: a pipe beyond the limit on open files is
+// that failure; a process the system can't make is a shortage of memory.
+[[noreturn]] void FailStart(int err) {
+  if (err == EMFILE || err == ENFILE) IoFail(err, "create", "pipe");
+  IoFail(ENOMEM, "create", "process");
 }
 
 // The end of a worker whose output has ended: its status, and what it wrote split.
@@ -120,17 +156,22 @@ WorkerEnd Reap(Worker& w) {
   if (nul != std::string::npos) end.Record = w.Out.substr(nul + 1);
   end.Line = out.substr(0, out.find("\r\n"));
   if (WIFSIGNALED(raw)) {
-    end.Status = 128 + WTERMSIG(raw);
-    end.Line = SignalEndLine(WTERMSIG(raw));
+    // SIGTERM and SIGHUP end a run as the interrupt does, and then the process by that signal.
+    const int signal = WTERMSIG(raw);
+    end.Status = 128 + signal;
+    end.Line = signal == SIGTERM || signal == SIGHUP ? InterruptedLine(signal) : SignalEndLine(signal);
   } else {
     end.Status = WEXITSTATUS(raw);
   }
   end.Interrupted = end.Status == InterruptStatus && end.Line.empty();
+  // A process that ended without a word (its memory gave out before it could say why) is
+  // named by its status.
+  if (end.Status != 0 && !end.Interrupted && end.Line.empty()) end.Line = SilentEndLine(end.Status);
   return end;
 }
 
-void PassInterrupt(const std::vector<Worker>& running) {
-  for (const Worker& w : running) (void)::kill(w.Pid, SIGINT);
+void PassInterrupt(const std::vector<Worker>& running, int signal) {
+  for (const Worker& w : running) (void)::kill(w.Pid, signal);
 }
 
 // Reads from the workers until one ends; returns its place in running, or running.size()
@@ -159,18 +200,38 @@ std::size_t WaitForOne(std::vector<Worker>& running, const InterruptHeld& held) 
 
 }  // namespace
 
-void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended) {
+int RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended) {
   const InterruptHeld held;
   std::vector<Worker> running;
   std::size_t next = 0;
-  bool stopping = false;
+  int stopping = 0;
   try {
     for (;;) {
-      if (!stopping && InterruptPending()) {
-        stopping = true;
-        PassInterrupt(running);
+      if (stopping == 0 && InterruptPending()) {
+        stopping = InterruptSignal();
+        // The rest of the run's ends are taken in; the caller ends the run with the signal.
+        HoldInterrupt(true);
+        PassInterrupt(running, stopping);
       }
-      while (!stopping && next < count && running.size() < workers) running.push_back(Start(next++, running, held, run));
+      while (stopping == 0 && next < count && running.size() < workers) {
+        Worker w;
+        int err = Start(next, running, held, run, w);
+        // With none running, a process the system can't make for now (other processes of the
+        // user end meanwhile) is tried again for a while before the run gives up.
+        for (int retry = 0; err == EAGAIN && running.empty() && retry < StartRetries && !InterruptPending(); ++retry) {
+          const timespec pause{0, StartRetryNs};
+          (void)::nanosleep(&pause, nullptr);
+          err = Start(next, running, held, run, w);
+        }
+        if (err != 0) {
+          // As many as the system lets run: the others wait for one of them to end.
+          if (running.empty()) FailStart(err);
+          workers = static_cast<unsigned>(running.size());
+          break;
+        }
+        ++next;
+        running.push_back(w);
+      }
       if (running.empty()) break;
       const std::size_t i = WaitForOne(running, held);
       if (i == running.size()) continue;
@@ -182,7 +243,7 @@ void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const
   } catch (...) {
     // Whatever stops this run, no process is left behind: each is asked to stop at its
     // next page, and waited for.
-    PassInterrupt(running);
+    PassInterrupt(running, SIGINT);
     for (Worker& w : running) {
       char buf[4096];
       for (;;) {
@@ -194,8 +255,28 @@ void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const
     }
     throw;
   }
-  if (stopping) StopInterrupted();
+  return stopping;
 }
+
+namespace {
+
+// The descriptors this process has open now.
+long OpenDescriptors() {
+  long open = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') ++open;
+    }
+    (void)::closedir(d);
+    return open - 1;  // the listing's own
+  }
+  for (int fd = 0; fd < 256; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) ++open;
+  }
+  return open;
+}
+
+}  // namespace
 
 unsigned WorkerCount(std::size_t count) {
   long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -210,6 +291,16 @@ unsigned WorkerCount(std::size_t count) {
     errno = 0;
     const long n = std::strtol(jobs, &end, 10);
     if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
+  }
+  // Each running worker holds a descriptor here, and counts as a process of the user.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const long room = static_cast<long>(files.rlim_cur) - OpenDescriptors() - ParentFiles;
+    cores = std::min(cores, std::max(room, 1L));
+  }
+  rlimit processes{};
+  if (::getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY) {
+    cores = std::min(cores, std::max(static_cast<long>(processes.rlim_cur) - 1, 1L));
   }
   if (static_cast<std::size_t>(cores) > count) cores = static_cast<long>(count);
   return static_cast<unsigned>(cores < 1 ? 1 : cores);

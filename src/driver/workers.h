@@ -23,13 +23,17 @@ using WorkerRun = std::function<int(std::size_t k, std::string& record)>;
 using WorkerEnded = std::function<void(std::size_t k, const WorkerEnd& end)>;
 
 // Runs databases 0 to count - 1, each in a process that starts from a fresh run state (the
-// tables put back and the interrupt noted), at most workers at once, in their order. A SIGINT
-// noted here is passed on to every running process and no new one starts; once all have ended
-// the run stops with the interrupt. A stop in ended likewise waits for every process first.
-void RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended);
+// tables put back and the interrupt noted), at most workers at once, in their order; fewer when
+// the system can't start more (a pipe or a process beyond its limits), none of them failing for
+// it while one runs. A SIGINT, SIGTERM or SIGHUP noted here is passed on to every running process
+// and no new one starts; once all have ended, it returns that signal (0 when none came), which
+// then no longer ends the run at the console (HoldInterrupt): the caller finishes and stops. A
+// stop in ended waits for every process first.
+int RunWorkers(std::size_t count, unsigned workers, const WorkerRun& run, const WorkerEnded& ended);
 
 // How many processes at once for count databases: one per core this process may run on, at
-// most KIVRA_JOBS when that is a number from 1 on, at most count.
+// most KIVRA_JOBS when that is a number from 1 on, at most count; within the limits on open
+// files (a descriptor each) and on the user's processes.
 unsigned WorkerCount(std::size_t count);
 
 }  // namespace kivra

@@ -41,13 +41,6 @@
 
 namespace kivra {
 
-// Where a short entry leads.
-enum class EntryLeads : std::uint8_t {
-  Nowhere,    // its target is -1
-  OtherFile,  // its target opens a source file: a "!File:" line names it
-  ThisFile,   // its target is written into this file, after the entry
-};
-
 struct WalkEntry {
   std::uint32_t Index = 0;  // entry i of the short structure
   std::string_view Text;    // its decoded text, code page 437

@@ -14,9 +14,17 @@ TextOut ConsoleOut;
 
 namespace {
 
+// The first of SIGINT, SIGTERM and SIGHUP noted; 0 when none.
 volatile std::sig_atomic_t InterruptSeen = 0;
-struct sigaction SavedInterrupt {};
-bool InterruptInstalled = false;
+// The signal does not end the run at the console while held.
+bool InterruptHeld = false;
+// The actions that the run's signals had before it.
+struct Saved {
+  int Signal;
+  struct sigaction Action;
+  bool Installed;
+};
+Saved SavedActions[] = {{SIGINT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}};
 struct sigaction SavedFileSize {};
 bool FileSizeInstalled = false;
 
@@ -29,7 +37,14 @@ constexpr std::size_t ConsoleBuffer = 4096;
 constexpr long FlushAfterNs = 50L * 1000 * 1000;
 std::timespec LastFlush{};
 
-void NoteInterrupt(int) { InterruptSeen = 1; }
+void NoteInterrupt(int signal) {
+  if (InterruptSeen == 0) InterruptSeen = signal;
+}
+
+// A noted signal ends the run here, unless held.
+void StopIfNoted() {
+  if (InterruptSeen != 0 && !InterruptHeld) StopInterrupted(InterruptSeen);
+}
 
 long ElapsedNs(const std::timespec& since, const std::timespec& now) {
   return (now.tv_sec - since.tv_sec) * 1000000000L + (now.tv_nsec - since.tv_nsec);
@@ -50,6 +65,7 @@ void ConsolePut(std::string_view text) {
 
 void ResetConsole() {
   InterruptSeen = 0;
+  InterruptHeld = false;
   ConsoleTerminal = false;
   ConsoleOut.IsOpen = false;
   ConsoleOut.Used = 0;
@@ -57,21 +73,28 @@ void ResetConsole() {
 }
 
 void InstallInterrupt(bool ignore) {
-  struct sigaction sa {};
-  sa.sa_handler = ignore ? SIG_IGN : NoteInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  InterruptInstalled = ::sigaction(SIGINT, &sa, &SavedInterrupt) == 0;
+  for (Saved& s : SavedActions) {
+    struct sigaction before {};
+    s.Installed = false;
+    if (::sigaction(s.Signal, nullptr, &before) != 0) continue;
+    // SIGTERM or SIGHUP ignored from the start (nohup) stays ignored.
+    if (s.Signal != SIGINT && before.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = s.Signal == SIGINT && ignore ? SIG_IGN : NoteInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    s.Installed = ::sigaction(s.Signal, &sa, &s.Action) == 0;
+  }
 }
 
 void RestoreInterrupt() {
-  if (InterruptInstalled) (void)::sigaction(SIGINT, &SavedInterrupt, nullptr);
-  InterruptInstalled = false;
+  for (Saved& s : SavedActions) {
+    if (s.Installed) (void)::sigaction(s.Signal, &s.Action, nullptr);
+    s.Installed = false;
+  }
 }
 
-void StopIfInterrupted() {
-  if (InterruptSeen) StopInterrupted();
-}
+void StopIfInterrupted() { StopIfNoted(); }
 
 void IgnoreFileSizeSignal() {
   struct sigaction sa {};
@@ -102,14 +125,16 @@ void OpenConsoleOut(bool quiet) {
 
 bool InterruptPending() { return InterruptSeen != 0; }
 
-void CheckInterrupt() {
-  if (InterruptSeen) StopInterrupted();
-}
+int InterruptSignal() { return InterruptSeen; }
+
+void CheckInterrupt() { StopIfNoted(); }
+
+void HoldInterrupt(bool hold) { InterruptHeld = hold; }
 
 void CloseConsoleOut() { OutClose(ConsoleOut); }
 
 void ConsoleText(std::string_view text) {
-  if (InterruptSeen) StopInterrupted();
+  StopIfNoted();
   // Progress is plain ASCII: on a terminal too it goes out as it stands.
   if (ConsoleTerminal && !PlainForTerminal(text)) {
     std::string shown;
@@ -120,14 +145,14 @@ void ConsoleText(std::string_view text) {
 }
 
 void ConsoleText(TextParts parts) {
-  if (InterruptSeen) StopInterrupted();
+  StopIfNoted();
   std::string text;
   AppendParts(text, parts, ConsoleTerminal);
   ConsolePut(text);
 }
 
 void ConsoleLine(TextParts parts) {
-  if (InterruptSeen) StopInterrupted();
+  StopIfNoted();
   std::string text;
   AppendParts(text, parts, ConsoleTerminal);
   text += "\r\n";

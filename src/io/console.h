@@ -27,12 +27,19 @@ void ConsoleLine(TextParts parts);
 // line; standard output still tells how the run ended.
 void StandardErrorLine(TextParts parts);
 
-// True when SIGINT was noted and has not ended the run yet.
+// True when SIGINT, SIGTERM or SIGHUP was noted and has not ended the run yet.
 bool InterruptPending();
+// The signal noted (the first of them), 0 when none.
+int InterruptSignal();
 // A pending interrupt ends the run here: for a long step that writes nothing on the console.
 void CheckInterrupt();
+// While held, a signal noted does not end the run at the console: a run that has taken it
+// as the end of its pages finishes what goes with them, then ends with it.
+void HoldInterrupt(bool hold);
 
-// SIGINT is noted (and ignored under /Q); the previous action comes back at the end of a run.
+// SIGINT is noted (and ignored under /Q); so are SIGTERM and SIGHUP, also under /Q (unless
+// the process was started with them ignored). The previous actions come back at the end of
+// a run.
 void InstallInterrupt(bool ignore);
 void RestoreInterrupt();
 // A run that writes no progress (the terminal reader) asks here: a pending interrupt ends it.

@@ -1,5 +1,6 @@
 #include "io/format.h"
 
+#include "io/ascii_case.h"
 #include "io/text.h"
 
 namespace kivra {
@@ -43,9 +44,7 @@ std::string RightAligned(std::int64_t v, std::size_t width) {
 
 std::string UpperAll(std::string_view text) {
   std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : s) c = AsciiUpper(c);
   return s;
 }
 

@@ -1,5 +1,7 @@
 #include "io/messages.h"
 
+#include <csignal>
+
 #include "io/format.h"
 
 namespace kivra {
@@ -133,6 +135,16 @@ std::string EndShown(std::string_view line) {
 const char GuideEndSeparator[] = ": ";
 
 std::string SignalEndLine(int signal) { return "Ended by signal " + std::to_string(signal) + "."; }
+
+std::string InterruptedLine(int signal) {
+  if (signal == SIGTERM) return "Ended by SIGTERM.";
+  if (signal == SIGHUP) return "Ended by SIGHUP.";
+  return "Interrupted.";
+}
+
+std::string SilentEndLine(int status) { return "Ended with status " + std::to_string(status) + "."; }
+
+const char WaitingForRunLead[] = "Waiting for another run into ";
 
 std::string GuidesDoneLine(std::size_t done, std::size_t all) {
   return "Guides : " + std::to_string(done) + " of " + std::to_string(all);

@@ -66,6 +66,13 @@ std::string EndShown(std::string_view line);
 extern const char GuideEndSeparator[];
 // The end of a run of one database of several that a signal ended.
 std::string SignalEndLine(int signal);
+// The end of a run of one database of several that the interrupt ended, or SIGTERM or SIGHUP
+// (its signal), as the shelf and the note of its pages show it.
+std::string InterruptedLine(int signal);
+// The end of a run of one database of several that ended with status and said nothing.
+std::string SilentEndLine(int status);
+// The console's line while another run holds the output directory: this, then the directory.
+extern const char WaitingForRunLead[];
 // The progress of a run over several databases: how many have ended, of all.
 std::string GuidesDoneLine(std::size_t done, std::size_t all);
 

@@ -62,9 +62,10 @@ void IoFailNumber(int number, std::string_view op, std::string_view name, std::s
   throw IoFailureNumber(number, op, name, message);
 }
 
-void StopInterrupted() {
+void StopInterrupted(int signal) {
   RunStop stop;
   stop.What = RunStop::Interrupt;
+  stop.Signal = signal;
   throw stop;
 }
 

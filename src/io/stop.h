@@ -33,6 +33,7 @@ struct RunStop {
   std::uint16_t StrucId = 0;  // a Fault of an unknown structure id: that id, as its message shows it
   int Number = 0;             // an IoFailure: the error number, which is the exit status
   std::string Location;       // an IoFailure: "write HELP003.ASC (No space left on device)"
+  int Signal = 0;             // an Interrupt: the signal that asked for it (SIGINT, SIGTERM, SIGHUP)
 };
 
 // The stop of an input/output failure of the system's errno err, at op on name.
@@ -47,8 +48,8 @@ RunStop IoFailure(int err, std::string_view op, std::string_view name);
 // The same with the number and message given.
 [[noreturn]] void IoFailNumber(int number, std::string_view op, std::string_view name,
                                std::string_view message);
-// The user's interrupt, noticed at a write to the console.
-[[noreturn]] void StopInterrupted();
+// The user's interrupt (SIGINT), or SIGTERM or SIGHUP, noticed at a write to the console.
+[[noreturn]] void StopInterrupted(int signal);
 
 // The error number that a failure of the system's errno gives.
 int ErrorNumber(int err);

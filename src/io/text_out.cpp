@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <dirent.h>
 #include <mutex>
+#include <signal.h>
 
 #include "io/cp437.h"
 #include "io/stop.h"
@@ -17,11 +20,10 @@ namespace kivra {
 
 namespace {
 
-constexpr std::size_t MaxOpenOuts = 16;
-TextOut* OpenOuts[MaxOpenOuts] = {};
-// Streams may be opened and closed on a second thread (the site's search index is written on
-// one): the table changes under this lock. Flushing and discarding them all happens once that
-// thread has ended.
+// The open streams. Streams may be opened and closed on other threads (the site's search
+// index is written on some): the table changes under this lock. Flushing and discarding them
+// all happens once those threads have ended.
+std::vector<TextOut*> OpenOuts;
 std::mutex OpenOutsLock;
 
 // Where OutCreate makes its files, and in which form.
@@ -31,17 +33,22 @@ bool PlaceUtf8 = false;
 WrittenList* PlaceList = nullptr;
 
 // The files that no output may replace: the database, or every database of a run over several,
-// or the sources of a build; each with what it is, as a refusal names it.
+// or the sources of a build; each with what it is, as a refusal names it. Builds on threads of
+// their own protect their sources at once: the list changes under its lock.
 struct Identity {
   dev_t Dev;
   ino_t Ino;
-  const char* What;
+  const char* What;  // as the first to protect it named it
+  std::uint32_t Holds;  // how many protect it
 };
 std::vector<Identity> Protected;
+std::mutex ProtectedLock;
 
-const Identity* ProtectedAs(const struct stat& st) {
+// What the protected file st is; nullptr when it is none.
+const char* ProtectedAs(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
   for (const Identity& p : Protected) {
-    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return &p;
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return p.What;
   }
   return nullptr;
 }
@@ -50,35 +57,80 @@ bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
 
 // Refuses a name in dir that is a protected file (as it stands, or through a link) with error 5.
 void RefuseProtected(int dir, const std::string& name, const struct stat& lst, const std::string& shown) {
-  const Identity* p = ProtectedAs(lst);
+  const char* what = ProtectedAs(lst);
   struct stat st {};
-  if (p == nullptr && ::fstatat(dir, name.c_str(), &st, 0) == 0) p = ProtectedAs(st);
-  if (p != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + p->What);
+  if (what == nullptr && S_ISLNK(lst.st_mode) && ::fstatat(dir, name.c_str(), &st, 0) == 0) what = ProtectedAs(st);
+  if (what != nullptr) IoFailNumber(5, "create", shown, std::string("Output file would replace ") + what);
 }
 
-// The streams of OutCreateBeside, whose files go when a run ends before they are in place.
-std::vector<TextOut*> Besides;
-// The temporary names tried before a creation beside a name gives up.
-constexpr unsigned MaxTempNames = 9999;
+// Looks at what stands under the name a file is to take: nothing (false), or something that
+// may be replaced (true, lst says what). The protected file, by any link, and a directory are
+// refused.
+bool LookAtName(int dir, const std::string& name, const std::string& shown, struct stat& lst) {
+  if (::fstatat(dir, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    IoFail(errno, "create", shown);
+  }
+  RefuseProtected(dir, name, lst, shown);
+  if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", shown);
+  return true;
+}
+
+// The temporary names: ".kivra-PID-K.tmp", K counting up in the process.
+constexpr char TempHead[] = ".kivra-";
+constexpr char TempTail[] = ".tmp";
+std::atomic<unsigned> TempCount{0};
+
+// The directory part of path, with its slash ("" for a name alone).
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Makes a file of the run under a temporary name beside name in dir, for name to take when it
+// is whole; a regular file under name gives the new one its permission bits.
+int CreateTemp(int dir, const std::string& name, const std::string& shown, int access, OutFile& file) {
+  struct stat lst {};
+  const bool replaces = LookAtName(dir, name, shown, lst);
+  const pid_t pid = ::getpid();
+  const std::string stem = DirectoryOf(name) + TempHead + std::to_string(pid) + "-";
+  for (;;) {
+    std::string temp = stem + std::to_string(TempCount++) + TempTail;
+    // Made anew, never through a name planted under it.
+    const int fd = ::openat(dir, temp.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      IoFail(errno, "create", shown);
+    }
+    file.Dir = dir;
+    file.Temp = std::move(temp);
+    file.Name = name;
+    file.Shown = shown;
+    file.Owner = pid;
+    if (replaces && S_ISREG(lst.st_mode) && ::fchmod(fd, lst.st_mode & 0777) != 0) {
+      const int err = errno;
+      OutDropFd(file, fd);
+      IoFail(err, "create", shown);
+    }
+    return fd;
+  }
+}
 
 void Register(TextOut& out) {
   const std::lock_guard<std::mutex> lock(OpenOutsLock);
-  for (TextOut*& slot : OpenOuts) {
-    if (slot == &out) return;
-  }
-  for (TextOut*& slot : OpenOuts) {
-    if (slot == nullptr) {
-      slot = &out;
-      return;
-    }
-  }
+  if (std::find(OpenOuts.begin(), OpenOuts.end(), &out) == OpenOuts.end()) OpenOuts.push_back(&out);
 }
 
 void Unregister(TextOut& out) {
   const std::lock_guard<std::mutex> lock(OpenOutsLock);
-  for (TextOut*& slot : OpenOuts) {
-    if (slot == &out) slot = nullptr;
-  }
+  const auto at = std::find(OpenOuts.begin(), OpenOuts.end(), &out);
+  if (at != OpenOuts.end()) OpenOuts.erase(at);
+}
+
+// The open streams as they stand: a stream closed on the way leaves the table.
+std::vector<TextOut*> OpenNow() {
+  const std::lock_guard<std::mutex> lock(OpenOutsLock);
+  return OpenOuts;
 }
 
 // Writes all of data; returns 0 or the error number.
@@ -126,50 +178,48 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   Register(out);
 }
 
-// Closes fd and fails with err, for a file made or opened before the failure.
-[[noreturn]] void CloseAndFail(int fd, int err, const std::string& shown) {
-  (void)::close(fd);
-  IoFail(err, "create", shown);
+// A write to the stream failed: the file being written is not whole, and goes.
+[[noreturn]] void FailWrite(TextOut& out, int err, std::string_view op) {
+  const std::string name = out.Name;
+  OutDiscard(out);
+  IoFail(err, op, name);
 }
 
-// Makes name in dir a regular file of this run that holds nothing, and opens it for writing.
-// A name taken already is never followed: a symbolic link (dangling or not), a file with
-// other names, a FIFO, a socket or a device is removed and the file made anew; a regular file
-// with one name is emptied in place. The database, by any of its names, and a directory are
-// refused. A name that changes between the look and the open is looked at again, once.
-int CreateFile(int dir, const std::string& name, const std::string& shown, int access = O_WRONLY) {
-  for (int attempt = 0;; ++attempt) {
-    // A file that the open makes anew can't be the database: only a name that is taken
-    // already is looked at first, so a fresh directory costs one call per file.
-    int fd = ::openat(dir, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt == 2) IoFail(errno, "create", shown);
-    struct stat lst {};
-    if (::fstatat(dir, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      IoFail(errno, "create", shown);
-    }
-    RefuseProtected(dir, name, lst, shown);
-    if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", shown);
-    if (S_ISREG(lst.st_mode) && lst.st_nlink == 1) {
-      // Opened without following and without waiting, then checked to be that same kind of
-      // file before it is emptied.
-      fd = ::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
-        IoFail(errno, "create", shown);
-      }
-      struct stat fst {};
-      if (::fstat(fd, &fst) != 0) CloseAndFail(fd, errno, shown);
-      if (S_ISREG(fst.st_mode) && fst.st_nlink == 1 && !IsProtected(fst)) {
-        if (::ftruncate(fd, 0) != 0) CloseAndFail(fd, errno, shown);
-        return fd;
-      }
-      (void)::close(fd);
-      continue;
-    }
-    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) IoFail(errno, "create", shown);
+// The stream's descriptor is closed and forgotten.
+void Forget(TextOut& out) {
+  out.IsOpen = false;
+  out.Used = 0;
+  out.Fd = -1;
+}
+
+// The identity of the file open as fd, under its temporary name; a failure gives it up.
+struct stat TempIdentity(OutFile& file, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    OutDropFd(file, fd);
+    IoFail(err, "close", file.Shown);
   }
+  return st;
+}
+
+// Puts the file under its name; a failure gives it up (and closes fd, when it is one).
+void PutInPlace(OutFile& file, int fd) {
+  // What stands under the name now is looked at again right before it is replaced: the
+  // database (by any link) and a directory are refused still.
+  try {
+    struct stat lst {};
+    (void)LookAtName(file.Dir, file.Name, file.Shown, lst);
+  } catch (const RunStop&) {
+    OutDropFd(file, fd);
+    throw;
+  }
+  if (::renameat(file.Dir, file.Temp.c_str(), file.Dir, file.Name.c_str()) != 0) {
+    const int err = errno;
+    OutDropFd(file, fd);
+    IoFail(err, "create", file.Shown);
+  }
+  file.Temp.clear();
 }
 
 }  // namespace
@@ -195,30 +245,89 @@ void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
   out.Utf8 = PlaceUtf8;
 }
 
-int OutCreateFdAt(int dir, const std::string& name, const std::string& shown) { return CreateFile(dir, name, shown); }
+int OutCreateFdAt(int dir, const std::string& name, const std::string& shown, OutFile& file) {
+  return CreateTemp(dir, name, shown, O_WRONLY, file);
+}
 
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize,
                  WrittenList* list) {
-  Prepare(out, CreateFile(dir, name, shown), true, shown, bufferSize);
+  const int fd = CreateTemp(dir, name, shown, O_WRONLY, out.File);
+  Prepare(out, fd, true, shown, bufferSize);
   out.List = list;
   out.ListedName = name;
 }
 
 void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
-  Prepare(out, CreateFile(dir, name, shown, O_RDWR), true, shown, 0);
+  const int fd = CreateTemp(dir, name, shown, O_RDWR, out.File);
+  Prepare(out, fd, true, shown, 0);
+}
+
+void OutCreatePath(TextOut& out, const std::string& path, std::size_t bufferSize) {
+  const int fd = CreateTemp(AT_FDCWD, path, path, O_WRONLY, out.File);
+  Prepare(out, fd, true, path, bufferSize);
+}
+
+struct stat OutCommitFd(OutFile& file, int fd) {
+  const struct stat st = TempIdentity(file, fd);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    OutDropFd(file, -1);
+    IoFail(err, "close", file.Shown);
+  }
+  PutInPlace(file, -1);
+  return st;
+}
+
+struct stat OutPlaceFd(OutFile& file, int fd) {
+  const struct stat st = TempIdentity(file, fd);
+  PutInPlace(file, fd);
+  return st;
+}
+
+void OutDropFd(OutFile& file, int fd) {
+  if (fd >= 0) (void)::close(fd);
+  if (!file.Temp.empty() && file.Owner == ::getpid()) (void)::unlinkat(file.Dir, file.Temp.c_str(), 0);
+  file.Temp.clear();
 }
 
 void OutProtect(const struct stat& st, const char* what) {
-  if (!IsProtected(st)) Protected.push_back(Identity{st.st_dev, st.st_ino, what});
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  for (Identity& p : Protected) {
+    if (st.st_dev == p.Dev && st.st_ino == p.Ino) {
+      ++p.Holds;
+      return;
+    }
+  }
+  Protected.push_back(Identity{st.st_dev, st.st_ino, what, 1});
 }
 
-void OutUnprotect() { std::vector<Identity>().swap(Protected); }
+void OutUnprotect() {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  std::vector<Identity>().swap(Protected);
+}
+
+OutProtections::~OutProtections() {
+  const std::lock_guard<std::mutex> lock(ProtectedLock);
+  for (const struct stat& st : held_) {
+    const auto p = std::find_if(Protected.begin(), Protected.end(),
+                                [&st](const Identity& i) { return st.st_dev == i.Dev && st.st_ino == i.Ino; });
+    if (p != Protected.end() && --p->Holds == 0) Protected.erase(p);
+  }
+}
+
+void OutProtections::Add(const struct stat& st, const char* what) {
+  OutProtect(st, what);
+  held_.push_back(st);
+}
 
 int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
   for (int attempt = 0;; ++attempt) {
     if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) IoFail(errno, "create", shown);
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      OutSweepTemporaries(fd);
+      return fd;
+    }
     if ((errno != ENOTDIR && errno != ELOOP) || attempt == 2) IoFail(errno, "create", shown);
     // Something else stands under the name. A regular file is someone's file, and refused; a
     // link, a FIFO, a socket or a device is removed, never followed, and the directory made.
@@ -233,42 +342,51 @@ int OutCreateDirAt(int dir, const std::string& name, const std::string& shown) {
   }
 }
 
-void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown) {
-  struct stat st {};
-  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    RefuseProtected(dir, to, st, shown);
-    if (S_ISDIR(st.st_mode)) IoFail(EISDIR, "create", shown);
+bool IsOutTemporary(std::string_view name, long* pid) {
+  const std::string_view head = TempHead;
+  const std::string_view tail = TempTail;
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail) {
+    return false;
   }
-  if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) IoFail(errno, "create", shown);
+  const std::string_view middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size() || dash > 9) return false;
+  long n = 0;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i == dash) continue;
+    if (middle[i] < '0' || middle[i] > '9') return false;
+    if (i < dash) n = n * 10 + (middle[i] - '0');
+  }
+  if (pid != nullptr) *pid = n;
+  return true;
+}
+
+void OutSweepTemporaries(int dir) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    (void)::close(fd);
+    return;
+  }
+  const long self = static_cast<long>(::getpid());
+  std::vector<std::string> gone;
+  while (const dirent* e = ::readdir(d)) {
+    long pid = 0;
+    if (!IsOutTemporary(e->d_name, &pid) || pid == self || pid <= 0) continue;
+    // A process that exists (ours or another user's) may still be writing it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    gone.emplace_back(e->d_name);
+  }
+  // unlinkat never follows a name: one planted under such a name goes as itself.
+  for (const std::string& name : gone) (void)::unlinkat(::dirfd(d), name.c_str(), 0);
+  (void)::closedir(d);
 }
 
 void OutCheckReplaceable(const std::string& path) {
   struct stat lst {};
-  if (::lstat(path.c_str(), &lst) != 0) {
-    if (errno == ENOENT) return;
-    IoFail(errno, "create", path);
-  }
-  RefuseProtected(AT_FDCWD, path, lst, path);
-  if (S_ISDIR(lst.st_mode)) IoFail(EISDIR, "create", path);
-}
-
-void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize) {
-  OutCheckReplaceable(path);
-  Besides.push_back(&out);
-  out.FinalPath = path;
-  // path.PID.K for the first K that no name holds: made anew (never opened through a link
-  // planted under it), with the mode every new file gets.
-  const std::string stem = path + "." + std::to_string(::getpid()) + ".";
-  for (unsigned k = 0;; ++k) {
-    std::string temp = stem + std::to_string(k);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      out.TempPath = std::move(temp);
-      Prepare(out, fd, true, path, bufferSize);
-      return;
-    }
-    if (errno != EEXIST || k == MaxTempNames) IoFail(errno, "create", path);
-  }
+  (void)LookAtName(AT_FDCWD, path, path, lst);
 }
 
 void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes) {
@@ -279,43 +397,26 @@ void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes) {
         ::pwrite(out.Fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
-      IoFail(errno, "write", out.Name);
+      FailWrite(out, errno, "write");
     }
     done += static_cast<std::size_t>(w);
   }
 }
 
-void OutDropBeside(TextOut& out) {
-  if (out.IsOpen) {
-    out.IsOpen = false;
-    out.Used = 0;
-    Unregister(out);
-    (void)::close(out.Fd);
-    out.Fd = -1;
-  }
-  if (!out.TempPath.empty()) (void)::unlink(out.TempPath.c_str());
-  out.TempPath.clear();
-}
-
-void OutCloseInto(TextOut& out) {
-  OutClose(out);
-  OutCheckReplaceable(out.FinalPath);
-  if (::rename(out.TempPath.c_str(), out.FinalPath.c_str()) != 0) IoFail(errno, "rename", out.FinalPath);
-  out.TempPath.clear();
-}
-
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) {
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd < 0) IoFail(errno, "open", name);
+  out.File.Temp.clear();
   Prepare(out, fd, true, name, bufferSize);
 }
 
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize) {
+  out.File.Temp.clear();
   Prepare(out, fd, false, name, bufferSize);
 }
 
 void OutWriteFull(TextOut& out, std::string_view text) {
-  if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+  if (const int err = Drain(out)) FailWrite(out, err, "write");
   if (text.size() <= out.Limit) {
     if (!text.empty()) text.copy(out.Buf.data(), text.size());
     out.Used = text.size();
@@ -332,7 +433,7 @@ void OutWriteFull(TextOut& out, std::string_view text) {
     return;
   }
   std::size_t done = 0;
-  if (const int err = WriteAll(out.Fd, text.data(), text.size(), done)) IoFail(err, "write", out.Name);
+  if (const int err = WriteAll(out.Fd, text.data(), text.size(), done)) FailWrite(out, err, "write");
 }
 
 void OutWriteUtf8(TextOut& out, std::string_view text) {
@@ -341,7 +442,7 @@ void OutWriteUtf8(TextOut& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size(); at += Piece) {
     const std::size_t n = text.size() - at < Piece ? text.size() - at : Piece;
     if (OutFree(out) < 3 * n) {
-      if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+      if (const int err = Drain(out)) FailWrite(out, err, "write");
     }
     char* o = OutTail(out);
     for (std::size_t i = 0; i < n; ++i) {
@@ -355,32 +456,34 @@ void OutWriteUtf8(TextOut& out, std::string_view text) {
 
 void OutFlush(TextOut& out) {
   if (!out.IsOpen) return;
-  if (const int err = Drain(out)) IoFail(err, "write", out.Name);
+  if (const int err = Drain(out)) FailWrite(out, err, "write");
 }
 
 void OutClose(TextOut& out) {
   if (!out.IsOpen) return;
   OutFlush(out);
-  // The file as it stands now is what its list records (a rename keeps all of it).
-  struct stat listed {};
-  if (out.List != nullptr && ::fstat(out.Fd, &listed) != 0) IoFail(errno, "close", out.Name);
   out.IsOpen = false;
   Unregister(out);
-  if (out.OwnsFd && ::close(out.Fd) != 0) {
-    const int err = errno;
-    out.Fd = -1;
-    IoFail(err, "close", out.Name);
-  }
+  const int fd = out.Fd;
   out.Fd = -1;
-  if (out.List != nullptr) out.List->NoteFile(out.ListedName, listed);
+  if (!out.File.Temp.empty()) {
+    out.Whole = OutCommitFd(out.File, fd);
+    // The file as it took its name is what its list records: the rename keeps all of it.
+    if (out.List != nullptr) out.List->NoteFile(out.ListedName, out.Whole);
+    return;
+  }
+  if (out.OwnsFd && ::close(fd) != 0) IoFail(errno, "close", out.Name);
 }
 
 void OutDiscard(TextOut& out) {
   if (out.IsOpen) Unregister(out);
-  if (out.IsOpen && out.OwnsFd && out.Fd >= 0) (void)::close(out.Fd);
-  out.IsOpen = false;
-  out.Fd = -1;
-  out.Used = 0;
+  const bool owns = out.IsOpen && out.OwnsFd && out.Fd >= 0;
+  if (!out.File.Temp.empty()) {
+    OutDropFd(out.File, owns ? out.Fd : -1);
+  } else if (owns) {
+    (void)::close(out.Fd);
+  }
+  Forget(out);
 }
 
 bool OutRemoveAt(int dir, const std::string& name) {
@@ -392,39 +495,46 @@ bool OutRemoveAt(int dir, const std::string& name) {
 }
 
 void FlushOpenOuts() {
-  for (TextOut* out : OpenOuts) {
-    if (out != nullptr) OutFlush(*out);
+  for (TextOut* out : OpenNow()) OutFlush(*out);
+}
+
+void CloseOpenOuts() {
+  for (TextOut* out : OpenNow()) {
+    if (!out->File.Temp.empty()) OutClose(*out);
   }
 }
 
-void FlushOpenOutsQuietly() {
-  for (TextOut* out : OpenOuts) {
-    if (out != nullptr && out->IsOpen) (void)Drain(*out);
+void CloseOpenOutsQuietly() {
+  for (TextOut* out : OpenNow()) {
+    if (out->File.Temp.empty()) {
+      if (out->IsOpen) (void)Drain(*out);
+      continue;
+    }
+    try {
+      OutClose(*out);
+    } catch (const RunStop&) {
+      // Removed by the failure: the name keeps what it held.
+    }
+  }
+}
+
+void DropOpenOuts() {
+  for (TextOut* out : OpenNow()) {
+    if (!out->File.Temp.empty()) {
+      OutDiscard(*out);
+    } else if (out->IsOpen) {
+      (void)Drain(*out);
+    }
   }
 }
 
 void DiscardOpenOuts() {
-  for (TextOut*& out : OpenOuts) {
-    if (out == nullptr) continue;
-    // A file left as it stands is still one the run wrote: its list records it, if it can.
-    struct stat listed {};
-    if (out->List != nullptr && out->IsOpen && out->Fd >= 0 && ::fstat(out->Fd, &listed) == 0) {
-      try {
-        out->List->NoteFile(out->ListedName, listed);
-      } catch (const RunStop&) {
-      }
-    }
-    if (out->OwnsFd && out->Fd >= 0) (void)::close(out->Fd);
-    out->Fd = -1;
+  for (TextOut* out : OpenNow()) {
+    OutDiscard(*out);
     out->IsOpen = false;
-    out->Used = 0;
-    out = nullptr;
   }
-  for (TextOut* out : Besides) {
-    if (!out->TempPath.empty()) (void)::unlink(out->TempPath.c_str());
-    out->TempPath.clear();
-  }
-  Besides.clear();
+  const std::lock_guard<std::mutex> lock(OpenOutsLock);
+  OpenOuts.clear();
 }
 
 }  // namespace kivra

@@ -7,12 +7,25 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace kivra {
 
 class WrittenList;
+
+// A file of the run while it is written: under a temporary name in its own directory
+// (".kivra-PID-K.tmp", never a name of an output), put under its name in one step when it is
+// whole, so that the name holds its earlier file or the whole new one and nothing between.
+struct OutFile {
+  int Dir = AT_FDCWD;   // the directory of both names, open while the file is (not owned)
+  std::string Temp;     // the temporary name; empty when the file was put in place or dropped
+  std::string Name;     // the name it is put under
+  std::string Shown;    // that name as failures show it
+  pid_t Owner = 0;      // the process that made it: a process forked from it never removes it
+};
 
 struct TextOut {
   int Fd = -1;
@@ -26,13 +39,16 @@ struct TextOut {
   // its graphic character), and lines end with LF alone; otherwise bytes as they are, lines
   // ending with CR LF.
   bool Utf8 = false;
-  std::string TempPath;  // a file made beside its name, put there by OutCloseInto; empty otherwise
-  std::string FinalPath; // the name it is put under
+  // The stream's file under its temporary name, put in place by OutClose (Temp empty for a
+  // descriptor, the null device, or once closed).
+  OutFile File;
+  // The file as OutClose put it in place: its device, inode, size and modification time.
+  struct stat Whole {};
   // A stream whose held text goes elsewhere than to a descriptor: Hand takes it all, wherever
   // the stream would write it (it may stop the run), and leaves the buffer empty.
   void (*Hand)(TextOut& out) = nullptr;
   // The list of written files that records the file, under ListedName, as it stands when it
-  // is closed; none when null.
+  // is closed (once it has taken its name); none when null.
   WrittenList* List = nullptr;
   std::string ListedName;
 };
@@ -45,47 +61,69 @@ void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8, WrittenList
 // Back to the current directory and bytes as they are.
 void OutResetPlace();
 
-// Creates the file name in the output directory, anew or in place of what the name held:
-// the name ends up as a regular file that holds what the stream writes, and nothing outside
-// it changes (a link under the name is removed, never followed). A name that is the
-// protected file (the database, by any link) or a directory is refused.
+// Creates the file name in the output directory, to take the place of what the name holds
+// when it is closed: the name then is a regular file that holds what the stream wrote, and
+// nothing outside it changed (a link under the name is replaced, never followed; a regular
+// file's permission bits are kept). A name that is the protected file (the database, by any
+// link) or a directory is refused, at once and again before the file takes its place.
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
 // The same for name in the directory open as dir; failures show the name as shown. A list,
-// when given, records the file as it stands when it is closed.
+// when given, records the file as it stands when it has taken its name.
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize,
                  WrittenList* list = nullptr);
-// The same rules for a file that someone else writes: the descriptor, open for writing, which
-// the caller closes; failures are those of "create" on the name as shown.
-int OutCreateFdAt(int dir, const std::string& name, const std::string& shown);
-// The same, open for reading too and without a buffer: a file that a library writes and reads
-// back through the descriptor Fd.
+// The same rules for a file that someone else writes: the descriptor, open for writing, of
+// the file under its temporary name, which OutCommitFd puts in place or OutDropFd gives up;
+// failures are those of "create" on the name as shown.
+int OutCreateFdAt(int dir, const std::string& name, const std::string& shown, OutFile& file);
+// Closes fd and puts its file under its name; returns the identity of the file put there. A
+// failure removes the file, and the name keeps what it held.
+struct stat OutCommitFd(OutFile& file, int fd);
+// The same, but fd stays open, the caller's to close: a file that grows under its name once
+// it has taken it (a list a run adds to as it writes). A failure closes fd too.
+struct stat OutPlaceFd(OutFile& file, int fd);
+// Closes fd (when it is one) and removes the file under its temporary name: the name keeps
+// what it held.
+void OutDropFd(OutFile& file, int fd);
+// The same as OutCreateAt, open for reading too and without a buffer: a file that a library
+// writes and reads back through the descriptor Fd.
 void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown);
-// A file of the run under a temporary name beside path (path.PID.K), which the stream writes
-// and which OutCloseInto then puts under path in one step: until then path keeps what it held,
-// and a run that ends before leaves nothing behind. Failures show path.
-void OutCreateBeside(TextOut& out, const std::string& path, std::size_t bufferSize);
-// Refuses, as OutCreateBeside would, a path under which a protected file or a directory stands.
+// A file of the run at path (relative to the current directory or absolute), by the rules of
+// OutCreate: its temporary name stands in path's directory. Failures show path.
+void OutCreatePath(TextOut& out, const std::string& path, std::size_t bufferSize);
+// Refuses, as OutCreatePath would, a path under which a protected file or a directory stands.
 void OutCheckReplaceable(const std::string& path);
 // Writes bytes at pos of the stream's file, where it has written before (the held text first
 // goes out).
 void OutWriteAt(TextOut& out, std::int64_t pos, std::string_view bytes);
-// Closes a stream of OutCreateBeside without writing what it holds, and removes its file.
-void OutDropBeside(TextOut& out);
-// Closes a stream of OutCreateBeside and renames its file over path, whatever stood there (a
-// link is replaced, never followed); a protected file or a directory under path is refused.
-void OutCloseInto(TextOut& out);
 // The file that st names is never created, truncated or replaced by an output, until
 // OutUnprotect; a run over several databases protects each of them, a build its sources. What
 // it is ("the database") is named when an output is refused.
 void OutProtect(const struct stat& st, const char* what = "the database");
 void OutUnprotect();
-// Makes the directory name in dir, or takes the directory that is there, and opens it. A name
-// taken by anything else is never followed: a symbolic link, a FIFO, a socket or a device is
-// removed and the directory made; a regular file is refused (not a directory).
+// Protections that end with the value: each file added is protected as OutProtect does, until
+// the value goes (unless something else protects it too). A build protects its sources so,
+// for as long as it runs.
+class OutProtections {
+ public:
+  OutProtections() = default;
+  ~OutProtections();
+  OutProtections(const OutProtections&) = delete;
+  OutProtections& operator=(const OutProtections&) = delete;
+  void Add(const struct stat& st, const char* what);
+
+ private:
+  std::vector<struct stat> held_;
+};
+// Makes the directory name in dir, or takes the directory that is there, and opens it; the
+// temporary files that runs which no longer exist left there go. A name taken by anything
+// else is never followed: a symbolic link, a FIFO, a socket or a device is removed and the
+// directory made; a regular file is refused (not a directory).
 int OutCreateDirAt(int dir, const std::string& name, const std::string& shown);
-// Puts the file from, in dir, in place of to: what stood there is replaced, never followed
-// (the name to is refused when it is the protected file or a directory).
-void OutRenameAt(int dir, const std::string& from, const std::string& to, const std::string& shown);
+// Removes from the directory open as dir the temporary files of runs whose process no longer
+// exists (a run that was killed).
+void OutSweepTemporaries(int dir);
+// True when name is a temporary name of an output; pid is then the process that made it.
+bool IsOutTemporary(std::string_view name, long* pid = nullptr);
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize);
@@ -134,8 +172,11 @@ inline void OutLine(TextOut& out, std::string_view text = {}) {
   out.Used += text.size() + 2;
 }
 void OutFlush(TextOut& out);
+// Sends what the stream holds and closes it; a file of the run takes its name (a failure
+// removes it, and the name keeps what it held), and Whole tells what it is.
 void OutClose(TextOut& out);
-// Closes the stream without sending what it holds: a file that is given up.
+// Closes the stream without sending what it holds: a file that is given up. A file of the
+// run under its temporary name is removed; its name keeps what it held.
 void OutDiscard(TextOut& out);
 // Removes the file name in the directory open as dir when it is a regular file of one name
 // that is not the protected file; a link, a directory or anything else under the name is left
@@ -144,10 +185,18 @@ bool OutRemoveAt(int dir, const std::string& name);
 
 // Every open stream lets its held text reach its file; failures are reported.
 void FlushOpenOuts();
-// The same on the way out after a failure: errors are ignored.
-void FlushOpenOutsQuietly();
-// Closes every descriptor still open without writing, and removes the file of a stream of
-// OutCreateBeside that was not put in place: the end of a run in this process.
+// The end of a run that stopped on the way (a damaged database, a failure elsewhere): every
+// file still open is closed with what it holds and takes its name. Failures are reported.
+void CloseOpenOuts();
+// The same on the way out after a failure: a file that can't be closed whole is removed, and
+// errors are ignored.
+void CloseOpenOutsQuietly();
+// The end of a run that was interrupted: every file still open is removed, unwritten, and its
+// name keeps what it held; the other streams (the console) let their held text out, errors
+// ignored.
+void DropOpenOuts();
+// Closes every descriptor still open without writing, and removes the file of every stream
+// not put in place: the end of a run in this process.
 void DiscardOpenOuts();
 
 }  // namespace kivra

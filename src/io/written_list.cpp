@@ -223,29 +223,19 @@ bool WrittenList::IsEarlierFolder(const std::string& name, const struct stat& st
 }
 
 void WrittenList::Replace(const std::string& text, bool keepOpen) {
-  const std::string temp = std::string(rules_.Name) + ".new";
+  // Whole under a temporary name, then in place of the list that stood there (never through it).
   const std::string shown = Shown();
-  if (::unlinkat(dir_, temp.c_str(), 0) != 0 && errno != ENOENT) IoFail(errno, "create", shown);
-  const int fd = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) IoFail(errno, "create", shown);
-  const auto giveUp = [&] {
-    (void)::close(fd);
-    (void)::unlinkat(dir_, temp.c_str(), 0);
-  };
+  OutFile file;
+  const int fd = OutCreateFdAt(dir_, rules_.Name, shown, file);
   if (const int err = WriteAll(fd, text)) {
-    giveUp();
+    OutDropFd(file, fd);
     IoFail(err, "write", shown);
   }
-  try {
-    OutRenameAt(dir_, temp, rules_.Name, shown);
-  } catch (...) {
-    giveUp();
-    throw;
-  }
   if (keepOpen) {
+    (void)OutPlaceFd(file, fd);
     fd_ = fd;
-  } else if (::close(fd) != 0) {
-    IoFail(errno, "close", shown);
+  } else {
+    (void)OutCommitFd(file, fd);
   }
 }
 
@@ -302,6 +292,8 @@ bool WrittenList::RemoveFolder(const std::string& name, const ListEntry& entry) 
     WrittenList inner;
     inner.Read(fd, PathJoined(shown_, name), ListRules{rules_.Name, rules_.IsFile, nullptr});
     inner.RemoveEarlier();
+    // What a killed run of ours left there goes too.
+    OutSweepTemporaries(fd);
     whole = inner.earlier_.empty();
     struct stat lst {};
     if (whole && inner.read_ && ::fstatat(fd, rules_.Name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -76,8 +76,8 @@ class WrittenList {
   void Forget(const std::string& name);
   // Removes the earlier entries that this run has not written: a file while it is still what
   // the list recorded; a folder that is still the one recorded, with its own list's files,
-  // that list, and itself when nothing else is left in it. Anything else under such a name is
-  // no longer ours and stays, unlisted.
+  // that list, the temporary files of runs that are gone, and itself when nothing else is
+  // left in it. Anything else under such a name is no longer ours and stays, unlisted.
   void RemoveEarlier();
   // RemoveEarlier, then the list anew, whole: this run's entries and the earlier ones that
   // stayed although they are ours.

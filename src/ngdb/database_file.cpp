@@ -129,39 +129,52 @@ DatabaseFile& DatabaseFile::operator=(DatabaseFile&& other) noexcept {
 }
 
 
-bool DatabaseOpen(DatabaseFile& db, const std::string& path) {
-  db.Refusal.clear();
-  const auto refuse = [&db](std::string reason) {
-    db.Refusal = std::move(reason);
+bool FindDatabaseFile(const std::string& path, FoundFile& found) {
+  found = FoundFile{};
+  const auto refuse = [&found](std::string reason) {
+    found.Refusal = std::move(reason);
     return false;
   };
   if (path.empty()) return refuse(std::strerror(ENOENT));
-  if (db.Fd >= 0) (void)::close(db.Fd);
-  db.Fd = -1;
-  db.BytesRead = 0;
   // O_NONBLOCK keeps a FIFO from holding the run; it is refused below anyway.
-  db.OpenedName = path;
+  found.Name = path;
   int fd = OpenReadOnly(path);
   if (fd < 0 && errno == ENOENT) {
     int matches = 0;
-    db.OpenedName = FindWithoutCase(path, matches);
-    if (db.OpenedName.empty()) return refuse(matches > 1 ? ReasonSeveralMatch : std::strerror(ENOENT));
-    fd = OpenReadOnly(db.OpenedName);
+    found.Name = FindWithoutCase(path, matches);
+    if (found.Name.empty()) return refuse(matches > 1 ? ReasonSeveralMatch : std::strerror(ENOENT));
+    fd = OpenReadOnly(found.Name);
   }
-  if (fd < 0) return refuse(OpenRefusal(db.OpenedName, errno));
+  if (fd < 0) return refuse(OpenRefusal(found.Name, errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     (void)::close(fd);
-    IoFail(err, "size", db.OpenedName);
+    IoFail(err, "size", found.Name);
   }
   if (!S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
     (void)::close(fd);
     return refuse(S_ISDIR(st.st_mode) ? ReasonDirectory : !S_ISREG(st.st_mode) ? ReasonNotRegular : ReasonTooLarge);
   }
-  db.Fd = fd;
-  db.Identity = st;
-  db.Size = static_cast<std::int32_t>(st.st_size);
+  found.Fd = fd;
+  found.Identity = st;
+  return true;
+}
+
+bool DatabaseOpen(DatabaseFile& db, const std::string& path) {
+  FoundFile found;
+  const bool opened = FindDatabaseFile(path, found);
+  db.Refusal = std::move(found.Refusal);
+  // No name at all leaves the database as it was.
+  if (path.empty()) return false;
+  if (db.Fd >= 0) (void)::close(db.Fd);
+  db.Fd = -1;
+  db.BytesRead = 0;
+  db.OpenedName = std::move(found.Name);
+  if (!opened) return false;
+  db.Fd = found.Fd;
+  db.Identity = found.Identity;
+  db.Size = static_cast<std::int32_t>(found.Identity.st_size);
   db.End = db.Size;
   db.Pos = 0;
   DropWindow(db);

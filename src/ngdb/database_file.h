@@ -61,6 +61,17 @@ struct DatabaseFile {
 // its uppercased form first, else the one entry that equals it when both are uppercased. Only
 // a regular file of at most 2,147,483,647 bytes is a database; false when none can be had.
 bool DatabaseOpen(DatabaseFile& db, const std::string& path);
+// A file found as DatabaseOpen finds a database, open read-only (Fd, which the finder's caller
+// closes), with the name it was found under and what the system said of it; or why none can
+// be had (Refusal, as DatabaseRefusal says it). A failure to look at a file that was opened
+// is an input/output failure of the run.
+struct FoundFile {
+  int Fd = -1;
+  std::string Name;
+  struct stat Identity {};
+  std::string Refusal;
+};
+bool FindDatabaseFile(const std::string& path, FoundFile& found);
 // True when path names something that DatabaseOpen would find: as typed, or by its last name
 // without regard to case (one entry or several). What it names need not be a database.
 bool DatabaseNameTaken(const std::string& path);

@@ -1,5 +1,6 @@
 // The layout of an NG database, described once. Positions in a body count from its first
-// byte, which is byte 26 of the structure; every byte of a structure is stored XOR 0x1A.
+// byte, which is byte 26 of the structure; every byte of a structure is stored XOR 0x1A
+// (ScrambleCopy at the end codes and decodes them).
 //
 // File:         0    378 bytes  GuideHeader, plain
 //               378  ...        structures, one directly after another
@@ -26,6 +27,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "io/simd.h"
 
 namespace kivra {
 
@@ -107,6 +111,13 @@ constexpr std::size_t ShortEntrySize = 6;
 constexpr std::uint32_t ShortTextPosPos(std::uint32_t i) { return 6 * i; }
 constexpr std::uint32_t ShortTargetPos(std::uint32_t i) { return 6 * i + 2; }
 
+// Where a short entry leads, as the disassembly reads it and the build writes it.
+enum class EntryLeads : std::uint8_t {
+  Nowhere,    // its target is -1
+  OtherFile,  // its target opens a source file: a "!File:" line names it
+  ThisFile,   // its target is a text of its own, which its source file holds after the entry
+};
+
 // Long, see-also block at p holding c entries: the count, entry k's target, the first text.
 constexpr std::uint32_t SeeAlsoCountPos(std::uint32_t p) { return p; }
 constexpr std::uint32_t SeeAlsoTargetPos(std::uint32_t p, std::uint32_t k) { return p + 2 + 4 * k; }
@@ -126,5 +137,43 @@ static_assert(SeeAlsoTargetPos(100, 0) == 102 && SeeAlsoTextPos(100, 2) == SeeAl
 static_assert(MenuRecordPos(3, 0) == MenuTargetPos(2) && MenuTitlePos(3) == MenuRecordPos(3, 0) + 3 * MenuRecordSize);
 static_assert(ShortTargetPos(0) == ShortTextPosPos(0) + WordSize && ShortEntrySize == WordSize + LongSize);
 static_assert(SeeAlsoHeadSize(2) == WordSize + 2 * LongSize);
+
+// The n bytes at src, scrambled, into dst: every byte XOR ScrambleByte, which is its own
+// inverse, so that the reader decodes and the build codes with it. One pass over the bytes, by
+// blocks of 32; dst and src do not overlap.
+inline void ScrambleCopy(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  constexpr std::uint64_t Key = ScrambleByte * 0x0101010101010101ull;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ ScrambleByte);
+    return;
+  }
+  const auto word = [src, dst](std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    w ^= Key;
+    std::memcpy(dst + i, &w, 8);
+  };
+  std::size_t i = 0;
+#if KIVRA_SSE2
+  // Blocks of 16 where the processor has them.
+  const __m128i key = _mm_set1_epi8(static_cast<char>(ScrambleByte));
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(a, key));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), _mm_xor_si128(b, key));
+  }
+#else
+  for (; i + 32 <= n; i += 32) {
+    word(i);
+    word(i + 8);
+    word(i + 16);
+    word(i + 24);
+  }
+#endif
+  for (; i + 8 <= n; i += 8) word(i);
+  // The last eight bytes once more, overlapping some already done: they come out the same.
+  if (i < n) word(n - 8);
+}
 
 }  // namespace kivra

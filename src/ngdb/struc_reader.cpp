@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/simd.h"
 #include "io/stop.h"
 #include "ngdb/database_file.h"
 
@@ -12,42 +11,11 @@ namespace kivra {
 namespace {
 
 // Takes up to n bytes at the database position into dst, undoing the scrambling as they are
-// copied: one pass over the bytes, by blocks of 32. Returns how many were taken.
+// copied. Returns how many were taken.
 std::size_t ReadDescrambled(DatabaseFile& db, unsigned char* dst, std::size_t n) {
-  constexpr std::uint64_t Key = ScrambleByte * 0x0101010101010101ull;
   std::size_t got = 0;
   const unsigned char* src = DatabaseTake(db, n, got);
-  if (got < 8) {
-    for (std::size_t i = 0; i < got; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ ScrambleByte);
-    return got;
-  }
-  const auto word = [src, dst](std::size_t i) {
-    std::uint64_t w;
-    std::memcpy(&w, src + i, 8);
-    w ^= Key;
-    std::memcpy(dst + i, &w, 8);
-  };
-  std::size_t i = 0;
-#if KIVRA_SSE2
-  // Blocks of 16 where the processor has them.
-  const __m128i key = _mm_set1_epi8(static_cast<char>(ScrambleByte));
-  for (; i + 32 <= got; i += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(a, key));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), _mm_xor_si128(b, key));
-  }
-#else
-  for (; i + 32 <= got; i += 32) {
-    word(i);
-    word(i + 8);
-    word(i + 16);
-    word(i + 24);
-  }
-#endif
-  for (; i + 8 <= got; i += 8) word(i);
-  // The last eight bytes once more, overlapping some already done: they come out the same.
-  if (i < got) word(got - 8);
+  ScrambleCopy(dst, src, got);
   return got;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "index/index_pass.h"
+#include "io/ascii_case.h"
 #include "io/messages.h"
 #include "io/stop.h"
 #include "ngdb/database_file.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::array<char, 256> MakeFold() {
   std::array<char, 256> t{};
   for (std::size_t c = 0; c < t.size(); ++c) {
-    t[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    t[c] = AsciiUpper(static_cast<char>(c));
   }
   return t;
 }

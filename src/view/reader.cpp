@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "index/index_pass.h"
+#include "io/ascii_case.h"
 #include "io/cp437.h"
 #include "io/messages.h"
 #include "io/stop.h"
@@ -399,8 +400,6 @@ int TypedByte(char32_t key) {
   return Cp437Byte(key);
 }
 
-char FoldByte(int b) { return static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b); }
-
 void MenuKey(char32_t key) {
   const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
   const auto items = static_cast<std::uint32_t>(menu.Items.size());
@@ -430,7 +429,7 @@ void MenuKey(char32_t key) {
   if (b <= ' ') return;
   for (std::uint32_t i = 0; i < items; ++i) {
     const std::string text = Trimmed(menu.Items[i].Text.View());
-    if (!text.empty() && FoldByte(static_cast<unsigned char>(text[0])) == FoldByte(b)) {
+    if (!text.empty() && AsciiUpper(text[0]) == AsciiUpper(static_cast<char>(b))) {
       MenuChosen = i;
       ChooseMenuItem();
       return;

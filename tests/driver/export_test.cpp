@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -329,35 +331,61 @@ TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
   }
 }
 
-// SIGINT ends an export with status 255 before the next page is begun, under --quiet too:
-// every page there is complete, and there is no index page. The shell waits for the style
-// sheet, written right before the first page, then sends the signal.
-TEST(ExportInterrupt, EndsBeforeTheNextPage) {
-  constexpr int kFiles = 20000;
+// SIGINT, SIGTERM and SIGHUP end an export as a stop in its pages does, under --quiet too:
+// the page being written and those after it are stubs, the index pages are written with a
+// note that names the signal, every link resolves, and no temporary file is left. The run
+// then ends with status 255 for SIGINT, and by the signal itself for the others (128 + its
+// number in the shell). The shell waits for the style sheet, written right before the first
+// page, then sends the signal.
+TEST(ExportInterrupt, EndsWithTheIndexPagesAndStubs) {
+  constexpr int kFiles = 3000;
   NgBuilder b = kTinyGuide.Builder();
   for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
   const Files placed = {{"HELP.NG", b.Build()}};
   const std::string script =
       "\"$0\" --html $1 site HELP.NG 2>/dev/null & pid=$!; "
-      "until [ -e site/kivra.css ]; do :; done; kill -INT $pid; wait $pid";
-  for (const std::string quiet : {"--quiet", ""}) {
-    SCOPED_TRACE(quiet);
-    RunSetup o = WithFiles(placed);
-    o.binary = "/bin/sh";
-    o.timeout = std::chrono::seconds(60);
-    const RunResult r = RunKivra({"-c", script, KivraBinary(), quiet}, o);
-    EXPECT_TRUE(r.Exited());
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.files.count("site/index.html"), 0u);
-    std::size_t pages = 0;
-    for (const auto& [name, bytes] : r.files) {
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
-        ++pages;
+      "until [ -e site/kivra.css ]; do :; done; kill -$2 $pid; wait $pid";
+  struct Case {
+    const char* signal;
+    int status;
+    const char* note;
+  };
+  const std::vector<Case> cases = {{.signal = "INT", .status = 255, .note = "Interrupted."},
+                                   {.signal = "TERM", .status = 128 + SIGTERM, .note = "Ended by SIGTERM."},
+                                   {.signal = "HUP", .status = 128 + SIGHUP, .note = "Ended by SIGHUP."}};
+  for (const Case& c : cases) {
+    for (const std::string quiet : {"--quiet", ""}) {
+      SCOPED_TRACE(std::string(c.signal) + " " + quiet);
+      RunSetup o = WithFiles(placed);
+      o.binary = "/bin/sh";
+      o.timeout = std::chrono::seconds(60);
+      const RunResult r = RunKivra({"-c", script, KivraBinary(), quiet, c.signal}, o);
+      EXPECT_TRUE(r.Exited());
+      EXPECT_EQ(r.exitCode, c.status);
+      EXPECT_EQ(r.out, "");
+      const Files site = SiteOf(r, "site");
+      ASSERT_EQ(site.count("index.html"), 1u);
+      EXPECT_EQ(site.count("entries.html"), 1u);
+      const std::string& index = site.at("index.html");
+      const std::string lead = "This export is incomplete: the pages from source file ";
+      const std::size_t at = index.find(lead);
+      ASSERT_NE(at, std::string::npos);
+      const int first = std::stoi(index.substr(at + lead.size()));
+      EXPECT_NE(index.find("could not be written (\"" + std::string(c.note) + "\")"), std::string::npos);
+      EXPECT_GE(first, 1);
+      EXPECT_LT(first, kFiles);
+      // The pages before the stop are whole ones, those from it on stubs.
+      for (int page = 1; page <= kFiles; ++page) {
+        char name[32];
+        std::snprintf(name, sizeof name, page < 1000 ? "HELP%03d.html" : "HELP%d.html", page);
+        ASSERT_EQ(site.count(name), 1u) << name;
+        const std::string& bytes = site.at(name);
         EXPECT_EQ(bytes.substr(bytes.size() - 8), "</html>\n") << name << " is cut";
+        EXPECT_EQ(bytes.find("This page could not be written") != std::string::npos, page >= first) << name;
       }
+      EXPECT_EQ(SiteProblems(site), Problems{});
+      EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
     }
-    EXPECT_LT(pages, static_cast<std::size_t>(kFiles));
   }
 }
 

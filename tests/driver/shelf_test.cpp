@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "link_checker.h"
@@ -439,9 +440,17 @@ TEST(Shelf, ExportedAgainHoldsExactlyTheNewShelf) {
       {.what = "the first shelf",
        .operands = {"a/help.ng", "b/HELP.NG", "a/Help.ng"},
        .folders = {"help", "HELP-2", "Help-3"}},
-      {.what = "a guide dropped, one added",
+      {.what = "a guide dropped (a killed run's temporary file in its folder), one added",
        .operands = {"b/HELP.NG", "a/Help.ng", "c/new.ng"},
-       .folders = {"HELP-2", "Help-3", "new"}},
+       .folders = {"HELP-2", "Help-3", "new"},
+       .before = [&] {
+         // A process id that no process has: a child's, once it has ended and been waited for.
+         const pid_t gone = ::fork();
+         if (gone == 0) ::_exit(0);
+         ASSERT_GT(gone, 0);
+         ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+         WriteFileBytes(dir.PathOf("OUT/help/.kivra-" + std::to_string(gone) + "-0.tmp"), "cut");
+       }},
       {.what = "a guide renamed",
        .operands = {"b/HELP.NG", "a/Other.ng", "c/new.ng"},
        .folders = {"HELP-2", "Other", "new"},
@@ -625,10 +634,12 @@ TEST(ShelfFolders, MadeAndLinked) {
 }
 
 // SIGINT stops every guide with 255, sent to the run alone (which passes it on) or to its
-// whole process group as a terminal does: each guide stops before its next page, so every page
-// is whole; no shelf is written, no docset index either, and no process is left behind.
+// whole process group as a terminal does: each guide ends its pages at the next one, as a
+// stop does, and writes its index pages, so every page is whole and every link resolves; the
+// guides that never started are named on the shelf as interrupted; no docset index is
+// written, and no process or temporary file is left behind.
 TEST(SeveralInterrupt, StopsEveryGuide) {
-  constexpr int kFiles = 20000;
+  constexpr int kFiles = 3000;
   NgBuilder b = kTinyGuide.Builder();
   for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
   const std::string big = b.Build();
@@ -667,18 +678,24 @@ TEST(SeveralInterrupt, StopsEveryGuide) {
     EXPECT_TRUE(r.Exited());
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "") << "a process was left behind";
-    EXPECT_EQ(r.files.count("OUT/index.html"), 0u);
-    std::size_t pages = 0;
     for (const auto& [name, bytes] : r.files) {
       EXPECT_EQ(name.find("docSet.dsidx"), std::string::npos) << name;
       if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
-        ++pages;
         EXPECT_EQ(bytes.substr(bytes.size() - 8), "</html>\n") << name << " is cut";
       }
     }
-    EXPECT_LT(pages, static_cast<std::size_t>(4 * kFiles));
+    EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
     // No guide ended with "Done.", so standard output holds no line.
     EXPECT_EQ(r.files.at("out"), "");
+    if (c.mode == "--html") {
+      // The guides that ran have their index pages; the shelf says the run was interrupted.
+      ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
+      EXPECT_EQ(r.files.count("OUT/A/index.html"), 1u);
+      EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
+      EXPECT_NE(r.files.at("OUT/index.html").find("Interrupted."), std::string::npos);
+    } else {
+      EXPECT_EQ(r.files.count("OUT/Tiny_Guide-A.docset/Contents/Resources/Documents/index.html"), 1u);
+    }
   }
 }
 

@@ -263,7 +263,8 @@ TEST(OpenDatabase, SizeLimit) {
     ASSERT_EQ(::symlink((side.Path() + "/largest").c_str(), (d + "/LARGEST.NG").c_str()), 0);
   };
   ExpectRun(RunKivra({"BIG.NG"}, o), 4, kInputError, OpenFailure("BIG.NG", "File too large"), {});
-  ExpectRun(RunKivra({"LARGEST.NG"}, o), 5, kNotDatabase, "", {{"LARG.RPT", ""}});
+  // Read, and found no guide: no report is left.
+  ExpectRun(RunKivra({"LARGEST.NG"}, o), 5, kNotDatabase, "", {});
 }
 
 // The name as typed is tried first; only when no such file exists, its capitals.
@@ -300,7 +301,7 @@ TEST(OpenDatabase, AsTypedThenWithoutRegardToCase) {
     if (c.found) {
       ExpectRun(r, 0, kDone, kTinyGuide.Console(name, "HELP"), Merge(c.placed, kTinyGuide.Outputs(name, "HELP")));
     } else if (c.placed.count(c.arg) != 0) {
-      ExpectRun(r, 5, kNotDatabase, "", Merge(c.placed, {{"HELP.RPT", ""}}));
+      ExpectRun(r, 5, kNotDatabase, "", c.placed);
     } else {
       ExpectRun(r, 4, kInputError, OpenFailure(c.arg, c.reason), c.placed);
     }
@@ -456,21 +457,20 @@ TEST(OverwriteWarning, FirstMatchingEntryDecides) {
     const Files placed = Merge(c.others, {{c.db, text}});
     RunSetup o = WithFiles(placed);
     o.prepare = c.prepare;
-    ExpectRun(RunKivra({c.db}, o), 5, kNotDatabase, c.warns ? MatchingFilesWarning("HELP") : "",
-              Merge(placed, {{"HELP.RPT", ""}}));
+    // A file that is no guide leaves no report; an earlier one stays as it was.
+    ExpectRun(RunKivra({c.db}, o), 5, kNotDatabase, c.warns ? MatchingFilesWarning("HELP") : "", placed);
   }
 }
 
 // The pattern is built from the base name, underscores included.
 TEST(OverwriteWarning, PatternIsTheBaseName) {
   const Files placed = {{"db/A.NG", TextFile()}, {"A.TXT", "x"}, {"A___X.TXT", "x"}};
-  ExpectRun(RunKivra({"db/A.NG"}, WithFiles(placed)), 5, kNotDatabase, MatchingFilesWarning("A___"),
-            Merge(placed, {{"A___.RPT", ""}}));
+  ExpectRun(RunKivra({"db/A.NG"}, WithFiles(placed)), 5, kNotDatabase, MatchingFilesWarning("A___"), placed);
 }
 
 TEST(OverwriteWarning, QuietAndReportOnly) {
   const Files placed = {{"db/HELP.NG", TextFile()}, {"HELPDESK.TXT", "x"}};
-  const Files want = Merge(placed, {{"HELP.RPT", ""}});
+  const Files want = placed;
   ExpectRun(RunKivra({"db/HELP.NG", "/Q"}, WithFiles(placed)), 5, kNotDatabase, "", want);
   ExpectRun(RunKivra({"db/HELP.NG", "/R"}, WithFiles(placed)), 5, kNotDatabase,
             MatchingFilesWarning("HELP") + "Report only\r\n", want);

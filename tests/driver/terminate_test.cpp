@@ -76,10 +76,10 @@ TEST(ExitCodes, MessagesStatusesAndWhatIsLeft) {
     Files made;  // besides the database
   };
   const std::vector<Case> cases = {
-      {.what = "not a guide", .db = TextFile(), .status = 5, .out = kNotDatabase, .err = "",
-       .made = {{"HELP.RPT", ""}}},
+      // A file that is no guide leaves no report.
+      {.what = "not a guide", .db = TextFile(), .status = 5, .out = kNotDatabase, .err = "", .made = {}},
       {.what = "not a guide, report only", .db = TextFile(), .switches = {"/R"}, .status = 5, .out = kNotDatabase,
-       .err = "Report only\r\n", .made = {{"HELP.RPT", ""}}},
+       .err = "Report only\r\n", .made = {}},
       {.what = "cut short in the index pass", .db = cut, .status = 8, .out = kUnexpectedEof, .err = "Indexing\r\n",
        .made = {{"HELP.RPT", kShortOnlyTable}}},
       {.what = "cut short in partial mode", .db = cut, .switches = {"/P1DB"}, .status = 8, .out = kUnexpectedEof,
@@ -185,7 +185,8 @@ TEST(IoFailure, ErrorNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ErrorNumber(c.err), c.number) << "errno " << c.err;
 }
 
-// A full disk: the write that fails gives 101; what reached the file stays there.
+// A full disk: the write that fails gives 101; the file it cut is not made, and the other
+// files keep what they were given.
 TEST(IoFailure, FullDisk) {
   const std::string tiny = kTinyGuide.Bytes();
   const Files placed = {{"HELP.NG", tiny}};
@@ -199,10 +200,10 @@ TEST(IoFailure, FullDisk) {
   const std::vector<Case> cases = {
       {.limit = 10, .out = "Runtime error 101 at write HELP001.ASC (File too large).\r\n",
        .err = indexed + "File : HELP001.ASC\r\nsl\r\n",
-       .made = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+       .made = {{"HELP.RPT", ""}}},
       {.limit = 30, .out = "Runtime error 101 at write HELP.RPT (File too large).\r\n",
        .err = indexed + "File : HELP001.ASC\r\nsl\r\nWriting report file\r\n",
-       .made = {{"HELP.RPT", kTinyGuide.Report("HELP.NG", "HELP").substr(0, 30)}, {"HELP001.ASC", kTinySource}}},
+       .made = {{"HELP001.ASC", kTinySource}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -421,7 +422,8 @@ TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
   EXPECT_TRUE(reportWriteWentOn);
   EXPECT_EQ(status, 255);
   EXPECT_EQ(shown, "Indexing\r\n....");
-  EXPECT_EQ(dir.Contents(), (Files{{"HELP.RPT", "WARNING: written before\r\nwritten after\r\n"}}));
+  // The report was not whole: it is not made.
+  EXPECT_EQ(dir.Contents(), Files{});
   EXPECT_EQ(ForeignSignals, 0);
   EXPECT_EQ(SigintGuard::Current(), &ForeignHandler);
 }
@@ -494,14 +496,16 @@ TEST(Interrupt, BreakDuringARun) {
   const std::string shown = broken.files.count("console.txt") ? broken.files.at("console.txt") : "";
   EXPECT_EQ(shown.rfind("Indexing\r\n", 0), 0u) << shown.substr(0, 100);
   EXPECT_EQ(shown.find("Writing report file"), std::string::npos);
-  // The report and the source files begun before the signal (none, when it came during the
-  // index pass), numbered from 1 without gaps, each complete; no link control or make file.
-  EXPECT_EQ(broken.files.count("HELP.RPT"), 1u);
+  // The source files finished before the signal (none, when it came during the index pass),
+  // numbered from 1 without gaps, each whole; no report (it was not finished), no link
+  // control or make file, and no temporary file.
+  EXPECT_EQ(broken.files.count("HELP.RPT"), 0u);
   EXPECT_EQ(broken.files.count("HELP.LCF"), 0u);
   EXPECT_EQ(broken.files.count("HELP.MAK"), 0u);
   std::size_t sources = 0;
   for (const auto& [name, bytes] : broken.files) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ASC") == 0) ++sources;
+    EXPECT_NE(name[0], '.') << name;
   }
   EXPECT_LT(sources, static_cast<std::size_t>(kFiles));
   if (sources > 1) {
@@ -511,7 +515,7 @@ TEST(Interrupt, BreakDuringARun) {
     char name[16];
     std::snprintf(name, sizeof name, n < 1000 ? "HELP%03zu.ASC" : "HELP%zu.ASC", n);
     ASSERT_EQ(broken.files.count(name), 1u) << name;
-    EXPECT_EQ(broken.files.at(name), n == sources ? broken.files.at(name) : "!Short:e\r\n") << name;
+    EXPECT_EQ(broken.files.at(name), "!Short:e\r\n") << name;
   }
 
   const RunResult quiet = run("/Q");
@@ -521,6 +525,61 @@ TEST(Interrupt, BreakDuringARun) {
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.files.at("console.txt"), "");
   EXPECT_EQ(quiet.files.count("HELP.MAK"), 1u);
+}
+
+// SIGTERM and SIGHUP end a full run as the interrupt does, under /Q too: the files finished
+// before it stay, whole, the one being written goes, no temporary file is left, nothing more
+// is written, and the process ends by the signal. A SIGHUP that the run was started with
+// ignored (nohup) stays ignored. The shell sends the signal once the first source file is
+// there.
+TEST(Interrupt, TermAndHupEndARunAlsoQuiet) {
+  constexpr int kFiles = 8000;
+  NgBuilder b = kTinyGuide.Builder();
+  for (int i = 0; i < kFiles; ++i) b.Short("").Entry("e", NoTarget);
+  const Files placed = {{"HELP.NG", b.Build()}, {"HELP.RPT", "an earlier report\r\n"}};
+  struct Case {
+    const char* signal;
+    const char* quiet;
+    bool ignored;  // started with the signal ignored
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {.signal = "TERM", .quiet = "", .ignored = false, .status = 128 + SIGTERM},
+      {.signal = "TERM", .quiet = "/Q", .ignored = false, .status = 128 + SIGTERM},
+      {.signal = "HUP", .quiet = "", .ignored = false, .status = 128 + SIGHUP},
+      {.signal = "HUP", .quiet = "/Q", .ignored = false, .status = 128 + SIGHUP},
+      {.signal = "HUP", .quiet = "/Q", .ignored = true, .status = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal) + " " + c.quiet + (c.ignored ? " ignored" : ""));
+    const std::string script = std::string(c.ignored ? "trap '' HUP; " : "") +
+                               "\"$0\" HELP.NG $1 >out 2>/dev/null & pid=$!; "
+                               "until [ -e HELP001.ASC ]; do :; done; kill -$2 $pid; wait $pid";
+    RunSetup o = WithFiles(placed);
+    o.binary = "/bin/sh";
+    o.timeout = std::chrono::seconds(60);
+    const RunResult r = RunKivra({"-c", script, fixture::KivraBinary(), c.quiet, c.signal}, o);
+    EXPECT_TRUE(r.Exited());
+    EXPECT_EQ(r.exitCode, c.status);
+    EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
+    if (c.status == 0) {
+      EXPECT_EQ(r.files.at("out"), kDone);
+      EXPECT_EQ(r.files.count("HELP.MAK"), 1u);
+      continue;
+    }
+    EXPECT_EQ(r.files.at("out"), "");
+    EXPECT_EQ(r.files.at("HELP.RPT"), "an earlier report\r\n");
+    EXPECT_EQ(r.files.count("HELP.LCF"), 0u);
+    std::size_t sources = 0;
+    for (const auto& [name, bytes] : r.files) {
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ASC") == 0) {
+        ++sources;
+        EXPECT_EQ(bytes, name == "HELP001.ASC" ? kTinySource : "!Short:e\r\n") << name;
+      }
+    }
+    EXPECT_GE(sources, 1u);
+    EXPECT_LT(sources, static_cast<std::size_t>(kFiles) + 1);
+  }
 }
 
 // A run gives back the action it found, however it ends.

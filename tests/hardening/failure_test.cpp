@@ -38,8 +38,8 @@ std::string ReplacesDatabase(const std::string& name) {
 // ---------------------------------------------------------------- a full disk
 
 // A file-size limit below the size of each output file in turn: the run stops with 101
-// naming that file, the part that fitted is in it, and every file written before it is
-// complete. (The link control and make files are never the first to outgrow a limit with
+// naming that file, which is not made (no cut file is left), and every file written before
+// it is complete; the report, when open, keeps what it was given. (The link control and make files are never the first to outgrow a limit with
 // this guide, since the report is larger and comes first; the test below gives them guides
 // of their own.)
 TEST(FullDisk, WhileWritingEachFile) {
@@ -54,10 +54,10 @@ TEST(FullDisk, WhileWritingEachFile) {
   ASSERT_GT(report.size(), 100u);
   const std::vector<Case> cases = {
       // The report is created first but holds nothing yet when the source file fails.
-      {.full = "HELP001.ASC", .args = {}, .limit = 10, .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
-      {.full = "HELP.RPT", .args = {}, .limit = 100, .files = {{"HELP001.ASC", kTinySource}, {"HELP.RPT", report.substr(0, 100)}}},
-      {.full = "HELP.RPT", .args = {"/R"}, .limit = 100, .files = {{"HELP.RPT", report.substr(0, 100)}}},
-      {.full = "HELP112.ASC", .args = {"/P1B5"}, .limit = 10, .files = {{"HELP112.ASC", kTinySource.substr(0, 10)}}},
+      {.full = "HELP001.ASC", .args = {}, .limit = 10, .files = {{"HELP.RPT", ""}}},
+      {.full = "HELP.RPT", .args = {}, .limit = 100, .files = {{"HELP001.ASC", kTinySource}}},
+      {.full = "HELP.RPT", .args = {"/R"}, .limit = 100, .files = {}},
+      {.full = "HELP112.ASC", .args = {"/P1B5"}, .limit = 10, .files = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full + " " + testing::PrintToString(c.args));
@@ -77,8 +77,8 @@ TEST(FullDisk, WhileWritingEachFile) {
 }
 
 // A file-size limit makes the wanted file the first one too large for the disk: the run
-// stops with 101 naming it, the part that fitted is in it, and everything written earlier
-// (the report's warning line included) reached its file.
+// stops with 101 naming it, it is not made, and everything written earlier (the report's
+// warning line included) reached its file.
 TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   // Source file 2 is the largest file: 20 lines of 60 characters. A long with a parent that
   // is no structure puts a warning line into the report first.
@@ -140,15 +140,10 @@ TEST(FullDisk, FileSizeLimitHitsTheWantedFile) {
   };
   const std::vector<Case> cases = {
       {.what = "a source file", .db = sources.Build(), .limit = 600, .failing = "HELP002.ASC",
-       .files = {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}, {"HELP002.ASC", bigText.substr(0, 600)}}},
-      {.what = "the report", .db = reports.Build(), .limit = 400, .failing = "HELP.RPT",
-       .files = [&] {
-         Files f = reportSources;
-         f["HELP.RPT"] = report.substr(0, 400);
-         return f;
-       }()},
+       .files = {{"HELP.RPT", lost}, {"HELP001.ASC", "!Short:a\r\none\r\n"}}},
+      {.what = "the report", .db = reports.Build(), .limit = 400, .failing = "HELP.RPT", .files = reportSources},
       {.what = "the link control file", .db = links.Build(), .limit = 1000, .failing = "HELP.LCF",
-       .files = {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}, {"HELP.LCF", lcf.substr(0, 1000)}}},
+       .files = {{"HELP.RPT", linksReport}, {"HELP001.ASC", "!Short:e\r\n"}}},
   };
   ASSERT_GT(bigText.size(), 600u);
   ASSERT_GT(report.size(), 400u);
@@ -184,8 +179,7 @@ TEST(FullDisk, FileSizeLimitGivesTheLineNotASignal) {
   };
   const std::vector<Case> cases = {
       {.what = "a full run", .args = {"HELP.NG"}, .limit = 10, .out = TooLarge("HELP001.ASC"),
-       .err = indexed + "File : HELP001.ASC\r\nsl\r\n",
-       .files = {{"HELP.RPT", ""}, {"HELP001.ASC", kTinySource.substr(0, 10)}}},
+       .err = indexed + "File : HELP001.ASC\r\nsl\r\n", .files = {{"HELP.RPT", ""}}},
       {.what = "an export", .args = {"--html", "site", "HELP.NG"}, .limit = 100, .out = TooLarge("site/.kivra-files"),
        .err = indexed, .files = {}},
       {.what = "a quiet export", .args = {"--html", "--quiet", "site", "HELP.NG"}, .limit = 100,

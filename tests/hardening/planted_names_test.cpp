@@ -365,7 +365,7 @@ TEST(PlantedNames, BuildNeverFollowsNorWritesThrough) {
   EXPECT_EQ(own.files, placed);
 }
 
-// The temporary names a build may take, OUT.NG.PID.K, planted before it starts (the shell
+// The temporary names a build may take, .kivra-PID-K.tmp, planted before it starts (the shell
 // plants them for its own process id and then becomes the build): each is passed over, never
 // followed, and stays as it stood.
 TEST(PlantedNames, BuildPassesOverPlantedTemporaryNames) {
@@ -379,11 +379,12 @@ TEST(PlantedNames, BuildPassesOverPlantedTemporaryNames) {
   // plant.sh plants the names for its own process id, then becomes the build; the outer shell
   // lists what stands under the planted names afterwards.
   o.files["plant.sh"] =
-      "ln -s \"$2\" OUT.NG.$$.0 && ln -s \"$3\" OUT.NG.$$.1 && mkfifo OUT.NG.$$.2 && mkdir OUT.NG.$$.3 && "
+      "ln -s \"$2\" .kivra-$$-0.tmp && ln -s \"$3\" .kivra-$$-1.tmp && mkfifo .kivra-$$-2.tmp && "
+      "mkdir .kivra-$$-3.tmp && "
       "exec \"$1\" --build --quiet -o OUT.NG src/DEMO.LCF\n";
   o.binary = "/bin/sh";
   const std::string script =
-      "sh plant.sh \"$0\" \"$1\" \"$2\"; s=$?; for f in OUT.NG.*; do "
+      "sh plant.sh \"$0\" \"$1\" \"$2\"; s=$?; for f in .kivra-*; do "
       "if [ -L \"$f\" ]; then echo \"link $(readlink \"$f\")\"; elif [ -p \"$f\" ]; then echo fifo; "
       "elif [ -d \"$f\" ]; then echo directory; else echo \"other $f\"; fi; done > after.txt; exit $s";
   const RunResult r = RunKivra({"-c", script, KivraBinary(), outside.Victim(), outside.Missing()}, o);
@@ -522,8 +523,7 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
 }
 
 // The same under every name of a docset: its folders (taken as the guide's folder above), its
-// Info.plist and meta.json, a page of its Documents, and the index, under its temporary name
-// and its own.
+// Info.plist and meta.json, a page of its Documents, and the index.
 // An earlier index is removed, whatever stands there, before the pages are written; only a
 // directory stays, and the index can't take its place.
 TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
@@ -548,7 +548,6 @@ TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
       {.name = docset + "/Contents/Info.plist", .folder = false, .index = false},
       {.name = docset + "/meta.json", .folder = false, .index = false},
       {.name = resources + "/Documents/HELP001.html", .folder = false, .index = false},
-      {.name = resources + "/docSet.dsidx.part", .folder = false, .index = false},
       {.name = resources + "/docSet.dsidx", .folder = false, .index = true},
   };
   for (const Name& n : names) {
@@ -567,12 +566,11 @@ TEST(PlantedNames, DocsetNeverFollowsNorWritesThrough) {
       EXPECT_EQ(r.exitCode, status);
       EXPECT_EQ(r.out, "Runtime error " + N3(static_cast<std::uint64_t>(status)) + " at create " + n.name + " (" +
                            refusal + ").\r\n");
-      // A second name of the database stays as it was; no index is left under the other.
+      // A second name of the database stays as it was; no temporary file is left.
       if (std::strstr(thing.what, "hard link to the database") != nullptr && !n.folder) {
         EXPECT_EQ(r.files.at(n.name), guide);
-      } else {
-        EXPECT_EQ(r.files.count(resources + "/docSet.dsidx.part"), 0u);
       }
+      EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
       if (n.name != resources + "/Documents/HELP001.html") {
         EXPECT_EQ(r.files.count(resources + "/docSet.dsidx"), 0u);
         continue;

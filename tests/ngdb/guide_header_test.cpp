@@ -25,11 +25,15 @@ std::string GuideMenus() {
   return "!Menu:      Topics\r\n" + std::string(12, ' ') + "Start" + std::string(36, ' ') + "HELP001.NGO\r\n\r\n";
 }
 
-RunResult RunGuide(const std::string& db) {
+RunResult RunGuide(const std::string& db, const std::map<std::string, std::string>& others = {}) {
   RunSetup setup;
+  setup.files = others;
   setup.files["HELP.NG"] = db;
   return RunKivra({"HELP.NG"}, setup);
 }
+
+// The report of an earlier run, which a run that finds no guide leaves as it was.
+const std::map<std::string, std::string> kEarlierReport = {{"HELP.RPT", "an earlier run's report\r\n"}};
 
 std::string PlainText400() {
   std::string s;
@@ -58,9 +62,13 @@ TEST(GuideHeaderRun, NotAnNgDatabase) {
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.out, kNotDatabase);
     EXPECT_EQ(r.err, "");
-    // The report was created before the header was read, and nothing went into it.
-    const std::map<std::string, std::string> files = {{"HELP.NG", db}, {"HELP.RPT", ""}};
+    // The report was begun before the header was read, and is not left: no file but the
+    // database, and an earlier report stays as it was.
+    const std::map<std::string, std::string> files = {{"HELP.NG", db}};
     EXPECT_EQ(r.files, files);
+    std::map<std::string, std::string> withEarlier = kEarlierReport;
+    withEarlier["HELP.NG"] = db;
+    EXPECT_EQ(RunGuide(db, kEarlierReport).files, withEarlier);
   }
 }
 
@@ -107,7 +115,9 @@ TEST(GuideHeaderRun, FileShorterThanTheHeader) {
     EXPECT_EQ(r.out.find("\r\n"), r.out.size() - 2) << "one line only";
     EXPECT_EQ(r.out.find("Aborted."), std::string::npos);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.files.at("HELP.RPT"), "");
+    // The header was not read whole: no report, and an earlier one stays.
+    EXPECT_EQ(r.files.count("HELP.RPT"), 0u);
+    EXPECT_EQ(RunGuide(db, kEarlierReport).files.at("HELP.RPT"), kEarlierReport.at("HELP.RPT"));
   }
 }
 

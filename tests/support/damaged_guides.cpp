@@ -41,8 +41,9 @@ std::vector<Case> Cases() {
   };
 
   // ---- cut short ----
+  // A header that can't be read whole leaves no report.
   cases.push_back({.what = "cut inside the guide header", .db = g.Truncated(200), .status = 100,
-                   .out = "Runtime error 100 at read HELP.NG (Read past end of file).\r\n", .files = {{"HELP.RPT", ""}},
+                   .out = "Runtime error 100 at read HELP.NG (Read past end of file).\r\n", .files = {},
                    .allFiles = true});
   cases.push_back({.what = "cut right after the guide header", .db = g.Truncated(at("M")), .status = 9,
                    .out = kBadMenu, .files = {{"HELP.RPT", ""}}, .allFiles = true});
@@ -135,7 +136,7 @@ std::vector<Case> Cases() {
                    }),
                    .status = 9, .out = kBadMenu, .files = {{"HELP.RPT", ""}}, .allFiles = true});
   cases.push_back({.what = "signature in lower case", .db = Guided([](NgBuilder& b) { b.Signature("ng"); }),
-                   .status = 5, .out = kNotDatabase, .files = {{"HELP.RPT", ""}}, .allFiles = true});
+                   .status = 5, .out = kNotDatabase, .files = {}, .allFiles = true});
 
   // ---- counts and positions beyond the body ----
   cases.push_back({.what = "a menu whose count word is 0", .db = Guided([](NgBuilder& b) { b.Part("M").Count(0); }),

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "expected_texts.h"
 #include "runner.h"
@@ -34,6 +35,33 @@ inline void ExpectSane(const fixture::RunResult& r) {
   EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
   EXPECT_EQ(r.err, "") << "standard error under /Q";
+}
+
+// True when the last part of path is a temporary name of an output: ".kivra-PID-K.tmp".
+inline bool IsTemporaryName(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const std::string head = ".kivra-";
+  const std::string tail = ".tmp";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return false;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i != dash && (middle[i] < '0' || middle[i] > '9')) return false;
+  }
+  return true;
+}
+
+// The temporary files among files (none, when every output was put in place or removed).
+inline std::vector<std::string> Temporaries(const Files& files) {
+  std::vector<std::string> found;
+  for (const auto& [name, bytes] : files) {
+    if (IsTemporaryName(name)) found.push_back(name);
+  }
+  return found;
 }
 
 // A run's setup with these files placed before it.

@@ -439,8 +439,8 @@ std::string ManyEntries(int files, int perFile) {
   return b.Build();
 }
 
-// A write of the index that fails stops the docset with the runtime error of the index's
-// temporary name, and leaves no index under either name; the pages are there, whole: the
+// A write of the index that fails stops the docset with the runtime error of the index, and
+// leaves no index and no temporary file of it; the pages are there, whole: the
 // limit lies above every file of the site (the search's script is the largest), below the
 // index of its 200 entries.
 TEST(Docset, FullDiskWhileWritingTheIndex) {
@@ -459,7 +459,8 @@ TEST(Docset, FullDiskWhileWritingTheIndex) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);
   EXPECT_EQ(r.out,
-            "Runtime error 101 at write OUT/Many-HELP.docset/Contents/Resources/docSet.dsidx.part (File too large).\r\n");
+            "Runtime error 101 at write OUT/Many-HELP.docset/Contents/Resources/docSet.dsidx (File too large).\r\n");
+  // No index, and no temporary file of it.
   EXPECT_EQ(SiteOf(r, "OUT/Many-HELP.docset"), want);
 }
 
@@ -477,7 +478,7 @@ TEST(Docset, AnEarlierIndexGoes) {
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);
   EXPECT_EQ(r.files.count(index), 0u);
-  EXPECT_EQ(r.files.count(index + ".part"), 0u);
+  EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
 
   NgBuilder badMenu = kTinyGuide.Builder();
   badMenu.MenuCount(2);
@@ -490,8 +491,8 @@ TEST(Docset, AnEarlierIndexGoes) {
   EXPECT_EQ(stopped.files, placed);
 }
 
-// SIGINT while the index is written ends the run with 255 and leaves no index under either
-// name; the pages are whole. The shell waits for the console's line that begins the index.
+// SIGINT while the index is written ends the run with 255 and leaves no index, nor a
+// temporary file of it; the pages are whole. The shell waits for the console's line that begins the index.
 TEST(Docset, InterruptWhileWritingTheIndex) {
   // A thousand files of a hundred entries each, every entry leading to the next file.
   NgBuilder b;
@@ -514,7 +515,7 @@ TEST(Docset, InterruptWhileWritingTheIndex) {
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_EQ(r.files.at("out"), "");
   EXPECT_EQ(r.files.count("OUT/Many-HELP.docset/Contents/Resources/docSet.dsidx"), 0u);
-  EXPECT_EQ(r.files.count("OUT/Many-HELP.docset/Contents/Resources/docSet.dsidx.part"), 0u);
+  EXPECT_EQ(Temporaries(r.files), std::vector<std::string>{});
   const Files documents = SiteOf(r, "OUT/Many-HELP.docset/" + kDocuments);
   std::size_t pages = 0;
   for (const auto& [name, bytes] : documents) {

@@ -64,7 +64,8 @@ TEST(MakeFileWriter, FullDiskStopsTheRunNamingTheMakeFile) {
   EXPECT_EQ(stop.What, RunStop::IoFailure);
   EXPECT_EQ(stop.Number, 101);
   EXPECT_EQ(stop.Location, "write HELP.MAK (File too large)");
-  EXPECT_EQ(testkit::ReadFileBytes("HELP.MAK"), std::string("# Type:  MAKE -fHELP.MAK\r\n\r\n.ASC.NGO:\r\n            NGC $<").substr(0, 50));
+  // The make file that did not fit is not made: no cut file, and no temporary one.
+  EXPECT_EQ(scratch.Contents(), testkit::Files{});
 }
 
 }  // namespace

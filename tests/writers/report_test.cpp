@@ -256,14 +256,13 @@ TEST(ReportStops, WhatEachCodeLeaves) {
        },
        .cut = 0, .exit = 12, .out = UnknownId(99), .report = [](const NgBuilder&) { return FileTable({}); },
        .files = {"DEMO.NG", "DEMO.RPT"}},
-      {.name = "not a database: the report stays empty",
+      {.name = "not a database: no report",
        .build = [](NgBuilder& b) {
          b.Signature("ng");
          b.Menu("M", "Main").Item("Start", Lbl("S1"));
          b.Short("S1").Entry("Go", NoTarget);
        },
-       .cut = 0, .exit = 5, .out = kNotDatabase, .report = [](const NgBuilder&) { return std::string(); },
-       .files = {"DEMO.NG", "DEMO.RPT"}},
+       .cut = 0, .exit = 5, .out = kNotDatabase, .report = nullptr, .files = {"DEMO.NG"}},
       {.name = "bad menu in the menu pass: the report stays empty",
        .build = [](NgBuilder& b) {
          b.MenuCount(2);
@@ -299,6 +298,7 @@ TEST(ReportStops, WhatEachCodeLeaves) {
     EXPECT_EQ(r.exitCode, c.exit);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(Names(r), c.files);
+    if (!c.report) continue;
     ASSERT_EQ(r.files.count("DEMO.RPT"), 1u);
     EXPECT_EQ(r.files.at("DEMO.RPT"), c.report(b));
   }

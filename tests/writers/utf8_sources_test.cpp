@@ -58,7 +58,12 @@ void ExpectLikeTheFullRun(const std::string& db, const std::string& what) {
   EXPECT_EQ(utf8.out, full.out);
   EXPECT_EQ(utf8.err, full.err) << "the same progress";
   Files got = SiteOf(utf8, "OUT");
-  // The list of what the run wrote names every other file there, also when it stopped.
+  // The list of what the run wrote names every other file there, also when it stopped; a
+  // database whose header can't be read (the full run leaves no report) writes nothing there.
+  if (full.files.count("HELP.RPT") == 0) {
+    EXPECT_EQ(got, Files{});
+    return;
+  }
   ASSERT_EQ(got.count(".kivra-sources"), 1u);
   std::set<std::string> written;
   for (const auto& [name, bytes] : got) {
@@ -320,6 +325,32 @@ TEST(Utf8Sources, AStaleFolderBuildsTheNewGuideAlone) {
     EXPECT_EQ(built.exitCode, 0) << built.out << built.err;
     ASSERT_EQ(built.files.count("OUT/HELP.NG"), 1u);
     EXPECT_TRUE(built.files.at("OUT/HELP.NG") == freshBuilt.files.at("OUT/HELP.NG")) << "another database";
+  }
+}
+
+// A file that is no guide, or a guide whose header is cut, given to --sources over an earlier
+// run's folder, ends as the full run does and leaves the folder as it was, byte for byte, its
+// list and its report too: the earlier files go only once the database is a guide.
+TEST(Utf8Sources, NoGuideLeavesTheEarlierFolder) {
+  const std::vector<std::string> sources = {"--sources", "--quiet", "OUT", "HELP.NG"};
+  const std::string guide = kHardeningGuide.Bytes();
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a text file", "Plain words, no guide at all.\r\n"},
+      {"a guide cut inside its header", kHardeningGuide.Builder().Truncated(200)},
+  };
+  for (const auto& [what, db] : cases) {
+    SCOPED_TRACE(what);
+    const ScratchDir dir;
+    RunSetup o = WithFiles({{"HELP.NG", guide}});
+    o.dir = dir.Path();
+    const RunResult first = RunKivra(sources, o);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    o.files = {{"HELP.NG", db}};
+    const RunResult again = RunKivra(sources, o);
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_EQ(again.out, RunKivra({"HELP.NG", "/Q"}, WithFiles({{"HELP.NG", db}})).out);
+    EXPECT_EQ(SiteOf(again, "OUT"), SiteOf(first, "OUT"));
+    EXPECT_EQ(again.files.at("OUT/.kivra-sources"), first.files.at("OUT/.kivra-sources"));
   }
 }
 

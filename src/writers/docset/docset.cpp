@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "io/ascii_case.h"
 #include "io/format.h"
 #include "io/stop.h"
 #include "io/text_out.h"
@@ -71,7 +72,7 @@ void ResetDocset() {
 std::string DocsetIdentifier(const std::string& name) {
   std::string id = name;
   for (char& c : id) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = AsciiLower(c);
     const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!keep) c = '-';
   }

@@ -25,7 +25,6 @@ namespace kivra {
 namespace {
 
 constexpr char IndexName[] = "docSet.dsidx";
-constexpr char PartName[] = "docSet.dsidx.part";
 
 // SQLite writes the index through a file system of our own with one file in it: the
 // descriptor that the run created under the temporary name, which no planted name can
@@ -334,30 +333,23 @@ void WriteRows(IndexWriter& index, const std::string& docsetName) {
 }  // namespace
 
 void WriteSearchIndexAt(int dir, const std::string& shown, const std::string& shownName) {
-  const std::string shownPart = PathJoined(shown, PartName);
-  OutCreateReadWriteAt(PartOut, dir, PartName, shownPart);
+  const std::string shownIndex = PathJoined(shown, IndexName);
+  OutCreateReadWriteAt(PartOut, dir, IndexName, shownIndex);
   IndexFd = PartOut.Fd;
   IndexErrno = 0;
   try {
     {
-      IndexWriter index(shownPart);
+      IndexWriter index(shownIndex);
       index.Open();
       WriteRows(index, shownName);
       index.Finish();
     }
     IndexFd = -1;
     OutClose(PartOut);
-    OutRenameAt(dir, PartName, IndexName, PathJoined(shown, IndexName));
   } catch (...) {
     // No half-written index is left, under any name.
     IndexFd = -1;
-    if (PartOut.IsOpen) {
-      try {
-        OutClose(PartOut);
-      } catch (const RunStop&) {
-      }
-    }
-    (void)::unlinkat(dir, PartName, 0);
+    OutDiscard(PartOut);
     throw;
   }
 }

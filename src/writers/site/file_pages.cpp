@@ -190,7 +190,9 @@ struct PageWriter {
     Page = page;
     Started = false;
     IdsOnPage.clear();
-    // The console line comes before the page is begun: an interrupt ends the run there.
+    // Looked at before the page is begun: an interrupt (or SIGTERM, SIGHUP) ends the pages
+    // here, as a stop does, and the index pages are still written.
+    if (InterruptPending()) StopInterrupted(InterruptSignal());
     ConsoleLine({{"Page : "}, {PageName(page), TextKind::Name}});
     SpoolCreate(Out, page, PageName(page));
   }
@@ -310,12 +312,9 @@ void WriteStubPages(std::uint32_t from) {
   for (const std::uint32_t page : pages) {
     try {
       WriteStubPage(page, note);
-    } catch (const RunStop& stop) {
-      if (stop.What == RunStop::Interrupt) throw;
-      if (StubOut.IsOpen) {
-        OutDiscard(StubOut);
-        RemoveSiteFile(PageName(page));
-      }
+    } catch (const RunStop&) {
+      // Given up: the name keeps what it held.
+      if (StubOut.IsOpen) OutDiscard(StubOut);
     }
   }
 }
@@ -384,13 +383,8 @@ void WriteFilePages(Guide& guide, GuideIndex& index) {
       WriteUnfiledPage(writer);
     }
   } catch (const RunStop& s) {
-    // The page being written is given up; the interrupt ends the run at once, with every page
-    // handed over whole.
+    // The page being written is given up (an interrupt comes between pages).
     SpoolDiscard(PageOut);
-    if (s.What == RunStop::Interrupt) {
-      StopSpool();
-      throw;
-    }
     stop = s;
     SearchSectionEnds();
   }

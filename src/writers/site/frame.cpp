@@ -150,7 +150,7 @@ void WritePageEnd(TextOut& out) { OutWrite(out, "</main>\n</body>\n</html>\n"); 
 std::string StopNoteHtml(const RunStop& stop) {
   if (stop.What == RunStop::IoFailure) return "Runtime error " + Num3(static_cast<std::uint32_t>(stop.Number));
   std::string html;
-  AppendHtmlName(html, StopLine(stop));
+  AppendHtmlName(html, stop.What == RunStop::Interrupt ? InterruptedLine(stop.Signal) : StopLine(stop));
   return html;
 }
 

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "io/ascii_case.h"
 #include "io/console.h"
+#include "io/threads.h"
 #include "io/format.h"
 #include "io/messages.h"
 #include "io/outputs.h"
@@ -45,8 +47,6 @@ Listed ListedOf(std::uint32_t k) {
   return Listed{EntryText(e), e.Page, e.Section};
 }
 
-char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // How one of them sorts: the first eight bytes of its text past the blanks that begin it,
 // uppercased, the first the highest (zeros past its end), and its number. Kept small, since
 // there is one for every entry of the guide.
@@ -63,7 +63,7 @@ Ordered OrderOf(std::uint32_t k) {
   const auto blanks = static_cast<std::uint16_t>(LeadingBlanks(all));
   const std::string_view text = all.substr(blanks);
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < text.size() ? static_cast<unsigned char>(UpperByte(text[i])) : 0u);
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < text.size() ? static_cast<unsigned char>(AsciiUpper(text[i])) : 0u);
   return Ordered{key, k, blanks};
 }
 
@@ -75,8 +75,8 @@ bool OrderedBefore(const Ordered& a, const Ordered& b) {
   const std::string_view y = SortText(b);
   const std::size_t n = x.size() < y.size() ? x.size() : y.size();
   for (std::size_t i = 8; i < n; ++i) {
-    const auto cx = static_cast<unsigned char>(UpperByte(x[i]));
-    const auto cy = static_cast<unsigned char>(UpperByte(y[i]));
+    const auto cx = static_cast<unsigned char>(AsciiUpper(x[i]));
+    const auto cy = static_cast<unsigned char>(AsciiUpper(y[i]));
     if (cx != cy) return cx < cy;
   }
   if (x.size() != y.size()) return x.size() < y.size();
@@ -349,9 +349,17 @@ std::string PlanNote;
 bool ListWritten = false;
 bool IndexPageWritten = false;
 
+// The sort, and the pages of the list with the plan's note: the sorter's work, on its thread or
+// on the run's.
+void SortAndList();
+
 void WriteEntriesPages(const std::string& noteHtml) {
   StartSortingEntries();
-  Sorter.join();
+  if (Sorter.joinable()) {
+    Sorter.join();
+  } else {
+    SortAndList();
+  }
   if (SortFailed) throw std::bad_alloc();
   if (!ListWritten || noteHtml != PlanNote) WriteListPages(IndexOut, Sorted, noteHtml);
 }
@@ -397,26 +405,30 @@ void StartSortingEntries() {
   ListFiles.clear();
   // The file pages have met no stop yet: the note is the plan's.
   PlanNote = IncompleteNote();
-  Sorter = std::thread([] {
-    try {
-      Sorted = AllListed();
-    } catch (const std::bad_alloc&) {
-      SortFailed = true;
-      return;
-    }
-    try {
-      WriteListPages(ListOut, Sorted, PlanNote);
-      ListWritten = true;
-    } catch (...) {
-      // A failure here is met again where the pages are written once more; a file begun is
-      // not whole, and goes.
-      if (ListOut.IsOpen) {
-        OutDiscard(ListOut);
-        RemoveSiteFile(ListFiles.back());
-      }
-    }
-  });
+  // Without a thread, the sort waits for the index pages.
+  (void)StartThread(Sorter, SortAndList);
 }
+
+namespace {
+
+void SortAndList() {
+  try {
+    Sorted = AllListed();
+  } catch (const std::bad_alloc&) {
+    SortFailed = true;
+    return;
+  }
+  try {
+    WriteListPages(ListOut, Sorted, PlanNote);
+    ListWritten = true;
+  } catch (...) {
+    // A failure here is met again where the pages are written once more; a file begun is
+    // not whole, and goes (its name keeps what it held).
+    if (ListOut.IsOpen) OutDiscard(ListOut);
+  }
+}
+
+}  // namespace
 
 // The thread of the list ends, soon when it is still at work.
 void JoinSorter() {

@@ -19,6 +19,7 @@
 #include "io/cp437.h"
 #include "io/stop.h"
 #include "io/text_out.h"
+#include "io/threads.h"
 #include "ngdb/layout.h"
 #include "ngdb/menu_pass.h"
 #include "writers/site/file_pages.h"
@@ -396,7 +397,8 @@ bool IndexWhole = false;
 std::mutex WrittenLock;
 std::vector<std::string> WrittenFiles;
 
-// A file of the search, written whole through out; one that fails is removed.
+// A file of the search, written whole through out; one that fails is not made (its name keeps
+// what it held).
 void WriteSearchFile(TextOut& out, const std::string& name, std::string_view head, const std::string& text,
                      std::string_view tail) {
   try {
@@ -407,7 +409,6 @@ void WriteSearchFile(TextOut& out, const std::string& name, std::string_view hea
     OutClose(out);
   } catch (const RunStop&) {
     OutDiscard(out);
-    RemoveSiteFile(name);
     throw;
   }
   const std::lock_guard<std::mutex> lock(WrittenLock);
@@ -708,6 +709,10 @@ std::vector<std::thread> Tokenizers;
 std::thread Indexer;
 std::thread EntriesThread;
 std::size_t Threads = 1;  // the index's threads but the page pass, who share the last work
+// Without the threads (none could be started, or the run has none) the page pass does their
+// work itself: each block as it fills, the rest at the end. The bytes are the same.
+bool OnPass = false;
+bool OnPassFailed = false;  // a step of that work failed (Failure or OutOfMemory says how)
 
 // The size of the record at p.
 std::size_t RecordSize(const char* p) {
@@ -1049,7 +1054,13 @@ void WriteWordsAndMap() {
   };
   std::vector<std::thread> helpers;
   const std::size_t writers = std::min<std::size_t>(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)), count);
-  for (std::size_t k = 1; k < writers; ++k) helpers.emplace_back(write);
+  helpers.reserve(writers);
+  // As many helpers as can be started; this thread takes the segments that they do not.
+  for (std::size_t k = 1; k < writers; ++k) {
+    std::thread helper;
+    if (!StartThread(helper, write)) break;
+    helpers.push_back(std::move(helper));
+  }
   write();
   for (std::thread& t : helpers) t.join();
   for (const std::optional<RunStop>& f : failures) {
@@ -1100,8 +1111,36 @@ void WriteWordsAndMap() {
   WriteSearchFile(out, "search-map.js", "KivraSearch.map(", map, ");\n");
 }
 
-// The index's thread: the blocks in their order, then the last places, and once the entries'
-// thread is done, the words and the map. A failure is kept for the run, and the blocks still
+// The index's work once every block is read, on its thread or on the page pass: the last
+// places, and once the entries' thread is done (or, without it, its work done here), the words
+// and the map. failed: a step before failed, and the rest is not done.
+void FinishIndex(bool& failed) {
+  {
+    // The blocks are done with: their memory goes before the words are written.
+    const std::lock_guard<std::mutex> lock(Lock);
+    for (Block& k : Pool) {
+      k.Bytes.reset();
+      std::string().swap(k.Notes);
+    }
+  }
+  Attempt(failed, [] {
+    if (Spanning.Open) IndexSpanning();
+    SectionPlaces.Close();
+  });
+  if (EntriesThread.joinable()) {
+    EntriesThread.join();
+  } else {
+    bool entriesFailed = false;
+    Attempt(entriesFailed, AddEntryPlaces);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(Lock);
+    if (Failure || OutOfMemory) failed = true;
+  }
+  Attempt(failed, WriteWordsAndMap);
+}
+
+// The index's thread: the blocks in their order, then the rest (FinishIndex). A failure is kept for the run, and the blocks still
 // go round, unread.
 void Index() {
   bool failed = false;
@@ -1129,28 +1168,21 @@ void Index() {
     }
     ToFill.notify_one();
   }
-  {
-    // The blocks are done with: their memory goes before the words are written.
-    const std::lock_guard<std::mutex> lock(Lock);
-    for (Block& k : Pool) {
-      k.Bytes.reset();
-      std::string().swap(k.Notes);
-    }
-  }
-  Attempt(failed, [] {
-    if (Spanning.Open) IndexSpanning();
-    SectionPlaces.Close();
+  FinishIndex(failed);
+}
+
+// The index's work on a block, on the page pass: its words, then its records and lists.
+void IndexOnPass(Block& b) {
+  Attempt(OnPassFailed, [&b] {
+    ReadBlock(b, Own);
+    IndexBlock(b);
   });
-  EntriesThread.join();
-  {
-    const std::lock_guard<std::mutex> lock(Lock);
-    if (Failure || OutOfMemory) failed = true;
-  }
-  Attempt(failed, WriteWordsAndMap);
+  b.Used = 0;
 }
 
 // The block being filled goes to the threads; the page pass takes a free one.
 void PassBlock() {
+  if (OnPass) return IndexOnPass(*Current);
   std::unique_lock<std::mutex> lock(Lock);
   Current->Seq = Passed++;
   Current->What = Block::Full;
@@ -1259,12 +1291,35 @@ void StartSearchIndex() {
   Current->Bytes.reset(new char[BlockBytes]);
   Current->What = Block::Filling;
   NextPlace = EntryCount();
-  EntriesThread = std::thread([] {
-    bool failed = false;
-    Attempt(failed, AddEntryPlaces);
-  });
-  Indexer = std::thread(Index);
-  for (std::size_t k = 0; k < tokenizers; ++k) Tokenizers.emplace_back(Tokenize);
+  OnPass = false;
+  OnPassFailed = false;
+  // The tokenizers first, as many as can be started: the index's thread waits for their work.
+  Tokenizers.reserve(tokenizers);
+  for (std::size_t k = 0; k < tokenizers; ++k) {
+    std::thread tokenizer;
+    if (!StartThread(tokenizer, Tokenize)) break;
+    Tokenizers.push_back(std::move(tokenizer));
+  }
+  if (!Tokenizers.empty()) {
+    // Without it, the index's thread does the entries' work at its end.
+    (void)StartThread(EntriesThread, [] {
+      bool failed = false;
+      Attempt(failed, AddEntryPlaces);
+    });
+    if (StartThread(Indexer, Index)) return;
+    // No index's thread: the tokenizers go, and the page pass does the work.
+    {
+      const std::lock_guard<std::mutex> lock(Lock);
+      Leaving = true;
+    }
+    ToRead.notify_all();
+    for (std::thread& t : Tokenizers) t.join();
+    Tokenizers.clear();
+    Leaving = false;
+  }
+  OnPass = true;
+  Threads = 1;
+  Blocks = 1;
 }
 
 void SearchSectionBegins(std::uint32_t page, std::int32_t offset, std::string_view heading) {
@@ -1303,15 +1358,28 @@ void SearchSectionEnds() {
 }
 
 void EndSearchTexts() {
-  if (!Indexer.joinable() || Current == nullptr) return;
+  if (Current == nullptr) return;
+  if (OnPass) {
+    SearchSectionEnds();
+    IndexOnPass(*Current);
+    Current = nullptr;
+    return;
+  }
+  if (!Indexer.joinable()) return;
   SearchSectionEnds();
   EndBlocks(false);
 }
 
 void FinishSearchIndex() {
-  if (!Indexer.joinable()) return;
-  SearchSectionEnds();
-  Join(false);
+  if (OnPass) {
+    EndSearchTexts();
+    OnPass = false;
+    FinishIndex(OnPassFailed);
+  } else {
+    if (!Indexer.joinable()) return;
+    SearchSectionEnds();
+    Join(false);
+  }
   if (OutOfMemory || Failure) {
     // An index that could not be written whole is not there: the search says so.
     RemoveWrittenFiles();
@@ -1323,6 +1391,13 @@ void FinishSearchIndex() {
 }
 
 void StopSearchIndex() {
+  if (OnPass) {
+    OnPass = false;
+    Current = nullptr;
+    if (EntriesThread.joinable()) EntriesThread.join();
+    RemoveWrittenFiles();
+    return;
+  }
   if (!Indexer.joinable()) return;
   Join(true);
   RemoveWrittenFiles();
@@ -1350,6 +1425,8 @@ void ResetSearchIndex() {
   SectionOpen = false;
   NextPlace = 0;
   Threads = 1;
+  OnPass = false;
+  OnPassFailed = false;
   Ending = false;
   Leaving = false;
   Failure.reset();

@@ -44,7 +44,9 @@ void SearchSectionBegins(std::uint32_t page, std::int32_t offset, std::string_vi
 void SearchSectionText(const char* html, std::size_t n);
 void SearchSectionEnds();
 // The index is built on threads of its own, which write the search's files; the calls above
-// hand them their data. EndSearchTexts says that no more sections come: the threads go on to
+// hand them their data. Without them (none could be started, or the run may have none) the
+// calls above do that work as the blocks fill, and FinishSearchIndex the rest, with the same
+// bytes. EndSearchTexts says that no more sections come: the threads go on to
 // write the rest while the caller writes other files (the calls above do nothing after it).
 // FinishSearchIndex waits for them to write what is left (the last
 // places, the words and the map), with the sections begun so far, and raises what stopped

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "io/console.h"
 #include "io/stop.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/index_pages.h"
@@ -23,6 +24,10 @@ bool WriteSite(Guide& guide, GuideIndex& index) {
   StartSearchIndex();
   StartSortingEntries();
   bool indexPages = false;
+  // From the pages on, an interrupt (or SIGTERM, SIGHUP) ends the pages at the next one, and
+  // the index pages are still written: the caller ends the run with it once the site has its
+  // start page and what goes with it.
+  HoldInterrupt(true);
   try {
     WriteFilePages(guide, index);
     // The search's threads write its words and map while the index pages are written.
@@ -30,7 +35,12 @@ bool WriteSite(Guide& guide, GuideIndex& index) {
     try {
       WriteIndexPages();
       indexPages = true;
-      FinishSearchIndex();
+      // An interrupted site is left without its search, which would take long to finish.
+      if (InterruptPending()) {
+        StopSearchIndex();
+      } else {
+        FinishSearchIndex();
+      }
       FinishSiteManifest();
     } catch (const RunStop& stop) {
       // The first stop is the one the run ends with.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/threads.h"
 #include "writers/site/site_dir.h"
 
 namespace kivra {
@@ -48,16 +49,24 @@ bool Failed = false;
 RunStop Failure;
 std::uint32_t FailedPage = 0;
 std::thread Writer;
+// The files are written on the thread; without one (none could be started, or the run has
+// none), on the pass's own, as they are handed over.
+bool Threaded = false;
 
-// The thread's file.
+// The thread's file, under its temporary name until it is whole.
 int Fd = -1;
+OutFile File;
 std::string FileName;
 std::uint32_t FilePage = 0;
 
-void Fail(const RunStop& stop) {
-  if (Fd >= 0) (void)::close(Fd);
+// The file being written is given up: its name keeps what it held.
+void DropFile() {
+  if (Fd >= 0) OutDropFd(File, Fd);
   Fd = -1;
-  RemoveSiteFile(FileName);
+}
+
+void Fail(const RunStop& stop) {
+  DropFile();
   const std::lock_guard<std::mutex> lock(Lock);
   if (!Failed) {
     Failed = true;
@@ -90,7 +99,7 @@ void Take(Message& m) {
       case Message::Open:
         FileName = m.Name;
         FilePage = m.Page;
-        if (!failed) Fd = OutCreateFdAt(SiteDir, FileName, ShownSiteName(FileName));
+        if (!failed) Fd = OutCreateFdAt(SiteDir, FileName, ShownSiteName(FileName), File);
         break;
       case Message::Data:
         if (!failed && Fd >= 0) WriteAll(m.Bytes.data(), m.Used);
@@ -99,23 +108,12 @@ void Take(Message& m) {
         if (Fd >= 0) {
           const int fd = Fd;
           Fd = -1;
-          // The page as it stands now is what the site's list records.
-          struct stat st {};
-          if (::fstat(fd, &st) != 0) {
-            const int err = errno;
-            (void)::close(fd);
-            throw IoFailure(err, "close", ShownSiteName(FileName));
-          }
-          if (::close(fd) != 0) throw IoFailure(errno, "close", ShownSiteName(FileName));
-          NoteSiteFile(FileName, st);
+          // The page as it took its name is what the site's list records.
+          NoteSiteFile(FileName, OutCommitFd(File, fd));
         }
         break;
       case Message::Discard:
-        if (Fd >= 0) {
-          (void)::close(Fd);
-          Fd = -1;
-          RemoveSiteFile(FileName);
-        }
+        DropFile();
         break;
       case Message::Settle:
       case Message::Stop:
@@ -139,11 +137,7 @@ void Work() {
     }
     if (m.What == Message::Stop) {
       // A file begun and never closed is not whole.
-      if (Fd >= 0) {
-        (void)::close(Fd);
-        Fd = -1;
-        RemoveSiteFile(FileName);
-      }
+      DropFile();
       return;
     }
     Take(m);
@@ -162,6 +156,10 @@ void Work() {
 // A message for the thread. Opening and closing a file wait for the data that follows them;
 // the others wake the thread.
 void Push(Message m) {
+  if (!Threaded) {
+    Take(m);
+    return;
+  }
   const bool wake = m.What != Message::Open && m.What != Message::Close;
   {
     const std::lock_guard<std::mutex> lock(Lock);
@@ -176,6 +174,19 @@ void Push(Message m) {
 void Hand(TextOut& out) {
   std::unique_lock<std::mutex> lock(Lock);
   if (Failed) throw Failure;
+  if (!Threaded) {
+    lock.unlock();
+    Message m;
+    m.What = Message::Data;
+    m.Used = out.Used;
+    m.Bytes.swap(out.Buf);
+    Take(m);
+    m.Bytes.swap(out.Buf);
+    out.Used = 0;
+    lock.lock();
+    if (Failed) throw Failure;
+    return;
+  }
   if (Free.empty() && Made < Buffers) {
     Free.emplace_back(BufferBytes);
     ++Made;
@@ -205,7 +216,7 @@ void Hand(TextOut& out) {
 void StartSpool() {
   // The buffers are made as the pass needs them: a small site needs a few.
   Made = 0;
-  Writer = std::thread(Work);
+  Threaded = StartThread(Writer, Work);
 }
 
 void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) {
@@ -249,7 +260,13 @@ void SpoolDiscard(TextOut& out) {
 }
 
 bool SpoolSettle(RunStop& stop, std::uint32_t& page) {
-  if (!Writer.joinable()) return true;
+  if (!Threaded) {
+    const std::lock_guard<std::mutex> lock(Lock);
+    if (!Failed) return true;
+    stop = Failure;
+    page = FailedPage;
+    return false;
+  }
   std::uint64_t mine = 0;
   {
     std::unique_lock<std::mutex> lock(Lock);
@@ -267,11 +284,15 @@ bool SpoolSettle(RunStop& stop, std::uint32_t& page) {
 }
 
 void StopSpool() {
-  if (!Writer.joinable()) return;
+  if (!Threaded) {
+    DropFile();
+    return;
+  }
   Message m;
   m.What = Message::Stop;
   Push(std::move(m));
   Writer.join();
+  Threaded = false;
 }
 
 void ResetSpool() {

@@ -1,8 +1,10 @@
 // The page pass's files go out on a thread of their own: the pass fills a stream's buffer and
 // hands it over, and the thread creates each file (by the rules of OutCreateAt), writes it and
 // closes it, in the order the pass began them. So the pass decodes the next page while the
-// disk takes the last one. A failure of the thread (a name refused, a write that fails) stops
-// the pass at its next hand-over; the file it cut short is removed, and none after it is made.
+// disk takes the last one. Without the thread (none could be started, or the run may have
+// none) each buffer is written as it is handed over. A failure of the thread (a name refused,
+// a write that fails) stops the pass at its next hand-over; the file it cut short is not made
+// (its name keeps what it held), and none after it is.
 #pragma once
 
 #include <cstdint>

@@ -39,6 +39,9 @@ void OpenSourcesDir(const std::string& path) {
   const int dir = OpenOutputDir(path);
   OutSetPlace(dir, shown, true, &SourcesList);
   SourcesList.Read(dir, path, ListRules{SourcesListName, IsSourcesFileName, nullptr});
+}
+
+void RemoveEarlierSources() {
   // The list first, with the earlier entries, so that a run that can't keep one removes
   // nothing; then anew with those that stayed.
   SourcesList.Begin();

@@ -11,10 +11,13 @@ namespace kivra {
 
 inline constexpr char SourcesListName[] = ".kivra-sources";
 
-// Makes the folder, with its parents, when it is missing, and opens it; removes the earlier
-// run's files and begins this run's list; every file that OutCreate makes from then on goes
-// there, in the UTF-8 form, and is listed when it is closed.
+// Makes the folder, with its parents, when it is missing, opens it (for the run alone) and
+// reads the earlier run's list; every file that OutCreate makes from then on goes there, in
+// the UTF-8 form, and is listed once it has taken its name.
 void OpenSourcesDir(const std::string& path);
+// Removes the earlier run's files and begins this run's list: before the run writes anything
+// there but once the database is known to be a guide.
+void RemoveEarlierSources();
 // The end of the run: the list anew, whole.
 void FinishSourcesDir();
 

@@ -1,16 +1,14 @@
-#include "writers/build/command_words.h"
+#include "assembler/command_words.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
+#include "io/ascii_case.h"
+
 namespace kivra {
 
 namespace {
-
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The longest word that can be within two edits of a command.
 constexpr std::size_t MaxWord = 16;
@@ -24,7 +22,7 @@ std::size_t EditsBetween(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      const std::size_t change = diagonal + (Folded(a[i - 1]) == Folded(b[j - 1]) ? 0 : 1);
+      const std::size_t change = diagonal + (SameAnyCase(a[i - 1], b[j - 1]) ? 0 : 1);
       row[j] = std::min({above + 1, row[j - 1] + 1, change});
       diagonal = above;
     }
@@ -34,19 +32,11 @@ std::size_t EditsBetween(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool StartsWithAnyCase(std::string_view s, std::string_view head) {
-  if (s.size() < head.size()) return false;
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    if (Folded(s[i]) != Folded(head[i])) return false;
-  }
-  return true;
-}
-
 std::string_view LookalikeCommand(std::string_view line, std::initializer_list<std::string_view> commands,
                                   std::string_view& word) {
   if (line.empty() || line[0] != '!') return {};
   std::size_t end = 1;
-  while (end < line.size() && end < MaxWord && IsLetter(line[end])) ++end;
+  while (end < line.size() && end < MaxWord && IsAsciiLetter(line[end])) ++end;
   if (end < line.size() && line[end] == ':') ++end;
   if (end >= MaxWord || end == 1) return {};
   word = line.substr(0, end);

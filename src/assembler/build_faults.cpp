@@ -1,4 +1,4 @@
-#include "writers/build/build_faults.h"
+#include "assembler/build_faults.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -6,36 +6,14 @@
 
 #include "io/console.h"
 #include "io/cp437.h"
+#include "io/stop.h"
 #include "io/text_out.h"
 
 namespace kivra {
 
-std::uint32_t BuildErrors = 0;
-std::uint32_t BuildWarnings = 0;
-std::uint32_t SeeAlsoNowhere = 0;
-bool FirstItemSkips = false;
-
 namespace {
 
 constexpr std::size_t FaultBuffer = 16384;
-TextOut FaultOut;
-bool FaultTerminal = false;
-bool QuietWarnings = false;
-
-// The faults of a file by kind, in the order each kind first came, and the line of the last
-// one shown.
-struct KindTally {
-  FaultKind Kind;
-  bool Error;
-  std::uint32_t Count;
-  std::uint32_t LastShown;
-};
-struct FileTally {
-  std::string File;
-  std::vector<KindTally> Kinds;
-};
-std::vector<FileTally> Tallies;  // in the order the files first had a fault
-std::unordered_map<std::string, std::size_t> TallyOf;
 
 std::string Hex4Char(char32_t c) {
   char buf[16];
@@ -55,20 +33,6 @@ std::string Counted(std::uint64_t n, std::string_view one) {
   return Grouped(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
-void WriteFaultLine(std::string text) {
-  if (!FaultOut.IsOpen) OpenFaultOut(QuietWarnings);
-  // The progress shown so far comes first.
-  OutFlush(ConsoleOut);
-  // A line holds names as the file system has them and texts in UTF-8, whose control bytes are
-  // graphic characters already: on a terminal a control byte of a name shows as "?".
-  if (FaultTerminal) {
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-  }
-  OutLine(FaultOut, text);
-}
-
 std::string Head(const std::string& file, std::uint32_t line, bool error) {
   std::string text = file;
   if (line != 0) text += ":" + std::to_string(line);
@@ -80,70 +44,77 @@ Fault Make(FaultKind kind, std::string text) { return Fault{kind, std::move(text
 
 }  // namespace
 
-void ResetBuildFaults() {
-  BuildErrors = 0;
-  BuildWarnings = 0;
-  SeeAlsoNowhere = 0;
-  FirstItemSkips = false;
-  FaultOut.IsOpen = false;
-  FaultOut.Used = 0;
-  FaultOut.Fd = -1;
-  FaultTerminal = false;
-  QuietWarnings = false;
-  std::vector<FileTally>().swap(Tallies);
-  std::unordered_map<std::string, std::size_t>().swap(TallyOf);
+BuildFaults::BuildFaults(bool quiet, bool progress) : quiet_(quiet), progress_(progress) {
+  OutAttach(out_, STDERR_FILENO, "standard error", FaultBuffer);
+  terminal_ = ::isatty(STDERR_FILENO) == 1;
 }
 
-void OpenFaultOut(bool quiet) {
-  QuietWarnings = quiet;
-  OutAttach(FaultOut, STDERR_FILENO, "standard error", FaultBuffer);
-  FaultTerminal = ::isatty(STDERR_FILENO) == 1;
+BuildFaults::~BuildFaults() {
+  // What is held reaches standard error, also on the way out of a build that stopped.
+  try {
+    OutClose(out_);
+  } catch (const RunStop&) {
+    OutDiscard(out_);
+  }
 }
 
-bool CountFault(const std::string& file, std::uint32_t line, FaultKind kind, bool error) {
-  ++(error ? BuildErrors : BuildWarnings);
-  const auto [at, added] = TallyOf.try_emplace(file, Tallies.size());
-  if (added) Tallies.push_back({file, {}});
-  std::vector<KindTally>& kinds = Tallies[at->second].Kinds;
+void BuildFaults::WriteLine(std::string text) {
+  // The progress shown so far comes first.
+  if (progress_) OutFlush(ConsoleOut);
+  // A line holds names as the file system has them and texts in UTF-8, whose control bytes are
+  // graphic characters already: on a terminal a control byte of a name shows as "?".
+  if (terminal_) {
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+  }
+  OutLine(out_, text);
+}
+
+bool BuildFaults::Tally(const std::string& file, std::uint32_t line, FaultKind kind, bool error) {
+  ++(error ? errors_ : warnings_);
+  const auto [at, added] = tallyOf_.try_emplace(file, tallies_.size());
+  if (added) tallies_.push_back({file, {}});
+  std::vector<KindTally>& kinds = tallies_[at->second].Kinds;
   KindTally* tally = nullptr;
   for (KindTally& k : kinds) {
     if (k.Kind == kind && k.Error == error) tally = &k;
   }
   if (tally == nullptr) tally = &kinds.emplace_back(KindTally{kind, error, 0, 0});
   ++tally->Count;
-  if ((!error && QuietWarnings) || tally->Count > FaultsShownPerKind) return false;
+  if ((!error && quiet_) || tally->Count > FaultsShownPerKind) return false;
   tally->LastShown = line;
   return true;
 }
 
-void ShowFault(const std::string& file, std::uint32_t line, bool error, std::string_view text) {
-  WriteFaultLine(Head(file, line, error) + std::string(text));
+void BuildFaults::Show(const std::string& file, std::uint32_t line, bool error, std::string_view text) {
+  WriteLine(Head(file, line, error) + std::string(text));
 }
 
-void SourceError(const std::string& file, std::uint32_t line, const Fault& fault) {
-  if (CountFault(file, line, fault.Kind, true)) ShowFault(file, line, true, fault.Text);
+void BuildFaults::Error(const std::string& file, std::uint32_t line, const Fault& fault) {
+  if (Tally(file, line, fault.Kind, true)) Show(file, line, true, fault.Text);
 }
 
-void SourceWarning(const std::string& file, std::uint32_t line, const Fault& fault) {
-  if (CountFault(file, line, fault.Kind, false)) ShowFault(file, line, false, fault.Text);
+void BuildFaults::Warning(const std::string& file, std::uint32_t line, const Fault& fault) {
+  if (Tally(file, line, fault.Kind, false)) Show(file, line, false, fault.Text);
 }
 
-void EndFaults() {
-  for (const FileTally& t : Tallies) {
+void BuildFaults::End() {
+  for (const FileTally& t : tallies_) {
     for (const KindTally& k : t.Kinds) {
-      if (k.Count <= FaultsShownPerKind || (!k.Error && QuietWarnings)) continue;
+      if (k.Count <= FaultsShownPerKind || (!k.Error && quiet_)) continue;
       // Said at the line of the last one shown, so that "it" is that one.
-      WriteFaultLine(Head(t.File, k.LastShown, k.Error) + "\u2026 and " + Grouped(k.Count - FaultsShownPerKind) +
-                     " more like it");
+      WriteLine(Head(t.File, k.LastShown, k.Error) + "\u2026 and " + Grouped(k.Count - FaultsShownPerKind) +
+                " more like it");
     }
   }
-  if (QuietWarnings || Tallies.empty()) return;
-  WriteFaultLine(Counted(BuildErrors, "error") + ", " + Counted(BuildWarnings, "warning") + " in " +
-                 Counted(Tallies.size(), "file"));
+  if (quiet_ || tallies_.empty()) return;
+  WriteLine(Counted(errors_, "error") + ", " + Counted(warnings_, "warning") + " in " + Counted(tallies_.size(), "file"));
 }
 
-void BuildProgress(std::string_view head, std::string_view name) {
-  if (FaultOut.IsOpen) OutFlush(FaultOut);
+void BuildFaults::Progress(std::string_view head, std::string_view name) {
+  if (!progress_) return;
+  OutFlush(out_);
   ConsoleLine({{head}, {name, TextKind::Name}});
 }
 

@@ -1,4 +1,4 @@
-// A guide written by hand in UTF-8 (tests/build/cafe: box drawing, accents, the graphic
+// A guide written by hand in UTF-8 (tests/assembler/cafe: box drawing, accents, the graphic
 // characters of control bytes) builds without a fault; the full run of the database shows
 // exactly what was written, its sources taken to UTF-8 giving back the very files, and its
 // export shows the texts as they were written, every link resolving.
@@ -16,7 +16,7 @@ using namespace testkit;
 Files CafeSources() {
   Files f;
   for (const char* name : {"CAFE.LCF", "CAFE001.ASC", "CAFE002.ASC", "CAFE003.ASC"}) {
-    f[name] = ReadFileBytes(std::string(KIVRA_TEST_DATA) + "/build/cafe/" + name);
+    f[name] = ReadFileBytes(std::string(KIVRA_TEST_DATA) + "/assembler/cafe/" + name);
   }
   return f;
 }

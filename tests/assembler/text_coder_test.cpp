@@ -13,7 +13,7 @@
 #include "ngdb/text_decoder.h"
 #include "seeded_random.h"
 #include "test_kit.h"
-#include "writers/build/text_coder.h"
+#include "assembler/text_coder.h"
 
 namespace kivra {
 namespace {

@@ -9,16 +9,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-namespace kivra {
+#include "io/text_out.h"
 
-extern std::uint32_t BuildErrors;
-extern std::uint32_t BuildWarnings;
-// See-also items that lead nowhere, so that a disassembly shows them as 999.
-extern std::uint32_t SeeAlsoNowhere;
-// The first menu item leads past the first source file, so a disassembly leaves files out.
-extern bool FirstItemSkips;
+namespace kivra {
 
 // What a fault is about: a file shows at most FaultsShownPerKind of each kind.
 enum class FaultKind : std::uint8_t {
@@ -81,21 +77,63 @@ struct Fault {
   std::string Text;
 };
 
-// Standard error, for the faults: the errors show also under quiet, the warnings not.
-void OpenFaultOut(bool quiet);
-// A fault at a line of a file (line 0: of the whole file).
-void SourceError(const std::string& file, std::uint32_t line, const Fault& fault);
-void SourceWarning(const std::string& file, std::uint32_t line, const Fault& fault);
-// A warning whose text costs something to make: make() is called only when it shows.
-template <typename MakeFault>
-void SourceWarningMade(const std::string& file, std::uint32_t line, FaultKind kind, MakeFault make);
-// A line of progress, head and a name, after the faults shown so far.
-void BuildProgress(std::string_view head, std::string_view name);
-// The end of the faults: for each kind of fault a file had more of than it showed, how many
-// more, then the totals ("3 errors, 411,246 warnings in 5,924 files"); nothing under quiet,
-// nor without a fault.
-void EndFaults();
-void ResetBuildFaults();
+// The faults of one build and how they show: standard error, where the errors show also under
+// quiet and the warnings not, and the build's progress lines, which go to the console between
+// them. A build on a thread of its own, which is no run of the process, shows no progress.
+// Whatever it holds reaches standard error when it goes, however the build ended.
+class BuildFaults {
+ public:
+  BuildFaults(bool quiet, bool progress);
+  ~BuildFaults();
+  BuildFaults(const BuildFaults&) = delete;
+  BuildFaults& operator=(const BuildFaults&) = delete;
+
+  // A fault at a line of a file (line 0: of the whole file).
+  void Error(const std::string& file, std::uint32_t line, const Fault& fault);
+  void Warning(const std::string& file, std::uint32_t line, const Fault& fault);
+  // A warning whose text costs something to make: make() is called only when it shows.
+  template <typename MakeFault>
+  void WarningMade(const std::string& file, std::uint32_t line, FaultKind kind, MakeFault make) {
+    if (Tally(file, line, kind, false)) Show(file, line, false, make().Text);
+  }
+  // A line of progress, head and a name, after the faults shown so far.
+  void Progress(std::string_view head, std::string_view name);
+  // The end of the faults: for each kind of fault a file had more of than it showed, how many
+  // more, then the totals ("3 errors, 411,246 warnings in 5,924 files"); nothing under quiet,
+  // nor without a fault.
+  void End();
+
+  std::uint32_t Errors() const { return errors_; }
+  std::uint32_t Warnings() const { return warnings_; }
+
+ private:
+  // The faults of a file by kind, in the order each kind first came, and the line of the last
+  // one shown.
+  struct KindTally {
+    FaultKind Kind;
+    bool Error;
+    std::uint32_t Count;
+    std::uint32_t LastShown;
+  };
+  struct FileTally {
+    std::string File;
+    std::vector<KindTally> Kinds;
+  };
+
+  // Counts a fault of kind at line of file and tells whether it is to be shown.
+  bool Tally(const std::string& file, std::uint32_t line, FaultKind kind, bool error);
+  void Show(const std::string& file, std::uint32_t line, bool error, std::string_view text);
+  void WriteLine(std::string text);
+
+  TextOut out_;
+  bool terminal_ = false;
+  bool quiet_ = false;
+  bool progress_ = true;
+  std::uint32_t errors_ = 0;
+  std::uint32_t warnings_ = 0;
+  std::vector<FileTally> tallies_;  // in the order the files first had a fault
+  std::unordered_map<std::string, std::size_t> tallyOf_;
+};
 
 // A text of the sources in a message: in double quotes, in UTF-8.
 std::string Quoted(std::string_view text);
@@ -168,16 +206,5 @@ Fault SeeAlsoNamesNoEntry(std::string_view item, std::string_view trimmed, std::
                           const std::vector<EntryCandidate>& begin, std::size_t count);
 Fault SeeAlsoEntryWithoutText(std::string_view text, std::string_view source);
 }  // namespace fault
-
-// ---------------------------------------------------------------- inline
-
-// Counts a fault of kind at line of file and tells whether it is to be shown.
-bool CountFault(const std::string& file, std::uint32_t line, FaultKind kind, bool error);
-void ShowFault(const std::string& file, std::uint32_t line, bool error, std::string_view text);
-
-template <typename MakeFault>
-void SourceWarningMade(const std::string& file, std::uint32_t line, FaultKind kind, MakeFault make) {
-  if (CountFault(file, line, kind, false)) ShowFault(file, line, false, make().Text);
-}
 
 }  // namespace kivra

@@ -1,4 +1,4 @@
-#include "writers/build/source_text.h"
+#include "assembler/source_text.h"
 
 #include <bit>
 #include <cerrno>
@@ -11,7 +11,6 @@
 #include "io/cp437.h"
 #include "io/simd.h"
 #include "io/stop.h"
-#include "writers/build/build_faults.h"
 
 namespace kivra {
 
@@ -298,13 +297,13 @@ ReadOutcome ReadSourceText(const std::string& path, SourceText& text, TextEncodi
   return r;
 }
 
-void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line) {
+void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line, BuildFaults& faults) {
   for (; next < text.BadLines.size() && text.BadLines[next].Line <= line; ++next) {
     const SourceText::Bad& b = text.BadLines[next];
     if (b.Warning) {
-      SourceWarning(text.Shown, b.Line, b.What);
+      faults.Warning(text.Shown, b.Line, b.What);
     } else {
-      SourceError(text.Shown, b.Line, b.What);
+      faults.Error(text.Shown, b.Line, b.What);
     }
   }
 }

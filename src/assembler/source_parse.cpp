@@ -1,16 +1,14 @@
-#include "writers/build/source_parse.h"
+#include "assembler/source_parse.h"
 
 #include <cstring>
 #include <string>
 
+#include "assembler/build_faults.h"
+#include "assembler/command_words.h"
+#include "assembler/text_coder.h"
 #include "io/text.h"
-#include "writers/build/build_faults.h"
-#include "writers/build/command_words.h"
-#include "writers/build/text_coder.h"
 
 namespace kivra {
-
-ParsedSource Parsed;
 
 namespace {
 
@@ -30,10 +28,11 @@ std::string_view Trimmed(std::string_view s) {
 // after which the rest of the line still reads as items, and a text has at most 140 characters.
 class SeeAlsoLine {
  public:
-  struct Item {
-    std::string_view Prefix;  // the object file's name, without its colon; empty for none
-    std::string_view Text;
-  };
+  using Item = SourceParse::RawItem;
+
+  // The room it reads in: the places where an item may begin, and whether the rest of the line
+  // reads as items from each.
+  SeeAlsoLine(std::vector<std::size_t>& starts, std::vector<unsigned char>& state) : starts_(starts), state_(state) {}
 
   // False when the line does not read as items.
   bool Read(std::string_view s, std::size_t prefixLimit, std::vector<Item>& items) {
@@ -101,19 +100,19 @@ class SeeAlsoLine {
   std::string_view s_;
   std::size_t prefixLimit_ = 0;
   std::size_t last_ = 0;
-  std::vector<std::size_t> starts_;
-  std::vector<unsigned char> state_;
+  std::vector<std::size_t>& starts_;
+  std::vector<unsigned char>& state_;
 };
-
-SeeAlsoLine SeeAlsoReader;
-std::vector<SeeAlsoLine::Item> RawItems;
 
 class Parser {
  public:
-  Parser(const SourceText& text, std::uint32_t fileNumber) : text_(text), file_(text.Shown), number_(fileNumber) {}
+  Parser(SourceParse& parse, const SourceText& text, std::uint32_t fileNumber, const SourceFiles& files,
+         BuildFaults& faults)
+      : parse_(parse), p_(parse.Parsed), text_(text), file_(text.Shown), number_(fileNumber), files_(files),
+        faults_(faults) {}
 
   void Run() {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     p.FileNumber = number_;
     p.HasEntries = false;
     p.Entries.clear();
@@ -121,10 +120,10 @@ class Parser {
     p.Lines.clear();
     p.Items.clear();
     std::size_t bad = 0;
-    ShowReadFaults(text_, bad, 0);
+    ShowReadFaults(text_, bad, 0, faults_);
     for (std::size_t i = 0; i < text_.Lines.size(); ++i) {
       line_ = static_cast<std::uint32_t>(i + 1);
-      ShowReadFaults(text_, bad, line_);
+      ShowReadFaults(text_, bad, line_, faults_);
       const std::string_view s = text_.Line(i);
       const bool command = !s.empty() && s[0] == '!';
       if (!command) {
@@ -138,7 +137,7 @@ class Parser {
       } else {
         std::string_view word;
         const std::string_view like = LookalikeCommand(s, {ShortCommand, FileCommand, SeeAlsoCommand}, word);
-        if (!like.empty()) SourceWarning(file_, line_, fault::LooksLike(word, like, "a text line"));
+        if (!like.empty()) faults_.Warning(file_, line_, fault::LooksLike(word, like, "a text line"));
         TextLine(s);
       }
       afterShort_ = command && StartsWith(s, ShortCommand);
@@ -148,7 +147,7 @@ class Parser {
   }
 
  private:
-  void Error(const Fault& fault) const { SourceError(file_, line_, fault); }
+  void Error(const Fault& fault) const { faults_.Error(file_, line_, fault); }
 
   void CheckText(std::string_view text) const {
     switch (FaultOfText(text, text_.HasNul, text_.HasRunByte)) {
@@ -160,7 +159,7 @@ class Parser {
   }
 
   SourceLong& NewLong() {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     SourceLong l;
     l.FirstLine = static_cast<std::uint32_t>(p.Lines.size());
     l.FirstItem = static_cast<std::uint32_t>(p.Items.size());
@@ -171,11 +170,11 @@ class Parser {
 
   // The long text that a text line or a see-also line adds to: the last entry's, or the file's.
   SourceLong& CurrentLong() {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     if (p.HasEntries) {
       SourceEntry& e = p.Entries.back();
-      if (e.Leads != EntryLeads::Text) {
-        e.Leads = EntryLeads::Text;
+      if (e.Leads != EntryLeads::ThisFile) {
+        e.Leads = EntryLeads::ThisFile;
         e.Long = static_cast<std::uint32_t>(p.Longs.size());
         return NewLong();
       }
@@ -185,11 +184,11 @@ class Parser {
   }
 
   void Short(std::string_view text) {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     if (!p.HasEntries) {
       p.HasEntries = true;
       // What stood before the first entry belongs to none.
-      if (!p.Longs.empty()) SourceError(file_, p.Longs.front().Line, fault::TextBeforeEntries());
+      if (!p.Longs.empty()) faults_.Error(file_, p.Longs.front().Line, fault::TextBeforeEntries());
       p.Longs.clear();
       p.Lines.clear();
       p.Items.clear();
@@ -203,25 +202,25 @@ class Parser {
   }
 
   void File(std::string_view name) {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     if (!p.HasEntries) return Error(fault::FileInLongFile());
     if (!afterShort_) return Error(fault::FileNotAfterShort());
-    const ObjectRef ref = FindObject(name);
+    const ObjectRef ref = files_.FindObject(name);
     switch (ref.Kind) {
       case ObjectKind::File:
-        p.Entries.back().Leads = EntryLeads::File;
+        p.Entries.back().Leads = EntryLeads::OtherFile;
         p.Entries.back().File = ref.Number;
         break;
       case ObjectKind::Nowhere:
-      case ObjectKind::Missing: Error(fault::MissingSource(SourceName(ref.Number))); break;
+      case ObjectKind::Missing: Error(fault::MissingSource(files_.SourceName(ref.Number))); break;
       case ObjectKind::NotName: Error(fault::NotObjectName(name)); break;
     }
   }
 
   // An entry that leads to another file has no text of its own.
   bool EntryLeadsAway() const {
-    const ParsedSource& p = Parsed;
-    return p.HasEntries && p.Entries.back().Leads == EntryLeads::File;
+    const ParsedSource& p = p_;
+    return p.HasEntries && p.Entries.back().Leads == EntryLeads::OtherFile;
   }
 
   // The fault of a line out of place, told once for the entry or text it stands in: the lines
@@ -232,16 +231,19 @@ class Parser {
   }
 
   void SeeAlso(std::string_view rest) {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     if (EntryLeadsAway()) return OutOfPlace(p.Entries.back().Told, fault::SeeAlsoAfterFile());
     SourceLong& l = CurrentLong();
     if (l.HasSeeAlso) return OutOfPlace(l.Told, fault::SecondSeeAlso());
     l.HasSeeAlso = true;
-    if (!SeeAlsoReader.Read(rest, SourceBase.size() + 16, RawItems)) return Error(fault::BadSeeAlso());
-    if (RawItems.empty()) return Error(fault::EmptySeeAlso());
+    std::vector<SourceParse::RawItem>& raws = parse_.RawItems;
+    if (!SeeAlsoLine(parse_.ItemStarts, parse_.ItemStates).Read(rest, files_.Base.size() + 16, raws)) {
+      return Error(fault::BadSeeAlso());
+    }
+    if (raws.empty()) return Error(fault::EmptySeeAlso());
     l.FirstItem = static_cast<std::uint32_t>(p.Items.size());
-    l.ItemCount = static_cast<std::uint32_t>(RawItems.size());
-    for (const SeeAlsoLine::Item& raw : RawItems) {
+    l.ItemCount = static_cast<std::uint32_t>(raws.size());
+    for (const SourceParse::RawItem& raw : raws) {
       SeeAlsoItem item;
       item.Text = raw.Text;
       item.Line = line_;
@@ -249,8 +251,8 @@ class Parser {
       if (raw.Prefix.empty()) {
         item.Names = {ObjectKind::File, number_};
       } else {
-        item.Names = FindObject(raw.Prefix);
-        if (item.Names.Kind == ObjectKind::Missing) Error(fault::MissingSource(SourceName(item.Names.Number)));
+        item.Names = files_.FindObject(raw.Prefix);
+        if (item.Names.Kind == ObjectKind::Missing) Error(fault::MissingSource(files_.SourceName(item.Names.Number)));
         if (item.Names.Kind == ObjectKind::NotName) Error(fault::NotObjectName(raw.Prefix));
       }
       p.Items.push_back(item);
@@ -258,7 +260,7 @@ class Parser {
   }
 
   void TextLine(std::string_view s) {
-    ParsedSource& p = Parsed;
+    ParsedSource& p = p_;
     if (EntryLeadsAway()) return OutOfPlace(p.Entries.back().Told, fault::TextAfterFile());
     SourceLong& l = CurrentLong();
     if (l.HasSeeAlso) return OutOfPlace(l.Told, fault::TextAfterSeeAlso());
@@ -268,20 +270,22 @@ class Parser {
     CheckText(s);
   }
 
+  SourceParse& parse_;
+  ParsedSource& p_;
   const SourceText& text_;
   const std::string& file_;
   const std::uint32_t number_;
+  const SourceFiles& files_;
+  BuildFaults& faults_;
   std::uint32_t line_ = 0;
   bool afterShort_ = false;
 };
 
 }  // namespace
 
-void ParseSource(const SourceText& text, std::uint32_t fileNumber) { Parser(text, fileNumber).Run(); }
-
-void ResetSourceParse() {
-  Parsed = ParsedSource{};
-  RawItems.clear();
+void ParseSource(SourceParse& parse, const SourceText& text, std::uint32_t fileNumber, const SourceFiles& files,
+                 BuildFaults& faults) {
+  Parser(parse, text, fileNumber, files, faults).Run();
 }
 
 }  // namespace kivra

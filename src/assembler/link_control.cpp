@@ -1,26 +1,21 @@
-#include "writers/build/link_control.h"
+#include "assembler/link_control.h"
 
 #include <string_view>
 
+#include "assembler/build_faults.h"
+#include "assembler/command_words.h"
+#include "assembler/text_coder.h"
+#include "io/ascii_case.h"
 #include "io/format.h"
 #include "io/text.h"
-#include "writers/build/build_faults.h"
-#include "writers/build/command_words.h"
-#include "writers/build/text_coder.h"
 
 namespace kivra {
-
-std::string LinkTitle;
-std::string LinkCredits[CreditCount];
-std::vector<LinkMenu> LinkMenus;
 
 namespace {
 
 // "!Name:" and "!Menu:" are filled out with blanks to this column, and item lines indented by it.
 constexpr std::size_t CommandColumn = 12;
 constexpr std::size_t MaxMenus = 65535;
-
-SourceText LinkText;
 
 bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -32,10 +27,12 @@ std::string TextAfter(std::string_view line, std::size_t command) {
 }
 
 struct Checker {
+  BuildFaults& faults;
   const std::string& file;
   std::uint32_t line;
 
-  void Error(const Fault& fault) const { SourceError(file, line, fault); }
+  void Error(const Fault& fault) const { faults.Error(file, line, fault); }
+  void Warning(const Fault& fault) const { faults.Warning(file, line, fault); }
 
   // A text of the header: plain bytes, ended by a NUL in its field.
   void HeaderText(std::string_view text, std::size_t limit, const Fault& tooLong) const {
@@ -57,7 +54,8 @@ struct Checker {
 
 // An item line: its text, then blanks, then the object file it leads to. The first item of the
 // first menu is where the index of a disassembly starts: it must lead to the first source file.
-void ReadItem(std::string_view s, const Checker& at, LinkMenu& menu, bool first) {
+void ReadItem(std::string_view s, const Checker& at, const SourceFiles& files, LinkControl& link, bool first) {
+  LinkMenu& menu = link.Menus.back();
   const std::size_t end = s.find_last_not_of(' ') + 1;
   const std::size_t blank = s.rfind(' ', end - 1);
   const std::size_t nameAt = blank == std::string_view::npos ? 0 : blank + 1;
@@ -70,36 +68,29 @@ void ReadItem(std::string_view s, const Checker& at, LinkMenu& menu, bool first)
   LinkItem item;
   item.Text = std::string(text);
   item.Line = at.line;
-  item.Leads = FindObject(name);
+  item.Leads = files.FindObject(name);
   switch (item.Leads.Kind) {
-    case ObjectKind::NotName: {
-      const std::string upper = UpperAll(name);
-      const bool object = upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".NGO") == 0;
-      at.Error(object ? fault::NotObjectName(name) : fault::ItemWithoutObject());
+    case ObjectKind::NotName:
+      at.Error(EndsWithAnyCase(name, ".NGO") ? fault::NotObjectName(name) : fault::ItemWithoutObject());
       break;
-    }
-    case ObjectKind::Missing: at.Error(fault::MissingSource(SourceName(item.Leads.Number))); break;
+    case ObjectKind::Missing: at.Error(fault::MissingSource(files.SourceName(item.Leads.Number))); break;
     case ObjectKind::Nowhere:
-      if (first && SourceCount() > 0) {
-        SourceWarning(at.file, at.line, fault::FirstItemNamesNoFile(ObjectName(item.Leads.Number), SourceName(1)));
+      if (first && files.Count() > 0) {
+        at.Warning(fault::FirstItemNamesNoFile(files.ObjectName(item.Leads.Number), files.SourceName(1)));
         item.Leads = {ObjectKind::File, 1};
       } else {
-        SourceWarning(at.file, at.line, fault::ItemNamesNoFile(ObjectName(item.Leads.Number)));
+        at.Warning(fault::ItemNamesNoFile(files.ObjectName(item.Leads.Number)));
       }
       break;
     case ObjectKind::File:
       if (first && item.Leads.Number > 1) {
-        SourceWarning(at.file, at.line, fault::FirstItemNotFirst(SourceName(item.Leads.Number)));
-        FirstItemSkips = true;
+        at.Warning(fault::FirstItemNotFirst(files.SourceName(item.Leads.Number)));
+        link.FirstItemSkips = true;
       }
       break;
   }
   at.MenuText(item.Text);
   menu.Items.push_back(std::move(item));
-}
-
-bool EndsWithAnyCase(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && StartsWithAnyCase(s.substr(s.size() - tail.size()), tail);
 }
 
 // The link control file of the guide whose source file, as far as its name tells, is name:
@@ -144,33 +135,27 @@ bool IsLinkControl(const SourceText& t, const std::string& file) {
 
 }  // namespace
 
-void ResetLinkControl() {
-  LinkTitle.clear();
-  for (std::string& c : LinkCredits) c.clear();
-  LinkMenus.clear();
-  LinkText = SourceText{};
-}
-
-bool LoadLinkControl(TextEncoding encoding) {
-  const std::string& file = LinkPath;
-  if (ReadSourceBytes(file, LinkText) != ReadOutcome::Read) {
-    SourceError(file, 0, fault::NotRegular());
+bool LoadLinkControl(LinkControl& link, const SourceFiles& files, TextEncoding encoding, BuildFaults& faults) {
+  const std::string& file = files.LinkPath;
+  if (ReadSourceBytes(file, link.Text) != ReadOutcome::Read) {
+    faults.Error(file, 0, fault::NotRegular());
     return false;
   }
-  if (IsDatabase(LinkText)) {
-    SourceError(file, 0, fault::IsDatabase(file));
+  if (IsDatabase(link.Text)) {
+    faults.Error(file, 0, fault::IsDatabase(file));
     return false;
   }
-  SplitSourceLines(LinkText, encoding);
-  if (!IsLinkControl(LinkText, file)) {
-    SourceError(file, 0, fault::NotLinkControl(LinkFileOf(file)));
+  SplitSourceLines(link.Text, encoding);
+  if (!IsLinkControl(link.Text, file)) {
+    faults.Error(file, 0, fault::NotLinkControl(LinkFileOf(file)));
     return false;
   }
   return true;
 }
 
-void ReadLinkControl() {
-  const std::string& file = LinkPath;
+void ReadLinkControl(LinkControl& link, const SourceFiles& files, BuildFaults& faults) {
+  const std::string& file = files.LinkPath;
+  const SourceText& text = link.Text;
   enum class In : unsigned char { Nothing, Credits, Menu } in = In::Nothing;
   bool haveName = false;
   bool haveCredits = false;
@@ -179,25 +164,25 @@ void ReadLinkControl() {
   bool outsideTold = false;
   std::vector<std::uint32_t> creditLines;  // the lines after !Credits:, until the next command
   std::size_t bad = 0;
-  ShowReadFaults(LinkText, bad, 0);
+  ShowReadFaults(text, bad, 0, faults);
   const auto endCredits = [&]() {
     if (in != In::Credits) return;
     // The empty lines that end the credit lines are no credit lines.
-    while (!creditLines.empty() && LinkText.Line(creditLines.back() - 1).empty()) creditLines.pop_back();
+    while (!creditLines.empty() && text.Line(creditLines.back() - 1).empty()) creditLines.pop_back();
     for (std::size_t i = 0; i < creditLines.size(); ++i) {
-      const Checker at{file, creditLines[i]};
+      const Checker at{faults, file, creditLines[i]};
       if (i == CreditCount) at.Error(fault::TooManyCredits());
       if (i >= CreditCount) continue;
-      LinkCredits[i] = std::string(LinkText.Line(creditLines[i] - 1));
-      at.HeaderText(LinkCredits[i], CreditLimit, fault::CreditTooLong());
+      link.Credits[i] = std::string(text.Line(creditLines[i] - 1));
+      at.HeaderText(link.Credits[i], CreditLimit, fault::CreditTooLong());
     }
     creditLines.clear();
   };
-  for (std::size_t i = 0; i < LinkText.Lines.size(); ++i) {
+  for (std::size_t i = 0; i < text.Lines.size(); ++i) {
     const auto ln = static_cast<std::uint32_t>(i + 1);
-    const Checker at{file, ln};
-    ShowReadFaults(LinkText, bad, ln);
-    const std::string_view s = LinkText.Line(i);
+    const Checker at{faults, file, ln};
+    ShowReadFaults(text, bad, ln, faults);
+    const std::string_view s = text.Line(i);
     const bool isCommand = StartsWith(s, command::Name) || StartsWith(s, command::Credits) || StartsWith(s, command::Menu);
     if (isCommand) {
       endCredits();
@@ -209,15 +194,15 @@ void ReadLinkControl() {
         const std::string_view readAs = in == In::Credits ? "a credit line"
                                         : in == In::Menu  ? "a menu item"
                                                           : "a line outside the menus";
-        SourceWarning(file, ln, fault::LooksLike(word, like, readAs));
+        at.Warning(fault::LooksLike(word, like, readAs));
       }
     }
     if (StartsWith(s, command::Name)) {
       in = In::Nothing;
       if (haveName) at.Error(fault::SecondName());
       haveName = true;
-      LinkTitle = TextAfter(s, command::Name.size());
-      at.HeaderText(LinkTitle, TitleLimit, fault::TitleTooLong());
+      link.Title = TextAfter(s, command::Name.size());
+      at.HeaderText(link.Title, TitleLimit, fault::TitleTooLong());
     } else if (StartsWith(s, command::Credits)) {
       in = In::Credits;
       if (haveCredits) at.Error(fault::SecondCredits());
@@ -225,9 +210,9 @@ void ReadLinkControl() {
       if (!AllBlanks(s.substr(command::Credits.size()))) at.Error(fault::CreditsAlone());
     } else if (StartsWith(s, command::Menu)) {
       in = In::Menu;
-      if (LinkMenus.size() == MaxMenus) at.Error(fault::TooManyMenus());
-      LinkMenus.push_back({TextAfter(s, command::Menu.size()), ln, {}, 0});
-      LinkMenu& menu = LinkMenus.back();
+      if (link.Menus.size() == MaxMenus) at.Error(fault::TooManyMenus());
+      link.Menus.push_back({TextAfter(s, command::Menu.size()), ln, {}, 0});
+      LinkMenu& menu = link.Menus.back();
       menu.BodySize = MenuTitlePos(1) + CodedSizeApart(menu.Title);
       at.MenuText(menu.Title);
     } else if (in == In::Credits) {
@@ -235,9 +220,9 @@ void ReadLinkControl() {
     } else if (AllBlanks(s)) {
       continue;
     } else if (in == In::Menu) {
-      LinkMenu& menu = LinkMenus.back();
+      LinkMenu& menu = link.Menus.back();
       const bool tooBig = menu.BodySize > MaxBodyLength;
-      ReadItem(s, at, menu, LinkMenus.size() == 1 && menu.Items.empty());
+      ReadItem(s, at, files, link, link.Menus.size() == 1 && menu.Items.empty());
       // Each item adds its target, its record and its text to the menu's body.
       menu.BodySize += MenuTargetSize + MenuRecordSize + CodedSizeApart(menu.Items.back().Text);
       if (!tooBig && menu.BodySize > MaxBodyLength) at.Error(fault::MenuTooBig());
@@ -247,7 +232,7 @@ void ReadLinkControl() {
     }
   }
   endCredits();
-  if (!haveName) SourceError(file, 0, fault::NoName());
+  if (!haveName) faults.Error(file, 0, fault::NoName());
 }
 
 }  // namespace kivra

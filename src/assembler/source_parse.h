@@ -12,19 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "writers/build/source_files.h"
-#include "writers/build/source_text.h"
+#include "assembler/source_files.h"
+#include "assembler/source_text.h"
+#include "ngdb/layout.h"
 
 namespace kivra {
-
-enum class EntryLeads : unsigned char { Nowhere, Text, File };
 
 struct SourceEntry {
   std::string_view Text;
   std::uint32_t Line = 0;
   EntryLeads Leads = EntryLeads::Nowhere;
-  std::uint32_t File = 0;  // Leads File: the source file
-  std::uint32_t Long = 0;  // Leads Text: its long text, counted in the file
+  std::uint32_t File = 0;  // Leads OtherFile: the source file
+  std::uint32_t Long = 0;  // Leads ThisFile: its long text, counted in the file
   bool Told = false;       // a line out of place in it was told
 };
 
@@ -53,12 +52,22 @@ struct ParsedSource {
   std::vector<SeeAlsoItem> Items;
 };
 
-// The source file read last; its texts point into the SourceText it was read from.
-extern ParsedSource Parsed;
+// The reading of the source files of a build: the file read last (its texts point into the
+// SourceText it was read from), and the room its see-also lines are read in, kept from file to
+// file.
+struct SourceParse {
+  ParsedSource Parsed;
+  struct RawItem {
+    std::string_view Prefix;  // the object file's name, without its colon; empty for none
+    std::string_view Text;
+  };
+  std::vector<RawItem> RawItems;
+  std::vector<std::size_t> ItemStarts;
+  std::vector<unsigned char> ItemStates;
+};
 
-// Reads source file fileNumber out of text into Parsed, with its faults.
-void ParseSource(const SourceText& text, std::uint32_t fileNumber);
-
-void ResetSourceParse();
+// Reads source file fileNumber out of text into parse.Parsed, with its faults.
+void ParseSource(SourceParse& parse, const SourceText& text, std::uint32_t fileNumber, const SourceFiles& files,
+                 BuildFaults& faults);
 
 }  // namespace kivra

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "assembler/source_files.h"
+#include "assembler/source_text.h"
 #include "ngdb/layout.h"
-#include "writers/build/source_files.h"
-#include "writers/build/source_text.h"
 
 namespace kivra {
 
@@ -38,17 +38,21 @@ struct LinkMenu {
   std::size_t BodySize = 0;  // the bytes of its body in the database
 };
 
-extern std::string LinkTitle;
-extern std::string LinkCredits[CreditCount];
-extern std::vector<LinkMenu> LinkMenus;
+// The link control file of one build, as read.
+struct LinkControl {
+  std::string Title;
+  std::string Credits[CreditCount];
+  std::vector<LinkMenu> Menus;
+  // The first menu item leads past the first source file, so a disassembly leaves files out.
+  bool FirstItemSkips = false;
+  SourceText Text;  // the file's bytes and lines
+};
 
-// Reads LinkPath in the encoding given (or found); false, with the fault shown, when it is no
-// link control file at all.
-bool LoadLinkControl(TextEncoding encoding);
+// Reads the link control file found into link, in the encoding given (or found); false, with
+// the fault shown, when it is no link control file at all.
+bool LoadLinkControl(LinkControl& link, const SourceFiles& files, TextEncoding encoding, BuildFaults& faults);
 // Reads the link control file loaded and shows its faults. Needs the source files found, since
 // the items name them.
-void ReadLinkControl();
-
-void ResetLinkControl();
+void ReadLinkControl(LinkControl& link, const SourceFiles& files, BuildFaults& faults);
 
 }  // namespace kivra

@@ -21,8 +21,6 @@ inline constexpr std::string_view Menu = "!Menu:";
 }  // namespace command
 
 inline bool StartsWith(std::string_view s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
-// The same without regard to the case of ASCII letters.
-bool StartsWithAnyCase(std::string_view s, std::string_view head);
 
 // The command that line, which begins with none of them, looks like; empty when it looks like
 // none. word is the part of the line that looks so: "!", its letters, and a colon after them.

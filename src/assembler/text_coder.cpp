@@ -1,4 +1,4 @@
-#include "writers/build/text_coder.h"
+#include "assembler/text_coder.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,0 +1,50 @@
+#include "io/threads.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <system_error>
+
+namespace kivra {
+
+namespace {
+
+// The descriptors that the export's threads may hold at once, with those of the run.
+constexpr rlim_t FilesForThreads = 64;
+
+}  // namespace
+
+bool ThreadsAllowed() {
+  if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
+    char* end = nullptr;
+    if (std::strtol(jobs, &end, 10) == 1 && *end == '\0') return false;
+  }
+  rlimit files{};
+  return ::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
+         files.rlim_cur >= FilesForThreads;
+}
+
+bool StartThread(std::thread& thread, const std::function<void()>& fn) {
+  if (!ThreadsAllowed()) return false;
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigset_t before;
+  if (::pthread_sigmask(SIG_BLOCK, &held, &before) != 0) return false;
+  bool started = true;
+  try {
+    thread = std::thread(fn);
+  } catch (const std::system_error&) {
+    started = false;
+  } catch (const std::bad_alloc&) {
+    started = false;
+  }
+  (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return started;
+}
+
+}  // namespace kivra

@@ -75,7 +75,7 @@ void ReadTextOutcome(SourceWalk& w, std::int32_t offset);
 // The see-also items of the long text s, each with the file whose range holds its target.
 template <class C>
 void WalkSeeAlsoItems(SourceWalk& w, C& c, const StrucRead& s) {
-  ForEachSeeAlso(s, [&](const SeeAlsoItem& item) {
+  ForEachSeeAlso(s, [&](const SeeAlsoEntry& item) {
     c.SeeAlso(WalkSeeAlso{item.Index, item.Target, w.Index.FileContaining(item.Target), item.Text});
   });
 }

@@ -22,7 +22,7 @@ struct SeeAlsoBlock {
 SeeAlsoBlock SeeAlsoOf(const StrucRead& s);
 
 // A see-also item of a long text: item k of its block, its target and its decoded text.
-struct SeeAlsoItem {
+struct SeeAlsoEntry {
   std::uint32_t Index = 0;
   std::int32_t Target = NoOffset;
   std::string_view Text;
@@ -41,7 +41,7 @@ void ForEachSeeAlso(const StrucRead& s, F&& f) {
   for (std::uint32_t k = 0; k < block.Entries; ++k) {
     const std::int32_t target = LongAt(buf, BufferPos(SeeAlsoTargetPos(block.At, k)));
     DecodeText(buf, pos, text, consumed);
-    f(SeeAlsoItem{k, target, text.View()});
+    f(SeeAlsoEntry{k, target, text.View()});
     pos = NextTextPos(buf, pos, consumed);
   }
 }

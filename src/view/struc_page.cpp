@@ -66,7 +66,7 @@ void TakeTextLines(const StrucRead& s, std::vector<PageLine>& out) {
 
 void TakeSeeAlsoLinks(const StrucRead& s, std::vector<PageLine>& out) {
   out.clear();
-  ForEachSeeAlso(s, [&out](const SeeAlsoItem& item) { out.push_back(PageLine{std::string(item.Text), item.Target}); });
+  ForEachSeeAlso(s, [&out](const SeeAlsoEntry& item) { out.push_back(PageLine{std::string(item.Text), item.Target}); });
 }
 
 }  // namespace kivra

@@ -41,6 +41,7 @@
 #include "assembler/build.h"
 #include "driver/startup.h"
 #include "fuzz_kit.h"
+#include "io/out_dir.h"
 #include "io/stop.h"
 
 namespace {
@@ -113,10 +114,14 @@ int Build(kivra::BuildOutcome& outcome) {
       settings.Progress = false;
       outcome = kivra::BuildGuide(settings);
     } catch (const std::bad_alloc&) {
+      kivra::ReleaseOutputDirs();
       return 203;
     } catch (const kivra::RunStop&) {
+      kivra::ReleaseOutputDirs();
       return -1;
     }
+    // The end of the run, as the entry ends it: the lock of the database's folder goes.
+    kivra::ReleaseOutputDirs();
     switch (outcome.Ended) {
       case kivra::BuildOutcome::End::Built: return 0;
       case kivra::BuildOutcome::End::BadSources: return 65;

@@ -3,17 +3,18 @@
 // argument that names a regular file) and the exit status: "bytes_read db_size status".
 //
 // Usage: bench_reads ARG...
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "driver/startup.h"
-#include "ngdb/database_file.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + 1, argv + argc);
-  const int status = kivra::KivraRun(params);
+  std::uint64_t bytesRead = 0;
+  const int status = kivra::KivraRun(params, &bytesRead);
   long long size = -1;
   for (const std::string& p : params) {
     struct stat st {};
@@ -22,6 +23,6 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  std::fprintf(stderr, "%llu %lld %d\n", static_cast<unsigned long long>(kivra::DatabaseBytesRead()), size, status);
+  std::fprintf(stderr, "%llu %lld %d\n", static_cast<unsigned long long>(bytesRead), size, status);
   return status;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 #include "driver/startup.h"
@@ -38,11 +39,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < reps; ++i) {
     kivra::ResetRun();
     const long start = NowNs();
-    if (!kivra::DatabaseOpen(path)) {
+    kivra::Guide guide;
+    if (!kivra::DatabaseOpen(guide.File, path)) {
       std::fprintf(stderr, "bench_view_open: %s can't be opened\n", path.c_str());
       return 1;
     }
-    kivra::ReaderStart(path);
+    kivra::ReaderStart(path, std::move(guide));
     kivra::ComposeScreen(24, 80);
     times.push_back(NowNs() - start);
     if (kivra::Here.Kind == kivra::PageKind::Empty) {

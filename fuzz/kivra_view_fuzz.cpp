@@ -27,6 +27,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "driver/startup.h"
@@ -127,8 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kivra::ResetRun();
   const int fds = OpenDescriptors();
   try {
-    if (DatabaseOpen(Database)) {
-      ReaderStart(Database);
+    Guide guide;
+    if (DatabaseOpen(guide.File, Database)) {
+      ReaderStart(Database, std::move(guide));
       CheckScreen(24, 80);
       (void)testkit::CrawlReader(8);
       CheckScreen(24, 80);

@@ -15,11 +15,13 @@
 # Each database goes through a full run, a report-only run (/R), partial runs (/P) at the
 # offsets the full run's file table lists (at most KIVRA_COMPARE_OFFSETS of them, spread
 # evenly) and at a few odd ones, its damaged-table row's own switches, and the export
-# (--html, the whole site directory); and the UTF-8 sources (--sources) when both builds
-# have that mode. Every run has a fresh directory holding only the database (a build: only
+# (--html, the whole site directory); and, when both builds have the mode, the UTF-8 sources
+# (--sources) and the docset (--docset: its SQLite index compared by its rows, as sqlite3 dumps
+# them in order). Every run has a fresh directory holding only the database (a build: only
 # the sources it builds), standard input from /dev/null, and a time limit. When both builds
 # have --build, each builds the full run's sources and the UTF-8 sources of this tree's runs
-# (whose bytes the runs above compare), and what they write and show is compared too.
+# (whose bytes the runs above compare), and what they write and show is compared too. Then a
+# shelf of several of the databases (--html with all of them).
 #
 # Prints a summary (databases, runs, files compared, differences) and the first differences
 # in detail; exits 0 only when there is none. Optional:
@@ -37,7 +39,7 @@ if [ $# -ne 1 ]; then
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/need.sh"
-kivra_need cmake g++ make git
+kivra_need cmake g++ make git sqlite3
 base_rev=$(git -C "$root" rev-parse --verify --quiet "$1^{commit}") || {
   echo "compare_outputs: $1 is no commit" >&2
   exit 2
@@ -144,10 +146,18 @@ listed_names() {
   sed -E 's/^f [0-9]+ [0-9]+ [0-9]+ [0-9]+\.[0-9]+ /f /; s/^d [0-9]+ [0-9]+ ([^ ]+) .*/d \1/' "$1"
 }
 
-# True when the two files agree: byte for byte, or by their names for two lists of written files.
+# The rows of a docset's SQLite index, as sqlite3 dumps them in order (the file's own pages
+# and free space are the library's business).
+index_rows() {
+  sqlite3 -batch -readonly "$1" .dump 2>&1
+}
+
+# True when the two files agree: byte for byte, by their names for two lists of written files,
+# by their rows for two docset indexes.
 same_file() {  # A B
   case "${1##*/}" in
     .kivra-files | .kivra-sources) cmp -s <(listed_names "$1") <(listed_names "$2") ;;
+    *.dsidx) cmp -s <(index_rows "$1") <(index_rows "$2") ;;
     *) cmp -s "$1" "$2" ;;
   esac
 }
@@ -297,7 +307,7 @@ compare_db() {  # NAME
 # Modes written the way of --html (MODE OUTDIR NGFILE) that came later: compared too when both
 # builds know them (they answer MODE --help with status 0).
 extra_modes=()
-for mode in --sources; do
+for mode in --sources --docset; do
   if "$kivra_base" "$mode" --help >/dev/null 2>&1 && "$kivra_this" "$mode" --help >/dev/null 2>&1; then
     extra_modes+=("$mode")
   fi
@@ -329,6 +339,37 @@ if [ ${#incomplete[@]} -gt 0 ]; then
   exit 1
 fi
 
+# ---- a shelf of several databases ----
+# The sample, the benchmark's, the demo and every tenth of the others, in the order of the
+# list: one --html run over all of them, by each build, in a directory that holds them all, one
+# guide at a time (KIVRA_JOBS=1), so that the lines on standard output come in one order.
+shelf_names=()
+for k in "${!names[@]}"; do
+  case "${names[$k]}" in
+    SAMPLE.NG | BENCH1.NG | DEMO.NG) shelf_names+=("${names[$k]}") ;;
+    *) if [ $((k % 10)) -eq 0 ]; then shelf_names+=("${names[$k]}"); fi ;;
+  esac
+done
+shelf_out=$work/runs/SHELF
+mkdir -p "$shelf_out"
+: >"$shelf_out/diffs"
+: >"$shelf_out/files"
+: >"$shelf_out/runs"
+for which in base this; do
+  kivra=$kivra_base
+  [ "$which" = this ] && kivra=$kivra_this
+  dir=$shelf_out/$which/shelf
+  mkdir -p "$dir/cwd"
+  for name in "${shelf_names[@]}"; do cp "$db/$name" "$dir/cwd/"; done
+  status=0
+  (cd "$dir/cwd" && KIVRA_JOBS=1 timeout "$limit" "$kivra" --html SHELF "${shelf_names[@]}" </dev/null \
+    >"$dir/stdout" 2>"$dir/stderr") || status=$?
+  echo "$status" >"$dir/status"
+done
+compare_run "$shelf_out" "a shelf of ${#shelf_names[@]}" shelf
+databases=${#names[@]}
+names+=(SHELF)
+
 # ---- the summary ----
 runs=0 files=0
 for name in "${names[@]}"; do
@@ -342,9 +383,9 @@ echo "Base:            $(git -C "$root" log -1 --format='%h %s' "$base_rev" | cu
 changed=""
 git -C "$root" diff --quiet HEAD -- 2>/dev/null || changed=" (with changes not committed)"
 echo "This tree:       $(git -C "$root" log -1 --format='%h' HEAD)$changed"
-echo "Databases:       ${#names[@]}"
+echo "Databases:       $databases"
 echo "Modes:           full run, /R, /P at file-table and odd offsets, the damaged rows' switches," \
-  "--html${extra_modes_shown[*]:+, ${extra_modes_shown[*]}}"
+  "--html${extra_modes_shown[*]:+, ${extra_modes_shown[*]}}, a shelf of ${#shelf_names[@]}"
 echo "Runs:            $runs (each by both builds)"
 echo "Files compared:  $files (besides standard output, standard error and exit status of every run)"
 echo "Differences:     $differences"

@@ -24,7 +24,7 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${KIVRA_NODE_PAT
 # shelf's processes, the build from sources, the rest of the driver.
 file(GLOB KIVRA_WASM_CORE_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/io/*.cpp ${PROJECT_SOURCE_DIR}/src/ngdb/*.cpp ${PROJECT_SOURCE_DIR}/src/index/*.cpp
-  ${PROJECT_SOURCE_DIR}/src/writers/source_walk.cpp ${PROJECT_SOURCE_DIR}/src/writers/site/*.cpp
+  ${PROJECT_SOURCE_DIR}/src/writers/text_lines.cpp ${PROJECT_SOURCE_DIR}/src/writers/site/*.cpp
   ${PROJECT_SOURCE_DIR}/src/writers/sources/*.cpp ${PROJECT_SOURCE_DIR}/src/driver/options.cpp)
 add_library(kivra_wasm_core STATIC ${KIVRA_WASM_CORE_SOURCES})
 target_include_directories(kivra_wasm_core PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -51,16 +51,16 @@ std::string EndText(ExitCode code, std::uint16_t strucId) {
 
 }  // namespace
 
-int FinishRun(ExitCode code, std::uint16_t strucId, std::string_view refusal) {
+int FinishRun(RunGuide& run, ExitCode code, std::uint16_t strucId, std::string_view refusal) {
   // Whatever way the run ends, the text written so far reaches its file.
   FlushOpenOuts();
   if (code == CodeDone || code >= CodeNotDatabase) {
-    DatabaseClose();
+    DatabaseClose(run.Opened.File);
     CloseConsoleOut();
   }
   // A damaged database still gets the table of the source files found so far.
   if (!Options.Partial && (code == CodeUnexpectedEof || code == CodeUnknownId) && Report.IsOpen) {
-    WriteFileTable(Report);
+    WriteFileTable(Report, run.Index);
     OutClose(Report);
   }
   // A run that stopped on the way leaves its files with what they hold, each under its name.
@@ -92,11 +92,11 @@ int InterruptEndStatus(const RunStop& stop) {
   return stop.Signal == SIGTERM || stop.Signal == SIGHUP ? 128 + stop.Signal : InterruptStatus;
 }
 
-int FinishStopped(const RunStop& stop) {
+int FinishStopped(RunGuide& run, const RunStop& stop) {
   try {
     switch (stop.What) {
       case RunStop::Fault:
-        return FinishRun(stop.Code, stop.StrucId);
+        return FinishRun(run, stop.Code, stop.StrucId);
       case RunStop::IoFailure:
         // The file whose write failed is gone already; the others keep what they were given.
         CloseOpenOutsQuietly();
@@ -111,7 +111,7 @@ int FinishStopped(const RunStop& stop) {
     }
   } catch (const RunStop& again) {
     // A failure while finishing: it ends the run in its own way.
-    return FinishStopped(again);
+    return FinishStopped(run, again);
   }
   return InterruptStatus;
 }

@@ -11,12 +11,14 @@
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 #include "assembler/build.h"
 #include "driver/options.h"
 #include "driver/run_end.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "index/index_pass.h"
+#include "index/outline.h"
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/format.h"
@@ -27,10 +29,9 @@
 #include "io/text_out.h"
 #include "io/written_list.h"
 #include "ngdb/database_file.h"
+#include "ngdb/guide.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
-#include "ngdb/struc_body.h"
-#include "ngdb/struc_reader.h"
 #include "driver/web_reader.h"
 #include "driver/workers.h"
 #include "io/messages.h"
@@ -84,12 +85,6 @@ void ResetRun() {
   ResetOutputs();
   ResetConsole();
   ResetStdOut();
-  ResetDatabase();
-  ResetStrucReader();
-  ResetGuideHeader();
-  ResetMenus();
-  ResetFileList();
-  ResetStrucBody();
   ResetSourceWriter();
   ResetSourcesDir();
   ResetSiteDir();
@@ -130,20 +125,20 @@ void OverwriteWarning() {
   ConsoleLine();
 }
 
-void WriteLinkAndMake() {
+void WriteLinkAndMake(const Guide& guide, const std::vector<OutlineItem>& items, std::uint32_t fileCount) {
   ConsoleLine("Writing link and make files");
-  WriteLinkFile();
-  WriteMakeFile();
+  WriteLinkFile(guide, items);
+  WriteMakeFile(fileCount);
 }
 
 namespace {
 
 // The opening of every run that reads a database: the interrupt (ignored when ignoreInterrupt),
-// the database (false when it can't be had: code 4), the names, the console.
-bool OpenRun(bool ignoreInterrupt, bool quiet) {
+// the database as the run's guide (false when it can't be had: code 4), the names, the console.
+bool OpenRun(RunGuide& run, bool ignoreInterrupt, bool quiet) {
   InstallInterrupt(ignoreInterrupt);
-  if (!DatabaseOpen(DatabasePath)) return false;
-  OutProtect(DatabaseIdentity());
+  if (!DatabaseOpen(run.Opened.File, DatabasePath)) return false;
+  OutProtect(DatabaseIdentity(run.Opened.File));
   DeriveBaseName();
   OpenConsoleOut(quiet);
   return true;
@@ -151,47 +146,47 @@ bool OpenRun(bool ignoreInterrupt, bool quiet) {
 
 // The header pass. A file that is no guide, or whose header can't be read whole, leaves no
 // report: an earlier run's report stays.
-void ReadHeaderPass() {
+void ReadHeaderPass(RunGuide& run) {
   try {
-    ReadGuideHeader();
+    ReadGuideHeader(run.Opened);
   } catch (...) {
     OutDiscard(Report);
     throw;
   }
 }
 
-// The passes that follow the header's.
-void ReadPassesAfterHeader() {
-  ReadMenus();
-  BuildIndex();
-  WriteSummary(ConsoleOut);
+// The passes that follow the header's: the menus, the index, the summary block.
+void ReadPassesAfterHeader(RunGuide& run) {
+  ReadMenus(run.Opened);
+  BuildIndex(run.Opened, run.Index);
+  WriteSummary(ConsoleOut, run.Opened, run.Index);
 }
 
 // The passes that every full run and every export begin with.
-void ReadPasses() {
-  ReadHeaderPass();
-  ReadPassesAfterHeader();
+void ReadPasses(RunGuide& run) {
+  ReadHeaderPass(run);
+  ReadPassesAfterHeader(run);
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
-ExitCode Disassemble() {
+ExitCode Disassemble(RunGuide& run) {
   if (Options.ReportOnly) Options.Partial = false;
-  if (!OpenRun(Options.Quiet, Options.Quiet)) return CodeInputError;
+  if (!OpenRun(run, Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
     LockOutputPath(".");
-    WritePartialSource(Options.PartialOffset);
+    WritePartialSource(run.Opened, Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
   LockOutputPath(".");
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPasses();
-  WriteAllSources(Options.ReportOnly);
-  ResolveMenuItems();
-  WriteReport();
-  if (!Options.ReportOnly) WriteLinkAndMake();
-  ReleaseFileNodes();
+  ReadPasses(run);
+  WriteAllSources(run.Opened, run.Index, Options.ReportOnly);
+  const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
+  WriteReport(run.Opened, run.Index);
+  if (!Options.ReportOnly) WriteLinkAndMake(run.Opened, items, run.Index.FileCount);
+  run.Index.Release();
   return CodeDone;
 }
 
@@ -200,43 +195,42 @@ bool SiteWritten = false;
 
 // The passes of a full run up to the summary block, for a site. Their warnings go with the
 // report, which an export does not write.
-void ReadGuideForSite() {
+void ReadGuideForSite(RunGuide& run) {
   OutOpenNull(Report, "NUL", ReportBuffer);
-  ReadPasses();
+  ReadPasses(run);
 }
 
-// The site of the guide that the passes read, into the site directory: the plan, the pages and
-// the index pages. A stop that the plan met is the caller's to raise, once it has written what
-// goes with the site.
-void WriteReadGuideSite() {
-  PlanSite();
-  ResolveMenuItems();
-  SiteWritten = WriteSite();
+// The site of the guide that the passes read, into the site directory: the outline (which
+// titles the files) and the plan made of it, the pages and the index pages. A stop that the
+// outline met is the caller's to raise, once it has written what goes with the site.
+void WriteReadGuideSite(RunGuide& run) {
+  PlanSite(OutlineGuide(run.Opened, run.Index));
+  SiteWritten = WriteSite(run.Opened, run.Index);
 }
 
 // The site of the guide, into the site directory: its passes, then its site.
-void WriteGuideSite() {
-  ReadGuideForSite();
-  WriteReadGuideSite();
+void WriteGuideSite(RunGuide& run) {
+  ReadGuideForSite(run);
+  WriteReadGuideSite(run);
 }
 
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
 // else the nodes given back.
-void FinishGuideSite() {
+void FinishGuideSite(RunGuide& run) {
   // An interrupt that came since the pages began ends the run now, the site whole.
   HoldInterrupt(false);
   CheckInterrupt();
   if (PagesStopped) throw PagesStop;
   if (PlanStopped) StopAsPlanned();
-  ReleaseFileNodes();
+  run.Index.Release();
 }
 
 // The export: the site into its directory. The interrupt ends an export under --quiet too.
-ExitCode Export() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+ExitCode Export(RunGuide& run) {
+  if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OpenSiteDir(Options.OutDir);
-  WriteGuideSite();
-  FinishGuideSite();
+  WriteGuideSite(run);
+  FinishGuideSite(run);
   return CodeDone;
 }
 
@@ -247,21 +241,21 @@ ExitCode Export() {
 // file that is no guide leaves the folder as it was. As in the export, there is no overwrite
 // warning (it is about the current directory), and the interrupt ends the run under --quiet
 // too.
-ExitCode WriteUtf8Sources() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+ExitCode WriteUtf8Sources(RunGuide& run) {
+  if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OpenSourcesDir(Options.OutDir);
-  ReadHeaderPass();
+  ReadHeaderPass(run);
   RemoveEarlierSources();
   OutCreate(Report, BaseName + ".RPT", ReportBuffer);
-  ReadPassesAfterHeader();
-  WriteAllSources(false);
-  ResolveMenuItems();
-  WriteReport();
+  ReadPassesAfterHeader(run);
+  WriteAllSources(run.Opened, run.Index, false);
+  const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
+  WriteReport(run.Opened, run.Index);
   ConsoleLine("Writing link and make files");
-  WriteLinkFile();
-  WriteGnuMakefile();
+  WriteLinkFile(run.Opened, items);
+  WriteGnuMakefile(run.Index.FileCount);
   FinishSourcesDir();
-  ReleaseFileNodes();
+  run.Index.Release();
   return CodeDone;
 }
 
@@ -270,11 +264,12 @@ ExitCode WriteUtf8Sources() {
 // pages, its Info.plist, meta.json and search index, which lead only to pages that were written
 // whole. Nothing is made of a database whose passes stop. An interrupted docset has no search
 // index.
-void WriteDocset(int dir, const std::string& shown, const std::optional<DocsetName>& given) {
-  ReadGuideForSite();
+void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
+  ReadGuideForSite(run);
   OpenDocset(dir, shown,
-             given ? *given : DocsetNames({{DatabaseOpenedName(), std::string(GuideTitle.View())}}).front());
-  WriteReadGuideSite();
+             given ? *given
+                   : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View())}}).front());
+  WriteReadGuideSite(run);
   if (SiteWritten) {
     WriteInfoPlist();
     WriteDocsetMeta();
@@ -284,14 +279,14 @@ void WriteDocset(int dir, const std::string& shown, const std::optional<DocsetNa
     ConsoleLine("Writing docset index");
     WriteSearchIndex();
   }
-  FinishGuideSite();
+  FinishGuideSite(run);
 }
 
 // The docset of one database.
-ExitCode Docset() {
-  if (!OpenRun(false, Options.Quiet)) return CodeInputError;
+ExitCode Docset(RunGuide& run) {
+  if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   OutputDir = OpenOutputDir(Options.OutDir);
-  WriteDocset(OutputDir, Options.OutDir, std::nullopt);
+  WriteDocset(run, OutputDir, Options.OutDir, std::nullopt);
   return CodeDone;
 }
 
@@ -303,15 +298,14 @@ std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& opera
   for (const std::string& operand : operands) {
     DocsetGuide guide{operand, {}};
     try {
-      if (DatabaseOpen(operand)) {
-        guide.Path = DatabaseOpenedName();
-        ReadGuideHeader();
-        guide.Title = GuideTitle.View();
+      Guide read;
+      if (DatabaseOpen(read.File, operand)) {
+        guide.Path = DatabaseOpenedName(read.File);
+        ReadGuideHeader(read);
+        guide.Title = read.Title.View();
       }
     } catch (const RunStop&) {
     }
-    ResetGuideHeader();
-    ResetDatabase();
     guides.push_back(std::move(guide));
   }
   return DocsetNames(guides);
@@ -343,15 +337,16 @@ ExitCode Build(std::string& refusal) {
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
 // than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
 // console is the null device, since the terminal is the reader's screen.
-ExitCode View() {
+ExitCode View(RunGuide& run) {
   if (!TerminalUsable()) return CodeNoTerminal;
   if (DatabasePath.empty()) {
     InstallInterrupt(false);
     OpenConsoleOut(true);
-  } else if (!OpenRun(false, true)) {
+  } else if (!OpenRun(run, false, true)) {
     return CodeInputError;
   }
-  if (!RunTerminal(DatabasePath)) return CodeNoTerminal;
+  // The reader has the guide from here on.
+  if (!RunTerminal(DatabasePath, std::move(run.Opened))) return CodeNoTerminal;
   return CodeDone;
 }
 
@@ -367,21 +362,21 @@ ExitCode WriteWebFiles() {
 
 // The run order of one database. Returns the code the run ends with (and for a build's link
 // control file that can't be had, why); a stop on the way is thrown.
-ExitCode Run(std::string& buildRefusal) {
+ExitCode Run(RunGuide& run, std::string& buildRefusal) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
-    case RunMode::Html: return Export();
-    case RunMode::Docset: return Docset();
-    case RunMode::Sources: return WriteUtf8Sources();
+    case RunMode::Html: return Export(run);
+    case RunMode::Docset: return Docset(run);
+    case RunMode::Sources: return WriteUtf8Sources(run);
     case RunMode::Build: return Build(buildRefusal);
-    case RunMode::View: return View();
+    case RunMode::View: return View(run);
     case RunMode::Web: return WriteWebFiles();
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
-  return Disassemble();
+  return Disassemble(run);
 }
 
 // What every run does once it is finished, however it ended.
@@ -394,13 +389,13 @@ void CleanUpRun() {
   CloseSiteDir();
   ResetDocset();
   CloseOutputDir();
-  ResetDatabase();
   ReleaseOutputDirs();
 }
 
-// Runs finish (which returns the exit status, the run finished) and finishes a stop on the way.
+// Runs finish (which returns the exit status, the run of run finished) and finishes a stop on
+// the way.
 template <typename Finish>
-int Finished(Finish&& finish) {
+int Finished(RunGuide& run, Finish&& finish) {
   int status = 0;
   try {
     status = finish();
@@ -412,15 +407,15 @@ int Finished(Finish&& finish) {
       RunStop interrupt;
       interrupt.What = RunStop::Interrupt;
       interrupt.Signal = InterruptSignal();
-      status = FinishStopped(interrupt);
+      status = FinishStopped(run, interrupt);
     } else {
-      status = FinishStopped(stop);
+      status = FinishStopped(run, stop);
     }
   } catch (const std::bad_alloc&) {
-    status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
+    status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   } catch (const std::system_error&) {
     // What the system could not give (a thread, a lock of the library's) is memory.
-    status = FinishStopped(IoFailure(ENOMEM, "allocate", "memory"));
+    status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
   CleanUpRun();
   return status;
@@ -437,26 +432,27 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   Options.Databases = {operand};
   TakeDatabaseName(operand);
   SiteWritten = false;
-  const int status = Finished([&] {
+  RunGuide run;
+  const int status = Finished(run, [&] {
     ExitCode code = CodeDone;
-    if (!OpenRun(false, true)) {
+    if (!OpenRun(run, false, true)) {
       code = CodeInputError;
     } else {
       for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
-        WriteDocset(OutputDir, outName, docset);
+        WriteDocset(run, OutputDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
         UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
-        WriteGuideSite();
-        FinishGuideSite();
+        WriteGuideSite(run);
+        FinishGuideSite(run);
       }
     }
-    return FinishRun(code, 0, DatabaseRefusal());
+    return FinishRun(run, code, 0, DatabaseRefusal(run.Opened.File));
   });
   if (mode == RunMode::Html) {
     ShelfGuide guide;
-    DescribeGuide(guide);
+    DescribeGuide(guide, run.Opened);
     guide.HasSite = SiteWritten;
     guide.HasSearch = SiteWritten && SearchIndexWhole();
     record = ShelfRecord(guide);
@@ -620,16 +616,19 @@ void EndLikeSignal(int status) {
   }
 }
 
-int KivraRun(const std::vector<std::string>& params) {
+int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead) {
   ResetRun();
   IgnoreFileSizeSignal();
-  return Finished([&] {
+  RunGuide run;
+  const int status = Finished(run, [&] {
     ParseCommandLine(params);
     if (SeveralDatabases()) return FinishSeveral(RunSeveral());
     std::string buildRefusal;
-    const ExitCode code = Run(buildRefusal);
-    return FinishRun(code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal());
+    const ExitCode code = Run(run, buildRefusal);
+    return FinishRun(run, code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal(run.Opened.File));
   });
+  if (bytesRead != nullptr) *bytesRead = DatabaseBytesRead(run.Opened.File);
+  return status;
 }
 
 }  // namespace kivra

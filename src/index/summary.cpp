@@ -1,24 +1,23 @@
 #include "index/summary.h"
 
-#include "index/file_list.h"
 #include "io/console.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "ngdb/database_file.h"
-#include "ngdb/guide_header.h"
 
 namespace kivra {
 
-void WriteSummary(TextOut& out) {
+void WriteSummary(TextOut& out, const Guide& guide, const GuideIndex& index) {
+  const std::int32_t size = DatabaseSize(guide.File);
   // The lines after the database's name; a title may hold any byte, a CR or LF among them.
   const std::string lines[] = {
-      std::string(GuideTitle.View()),
+      std::string(guide.Title.View()),
       "",
-      "File size: " + Hex8(DatabaseSize) + "  (" + std::to_string(DatabaseSize) + "d)",
-      RightAligned(MenuCount, 8) + " menus",
-      RightAligned(ShortCount, 8) + " short strucs",
-      RightAligned(LongCount, 8) + " long strucs",
-      " --> " + RightAligned(FileCount, 3) + " files.",
+      "File size: " + Hex8(size) + "  (" + std::to_string(size) + "d)",
+      RightAligned(guide.MenuCount, 8) + " menus",
+      RightAligned(index.ShortCount, 8) + " short strucs",
+      RightAligned(index.LongCount, 8) + " long strucs",
+      " --> " + RightAligned(index.FileCount, 3) + " files.",
       "",
   };
   if (&out == &ConsoleOut) {

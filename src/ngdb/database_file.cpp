@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "io/format.h"
@@ -15,69 +16,7 @@
 
 namespace kivra {
 
-std::int32_t DatabaseSize = 0;
-
 namespace {
-
-int Fd = -1;
-std::int64_t Pos = 0;
-// Where the file ends as far as the run knows: its size when opened, lowered when a read
-// finds it ending sooner.
-std::int64_t End = 0;
-struct stat Identity {};
-std::string OpenedName;
-// Why the last open found no database.
-std::string Refusal;
-
-// The read window: the bytes of the file from WindowStart, as read when it was filled.
-std::vector<unsigned char> Window;
-std::int64_t WindowStart = 0;
-std::size_t WindowLength = 0;
-// The reads go on from where the last one ended (or skip forward past bodies): the next fill
-// reads ahead, twice as far as the last fill up to the window's size. A move elsewhere ends
-// that, and the next fill reads only what is asked for.
-bool Following = true;
-std::size_t LastFill = DatabaseReadAhead;
-// What the reader knows a read away from the window at ExpectedAt takes: a whole structure.
-std::int64_t ExpectedAt = -1;
-std::size_t Expected = 0;
-std::uint64_t BytesRead = 0;
-
-void DropWindow() {
-  WindowStart = 0;
-  WindowLength = 0;
-}
-
-// Fills the window from pos with at least want bytes (fewer where the file ends).
-void FillWindow(std::int64_t pos, std::size_t want) {
-  if (Window.size() < DatabaseReadAhead) Window.resize(DatabaseReadAhead);
-  const auto left = static_cast<std::size_t>(End - pos);
-  std::size_t ask = want;
-  if (Following && 2 * LastFill > ask) ask = 2 * LastFill;
-  if (!Following && pos == ExpectedAt && Expected > ask) ask = Expected;
-  if (ask > left) ask = left;
-  if (ask > Window.size()) ask = Window.size();
-  std::size_t got = 0;
-  while (got < ask) {
-    const ssize_t r = ::pread(Fd, Window.data() + got, ask - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      DropWindow();
-      IoFail(errno, "read", OpenedName);
-    }
-    if (r == 0) {
-      // The file ends here now: it shrank while the run read it.
-      End = pos + static_cast<std::int64_t>(got);
-      break;
-    }
-    got += static_cast<std::size_t>(r);
-  }
-  BytesRead += got;
-  WindowStart = pos;
-  WindowLength = got;
-  LastFill = ask;
-  Following = true;
-}
 
 int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
@@ -110,7 +49,7 @@ std::string FindWithoutCase(const std::string& path, int& matches) {
 
 // Why the open of name failed with err: what the name is, when it is no regular file (a
 // socket can't be opened at all), else the system's message.
-std::string_view OpenRefusal(const std::string& name, int err) {
+std::string OpenRefusal(const std::string& name, int err) {
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     return S_ISDIR(st.st_mode) ? ReasonDirectory : ReasonNotRegular;
@@ -120,27 +59,80 @@ std::string_view OpenRefusal(const std::string& name, int err) {
 
 }  // namespace
 
-void ResetDatabase() {
-  if (Fd >= 0) (void)::close(Fd);
-  Fd = -1;
-  Pos = 0;
-  End = 0;
-  DatabaseSize = 0;
-  Identity = {};
-  OpenedName.clear();
-  Refusal.clear();
-  DropWindow();
-  std::vector<unsigned char>().swap(Window);
-  Following = true;
-  LastFill = DatabaseReadAhead;
-  ExpectedAt = -1;
-  Expected = 0;
+namespace {
+
+void DropWindow(DatabaseFile& db) {
+  db.WindowStart = 0;
+  db.WindowLength = 0;
 }
+
+// Fills the window from pos with at least want bytes (fewer where the file ends).
+void FillWindow(DatabaseFile& db, std::int64_t pos, std::size_t want) {
+  if (db.Window.size() < DatabaseReadAhead) db.Window.resize(DatabaseReadAhead);
+  const auto left = static_cast<std::size_t>(db.End - pos);
+  std::size_t ask = want;
+  if (db.Following && 2 * db.LastFill > ask) ask = 2 * db.LastFill;
+  if (!db.Following && pos == db.ExpectedAt && db.Expected > ask) ask = db.Expected;
+  if (ask > left) ask = left;
+  if (ask > db.Window.size()) ask = db.Window.size();
+  std::size_t got = 0;
+  while (got < ask) {
+    const ssize_t r = ::pread(db.Fd, db.Window.data() + got, ask - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      DropWindow(db);
+      IoFail(errno, "read", db.OpenedName);
+    }
+    if (r == 0) {
+      // The file ends here now: it shrank while the run read it.
+      db.End = pos + static_cast<std::int64_t>(got);
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  db.BytesRead += got;
+  db.WindowStart = pos;
+  db.WindowLength = got;
+  db.LastFill = ask;
+  db.Following = true;
+}
+
+}  // namespace
+
+DatabaseFile::~DatabaseFile() {
+  if (Fd >= 0) (void)::close(Fd);
+}
+
+DatabaseFile::DatabaseFile(DatabaseFile&& other) noexcept { *this = std::move(other); }
+
+DatabaseFile& DatabaseFile::operator=(DatabaseFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (Fd >= 0) (void)::close(Fd);
+  Fd = other.Fd;
+  other.Fd = -1;
+  Pos = other.Pos;
+  End = other.End;
+  Size = other.Size;
+  Identity = other.Identity;
+  OpenedName = std::move(other.OpenedName);
+  Refusal = std::move(other.Refusal);
+  Window = std::move(other.Window);
+  WindowStart = other.WindowStart;
+  WindowLength = other.WindowLength;
+  Following = other.Following;
+  LastFill = other.LastFill;
+  ExpectedAt = other.ExpectedAt;
+  Expected = other.Expected;
+  BytesRead = other.BytesRead;
+  DropWindow(other);
+  return *this;
+}
+
 
 bool FindDatabaseFile(const std::string& path, FoundFile& found) {
   found = FoundFile{};
-  const auto refuse = [&found](std::string_view reason) {
-    found.Refusal = reason;
+  const auto refuse = [&found](std::string reason) {
+    found.Refusal = std::move(reason);
     return false;
   };
   if (path.empty()) return refuse(std::strerror(ENOENT));
@@ -169,24 +161,27 @@ bool FindDatabaseFile(const std::string& path, FoundFile& found) {
   return true;
 }
 
-bool DatabaseOpen(const std::string& path) {
+bool DatabaseOpen(DatabaseFile& db, const std::string& path) {
   FoundFile found;
   const bool opened = FindDatabaseFile(path, found);
-  Refusal = std::move(found.Refusal);
-  // No name at all leaves the name opened last as it was.
+  db.Refusal = std::move(found.Refusal);
+  // No name at all leaves the database as it was.
   if (path.empty()) return false;
-  BytesRead = 0;
-  OpenedName = std::move(found.Name);
+  if (db.Fd >= 0) (void)::close(db.Fd);
+  db.Fd = -1;
+  db.BytesRead = 0;
+  db.OpenedName = std::move(found.Name);
   if (!opened) return false;
-  const struct stat& st = found.Identity;
-  Fd = found.Fd;
-  Identity = st;
-  DatabaseSize = static_cast<std::int32_t>(st.st_size);
-  End = DatabaseSize;
-  Pos = 0;
-  DropWindow();
-  Following = true;
-  LastFill = DatabaseReadAhead;
+  db.Fd = found.Fd;
+  db.Identity = found.Identity;
+  db.Size = static_cast<std::int32_t>(found.Identity.st_size);
+  db.End = db.Size;
+  db.Pos = 0;
+  DropWindow(db);
+  db.Following = true;
+  db.LastFill = DatabaseReadAhead;
+  db.ExpectedAt = -1;
+  db.Expected = 0;
   return true;
 }
 
@@ -200,30 +195,36 @@ bool DatabaseNameTaken(const std::string& path) {
   return matches > 0;
 }
 
-const std::string& DatabaseRefusal() { return Refusal; }
+const std::string& DatabaseRefusal(const DatabaseFile& db) { return db.Refusal; }
 
-void DatabaseClose() {
-  DropWindow();
-  if (Fd >= 0) {
-    const int fd = Fd;
-    Fd = -1;
-    if (::close(fd) != 0) IoFail(errno, "close", OpenedName);
+void DatabaseClose(DatabaseFile& db) {
+  DropWindow(db);
+  if (db.Fd >= 0) {
+    const int fd = db.Fd;
+    db.Fd = -1;
+    if (::close(fd) != 0) IoFail(errno, "close", db.OpenedName);
   }
 }
 
-const struct stat& DatabaseIdentity() { return Identity; }
+bool DatabaseIsOpen(const DatabaseFile& db) { return db.Fd >= 0; }
 
-std::int64_t DatabasePos() { return Pos; }
+const struct stat& DatabaseIdentity(const DatabaseFile& db) { return db.Identity; }
 
-bool DatabaseAtEnd() { return Pos >= End; }
+std::int32_t DatabaseSize(const DatabaseFile& db) { return db.Size; }
 
-std::int64_t DatabaseLeft() { return Pos < End ? End - Pos : 0; }
+const std::string& DatabaseOpenedName(const DatabaseFile& db) { return db.OpenedName; }
 
-std::size_t DatabaseRead(unsigned char* dst, std::size_t n) {
+std::int64_t DatabasePos(const DatabaseFile& db) { return db.Pos; }
+
+bool DatabaseAtEnd(const DatabaseFile& db) { return db.Pos >= db.End; }
+
+std::int64_t DatabaseLeft(const DatabaseFile& db) { return db.Pos < db.End ? db.End - db.Pos : 0; }
+
+std::size_t DatabaseRead(DatabaseFile& db, unsigned char* dst, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     std::size_t got = 0;
-    const unsigned char* src = DatabaseTake(n - done > DatabaseReadAhead ? DatabaseReadAhead : n - done, got);
+    const unsigned char* src = DatabaseTake(db, n - done > DatabaseReadAhead ? DatabaseReadAhead : n - done, got);
     if (got == 0) break;
     std::memcpy(dst + done, src, got);
     done += got;
@@ -231,47 +232,47 @@ std::size_t DatabaseRead(unsigned char* dst, std::size_t n) {
   return done;
 }
 
-const unsigned char* DatabaseTake(std::size_t n, std::size_t& got) {
+const unsigned char* DatabaseTake(DatabaseFile& db, std::size_t n, std::size_t& got) {
   got = 0;
-  if (Pos >= End || n == 0) return nullptr;
+  if (db.Pos >= db.End || n == 0) return nullptr;
   if (n > DatabaseReadAhead) n = DatabaseReadAhead;
-  const auto left = static_cast<std::size_t>(End - Pos);
+  const auto left = static_cast<std::size_t>(db.End - db.Pos);
   const std::size_t want = n < left ? n : left;
-  if (Pos < WindowStart || Pos + static_cast<std::int64_t>(want) > WindowStart + static_cast<std::int64_t>(WindowLength)) {
-    FillWindow(Pos, want);
+  if (db.Pos < db.WindowStart ||
+      db.Pos + static_cast<std::int64_t>(want) > db.WindowStart + static_cast<std::int64_t>(db.WindowLength)) {
+    FillWindow(db, db.Pos, want);
   }
-  const std::int64_t held = WindowStart + static_cast<std::int64_t>(WindowLength) - Pos;
+  const std::int64_t held = db.WindowStart + static_cast<std::int64_t>(db.WindowLength) - db.Pos;
   if (held <= 0) return nullptr;
   got = want < static_cast<std::size_t>(held) ? want : static_cast<std::size_t>(held);
-  const unsigned char* at = Window.data() + (Pos - WindowStart);
-  Pos += static_cast<std::int64_t>(got);
+  const unsigned char* at = db.Window.data() + (db.Pos - db.WindowStart);
+  db.Pos += static_cast<std::int64_t>(got);
   return at;
 }
 
-bool DatabaseSeek(std::int64_t pos) {
+bool DatabaseSeek(DatabaseFile& db, std::int64_t pos) {
   if (pos < 0) return false;
   // A reader that goes back reads the file again, so it sees the file as it is now.
-  if (pos < Pos) DropWindow();
-  if (pos != Pos && (pos < WindowStart || pos > WindowStart + static_cast<std::int64_t>(WindowLength))) {
-    Following = false;
+  if (pos < db.Pos) DropWindow(db);
+  if (pos != db.Pos &&
+      (pos < db.WindowStart || pos > db.WindowStart + static_cast<std::int64_t>(db.WindowLength))) {
+    db.Following = false;
   }
-  Pos = pos;
+  db.Pos = pos;
   return true;
 }
 
-void DatabaseSkip(std::uint32_t n) { Pos += n; }
+void DatabaseSkip(DatabaseFile& db, std::uint32_t n) { db.Pos += n; }
 
-void DatabaseExpect(std::int64_t pos, std::size_t n) {
-  ExpectedAt = pos;
-  Expected = n;
+void DatabaseExpect(DatabaseFile& db, std::int64_t pos, std::size_t n) {
+  db.ExpectedAt = pos;
+  db.Expected = n;
 }
 
-std::uint64_t DatabaseBytesRead() { return BytesRead; }
+std::uint64_t DatabaseBytesRead(const DatabaseFile& db) { return db.BytesRead; }
 
-void DatabaseSeekOrFail(std::int64_t pos) {
-  if (!DatabaseSeek(pos)) IoFail(EINVAL, "seek", OpenedName);
+void DatabaseSeekOrFail(DatabaseFile& db, std::int64_t pos) {
+  if (!DatabaseSeek(db, pos)) IoFail(EINVAL, "seek", db.OpenedName);
 }
-
-const std::string& DatabaseOpenedName() { return OpenedName; }
 
 }  // namespace kivra

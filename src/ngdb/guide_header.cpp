@@ -2,39 +2,30 @@
 
 #include "io/stop.h"
 #include "ngdb/database_file.h"
-#include "ngdb/struc_reader.h"
 
 namespace kivra {
 
-std::uint16_t MenuCount = 0;
-FixedText<TitleCapacity> GuideTitle;
-FixedText<HeaderTextCapacity> GuideCredits[CreditCount];
-
-void ResetGuideHeader() {
-  MenuCount = 0;
-  GuideTitle.Clear();
-  for (auto& c : GuideCredits) c.Clear();
-}
-
-std::string HeaderText(std::size_t pos) {
+std::string HeaderText(const StrucBuf& buf, std::size_t pos) {
   std::string s;
-  for (std::size_t i = pos; s.size() < HeaderTextCapacity && i < StrucBufferSize && StrucBuffer[i] != 0; ++i) {
-    s += static_cast<char>(StrucBuffer[i]);
+  for (std::size_t i = pos; s.size() < HeaderTextCapacity && i < StrucBufferSize && buf[i] != 0; ++i) {
+    s += static_cast<char>(buf[i]);
   }
   return s;
 }
 
-void ReadGuideHeader() {
-  if (DatabaseRead(StrucBuffer, GuideHeaderSize) != GuideHeaderSize) {
-    IoFailNumber(100, "read", DatabaseOpenedName(), "Read past end of file");
+void ReadGuideHeader(Guide& guide) {
+  StrucBuf& buf = guide.Cursor.Buffer();
+  DatabaseSeekOrFail(guide.File, 0);
+  if (DatabaseRead(guide.File, buf, GuideHeaderSize) != GuideHeaderSize) {
+    IoFailNumber(100, "read", DatabaseOpenedName(guide.File), "Read past end of file");
   }
-  if (StrucBuffer[SignatureOffset] != 'N' || StrucBuffer[SignatureOffset + 1] != 'G') {
+  if (buf[SignatureOffset] != 'N' || buf[SignatureOffset + 1] != 'G') {
     Stop(CodeNotDatabase);
   }
-  MenuCount = WordAt(StrucBuffer, MenuCountOffset);
-  GuideTitle.Assign(HeaderText(TitleOffset));
+  guide.MenuCount = WordAt(buf, MenuCountOffset);
+  guide.Title.Assign(HeaderText(buf, TitleOffset));
   for (std::size_t i = 0; i < CreditCount; ++i) {
-    GuideCredits[i].Assign(HeaderText(CreditOffset + CreditFieldSize * i));
+    guide.Credits[i].Assign(HeaderText(buf, CreditOffset + CreditFieldSize * i));
   }
 }
 

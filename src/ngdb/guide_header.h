@@ -1,24 +1,19 @@
 // The database header: signature, menu count, title and credit lines.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
-#include "io/text.h"
-#include "ngdb/layout.h"
+#include "ngdb/guide.h"
+#include "ngdb/struc_buffer.h"
 
 namespace kivra {
 
-extern std::uint16_t MenuCount;
-extern FixedText<TitleCapacity> GuideTitle;
-extern FixedText<HeaderTextCapacity> GuideCredits[CreditCount];
-
-// Reads the 378 header bytes at offset 0 into StrucBuffer and takes its fields; a file that
-// is not an NG database ends the run with code 5, one shorter than the header with error 100.
-void ReadGuideHeader();
-// Plain bytes of StrucBuffer from pos up to the first NUL, at most 65 of them.
-std::string HeaderText(std::size_t pos);
-
-void ResetGuideHeader();
+// Reads the 378 header bytes at offset 0 into the guide's buffer and takes its fields; a file
+// that is not an NG database ends the run with code 5, one shorter than the header with error
+// 100.
+void ReadGuideHeader(Guide& guide);
+// Plain bytes of buf from pos up to the first NUL, at most 65 of them.
+std::string HeaderText(const StrucBuf& buf, std::size_t pos);
 
 }  // namespace kivra

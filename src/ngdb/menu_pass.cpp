@@ -2,58 +2,46 @@
 
 #include "io/stop.h"
 #include "ngdb/database_file.h"
-#include "ngdb/guide_header.h"
-#include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
 
 namespace kivra {
 
-std::vector<MenuRecord> MenuTable;
-std::uint16_t MenuIndex = 0;
-std::int64_t MenuBytes = 0;
-
-void ResetMenus() {
-  MenuTable.clear();
-  MenuIndex = 0;
-  MenuBytes = 0;
-}
-
-void ReadMenu() {
-  const std::uint32_t n = WordAt(StrucBuffer, CountField);
-  if (MenuTable.size() <= MenuIndex) MenuTable.resize(MenuIndex + 1u);
-  MenuRecord& menu = MenuTable[MenuIndex];
+MenuRecord ReadMenu(const StrucBuf& buf) {
+  const std::uint32_t n = WordAt(buf, CountField);
+  MenuRecord menu;
   const std::uint32_t items = n == 0 ? 0 : n - 1;
   menu.ItemCount = static_cast<std::uint16_t>(items);
   menu.Items.assign(items, MenuItem{});
   Text140 text;
   std::uint32_t consumed = 0;
-  DecodeText(StrucBuffer, BufferPos(MenuTitlePos(n)), text, consumed);
+  DecodeText(buf, BufferPos(MenuTitlePos(n)), text, consumed);
   menu.Title.Assign(text.View());
   for (std::uint32_t i = 0; i < items; ++i) {
     MenuItem& item = menu.Items[i];
-    item.Target = LongAt(StrucBuffer, BufferPos(MenuTargetPos(i)));
-    const std::uint32_t t = WordAt(StrucBuffer, BufferPos(MenuRecordPos(n, i)));
-    DecodeText(StrucBuffer, BufferPos(t), text, consumed);
+    item.Target = LongAt(buf, BufferPos(MenuTargetPos(i)));
+    const std::uint32_t t = WordAt(buf, BufferPos(MenuRecordPos(n, i)));
+    DecodeText(buf, BufferPos(t), text, consumed);
     item.Text.Assign(text.View());
   }
+  return menu;
 }
 
-void ReadMenus() {
-  MenuIndex = 0;
+void ReadMenus(Guide& guide) {
+  std::uint16_t read = 0;
   for (;;) {
-    ReadStruc(CurrentStrucId, true);
-    if (CurrentStrucId == MenuId) {
+    const StrucRead& s = ReadStrucAt(guide, DatabasePos(guide.File));
+    if (s.Id == MenuId) {
       // A count word of 0, or a body too short for its targets, records and title.
-      const std::uint32_t n = WordAt(StrucBuffer, CountField);
-      if (n == 0 || BodyLength <= MenuTitlePos(n)) Stop(CodeBadMenu);
-      ReadMenu();
-      MenuBytes += static_cast<std::int64_t>(StrucHeaderSize) + BodyLength;
-      MenuIndex = static_cast<std::uint16_t>(MenuIndex + 1);
+      const std::uint32_t n = WordAt(s.Buf(), CountField);
+      if (n == 0 || s.BodyLength <= MenuTitlePos(n)) Stop(CodeBadMenu);
+      guide.Menus.push_back(ReadMenu(s.Buf()));
+      guide.MenuBytes += static_cast<std::int64_t>(StrucHeaderSize) + s.BodyLength;
+      read = static_cast<std::uint16_t>(read + 1);
     }
-    if (MenuIndex == MenuCount || CurrentStrucId != MenuId || DatabaseAtEnd()) break;
+    if (read == guide.MenuCount || s.Id != MenuId || DatabaseAtEnd(guide.File)) break;
   }
-  if (MenuIndex != MenuCount) Stop(CodeBadMenu);
-  if (CurrentStrucId > MenuId) StopUnknownId(CurrentStrucId);
+  if (read != guide.MenuCount) Stop(CodeBadMenu);
+  if (guide.Cursor.Last().Id > MenuId) StopUnknownId(guide.Cursor.Last().Id);
 }
 
 }  // namespace kivra

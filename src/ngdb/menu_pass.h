@@ -1,36 +1,15 @@
-// The menu pass: the menu structures right after the header fill the MenuTable.
+// The menu pass: the menu structures right after the header fill the guide's menus.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "io/text.h"
+#include "ngdb/guide.h"
 
 namespace kivra {
 
-struct MenuItem {
-  FixedText<TitleCapacity> Text;
-  std::int32_t Target = 0;
-  std::uint32_t FileNumber = 0;  // set by the menu resolution of the report pass
-};
-
-struct MenuRecord {
-  FixedText<TitleCapacity> Title;
-  std::uint16_t ItemCount = 0;
-  std::vector<MenuItem> Items;
-};
-
-// Grows as needed: any number of menus of any number of items.
-extern std::vector<MenuRecord> MenuTable;
-extern std::uint16_t MenuIndex;
-// Bytes of the menu structures that the pass read as menus: the index pass starts after them
-// when there is no first item to start from.
-extern std::int64_t MenuBytes;
-
-// Fills MenuTable[MenuIndex] from the menu structure in StrucBuffer.
-void ReadMenu();
-void ReadMenus();
-
-void ResetMenus();
+// The menu of the menu structure in buf (count word n: n - 1 items and the title).
+MenuRecord ReadMenu(const StrucBuf& buf);
+// Reads the menus that follow the header, as many as the header counts.
+void ReadMenus(Guide& guide);
 
 }  // namespace kivra

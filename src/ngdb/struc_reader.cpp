@@ -8,81 +8,87 @@
 
 namespace kivra {
 
-StrucBuf StrucBuffer;
-std::uint16_t CurrentStrucId = 0;
-std::int32_t StrucOffset = 0;
-std::uint16_t BodyLength = 0;
-
 namespace {
 
 // Takes up to n bytes at the database position into dst, undoing the scrambling as they are
 // copied. Returns how many were taken.
-std::size_t ReadDescrambled(unsigned char* dst, std::size_t n) {
+std::size_t ReadDescrambled(DatabaseFile& db, unsigned char* dst, std::size_t n) {
   std::size_t got = 0;
-  const unsigned char* src = DatabaseTake(n, got);
+  const unsigned char* src = DatabaseTake(db, n, got);
   ScrambleCopy(dst, src, got);
   return got;
 }
 
-// True when StrucBuffer[start..limit] is all zero (an empty range counts as zero); it then
-// moves the database to its end, so that every caller's end test is true.
-bool ZeroTail(std::size_t start, std::size_t limit) {
+// True when buf[start..limit] is all zero (an empty range counts as zero); it then moves the
+// database to its end, so that every caller's end test is true.
+bool ZeroTail(DatabaseFile& db, const StrucBuf& buf, std::size_t start, std::size_t limit) {
   for (std::size_t i = start; i <= limit && i < StrucBufferSize; ++i) {
-    if (StrucBuffer[i] != 0) return false;
+    if (buf[i] != 0) return false;
   }
-  (void)DatabaseSeek(DatabaseSize);
+  (void)DatabaseSeek(db, DatabaseSize(db));
   return true;
 }
 
 }  // namespace
 
-void ResetStrucReader() {
-  std::memset(StrucBuffer, 0, sizeof StrucBuffer);
-  CurrentStrucId = 0;
-  StrucOffset = 0;
-  BodyLength = 0;
+StrucCursor::StrucCursor() : buffer_(std::make_unique<Bytes>()), short_(std::make_unique<Bytes>()) {
+  last_.Bytes = &buffer_->Bytes;
 }
 
-namespace {
+StrucCursor::StrucCursor(const StrucCursor& other)
+    : ShortBodyLength(other.ShortBodyLength),
+      buffer_(std::make_unique<Bytes>(*other.buffer_)),
+      short_(std::make_unique<Bytes>(*other.short_)),
+      last_(other.last_) {
+  last_.Bytes = &buffer_->Bytes;
+}
 
-enum class BodyRead { Skip, Read, Probe };
+StrucCursor& StrucCursor::operator=(const StrucCursor& other) {
+  if (this == &other) return *this;
+  *buffer_ = *other.buffer_;
+  *short_ = *other.short_;
+  ShortBodyLength = other.ShortBodyLength;
+  last_ = other.last_;
+  last_.Bytes = &buffer_->Bytes;
+  return *this;
+}
 
-void ReadStrucWith(std::uint16_t& id, BodyRead body) {
-  if (DatabaseAtEnd()) return;
-  const auto at = static_cast<std::int32_t>(DatabasePos());
-  std::size_t got = ReadDescrambled(StrucBuffer, StrucHeaderSize);
+const StrucRead& ReadStrucAt(DatabaseFile& db, StrucCursor& cursor, std::int64_t offset, BodyRead body) {
+  DatabaseSeekOrFail(db, offset);
+  StrucRead& s = cursor.Last();
+  StrucBuf& buf = cursor.Buffer();
+  s.Fresh = false;
+  if (DatabaseAtEnd(db)) return s;
+  const auto at = static_cast<std::int32_t>(DatabasePos(db));
+  std::size_t got = ReadDescrambled(db, buf, StrucHeaderSize);
   // A file that has shrunk since it was opened may end right here: then nothing is read.
-  if (got == 0) return;
-  StrucOffset = at;
-  if (got < StrucHeaderSize || WordAt(StrucBuffer, BodyLengthField) == 0) {
-    if (ZeroTail(0, got - 1)) {
-      id = EndOfData;
-      return;
+  if (got == 0) return s;
+  s.Fresh = true;
+  s.Offset = at;
+  if (got < StrucHeaderSize || WordAt(buf, BodyLengthField) == 0) {
+    if (ZeroTail(db, buf, 0, got - 1)) {
+      s.Id = EndOfData;
+      return s;
     }
     Stop(CodeUnexpectedEof);
   }
-  id = WordAt(StrucBuffer, IdField);
-  if (id > MenuId) return;
-  BodyLength = WordAt(StrucBuffer, BodyLengthField);
-  if (body == BodyRead::Skip || (body == BodyRead::Probe && DatabaseLeft() >= BodyLength)) {
-    DatabaseSkip(BodyLength);
-    return;
+  s.Id = WordAt(buf, IdField);
+  if (s.Id > MenuId) return s;
+  s.BodyLength = WordAt(buf, BodyLengthField);
+  if (body == BodyRead::Skip || (body == BodyRead::Probe && DatabaseLeft(db) >= s.BodyLength)) {
+    DatabaseSkip(db, s.BodyLength);
+    return s;
   }
-  got = ReadDescrambled(StrucBuffer + StrucHeaderSize, BodyLength);
-  if (got == BodyLength) return;
+  got = ReadDescrambled(db, buf + StrucHeaderSize, s.BodyLength);
+  if (got == s.BodyLength) return s;
   // A body that delivers no byte at all has nothing to test for zero fill: it is cut short.
-  if (got > 0 && ZeroTail(StrucHeaderSize, StrucHeaderSize + got - 1)) {
-    id = EndOfData;
-    return;
+  if (got > 0 && ZeroTail(db, buf, StrucHeaderSize, StrucHeaderSize + got - 1)) {
+    s.Id = EndOfData;
+    return s;
   }
-  if (BodyLength - got > 2) Stop(CodeUnexpectedEof);
-  StrucBuffer[StrucHeaderSize + got] = 0;
+  if (s.BodyLength - got > 2) Stop(CodeUnexpectedEof);
+  buf[StrucHeaderSize + got] = 0;
+  return s;
 }
-
-}  // namespace
-
-void ReadStruc(std::uint16_t& id, bool readBody) { ReadStrucWith(id, readBody ? BodyRead::Read : BodyRead::Skip); }
-
-void ProbeStruc(std::uint16_t& id) { ReadStrucWith(id, BodyRead::Probe); }
 
 }  // namespace kivra

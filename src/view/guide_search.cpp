@@ -10,7 +10,6 @@
 #include "io/stop.h"
 #include "ngdb/database_file.h"
 #include "ngdb/layout.h"
-#include "ngdb/struc_reader.h"
 #include "view/struc_page.h"
 
 namespace kivra {
@@ -42,10 +41,11 @@ void EndWalk(const RunStop& stop) {
   Search.Active = false;
 }
 
-// The long structure in StrucBuffer, at off: noted when one of its lines holds the pattern.
-void MatchLong(std::int32_t off) {
-  const std::int32_t parent = LongAt(StrucBuffer, ParentField);
-  LinePieces pieces = StartLinePieces();
+// The long structure s: noted when one of its lines holds the pattern.
+void MatchLong(const StrucRead& s) {
+  const std::int32_t off = s.Offset;
+  const std::int32_t parent = LongAt(s.Buf(), ParentField);
+  LinePieces pieces = StartLinePieces(s);
   char piece[LinePieceRoom];
   std::uint32_t line = 0;
   for (std::size_t n = NextLinePiece(pieces, piece); n > 0; n = NextLinePiece(pieces, piece)) {
@@ -76,15 +76,15 @@ std::size_t FindFolded(std::string_view text, std::string_view folded, std::size
 
 void ResetGuideSearch() { Search = Walk{}; }
 
-void StartGuideSearch(std::string_view pattern) {
+void StartGuideSearch(Guide& guide, std::string_view pattern) {
   Search = Walk{};
   Search.Folded = FoldCase(pattern);
   Search.Active = true;
   try {
     // The walk begins where the index pass begins, and ends as it ends.
-    const std::int64_t start = IndexStart();
-    if (!DatabaseSeek(start)) Stop(CodeBadSeek);
-    if (DatabaseAtEnd()) Stop(CodeBadMenu);
+    const std::int64_t start = IndexStart(guide);
+    if (!DatabaseSeek(guide.File, start)) Stop(CodeBadSeek);
+    if (DatabaseAtEnd(guide.File)) Stop(CodeBadMenu);
     Search.Start = start;
     Search.Pos = start;
   } catch (const RunStop& stop) {
@@ -92,24 +92,24 @@ void StartGuideSearch(std::string_view pattern) {
   }
 }
 
-bool GuideSearchStep(std::uint32_t strucs) {
+bool GuideSearchStep(Guide& guide, std::uint32_t strucs) {
   if (!Search.Active) return false;
+  DatabaseFile& db = guide.File;
   try {
-    DatabaseSeekOrFail(Search.Pos);
+    DatabaseSeekOrFail(db, Search.Pos);
     for (std::uint32_t i = 0; i < strucs; ++i) {
-      const std::int64_t at = DatabasePos();
-      ReadStruc(CurrentStrucId, true);
+      const StrucRead& s = ReadStrucAt(guide, DatabasePos(db));
       // The file has shrunk to end right here: nothing was read.
-      if (DatabasePos() == at) {
+      if (!s.Fresh) {
         Search.Active = false;
         break;
       }
-      const std::uint16_t id = CurrentStrucId;
+      const std::uint16_t id = s.Id;
       if (id == EndOfData) {
         // A structure whose header is whole and names a known kind, but whose body the file
         // cuts short in zero fill, is lost: its source file stops the full run there.
-        if (WordAt(StrucBuffer, IdField) <= MenuId && WordAt(StrucBuffer, BodyLengthField) != 0 &&
-            static_cast<std::int64_t>(StrucOffset) + static_cast<std::int64_t>(StrucHeaderSize) <= DatabaseSize) {
+        if (WordAt(s.Buf(), IdField) <= MenuId && WordAt(s.Buf(), BodyLengthField) != 0 &&
+            static_cast<std::int64_t>(s.Offset) + static_cast<std::int64_t>(StrucHeaderSize) <= DatabaseSize(db)) {
           StopUnknownId(EndOfData);
         }
         Search.Active = false;
@@ -117,13 +117,13 @@ bool GuideSearchStep(std::uint32_t strucs) {
       }
       if (id == MenuId) Stop(CodeBadMenu);
       if (id > LongId) StopUnknownId(id);
-      if (id == LongId) MatchLong(StrucOffset);
-      if (DatabaseAtEnd()) {
+      if (id == LongId) MatchLong(s);
+      if (DatabaseAtEnd(db)) {
         Search.Active = false;
         break;
       }
     }
-    Search.Pos = DatabasePos();
+    Search.Pos = DatabasePos(db);
   } catch (const RunStop& stop) {
     EndWalk(stop);
   }
@@ -134,8 +134,8 @@ bool GuideSearching() { return Search.Active; }
 
 void StopGuideSearch() { Search.Active = false; }
 
-unsigned GuideSearchPercent() {
-  const std::int64_t all = static_cast<std::int64_t>(DatabaseSize) - Search.Start;
+unsigned GuideSearchPercent(const Guide& guide) {
+  const std::int64_t all = static_cast<std::int64_t>(DatabaseSize(guide.File)) - Search.Start;
   if (all <= 0) return 100;
   const std::int64_t done = std::clamp<std::int64_t>(Search.Pos - Search.Start, 0, all);
   return static_cast<unsigned>(done * 100 / all);

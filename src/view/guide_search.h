@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/stop.h"
+#include "ngdb/guide.h"
 
 namespace kivra {
 
@@ -27,18 +28,18 @@ std::string FoldCase(std::string_view text);
 // Where text (code page 437) holds the folded pattern, from byte from on; npos when nowhere.
 std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from = 0);
 
-// Starts the walk for the pattern (code page 437) in the open guide, from where the index
-// pass starts.
-void StartGuideSearch(std::string_view pattern);
-// Walks up to strucs structures on; false when the walk is over (at the end of the data, at a
-// damaged structure, or stopped).
-bool GuideSearchStep(std::uint32_t strucs);
+// Starts the walk for the pattern (code page 437) in the guide, from where the index pass
+// starts.
+void StartGuideSearch(Guide& guide, std::string_view pattern);
+// Walks up to strucs structures of the guide on, through its cursor; false when the walk is
+// over (at the end of the data, at a damaged structure, or stopped).
+bool GuideSearchStep(Guide& guide, std::uint32_t strucs);
 // The walk is going on.
 bool GuideSearching();
 // Ends the walk where it is.
 void StopGuideSearch();
-// How far the walk has come, 0 to 100.
-unsigned GuideSearchPercent();
+// How far the walk has come through the guide, 0 to 100.
+unsigned GuideSearchPercent(const Guide& guide);
 // What the walk found so far, in the order of the file.
 const std::shared_ptr<GuideMatches>& GuideSearchFound();
 // The stop of the full run for the damaged structure at which the walk ended; none when it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -13,8 +14,6 @@
 #include "ngdb/database_file.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
-#include "ngdb/struc_body.h"
-#include "ngdb/struc_reader.h"
 #include "view/guide_list.h"
 
 namespace kivra {
@@ -24,6 +23,16 @@ std::vector<Place> History;
 std::vector<PageLine> PageLines;
 std::vector<PageLine> SeeAlsoLinks;
 std::string OpenGuidePath;
+namespace {
+
+// The guide open, made when first needed (a run that opens no reader never makes one).
+std::unique_ptr<Guide> OpenedGuide;
+Guide& Opened() {
+  if (!OpenedGuide) OpenedGuide = std::make_unique<Guide>();
+  return *OpenedGuide;
+}
+
+}  // namespace
 std::string Note;
 std::string KeptNote;
 int MenuOpen = -1;
@@ -198,31 +207,27 @@ Showing ShowingNow() {
                  .Done = ReaderDone};
 }
 
+// The guide is given up: its database closed, nothing of it kept.
 void CloseGuide() {
-  ResetDatabase();
-  ResetStrucReader();
-  ResetGuideHeader();
-  ResetMenus();
-  ResetStrucBody();
+  OpenedGuide.reset();
   OpenGuidePath.clear();
   MenuOpen = -1;
 }
 
-// Reads the guide's header and menus, from the database at path (open already when opened).
-// On a fault the guide is closed again, with the message in Note.
+// Reads the guide's header and menus, from the database at path (open already as the guide
+// when opened). On a fault the guide is closed again, with the message in Note.
 bool OpenGuide(const std::string& path, bool opened) {
   if (!opened) {
     CloseGuide();
-    if (!DatabaseOpen(path)) {
-      NoteDamage(path, DatabaseRefusal());
+    if (!DatabaseOpen(Opened().File, path)) {
+      NoteDamage(path, DatabaseRefusal(Opened().File));
       CloseGuide();
       return false;
     }
   }
   try {
-    DatabaseSeekOrFail(0);
-    ReadGuideHeader();
-    ReadMenus();
+    ReadGuideHeader(Opened());
+    ReadMenus(Opened());
   } catch (const RunStop& stop) {
     NoteStop(path, stop);
     CloseGuide();
@@ -279,13 +284,14 @@ bool ShowPlace(Place next, bool remember) {
   if (!EnsureGuide(next.Guide)) return false;
   if (next.Kind == PageKind::Entries || next.Kind == PageKind::Text) {
     try {
-      if (ReadPageStruc(next.Offset) == LongId) {
+      const StrucRead& s = ReadPageStruc(Opened(), next.Offset);
+      if (s.Id == LongId) {
         next.Kind = PageKind::Text;
-        TakeTextLines(lines);
-        TakeSeeAlsoLinks(links);
+        TakeTextLines(s, lines);
+        TakeSeeAlsoLinks(s, links);
       } else {
         next.Kind = PageKind::Entries;
-        TakeEntryLines(lines);
+        TakeEntryLines(Opened(), lines);
       }
     } catch (const RunStop& stop) {
       NoteStop(OpenGuidePath, stop);
@@ -324,10 +330,11 @@ void ShowGuideStart(bool remember) {
   Place start;
   start.Kind = PageKind::Entries;
   start.Guide = OpenGuidePath;
-  const std::int64_t at = IndexStart();
+  const std::int64_t at = IndexStart(Opened());
   start.Offset = static_cast<std::int32_t>(std::min<std::int64_t>(at, INT32_MAX));
-  if (!MenuTable.empty() && MenuTable[0].ItemCount > 0) {
-    start.Where = {Trimmed(MenuTable[0].Title.View()), Trimmed(MenuTable[0].Items[0].Text.View())};
+  const std::vector<MenuRecord>& menus = Opened().Menus;
+  if (!menus.empty() && menus[0].ItemCount > 0) {
+    start.Where = {Trimmed(menus[0].Title.View()), Trimmed(menus[0].Items[0].Text.View())};
   }
   if (ShowPlace(start, remember)) return;
   Place empty;
@@ -374,8 +381,8 @@ void Back() {
 }
 
 void ChooseMenuItem() {
-  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= MenuTable.size()) return;
-  const MenuRecord& menu = MenuTable[static_cast<std::size_t>(MenuOpen)];
+  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= Opened().Menus.size()) return;
+  const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
   if (MenuChosen >= menu.Items.size()) return;
   const MenuItem& item = menu.Items[MenuChosen];
   MenuOpen = -1;
@@ -394,9 +401,9 @@ int TypedByte(char32_t key) {
 }
 
 void MenuKey(char32_t key) {
-  const MenuRecord& menu = MenuTable[static_cast<std::size_t>(MenuOpen)];
+  const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
   const auto items = static_cast<std::uint32_t>(menu.Items.size());
-  const auto menus = static_cast<int>(MenuTable.size());
+  const auto menus = static_cast<int>(Opened().Menus.size());
   switch (key) {
     case KeyEscape:
     case KeyMenu: MenuOpen = -1; return;
@@ -525,7 +532,7 @@ void RunPrompt() {
     return;
   }
   SearchPattern = PromptText;
-  StartGuideSearch(SearchPattern);
+  StartGuideSearch(Opened(), SearchPattern);
   if (!GuideSearching()) FinishSearch(false);
 }
 
@@ -661,6 +668,7 @@ void ResetReader() {
   std::vector<PageLine>().swap(PageLines);
   std::vector<PageLine>().swap(SeeAlsoLinks);
   OpenGuidePath.clear();
+  OpenedGuide.reset();
   Note.clear();
   KeptNote.clear();
   DamageMet = false;
@@ -684,11 +692,12 @@ std::uint32_t PageLineCount() { return CountOf(Here); }
 
 bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
-void ReaderStart(const std::string& path) {
+void ReaderStart(const std::string& path, Guide opened) {
   if (path.empty()) {
     ShowGuides(false);
     return;
   }
+  OpenedGuide = std::make_unique<Guide>(std::move(opened));
   if (!OpenGuide(path, true)) return;
   ShowGuideStart(false);
 }
@@ -702,7 +711,7 @@ void ReaderResize(std::uint32_t rows, std::uint32_t cols) {
 
 bool ReaderSearchStep(std::uint32_t strucs) {
   if (!GuideSearching()) return false;
-  if (GuideSearchStep(strucs)) return true;
+  if (GuideSearchStep(Opened(), strucs)) return true;
   FinishSearch(false);
   return false;
 }
@@ -722,6 +731,8 @@ void ReaderAction(const std::function<void()>& act) {
   act();
   if (!DamageMet && !(ShowingNow() == before)) KeptNote.clear();
 }
+
+const Guide& ReaderGuide() { return Opened(); }
 
 const std::string& StatusNote() { return Note.empty() ? KeptNote : Note; }
 
@@ -746,7 +757,7 @@ void KeyAction(char32_t key) {
     case 'Q': ReaderDone = true; return;
     case KeyMenu:
     case 'm':
-      if (MenuTable.empty()) {
+      if (Opened().Menus.empty()) {
         Note = OpenGuidePath.empty() ? "No guide is open." : "The guide has no menus.";
       } else {
         MenuOpen = 0;
@@ -791,8 +802,8 @@ MatchText MatchTexts(std::uint32_t i) {
   std::vector<PageLine> lines;
   try {
     // The entry that shows the text is one of its parent's.
-    if (match.Parent != NoOffset && ReadPageStruc(match.Parent) == ShortId) {
-      TakeEntryLines(lines);
+    if (match.Parent != NoOffset && ReadPageStruc(Opened(), match.Parent).Id == ShortId) {
+      TakeEntryLines(Opened(), lines);
       for (const PageLine& entry : lines) {
         if (entry.Target == match.Offset) {
           row.Title = Trimmed(entry.Text);
@@ -804,8 +815,8 @@ MatchText MatchTexts(std::uint32_t i) {
     if (stop.What == RunStop::Interrupt) throw;
   }
   try {
-    if (ReadPageStruc(match.Offset) == LongId) {
-      TakeTextLines(lines);
+    if (const StrucRead& s = ReadPageStruc(Opened(), match.Offset); s.Id == LongId) {
+      TakeTextLines(s, lines);
       if (match.Line < lines.size()) row.Line = Trimmed(lines[match.Line].Text);
     }
   } catch (const RunStop& stop) {

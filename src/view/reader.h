@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ngdb/guide.h"
 #include "ngdb/layout.h"
 #include "view/guide_search.h"
 #include "view/struc_page.h"
@@ -107,9 +108,12 @@ extern std::uint32_t BodyCols;
 // q was pressed.
 extern bool ReaderDone;
 
-// Starts on the guide at path, open already as the run's database; with an empty path, on the
-// guides of KIVRA_PATH.
-void ReaderStart(const std::string& path);
+// Starts on the guide at path, opened already (its database, by the run); with an empty path,
+// on the guides of KIVRA_PATH.
+void ReaderStart(const std::string& path, Guide opened = Guide{});
+// The guide the reader has open (OpenGuidePath): its database, header, menus and cursor; an
+// unopened one without menus when none is.
+const Guide& ReaderGuide();
 // What a key does.
 void ReaderKey(char32_t key);
 // Does act as one action of the user, as ReaderKey does a key (a click is one): Note is cleared

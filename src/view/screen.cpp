@@ -4,8 +4,6 @@
 #include <cwchar>
 
 #include "io/cp437.h"
-#include "ngdb/guide_header.h"
-#include "ngdb/menu_pass.h"
 #include "view/guide_list.h"
 #include "view/guide_search.h"
 #include "view/reader.h"
@@ -165,8 +163,9 @@ void ComposeMenuBar() {
   FillRow(0, Look::Bar);
   MenuSpans.clear();
   std::uint32_t col = 1;
-  for (std::size_t m = 0; m < MenuTable.size(); ++m) {
-    const std::u32string title = U" " + Cp437Chars(MenuTable[m].Title.View()) + U" ";
+  const std::vector<MenuRecord>& menus = ReaderGuide().Menus;
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    const std::u32string title = U" " + Cp437Chars(menus[m].Title.View()) + U" ";
     const Look look = MenuOpen == static_cast<int>(m) ? Look::BarChosen : Look::Bar;
     const std::uint32_t from = col;
     col = Put(0, col, title, look);
@@ -288,7 +287,7 @@ void ComposeStatus(const Layout& l) {
   }
   if (GuideSearching()) {
     Put(row, 0,
-        U" Searching the guide: " + Utf8Chars(std::to_string(GuideSearchPercent())) + U"%   Esc stops the search",
+        U" Searching the guide: " + Utf8Chars(std::to_string(GuideSearchPercent(ReaderGuide()))) + U"%   Esc stops the search",
         Look::Status);
     return;
   }
@@ -301,7 +300,7 @@ void ComposeStatus(const Layout& l) {
   } else if (Here.Kind == PageKind::Keys) {
     left = U" Keys of the reader";
   } else {
-    left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(GuideTitle.View())) + Joined(Here.Where);
+    left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(ReaderGuide().Title.View())) + Joined(Here.Where);
   }
   // Where the reader stands in the page keeps its place at the end of the line, and the way
   // there is cut to the room left; a message takes the whole line when it needs it.
@@ -317,8 +316,9 @@ void ComposeStatus(const Layout& l) {
 
 void ComposeDropDown(const Layout& l) {
   Drop = DropDown{};
-  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= MenuTable.size() || !l.HasBar) return;
-  const MenuRecord& menu = MenuTable[static_cast<std::size_t>(MenuOpen)];
+  const std::vector<MenuRecord>& menus = ReaderGuide().Menus;
+  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= menus.size() || !l.HasBar) return;
+  const MenuRecord& menu = menus[static_cast<std::size_t>(MenuOpen)];
   std::uint32_t inner = 0;
   for (const MenuItem& item : menu.Items) inner = std::max(inner, static_cast<std::uint32_t>(item.Text.Len));
   inner = std::max<std::uint32_t>(inner + 2, 8);

@@ -6,54 +6,52 @@
 #include "io/text.h"
 #include "ngdb/database_file.h"
 #include "ngdb/struc_body.h"
-#include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
 
 namespace kivra {
 
-StrucId ReadPageStruc(std::int32_t offset) {
+const StrucRead& ReadPageStruc(Guide& guide, std::int32_t offset) {
   // A page shows the file as it is now: going back to its start first drops what was read
   // ahead, which may be older.
-  (void)DatabaseSeek(0);
-  DatabaseSeekOrFail(offset);
+  (void)DatabaseSeek(guide.File, 0);
   // No structure begins where the file has ended (or, read now, is found to end): it is cut
   // short before its first byte.
-  if (DatabaseAtEnd()) Stop(CodeUnexpectedEof);
-  ReadStruc(CurrentStrucId, true);
-  if (DatabasePos() == offset) Stop(CodeUnexpectedEof);
-  if (CurrentStrucId > MenuId) StopUnknownId(CurrentStrucId);
-  return CurrentStrucId;
+  const StrucRead& s = ReadStrucAt(guide, offset);
+  if (!s.Fresh) Stop(CodeUnexpectedEof);
+  if (s.Stopped()) StopUnknownId(s.Id);
+  return s;
 }
 
-void TakeEntryLines(std::vector<PageLine>& out) {
+void TakeEntryLines(Guide& guide, std::vector<PageLine>& out) {
   out.clear();
-  const std::uint32_t count = TakeShort();
+  const std::uint32_t count = TakeShort(guide.Cursor);
   out.reserve(count);
   Text140 text;
   for (std::uint32_t i = 0; i < count; ++i) {
     PageLine line;
-    ShortEntry(i, text, line.Target);
+    ShortEntry(guide.Cursor, i, text, line.Target);
     line.Text.assign(text.View());
     out.push_back(std::move(line));
   }
 }
 
-LinePieces StartLinePieces() {
+LinePieces StartLinePieces(const StrucRead& s) {
   LinePieces pieces;
+  pieces.Buf = &s.Buf();
   pieces.Pos = BufferPos(0);
-  pieces.Lines = WordAt(StrucBuffer, CountField);
-  pieces.End = BodyLength;
+  pieces.Lines = WordAt(s.Buf(), CountField);
+  pieces.End = s.BodyLength;
   return pieces;
 }
 
 std::size_t NextLinePiece(LinePieces& pieces, char* out) {
   if (pieces.Lines == 0 || pieces.Pos - BufferPos(0) >= pieces.End) return 0;
-  return DecodeLinesNul(StrucBuffer, pieces.Pos, pieces.Lines, pieces.End, out, LinePieceRoom);
+  return DecodeLinesNul(*pieces.Buf, pieces.Pos, pieces.Lines, pieces.End, out, LinePieceRoom);
 }
 
-void TakeTextLines(std::vector<PageLine>& out) {
+void TakeTextLines(const StrucRead& s, std::vector<PageLine>& out) {
   out.clear();
-  LinePieces pieces = StartLinePieces();
+  LinePieces pieces = StartLinePieces(s);
   char piece[LinePieceRoom];
   for (std::size_t n = NextLinePiece(pieces, piece); n > 0; n = NextLinePiece(pieces, piece)) {
     for (std::size_t at = 0; at < n;) {
@@ -66,20 +64,9 @@ void TakeTextLines(std::vector<PageLine>& out) {
   }
 }
 
-void TakeSeeAlsoLinks(std::vector<PageLine>& out) {
+void TakeSeeAlsoLinks(const StrucRead& s, std::vector<PageLine>& out) {
   out.clear();
-  const SeeAlsoBlock block = SeeAlsoOf();
-  Text140 text;
-  std::uint32_t consumed = 0;
-  std::uint32_t pos = BufferPos(SeeAlsoTextPos(block.At, block.Count));
-  for (std::uint32_t k = 0; k < block.Entries; ++k) {
-    PageLine link;
-    link.Target = LongAt(StrucBuffer, BufferPos(SeeAlsoTargetPos(block.At, k)));
-    DecodeText(StrucBuffer, pos, text, consumed);
-    link.Text.assign(text.View());
-    out.push_back(std::move(link));
-    pos = NextTextPos(StrucBuffer, pos, consumed);
-  }
+  ForEachSeeAlso(s, [&out](const SeeAlsoEntry& item) { out.push_back(PageLine{std::string(item.Text), item.Target}); });
 }
 
 }  // namespace kivra

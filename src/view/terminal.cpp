@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "io/console.h"
@@ -285,11 +286,11 @@ void SearchSlice(TerminalSession& session) {
 
 }  // namespace
 
-bool RunTerminal(const std::string& path) {
+bool RunTerminal(const std::string& path, Guide opened) {
   EndSignal = 0;
   TerminalSession session;
   if (!session.Begin()) return false;
-  ReaderStart(path);
+  ReaderStart(path, std::move(opened));
   for (;;) {
     CheckSignals(session);
     if (ReaderDone) break;

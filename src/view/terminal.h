@@ -8,13 +8,15 @@
 
 #include <string>
 
+#include "ngdb/guide.h"
+
 namespace kivra {
 
 // Standard input and output are a terminal whose type terminfo knows and which can place the
 // cursor ("dumb" can't).
 bool TerminalUsable();
-// Reads the guide at path (open already as the run's database; empty: the guides of
-// KIVRA_PATH) on the terminal, until q. False when the terminal can't be set up.
-bool RunTerminal(const std::string& path);
+// Reads the guide at path (opened already by the run; empty: the guides of KIVRA_PATH) on the
+// terminal, until q. False when the terminal can't be set up.
+bool RunTerminal(const std::string& path, Guide opened);
 
 }  // namespace kivra

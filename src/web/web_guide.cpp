@@ -1,6 +1,7 @@
 #include "web/web_guide.h"
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -8,8 +9,10 @@
 #include <utility>
 
 #include "driver/options.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "index/index_pass.h"
+#include "index/outline.h"
+#include "index/source_walk.h"
 #include "io/console.h"
 #include "io/cp437.h"
 #include "io/format.h"
@@ -17,6 +20,7 @@
 #include "io/outputs.h"
 #include "io/stop.h"
 #include "ngdb/database_file.h"
+#include "ngdb/guide.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
@@ -26,8 +30,7 @@
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
 #include "writers/site/style.h"
-#include "writers/source_walk.h"
-#include "writers/sources/report.h"
+#include "writers/text_lines.h"
 
 namespace kivra {
 
@@ -101,6 +104,21 @@ struct Json {
 // The answer of the last call, which the caller copies before its next one.
 std::string Answer;
 
+// The guide the module has open, and its index: the module's own, one at a time, made when a
+// guide is opened.
+struct OpenedGuide {
+  Guide Opened;
+  GuideIndex Index;
+};
+std::unique_ptr<OpenedGuide> Open;
+OpenedGuide& Current() {
+  if (!Open) Open = std::make_unique<OpenedGuide>();
+  return *Open;
+}
+
+// The walk of the open guide, through its cursor.
+SourceWalk GuideWalk() { return SourceWalk{Current().Opened, Current().Opened.Cursor, Current().Index}; }
+
 const char* Answered(Json& j) {
   Answer.swap(j.Text);
   return Answer.c_str();
@@ -166,25 +184,24 @@ void Place(Json& j, std::uint32_t page, std::int32_t section) {
   j.Close('}');
 }
 
-// The lines of the long text in StrucBuffer through one of the decoders of the writers, as one
-// text.
-std::string TextLines(LinesDecoder decode, std::size_t lineRoom) {
+// The lines of the long text s through one of the decoders of the writers, as one text.
+std::string TextLines(const StrucRead& s, LinesDecoder decode, std::size_t lineRoom) {
   std::string lines;
-  LineCursor cur = FirstLine(StrucBuffer, BodyLength);
+  LineCursor cur = FirstLine(s.Buf(), s.BodyLength);
   while (MoreLines(cur)) {
     const std::size_t used = lines.size();
     lines.resize(used + 16 * lineRoom);
-    lines.resize(used + decode(StrucBuffer, cur, lines.data() + used, lines.size() - used));
+    lines.resize(used + decode(s.Buf(), cur, lines.data() + used, lines.size() - used));
   }
   return lines;
 }
 
-// The long text in StrucBuffer: "lines", each as the UTF-8 sources hold it, and "html", the
-// lines as the export's page holds them, each ended by a line end.
-void TextOfBuffer(Json& j) {
+// The long text s: "lines", each as the UTF-8 sources hold it, and "html", the lines as the
+// export's page holds them, each ended by a line end.
+void TextOfBuffer(Json& j, const StrucRead& s) {
   j.Key("lines");
   j.Open('[');
-  const std::string lines = TextLines(DecodeLinesUtf8, Utf8LineRoom);
+  const std::string lines = TextLines(s, DecodeLinesUtf8, Utf8LineRoom);
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t end = lines.find('\n', at);
     j.Utf8(std::string_view(lines).substr(at, end - at));
@@ -192,7 +209,7 @@ void TextOfBuffer(Json& j) {
   }
   j.Close(']');
   j.Key("html");
-  j.Utf8(TextLines(HtmlDecodeLines, HtmlLineRoom));
+  j.Utf8(TextLines(s, HtmlDecodeLines, HtmlLineRoom));
 }
 
 // A see-also item: its text, its target, the source file whose range holds the target and
@@ -206,7 +223,7 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = PlaceOfText(s.Target, s.File);
+  const SitePlace to = PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
   Place(j, to.Page, to.Section);
   j.Close('}');
 }
@@ -222,6 +239,7 @@ struct SeeAlsoNotes {
 // belongs to, its heading and its see-also items.
 struct PageNotes {
   static constexpr bool ReadsTexts = true;
+  static constexpr bool MakesTitles = false;
   std::uint32_t Page = 0;
   std::size_t EntriesBegin = 0;
   bool Short = false;
@@ -236,7 +254,7 @@ struct PageNotes {
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
     EntriesBegin = PageEntriesBegin(page);
-    const FileNode* node = NodeByNumber(page);
+    const FileNode* node = Current().Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
     Texts.Open('[');
@@ -268,9 +286,9 @@ struct PageNotes {
     }
     j.Close('}');
   }
-  void LongText(std::int32_t offset, const WalkEntry* entry) {
+  void LongText(std::int32_t offset, const StrucRead& s, const WalkEntry* entry) {
     // Only the first text titles a page without a title, even when it has no line to give.
-    if (!Titled) LineTitle.Assign(FirstTextLine().View());
+    if (!Titled) LineTitle.Assign(FirstTextLine(s).View());
     Titled = true;
     Json& j = Texts;
     j.Open('{');
@@ -293,11 +311,11 @@ struct PageNotes {
     if (entry != nullptr) {
       j.Cp437(entry->Text);
     } else if (Page == UnfiledPage) {
-      j.Cp437(FirstTextLine().View());
+      j.Cp437(FirstTextLine(s).View());
     } else {
       j.Null();
     }
-    TextOfBuffer(j);
+    TextOfBuffer(j, s);
     j.Key("seeAlso");
     j.Open('[');
   }
@@ -334,7 +352,7 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
     std::string text;
     if (r.IsMenu) {
       const MenuPlace& m = MenuPlaces[r.Index];
-      const MenuRecord& menu = MenuTable[m.Menu];
+      const MenuRecord& menu = PlannedOutline().Menus[m.Menu];
       j.Utf8("index.html");
       j.Key("id");
       j.Utf8(MenuItemId(m.Menu, m.Item));
@@ -374,8 +392,11 @@ FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
   FixedText<FileTitleCapacity> title;
   if (!node.Title.Empty()) return node.Title;
   try {
-    ReadWalkFileStruc(node.Offset);
-    if (CurrentStrucId == LongId || ReadFirstEntryText(TakeShort())) title.Assign(FirstTextLine().View());
+    SourceWalk walk = GuideWalk();
+    const StrucRead& file = ReadWalkStruc(walk, node.Offset);
+    if (file.Id > MenuId) StopUnknownId(file.Id);
+    const StrucRead* first = file.Id == LongId ? &file : ReadFirstEntryText(walk, TakeShort(walk.Cursor));
+    if (first != nullptr) title.Assign(FirstTextLine(*first).View());
   } catch (const RunStop& stop) {
     // The page itself tells the stop when it is read.
     if (stop.What == RunStop::Interrupt) throw;
@@ -390,19 +411,20 @@ void Outline(Json& j, const std::string& name) {
   j.Utf8(name);
   j.Key("baseName");
   j.Utf8(BaseName);
+  const GuideOutline& outline = PlannedOutline();
   j.Key("title");
-  j.Cp437(GuideTitle.View());
+  j.Cp437(outline.Title.View());
   j.Key("guideName");
   j.Utf8(GuideNameHtml());
   j.Key("credits");
   j.Open('[');
-  for (const auto& line : GuideCredits) j.Cp437(line.View());
+  for (const auto& line : outline.Credits) j.Cp437(line.View());
   j.Close(']');
   j.Key("menus");
   j.Open('[');
   std::size_t k = 0;
-  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
-    const MenuRecord& menu = MenuTable[m];
+  for (std::size_t m = 0; m < outline.Menus.size(); ++m) {
+    const MenuRecord& menu = outline.Menus[m];
     j.Open('{');
     j.Key("title");
     j.Cp437(menu.Title.View());
@@ -418,7 +440,7 @@ void Outline(Json& j, const std::string& name) {
       j.Key("target");
       j.Num(item.Target);
       j.Key("file");
-      j.Num(ShownNumber(item.FileNumber));
+      j.Num(ShownNumber(k < outline.Items.size() ? outline.Items[k].Opens : NoFile));
       j.Key("to");
       Place(j, MenuPlaces[k].To.Page, MenuPlaces[k].To.Section);
       j.Close('}');
@@ -429,7 +451,7 @@ void Outline(Json& j, const std::string& name) {
   j.Close(']');
   j.Key("files");
   j.Open('[');
-  for (const FileNode& node : FileList) {
+  for (const FileNode& node : Current().Index.Files()) {
     j.Open('{');
     j.Key("number");
     j.Num(node.FileNumber);
@@ -452,10 +474,10 @@ void Outline(Json& j, const std::string& name) {
   j.Num(PagesPlanned);
   j.Key("unfiled");
   j.Open('[');
-  for (const std::int32_t offset : UnfiledTexts) j.Num(offset);
+  for (const std::int32_t offset : UnfiledTexts()) j.Num(offset);
   j.Close(']');
   j.Key("unfiledPage");
-  Place(j, UnfiledTexts.empty() ? NoFile : UnfiledPage, NoOffset);
+  Place(j, UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
   j.Key("stop");
   if (PlanStopped) {
     StopOf(j, PlanStop);
@@ -475,16 +497,17 @@ const char* WebOpenGuide(const char* name) {
   return Answering([name] {
     const std::string shown = name;
     TakeDatabaseName(shown);
-    if (!DatabaseOpen(shown)) Stop(CodeInputError);
+    Open = std::make_unique<OpenedGuide>();
+    Guide& guide = Current().Opened;
+    if (!DatabaseOpen(guide.File, shown)) Stop(CodeInputError);
     DeriveBaseName();
     // The progress and the warnings of the passes go nowhere, as in an export.
     OpenConsoleOut(true);
     OutOpenNull(Report, "NUL", 4096);
-    ReadGuideHeader();
-    ReadMenus();
-    BuildIndex();
-    PlanSite();
-    ResolveMenuItems();
+    ReadGuideHeader(guide);
+    ReadMenus(guide);
+    BuildIndex(guide, Current().Index);
+    PlanSite(OutlineGuide(guide, Current().Index));
     MakePageHrefs();
     Json j;
     Outline(j, shown);
@@ -495,7 +518,7 @@ const char* WebOpenGuide(const char* name) {
 const char* WebGuidePage(std::uint32_t number) {
   return Answering([number] {
     const std::uint32_t page = PageOf(number);
-    if (page == UnfiledPage ? UnfiledTexts.empty() : page < 1 || page > PagesPlanned) {
+    if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
       IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
     }
     Json j;
@@ -507,15 +530,13 @@ const char* WebGuidePage(std::uint32_t number) {
     AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
     PageNotes notes;
+    SourceWalk walk = GuideWalk();
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
-      for (const std::int32_t offset : UnfiledTexts) {
-        ReadWalkStruc(offset);
-        WalkLongText(notes, offset, nullptr, true);
-      }
+      for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
       notes.FileEnds();
     } else {
-      WalkSourceFile(notes, FileList[page - 1].Offset, page, true);
+      WalkSourceFile(walk, notes, Current().Index.Files()[page - 1].Offset, page, true);
     }
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title
@@ -542,16 +563,17 @@ const char* WebGuidePage(std::uint32_t number) {
 
 const char* WebGuideText(std::int32_t offset) {
   return Answering([offset] {
-    ReadWalkStruc(offset);
+    SourceWalk walk = GuideWalk();
+    const StrucRead& s = ReadWalkStruc(walk, offset);
     Json j;
     j.Open('{');
     j.Key("offset");
     j.Num(offset);
-    TextOfBuffer(j);
+    TextOfBuffer(j, s);
     j.Key("seeAlso");
     j.Open('[');
     SeeAlsoNotes items{j};
-    WalkSeeAlsoItems(items);
+    WalkSeeAlsoItems(walk, items, s);
     j.Close(']');
     j.Close('}');
     return Answered(j);

@@ -132,12 +132,12 @@ TEST(ExitCodes, FinishWritesTheMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     ResetRun();
-    CurrentStrucId = 300;
+    RunGuide run;
     int status = -1;
     std::string out;
     {
       CaptureFd capture(STDOUT_FILENO);
-      status = FinishRun(c.code, CurrentStrucId);
+      status = FinishRun(run, c.code, 300);
       out = capture.Take();
     }
     EXPECT_EQ(status, c.status);

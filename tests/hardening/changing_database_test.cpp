@@ -16,8 +16,10 @@
 #include "driver/options.h"
 #include "driver/run_end.h"
 #include "driver/startup.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "index/index_pass.h"
+#include "index/outline.h"
+#include "index/source_walk.h"
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/outputs.h"
@@ -65,32 +67,36 @@ Outcome RunChanging(const std::string& db, At at, const std::function<void()>& c
   const int saved = ::dup(STDOUT_FILENO);
   ::dup2(capture, STDOUT_FILENO);
   ResetRun();
+  RunGuide run;
+  Guide& guide = run.Opened;
+  GuideIndex& index = run.Index;
   try {
     ParseCommandLine({"HELP.NG", "/Q"});
-    if (!DatabaseOpen(DatabasePath)) throw std::runtime_error("the database does not open");
+    if (!DatabaseOpen(guide.File, DatabasePath)) throw std::runtime_error("the database does not open");
     if (at == At::AfterOpen) change();
-    OutProtect(DatabaseIdentity());
+    OutProtect(DatabaseIdentity(guide.File));
     DeriveBaseName();
     OpenConsoleOut(true);
     OutCreate(Report, BaseName + ".RPT", 16384);
-    ReadGuideHeader();
-    ReadMenus();
-    BuildIndex();
-    WriteSummary(ConsoleOut);
+    ReadGuideHeader(guide);
+    ReadMenus(guide);
+    BuildIndex(guide, index);
+    WriteSummary(ConsoleOut, guide, index);
     if (at == At::BeforeSources) change();
-    for (std::size_t k = 0; k < FileList.size(); ++k) {
+    SourceWalk walk{guide, guide.Cursor, index};
+    for (std::size_t k = 0; k < index.Files().size(); ++k) {
       if (k == 1 && at == At::BeforeSecondFile) change();
       OutCreate(SourceOut, BaseName + "00" + std::to_string(k + 1) + ".ASC", 65536);
-      WriteSourceFile(SourceOut, FileList[k].Offset, FileList[k].FileNumber, true);
+      WriteSourceFile(walk, SourceOut, index.Files()[k].Offset, index.Files()[k].FileNumber, true);
       OutClose(SourceOut);
     }
-    ResolveMenuItems();
-    WriteReport();
-    WriteLinkAndMake();
-    ReleaseFileNodes();
-    o.status = FinishRun(CodeDone);
+    const std::vector<OutlineItem> items = ResolveMenuItems(guide, index);
+    WriteReport(guide, index);
+    WriteLinkAndMake(guide, items, index.FileCount);
+    index.Release();
+    o.status = FinishRun(run, CodeDone);
   } catch (const RunStop& stop) {
-    o.status = FinishStopped(stop);
+    o.status = FinishStopped(run, stop);
   }
   DiscardOpenOuts();
   ResetRun();

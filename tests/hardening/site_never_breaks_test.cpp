@@ -22,6 +22,7 @@
 #include "driver/run_end.h"
 #include "driver/startup.h"
 #include "index/index_pass.h"
+#include "index/outline.h"
 #include "index/summary.h"
 #include "io/console.h"
 #include "io/outputs.h"
@@ -83,29 +84,30 @@ Outcome ExportChanging(const std::string& db, const std::function<void()>& chang
   Outcome o;
   CaptureFd out(STDOUT_FILENO);
   ResetRun();
+  RunGuide run;
+  Guide& guide = run.Opened;
   try {
     ParseCommandLine({"--html", "--quiet", "site", "HELP.NG"});
-    if (!DatabaseOpen(DatabasePath)) throw std::runtime_error("the database does not open");
-    OutProtect(DatabaseIdentity());
+    if (!DatabaseOpen(guide.File, DatabasePath)) throw std::runtime_error("the database does not open");
+    OutProtect(DatabaseIdentity(guide.File));
     DeriveBaseName();
     OpenConsoleOut(true);
     OpenSiteDir(Options.OutDir);
     OutOpenNull(Report, "NUL", 16384);
-    ReadGuideHeader();
-    ReadMenus();
-    BuildIndex();
-    WriteSummary(ConsoleOut);
-    PlanSite();
-    ResolveMenuItems();
+    ReadGuideHeader(guide);
+    ReadMenus(guide);
+    BuildIndex(guide, run.Index);
+    WriteSummary(ConsoleOut, guide, run.Index);
+    PlanSite(OutlineGuide(guide, run.Index));
     change();
-    WriteSite();
+    WriteSite(guide, run.Index);
     // As the export ends: the stop that the pages met, else the one the plan met.
     if (PagesStopped) throw PagesStop;
     if (PlanStopped) StopAsPlanned();
-    ReleaseFileNodes();
-    o.status = FinishRun(CodeDone);
+    run.Index.Release();
+    o.status = FinishRun(run, CodeDone);
   } catch (const RunStop& stop) {
-    o.status = FinishStopped(stop);
+    o.status = FinishStopped(run, stop);
   }
   DiscardOpenOuts();
   CloseSiteDir();

@@ -1,4 +1,4 @@
-// FileAtOffset and FileContaining answer as a plain walk over the FileList from its first node
+// FileAtOffset and FileContaining answer as a plain walk over the index's files from its first node
 // would, the first node in discovery order winning, over many random lists and queries.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "index/file_list.h"
+#include "index/guide_index.h"
 
 namespace kivra {
 namespace {
@@ -48,8 +48,8 @@ const std::int32_t kEdges[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 0, 1, 378, 379,
 
 class IndexLookups : public ::testing::Test {
  protected:
-  void SetUp() override { ResetFileList(); }
-  void TearDown() override { ResetFileList(); }
+  // An index of its own again, empty.
+  void Fresh() { index = GuideIndex{}; }
 
   // An offset: mostly from a small pool so that offsets and ranges meet, sometimes an edge,
   // sometimes anything.
@@ -83,12 +83,12 @@ class IndexLookups : public ::testing::Test {
   // Every answer of both lookups equals the walk, at the edges, at and around every offset
   // and range bound in the list, and at random places.
   void CheckAll(const std::vector<FileNode>& model) {
-    ASSERT_EQ(FileList.size(), model.size());
+    ASSERT_EQ(index.Files().size(), model.size());
     for (std::size_t k = 0; k < model.size(); ++k) {
-      ASSERT_EQ(FileList[k].Offset, model[k].Offset) << "node " << k;
-      ASSERT_EQ(FileList[k].FirstLong, model[k].FirstLong) << "node " << k;
-      ASSERT_EQ(FileList[k].LastLong, model[k].LastLong) << "node " << k;
-      ASSERT_EQ(FileList[k].FileNumber, model[k].FileNumber) << "node " << k;
+      ASSERT_EQ(index.Files()[k].Offset, model[k].Offset) << "node " << k;
+      ASSERT_EQ(index.Files()[k].FirstLong, model[k].FirstLong) << "node " << k;
+      ASSERT_EQ(index.Files()[k].LastLong, model[k].LastLong) << "node " << k;
+      ASSERT_EQ(index.Files()[k].FileNumber, model[k].FileNumber) << "node " << k;
     }
     std::vector<std::int64_t> queries(std::begin(kEdges), std::end(kEdges));
     for (const FileNode& n : model) {
@@ -102,21 +102,22 @@ class IndexLookups : public ::testing::Test {
     for (const std::int64_t q : queries) {
       if (q < INT32_MIN || q > INT32_MAX) continue;
       const auto off = static_cast<std::int32_t>(q);
-      ASSERT_EQ(FileAtOffset(off), WalkAtOffset(model, off)) << "FileAtOffset(" << off << ")";
-      ASSERT_EQ(FileContaining(off), WalkContaining(model, off)) << "FileContaining(" << off << ")";
+      ASSERT_EQ(index.FileAtOffset(off), WalkAtOffset(model, off)) << "index.FileAtOffset(" << off << ")";
+      ASSERT_EQ(index.FileContaining(off), WalkContaining(model, off)) << "index.FileContaining(" << off << ")";
     }
   }
 
   std::mt19937 rng;
+  GuideIndex index;
 };
 
 TEST_F(IndexLookups, EmptyListGivesNoFile) {
   for (const std::int32_t off : kEdges) {
-    EXPECT_EQ(FileAtOffset(off), NoFile) << off;
-    EXPECT_EQ(FileContaining(off), NoFile) << off;
+    EXPECT_EQ(index.FileAtOffset(off), NoFile) << off;
+    EXPECT_EQ(index.FileContaining(off), NoFile) << off;
   }
-  EXPECT_FALSE(AttachLong(-1, 500));
-  EXPECT_TRUE(FileList.empty());
+  EXPECT_FALSE(index.AttachLong(-1, 500));
+  EXPECT_TRUE(index.Files().empty());
 }
 
 // Lists of arbitrary nodes: duplicate offsets, overlapping, single and reversed ranges, the
@@ -125,12 +126,12 @@ TEST_F(IndexLookups, ArbitraryListsAgreeWithTheWalk) {
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
-    ResetFileList();
+    Fresh();
     std::vector<FileNode> model;
     const unsigned size = Uniform(1, 40);
     for (std::uint32_t k = 1; k <= size; ++k) {
       model.push_back(AnyNode(k));
-      AppendFileNode(model.back());
+      index.AppendFileNode(model.back());
       if (Uniform(0, 3) == 0) CheckAll(model);
       if (HasFatalFailure()) return;
     }
@@ -146,7 +147,7 @@ TEST_F(IndexLookups, AttachedListsAgreeWithTheWalk) {
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
-    ResetFileList();
+    Fresh();
     std::vector<FileNode> model;
     // Start anywhere, near the lowest or the highest offsets too.
     std::int64_t off = seed % 3 == 0 ? INT32_MIN : seed % 3 == 1 ? 378 : INT32_MAX - 400;
@@ -162,14 +163,14 @@ TEST_F(IndexLookups, AttachedListsAgreeWithTheWalk) {
         if (n.Id == 1) n.FirstLong = n.LastLong = at;
         n.FileNumber = ++number;
         model.push_back(n);
-        AppendFileNode(n);
+        index.AppendFileNode(n);
       } else {
         // A parent: an earlier node, a node's range bound, or anything.
         std::int32_t parent = model[Uniform(0, static_cast<unsigned>(model.size() - 1))].Offset;
         if (what == 9) parent = Value();
         if (what == 8) parent = model.back().LastLong;
         const bool found = ModelAttach(model, parent, at);
-        ASSERT_EQ(AttachLong(parent, at), found) << "parent " << parent << " at " << at;
+        ASSERT_EQ(index.AttachLong(parent, at), found) << "parent " << parent << " at " << at;
       }
       if (Uniform(0, 4) == 0) CheckAll(model);
       if (HasFatalFailure()) return;
@@ -187,18 +188,18 @@ TEST_F(IndexLookups, AttachingToArbitraryListsAgreesWithTheWalk) {
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed + 1000);
-    ResetFileList();
+    Fresh();
     std::vector<FileNode> model;
     const unsigned size = Uniform(1, 30);
     for (std::uint32_t k = 1; k <= size; ++k) {
       model.push_back(AnyNode(k));
-      AppendFileNode(model.back());
+      index.AppendFileNode(model.back());
     }
     for (unsigned i = 0; i < 30; ++i) {
       const std::int32_t parent = Uniform(0, 2) == 0 ? Value() : model[Uniform(0, size - 1)].Offset;
       const std::int32_t at = Value();
       const bool found = ModelAttach(model, parent, at);
-      ASSERT_EQ(AttachLong(parent, at), found) << "parent " << parent << " at " << at;
+      ASSERT_EQ(index.AttachLong(parent, at), found) << "parent " << parent << " at " << at;
       if (Uniform(0, 2) == 0) CheckAll(model);
       if (HasFatalFailure()) return;
     }
@@ -221,11 +222,11 @@ TEST_F(IndexLookups, LongListAgreesWithTheWalk) {
       n.LastLong = a + static_cast<std::int32_t>(Uniform(0, 2000));
     }
     model.push_back(n);
-    AppendFileNode(n);
+    index.AppendFileNode(n);
   }
   for (std::int32_t off = -3; off <= 22003; off += 7) {
-    ASSERT_EQ(FileAtOffset(off), WalkAtOffset(model, off)) << off;
-    ASSERT_EQ(FileContaining(off), WalkContaining(model, off)) << off;
+    ASSERT_EQ(index.FileAtOffset(off), WalkAtOffset(model, off)) << off;
+    ASSERT_EQ(index.FileContaining(off), WalkContaining(model, off)) << off;
   }
 }
 
@@ -237,12 +238,12 @@ TEST_F(IndexLookups, The999thFileIsAnOrdinaryFile) {
     n.Offset = static_cast<std::int32_t>(1000 + 10 * k);
     n.FirstLong = n.LastLong = n.Offset + 5;
     n.FileNumber = k;
-    AppendFileNode(n);
+    index.AppendFileNode(n);
   }
-  EXPECT_EQ(FileAtOffset(1000 + 10 * 999), 999u);
-  EXPECT_EQ(FileContaining(1000 + 10 * 999 + 5), 999u);
-  EXPECT_EQ(FileAtOffset(1001), NoFile);
-  EXPECT_EQ(FileContaining(1001), NoFile);
+  EXPECT_EQ(index.FileAtOffset(1000 + 10 * 999), 999u);
+  EXPECT_EQ(index.FileContaining(1000 + 10 * 999 + 5), 999u);
+  EXPECT_EQ(index.FileAtOffset(1001), NoFile);
+  EXPECT_EQ(index.FileContaining(1001), NoFile);
   EXPECT_NE(NoFile, 999u);
 }
 

@@ -19,26 +19,26 @@ namespace {
 
 class DatabaseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRun(); }
-  void TearDown() override { ResetRun(); }
   std::string Path(const std::string& name) const { return dir_.PathOf(name); }
+  // A database of its own again, none open.
+  void Fresh() { db_ = DatabaseFile{}; }
+  std::string ReadAt(std::int64_t pos, std::size_t n) {
+    EXPECT_TRUE(DatabaseSeek(db_, pos));
+    std::string got(n, '\0');
+    got.resize(DatabaseRead(db_, reinterpret_cast<unsigned char*>(got.data()), n));
+    return got;
+  }
 
   testkit::ScratchDir dir_;
+  DatabaseFile db_;
 };
-
-std::string ReadAt(std::int64_t pos, std::size_t n) {
-  EXPECT_TRUE(DatabaseSeek(pos));
-  std::string got(n, '\0');
-  got.resize(DatabaseRead(reinterpret_cast<unsigned char*>(got.data()), n));
-  return got;
-}
 
 TEST_F(DatabaseFileTest, ReadsAndPositions) {
   const std::string bytes = "0123456789";
   fixture::WriteFileBytes(Path("G.NG"), bytes);
-  ASSERT_TRUE(DatabaseOpen(Path("G.NG")));
-  EXPECT_EQ(DatabaseSize, 10);
-  EXPECT_EQ(DatabasePos(), 0);
+  ASSERT_TRUE(DatabaseOpen(db_, Path("G.NG")));
+  EXPECT_EQ(DatabaseSize(db_), 10);
+  EXPECT_EQ(DatabasePos(db_), 0);
   struct Case {
     std::int64_t pos;
     std::size_t n;
@@ -54,24 +54,24 @@ TEST_F(DatabaseFileTest, ReadsAndPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);
     EXPECT_EQ(ReadAt(c.pos, c.n), c.got);
-    EXPECT_EQ(DatabasePos(), c.after);
-    EXPECT_EQ(DatabaseAtEnd(), c.after >= 10);
+    EXPECT_EQ(DatabasePos(db_), c.after);
+    EXPECT_EQ(DatabaseAtEnd(db_), c.after >= 10);
   }
   // A negative position is refused, as the file system refuses it; the position stays.
-  ASSERT_TRUE(DatabaseSeek(4));
-  EXPECT_FALSE(DatabaseSeek(-1));
-  EXPECT_FALSE(DatabaseSeek(-2147483647 - 1));
-  EXPECT_EQ(DatabasePos(), 4);
+  ASSERT_TRUE(DatabaseSeek(db_, 4));
+  EXPECT_FALSE(DatabaseSeek(db_, -1));
+  EXPECT_FALSE(DatabaseSeek(db_, -2147483647 - 1));
+  EXPECT_EQ(DatabasePos(db_), 4);
   // Positions far beyond the end are legal.
-  EXPECT_TRUE(DatabaseSeek(std::int64_t{0xFFFFFFFF} + 26));
-  EXPECT_TRUE(DatabaseAtEnd());
+  EXPECT_TRUE(DatabaseSeek(db_, std::int64_t{0xFFFFFFFF} + 26));
+  EXPECT_TRUE(DatabaseAtEnd(db_));
 }
 
 TEST_F(DatabaseFileTest, EmptyFileIsAtItsEnd) {
   fixture::WriteFileBytes(Path("E.NG"), "");
-  ASSERT_TRUE(DatabaseOpen(Path("E.NG")));
-  EXPECT_EQ(DatabaseSize, 0);
-  EXPECT_TRUE(DatabaseAtEnd());
+  ASSERT_TRUE(DatabaseOpen(db_, Path("E.NG")));
+  EXPECT_EQ(DatabaseSize(db_), 0);
+  EXPECT_TRUE(DatabaseAtEnd(db_));
   EXPECT_EQ(ReadAt(0, 26), "");
 }
 
@@ -85,22 +85,22 @@ TEST_F(DatabaseFileTest, WhatOpensAsADatabase) {
 
   // The name as typed first; the uppercased last name only when no such file exists. The
   // directory part (this test's temporary directory, in lower case) stays as typed.
-  ASSERT_TRUE(DatabaseOpen(Path("help.ng")));
-  EXPECT_EQ(DatabaseSize, 5);
-  EXPECT_EQ(DatabaseOpenedName(), Path("HELP.NG"));
-  ResetRun();
-  ASSERT_TRUE(DatabaseOpen(Path("both.ng")));
+  ASSERT_TRUE(DatabaseOpen(db_, Path("help.ng")));
+  EXPECT_EQ(DatabaseSize(db_), 5);
+  EXPECT_EQ(DatabaseOpenedName(db_), Path("HELP.NG"));
+  Fresh();
+  ASSERT_TRUE(DatabaseOpen(db_, Path("both.ng")));
   EXPECT_EQ(ReadAt(0, 5), "lower");
-  ResetRun();
-  EXPECT_TRUE(DatabaseOpen(Path("LINK.NG")));
-  ResetRun();
+  Fresh();
+  EXPECT_TRUE(DatabaseOpen(db_, Path("LINK.NG")));
+  Fresh();
 
   for (const char* name : {"DIR.NG", "FIFO.NG", "MISSING.NG"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(DatabaseOpen(Path(name)));
-    ResetRun();
+    EXPECT_FALSE(DatabaseOpen(db_, Path(name)));
+    Fresh();
   }
-  EXPECT_FALSE(DatabaseOpen(""));
+  EXPECT_FALSE(DatabaseOpen(db_, ""));
 }
 
 // A name typed in another case than the file's: the directory as typed, the last name found
@@ -137,22 +137,22 @@ TEST_F(DatabaseFileTest, LastNameWithoutRegardToCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ResetRun();
-    const bool opened = DatabaseOpen(Path(c.typed));
+    Fresh();
+    const bool opened = DatabaseOpen(db_, Path(c.typed));
     EXPECT_EQ(opened, *c.opened != '\0');
     if (opened) {
-      EXPECT_EQ(DatabaseOpenedName(), Path(c.opened));
+      EXPECT_EQ(DatabaseOpenedName(db_), Path(c.opened));
       EXPECT_EQ(ReadAt(0, 16), c.bytes);
     }
   }
   // A name without a directory is looked for in the current one.
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(Path("sub"));
-  ResetRun();
-  EXPECT_TRUE(DatabaseOpen("mixed.NG"));
-  EXPECT_EQ(DatabaseOpenedName(), "Mixed.Ng");
-  ResetRun();
-  EXPECT_FALSE(DatabaseOpen("TWICE.ng"));
+  Fresh();
+  EXPECT_TRUE(DatabaseOpen(db_, "mixed.NG"));
+  EXPECT_EQ(DatabaseOpenedName(db_), "Mixed.Ng");
+  Fresh();
+  EXPECT_FALSE(DatabaseOpen(db_, "TWICE.ng"));
   std::filesystem::current_path(old);
 }
 

@@ -1,5 +1,5 @@
 // The menu pass: over small databases opened in-process (the header read, then the menus),
-// what the MenuTable holds, where the pass stops and how it fails; then whole runs for the
+// what the guide's menus hold, where the pass stops and how it fails; then whole runs for the
 // link control file of many menus and for what the report keeps when the pass fails.
 #include <gtest/gtest.h>
 
@@ -282,20 +282,22 @@ TEST(MenuPass, Outcomes) {
     const NgBuilder b = c.db();
     const std::string db = b.Build();
     OpenDatabase open(db);
-    const Outcome o = CatchRunEnd([] {
-      ReadGuideHeader();
-      ReadMenus();
-    });
+    Guide& g = open.Opened();
+    const Outcome o = CatchRunEnd(
+        [&] {
+          ReadGuideHeader(g);
+          ReadMenus(g);
+        },
+        &open.Run());
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     if (c.status != kReturns) continue;
-    EXPECT_EQ(CurrentStrucId, c.id);
-    EXPECT_EQ(DatabasePos(), c.posLabel.empty() ? static_cast<std::int64_t>(db.size()) : b.OffsetOf(c.posLabel));
-    ASSERT_EQ(MenuIndex, c.menus.size());
-    ASSERT_GE(MenuTable.size(), c.menus.size());
+    EXPECT_EQ(g.Cursor.Last().Id, c.id);
+    EXPECT_EQ(DatabasePos(g.File), c.posLabel.empty() ? static_cast<std::int64_t>(db.size()) : b.OffsetOf(c.posLabel));
+    ASSERT_EQ(g.Menus.size(), c.menus.size());
     for (std::size_t m = 0; m < c.menus.size(); ++m) {
       SCOPED_TRACE(m);
-      const MenuRecord& got = MenuTable[m];
+      const MenuRecord& got = g.Menus[m];
       const MenuExpect& want = c.menus[m];
       EXPECT_EQ(got.Title.View(), want.title);
       ASSERT_EQ(got.ItemCount, want.items.size());

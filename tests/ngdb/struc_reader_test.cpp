@@ -10,6 +10,7 @@
 
 #include "ngbuilder.h"
 #include "ngdb/database_file.h"
+#include "ngdb/guide.h"
 #include "ngdb/struc_reader.h"
 #include "runner.h"
 #include "test_kit.h"
@@ -39,18 +40,24 @@ std::string Pattern(std::size_t n) {
   return s;
 }
 
-std::string BufferBytes(std::size_t from, std::size_t n) {
-  return std::string(reinterpret_cast<const char*>(StrucBuffer) + from, n);
+std::string BufferBytes(const Guide& g, std::size_t from, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(g.Cursor.Buffer()) + from, n);
 }
 
-void PresetReader() {
-  std::memset(StrucBuffer, kFillBefore, sizeof StrucBuffer);
-  CurrentStrucId = kIdBefore;
-  StrucOffset = kOffsetBefore;
-  BodyLength = kLengthBefore;
+void PresetReader(Guide& g) {
+  std::memset(g.Cursor.Buffer(), kFillBefore, sizeof(StrucBuf));
+  g.Cursor.Last().Id = kIdBefore;
+  g.Cursor.Last().Offset = kOffsetBefore;
+  g.Cursor.Last().BodyLength = kLengthBefore;
 }
 
-// The reader's state afterwards (id to body) is checked only when ReadStruc returns; a row
+// The next structure read from the database's position on, as the passes read one after
+// another.
+const StrucRead& ReadNext(Guide& g, bool readBody) {
+  return ReadStrucAt(g, DatabasePos(g.File), readBody ? BodyRead::Whole : BodyRead::Skip);
+}
+
+// The reader's state afterwards (id to body) is checked only when the read returns; a row
 // that stops the run leaves it out.
 struct ReadCase {
   const char* name;
@@ -220,25 +227,30 @@ TEST(ReadStruc, OutcomesAndPositions) {
       return at == kFileEnd ? size : at == kBeyondEnd ? size + 100 : at;
     };
     OpenDatabase open(db);
+    Guide& g = open.Opened();
     const std::int64_t start = resolve(c.start);
-    ASSERT_TRUE(DatabaseSeek(start));
-    PresetReader();
-    const Outcome o = CatchRunEnd([&] { ReadStruc(CurrentStrucId, c.readBody); });
+    PresetReader(g);
+    bool fresh = false;
+    const Outcome o = CatchRunEnd(
+        [&] { fresh = ReadStrucAt(g, start, c.readBody ? BodyRead::Whole : BodyRead::Skip).Fresh; }, &open.Run());
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     if (c.status != kReturns) continue;
-    EXPECT_EQ(CurrentStrucId, c.id);
-    EXPECT_EQ(StrucOffset, c.offset);
-    EXPECT_EQ(BodyLength, c.length);
-    EXPECT_EQ(DatabasePos(), resolve(c.pos));
-    EXPECT_EQ(DatabaseAtEnd(), resolve(c.pos) >= size);
+    const StrucRead& s = g.Cursor.Last();
+    EXPECT_EQ(s.Id, c.id);
+    EXPECT_EQ(s.Offset, c.offset);
+    EXPECT_EQ(s.BodyLength, c.length);
+    EXPECT_EQ(DatabasePos(g.File), resolve(c.pos));
+    EXPECT_EQ(DatabaseAtEnd(g.File), resolve(c.pos) >= size);
+    // Something stood there to read, unless the read began at or beyond the end.
+    EXPECT_EQ(fresh, start < size);
     // The header bytes read, descrambled; a header cut short leaves the rest as it was.
     const std::size_t got = start >= size ? 0 : std::min<std::size_t>(26, static_cast<std::size_t>(size - start));
-    EXPECT_EQ(BufferBytes(0, got), Xor(db.substr(static_cast<std::size_t>(std::min(start, size)), got)));
-    EXPECT_EQ(BufferBytes(got, 26 - got), std::string(26 - got, static_cast<char>(kFillBefore)));
-    EXPECT_EQ(BufferBytes(26, c.body.size()), c.body);
+    EXPECT_EQ(BufferBytes(g, 0, got), Xor(db.substr(static_cast<std::size_t>(std::min(start, size)), got)));
+    EXPECT_EQ(BufferBytes(g, got, 26 - got), std::string(26 - got, static_cast<char>(kFillBefore)));
+    EXPECT_EQ(BufferBytes(g, 26, c.body.size()), c.body);
     if (c.after != kNoCheck) {
-      EXPECT_EQ(StrucBuffer[26 + c.body.size()], c.after);
+      EXPECT_EQ(g.Cursor.Buffer()[26 + c.body.size()], c.after);
     }
   }
 }
@@ -248,7 +260,8 @@ TEST(ReadStruc, WalksToTheEndAndThenChangesNothing) {
   const NgBuilder b = kBareTinyGuide.Builder();
   const std::string db = b.Build();
   OpenDatabase open(db);
-  ASSERT_TRUE(DatabaseSeek(kFirst));
+  Guide& g = open.Opened();
+  ASSERT_TRUE(DatabaseSeek(g.File, kFirst));
 
   struct Step {
     bool readBody;
@@ -258,20 +271,23 @@ TEST(ReadStruc, WalksToTheEndAndThenChangesNothing) {
   const Step steps[] = {{true, MenuId, b.OffsetOf("M")}, {false, ShortId, b.OffsetOf("S")},
                         {true, LongId, b.OffsetOf("L")}};
   for (const Step& s : steps) {
-    ReadStruc(CurrentStrucId, s.readBody);
-    EXPECT_EQ(CurrentStrucId, s.id);
-    EXPECT_EQ(StrucOffset, s.offset);
+    const StrucRead& read = ReadNext(g, s.readBody);
+    EXPECT_TRUE(read.Fresh);
+    EXPECT_EQ(read.Id, s.id);
+    EXPECT_EQ(read.Offset, s.offset);
   }
-  EXPECT_TRUE(DatabaseAtEnd());
-  EXPECT_EQ(BufferBytes(26, 12), "Hello world\0"s);
+  EXPECT_TRUE(DatabaseAtEnd(g.File));
+  EXPECT_EQ(BufferBytes(g, 26, 12), "Hello world\0"s);
 
-  // The file ends right after the last structure: the next read finds nothing.
-  ReadStruc(CurrentStrucId, true);
-  EXPECT_EQ(CurrentStrucId, LongId);
-  EXPECT_EQ(StrucOffset, b.OffsetOf("L"));
-  EXPECT_EQ(BodyLength, 12);
-  EXPECT_EQ(DatabasePos(), static_cast<std::int64_t>(db.size()));
-  EXPECT_EQ(BufferBytes(26, 12), "Hello world\0"s);
+  // The file ends right after the last structure: the next read finds nothing, and the cursor
+  // still holds the structure read last.
+  const StrucRead& none = ReadNext(g, true);
+  EXPECT_FALSE(none.Fresh);
+  EXPECT_EQ(none.Id, LongId);
+  EXPECT_EQ(none.Offset, b.OffsetOf("L"));
+  EXPECT_EQ(none.BodyLength, 12);
+  EXPECT_EQ(DatabasePos(g.File), static_cast<std::int64_t>(db.size()));
+  EXPECT_EQ(BufferBytes(g, 26, 12), "Hello world\0"s);
 }
 
 // The buffer beyond the current body holds what an earlier structure left there.
@@ -281,15 +297,16 @@ TEST(ReadStruc, BufferKeepsWhatTheCurrentStructureDoesNotCover) {
   b.RawStruc("B", 0, "abc");
   b.RawStruc("C", 1, "XY");
   OpenDatabase open(b.Build());
-  ASSERT_TRUE(DatabaseSeek(kFirst));
-  ReadStruc(CurrentStrucId, true);
-  ReadStruc(CurrentStrucId, true);
-  EXPECT_EQ(BufferBytes(26, 10), "abc3456789");
-  ReadStruc(CurrentStrucId, false);  // C's body is skipped: only its header replaces bytes
-  EXPECT_EQ(CurrentStrucId, LongId);
-  EXPECT_EQ(BodyLength, 2);
-  EXPECT_EQ(WordAt(StrucBuffer, 2), 2);
-  EXPECT_EQ(BufferBytes(26, 10), "abc3456789");
+  Guide& g = open.Opened();
+  ASSERT_TRUE(DatabaseSeek(g.File, kFirst));
+  ReadNext(g, true);
+  ReadNext(g, true);
+  EXPECT_EQ(BufferBytes(g, 26, 10), "abc3456789");
+  const StrucRead& c = ReadNext(g, false);  // C's body is skipped: only its header replaces bytes
+  EXPECT_EQ(c.Id, LongId);
+  EXPECT_EQ(c.BodyLength, 2);
+  EXPECT_EQ(WordAt(c.Buf(), 2), 2);
+  EXPECT_EQ(BufferBytes(g, 26, 10), "abc3456789");
 }
 
 // ---- through the binary: a run stopped by a database cut short ----

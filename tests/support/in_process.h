@@ -17,22 +17,27 @@
 
 namespace kivra::testkit {
 
-// A fresh run state with bytes as its open database, GUIDE.NG in a scratch directory, while
-// the object lives.
+// A fresh run state with bytes as the database of its guide, GUIDE.NG in a scratch directory,
+// while the object lives.
 class OpenDatabase {
  public:
   explicit OpenDatabase(const std::string& bytes) {
     const std::string path = dir_.PathOf("GUIDE.NG");
     dir_.Put("GUIDE.NG", bytes);
     ResetRun();
-    if (!DatabaseOpen(path)) throw std::runtime_error("the test database does not open");
+    if (!DatabaseOpen(run_.Opened.File, path)) throw std::runtime_error("the test database does not open");
   }
   ~OpenDatabase() { ResetRun(); }
   OpenDatabase(const OpenDatabase&) = delete;
   OpenDatabase& operator=(const OpenDatabase&) = delete;
 
+  // The guide of the run, open on the database, and the run's values.
+  Guide& Opened() { return run_.Opened; }
+  RunGuide& Run() { return run_; }
+
  private:
   ScratchDir dir_;
+  RunGuide run_;
 };
 
 // What a procedure did: the status it ended the run with (-1: it returned) and what it wrote
@@ -42,14 +47,16 @@ struct Outcome {
   std::string out;
 };
 
-// Runs fn with standard output caught; a stop of the run is finished as the entry finishes it.
-inline Outcome CatchRunEnd(const std::function<void()>& fn) {
+// Runs fn with standard output caught; a stop of the run is finished as the entry finishes it,
+// with run's values (when given; else values of a run that opened nothing).
+inline Outcome CatchRunEnd(const std::function<void()>& fn, RunGuide* run = nullptr) {
   Outcome o;
   CaptureFd out(STDOUT_FILENO);
+  RunGuide none;
   try {
     fn();
   } catch (const RunStop& stop) {
-    o.status = FinishStopped(stop);
+    o.status = FinishStopped(run != nullptr ? *run : none, stop);
   }
   o.out = out.Take();
   return o;

@@ -1,6 +1,7 @@
 #include "view_checks.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "driver/startup.h"
 #include "io/cp437.h"
@@ -20,8 +21,9 @@ ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) 
 
 void ReaderOnGuide::Restart() const {
   ResetRun();
-  if (!DatabaseOpen(name_)) throw std::runtime_error("the test database does not open");
-  ReaderStart(name_);
+  Guide guide;
+  if (!DatabaseOpen(guide.File, name_)) throw std::runtime_error("the test database does not open");
+  ReaderStart(name_, std::move(guide));
 }
 
 ReaderOnGuide::~ReaderOnGuide() { ResetRun(); }
@@ -172,8 +174,8 @@ std::vector<std::string> CrawlReader(std::size_t perPage, Seen* seen, std::uint3
   if (!StatusNote().empty()) notes.push_back(StatusNote());
   if (Here.Kind == PageKind::Matches) Back(notes);
   CrawlPage(perPage, notes, seen, cols);
-  for (std::size_t m = 0; m < MenuTable.size() && m < perPage; ++m) {
-    for (std::size_t i = 0; i < MenuTable[m].Items.size() && i < perPage; ++i) {
+  for (std::size_t m = 0; m < ReaderGuide().Menus.size() && m < perPage; ++m) {
+    for (std::size_t i = 0; i < ReaderGuide().Menus[m].Items.size() && i < perPage; ++i) {
       ReaderKey(KeyMenu);
       for (std::size_t r = 0; r < m; ++r) ReaderKey(KeyRight);
       for (std::size_t d = 0; d < i; ++d) ReaderKey(KeyDown);

@@ -309,7 +309,7 @@ TEST(Reader, DamageFoundWhenTheGuideIsOpened) {
     const std::string named = c.note.empty() || c.note.rfind("Runtime error", 0) == 0 ? c.note : "HELP.NG: " + c.note;
     EXPECT_EQ(StatusNote(), named);
     EXPECT_EQ(Here.Kind, c.kind);
-    EXPECT_EQ(!MenuTable.empty(), c.menus);
+    EXPECT_EQ(!ReaderGuide().Menus.empty(), c.menus);
     const std::vector<std::string> rows = ComposedRows(kRows, kCols);
     EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
     PressKeys({KeyMenu});

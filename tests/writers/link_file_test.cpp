@@ -15,7 +15,7 @@
 #include "driver/options.h"
 #include "io/outputs.h"
 #include "driver/startup.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "ngdb/guide_header.h"
 #include "ngdb/menu_pass.h"
 #include "runner.h"
@@ -32,32 +32,34 @@ struct MenuSpec {
   std::vector<std::pair<std::string, std::uint32_t>> items;  // text, resolved file number
 };
 
-struct Guide {
+struct GuideSpec {
   std::string title;
   std::array<std::string, 5> credits;
   std::vector<MenuSpec> menus;
 };
 
-// WriteLinkFile in-process over the tables a run would have filled.
-std::string LinkFileFor(const Guide& g, const std::string& base = "DEMO") {
+// WriteLinkFile in-process over the guide and the menu items a run would have read and resolved.
+std::string LinkFileFor(const GuideSpec& g, const std::string& base = "DEMO") {
   ScratchDir scratch;
   ResetRun();
   BaseName = base;
-  GuideTitle.Assign(g.title);
-  for (std::size_t i = 0; i < 5; ++i) GuideCredits[i].Assign(g.credits[i]);
-  MenuCount = static_cast<std::uint16_t>(g.menus.size());
-  MenuTable.assign(g.menus.size(), MenuRecord{});
-  for (std::size_t m = 0; m < g.menus.size(); ++m) {
-    MenuRecord& rec = MenuTable[m];
+  Guide guide;
+  std::vector<OutlineItem> items;
+  guide.Title.Assign(g.title);
+  for (std::size_t i = 0; i < 5; ++i) guide.Credits[i].Assign(g.credits[i]);
+  guide.MenuCount = static_cast<std::uint16_t>(g.menus.size());
+  guide.Menus.assign(g.menus.size(), MenuRecord{});
+  for (std::uint32_t m = 0; m < g.menus.size(); ++m) {
+    MenuRecord& rec = guide.Menus[m];
     rec.Title.Assign(g.menus[m].title);
     rec.ItemCount = static_cast<std::uint16_t>(g.menus[m].items.size());
     rec.Items.assign(g.menus[m].items.size(), MenuItem{});
-    for (std::size_t j = 0; j < g.menus[m].items.size(); ++j) {
+    for (std::uint32_t j = 0; j < g.menus[m].items.size(); ++j) {
       rec.Items[j].Text.Assign(g.menus[m].items[j].first);
-      rec.Items[j].FileNumber = g.menus[m].items[j].second;
+      items.push_back(OutlineItem{m, j, NoOffset, g.menus[m].items[j].second, NoFile});
     }
   }
-  WriteLinkFile();
+  WriteLinkFile(guide, items);
   const std::string text = fixture::ReadFileBytes(base + ".LCF");
   ResetRun();
   return text;
@@ -66,7 +68,7 @@ std::string LinkFileFor(const Guide& g, const std::string& base = "DEMO") {
 const std::string kName = "\r\n!Name:      ";
 
 TEST(LinkFileWriter, TheSeventeenLineExample) {
-  const Guide demo{"Demo Guide",
+  const GuideSpec demo{"Demo Guide",
                    {"Demo Guide 1.0", "Written for testing", "", "", ""},
                    {{"Topics", {{"Overview", 1}, {"Commands", 2}}}, {"Index", {{"All entries", NoFile}}}}};
   EXPECT_EQ(LinkFileFor(demo),
@@ -95,7 +97,7 @@ TEST(LinkFileWriter, CreditLines) {
   const std::string menus = "!Menu:      M\r\n" + Spaces(12) + "I" + Spaces(40) + "DEMO001.NGO\r\n\r\n";
   {
     SCOPED_TRACE("no credit");
-    const Guide g{"T", {"", "", "", "", ""}, {{"M", {{"I", 1}}}}};
+    const GuideSpec g{"T", {"", "", "", "", ""}, {{"M", {{"I", 1}}}}};
     EXPECT_EQ(LinkFileFor(g), kName + "T\r\n\r\n!Credits:\r\n\r\n" + menus);
   }
   struct Case {
@@ -111,7 +113,7 @@ TEST(LinkFileWriter, CreditLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("credit line " + std::to_string(c.line));
-    Guide g{"T", {"", "", "", "", ""}, {{"M", {{"I", 1}}}}};
+    GuideSpec g{"T", {"", "", "", "", ""}, {{"M", {{"I", 1}}}}};
     g.credits[c.line] = "Only one";
     EXPECT_EQ(LinkFileFor(g), kName + "T\r\n\r\n!Credits:\r\n" + c.credits + "\r\n" + menus);
   }
@@ -119,7 +121,7 @@ TEST(LinkFileWriter, CreditLines) {
     // Credit lines are written as they are: 65 characters, blanks and high bytes kept.
     SCOPED_TRACE("full credits");
     const std::string wide(65, 'W');
-    const Guide g{"T", {wide, "  two  ", "\xB0\xFE\xDB", "four", "five"}, {}};
+    const GuideSpec g{"T", {wide, "  two  ", "\xB0\xFE\xDB", "four", "five"}, {}};
     EXPECT_EQ(LinkFileFor(g),
               kName + "T\r\n\r\n!Credits:\r\n" + wide + "\r\n  two  \r\n\xB0\xFE\xDB\r\nfour\r\nfive\r\n\r\n");
   }
@@ -139,7 +141,7 @@ TEST(LinkFileWriter, NameLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("title '" + c.title + "'");
-    const Guide g{c.title, {"", "", "", "", ""}, {}};
+    const GuideSpec g{c.title, {"", "", "", "", ""}, {}};
     EXPECT_EQ(LinkFileFor(g), "\r\n" + c.line + "\r\n\r\n!Credits:\r\n\r\n");
   }
 }
@@ -149,7 +151,7 @@ TEST(LinkFileWriter, NameLine) {
 TEST(LinkFileWriter, ItemLines) {
   const std::string forty = "1234567890123456789012345678901234567890";
   ASSERT_EQ(forty.size(), 40u);
-  const Guide g{"T",
+  const GuideSpec g{"T",
                 {"", "", "", "", ""},
                 {{"Items", {{forty, 1}, {"", 2}, {"A", 3}, {"  in blanks ", 4}, {"\xB3\xC4 box", 5}}}}};
   EXPECT_EQ(LinkFileFor(g), kName + "T\r\n\r\n!Credits:\r\n\r\n"
@@ -162,7 +164,7 @@ TEST(LinkFileWriter, ItemLines) {
 }
 
 TEST(LinkFileWriter, MenusWithoutItemsAndEmptyTitles) {
-  const Guide g{"T",
+  const GuideSpec g{"T",
                 {"", "", "", "", ""},
                 {{"Empty", {}}, {"", {{"X", 1}}}, {"Same", {{"P", 2}, {"Q", 2}}}, {"Last", {}}}};
   EXPECT_EQ(LinkFileFor(g), kName + "T\r\n\r\n!Credits:\r\n\r\n"
@@ -182,7 +184,7 @@ TEST(LinkFileWriter, MenusWithoutItemsAndEmptyTitles) {
 // 999 is written like any number; from 1000 on the object names take the digits they need,
 // and an item that leads to no source file still shows 999.
 TEST(LinkFileWriter, FileNumbersOfEveryWidth) {
-  const Guide g{"T",
+  const GuideSpec g{"T",
                 {"", "", "", "", ""},
                 {{"Big", {{"a", 7}, {"b", 999}, {"c", 1000}, {"d", 12345}, {"e", NoFile}}}}};
   EXPECT_EQ(LinkFileFor(g, "HELP"), kName + "T\r\n\r\n!Credits:\r\n\r\n"
@@ -200,8 +202,9 @@ TEST(LinkFileWriter, ReplacesAnOlderFile) {
   ResetRun();
   fixture::WriteFileBytes("DEMO.LCF", std::string(3000, 'x'));
   BaseName = "DEMO";
-  GuideTitle.Assign("T");
-  WriteLinkFile();
+  Guide guide;
+  guide.Title.Assign("T");
+  WriteLinkFile(guide, {});
   EXPECT_EQ(fixture::ReadFileBytes("DEMO.LCF"), kName + "T\r\n\r\n!Credits:\r\n\r\n");
   ResetRun();
 }

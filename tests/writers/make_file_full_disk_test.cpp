@@ -10,7 +10,7 @@
 
 #include "driver/run_end.h"
 #include "driver/startup.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "io/outputs.h"
 #include "io/stop.h"
 #include "test_kit.h"
@@ -46,13 +46,13 @@ TEST(MakeFileWriter, FullDiskStopsTheRunNamingTheMakeFile) {
   testkit::ScratchDir scratch;
   ResetRun();
   BaseName = "HELP";
-  FileCount = 5;
+  const std::uint32_t files = 5;
   RunStop stop;
   bool stopped = false;
   {
     const FileSizeLimit limit(50);
     try {
-      WriteMakeFile();
+      WriteMakeFile(files);
     } catch (const RunStop& s) {
       stop = s;
       stopped = true;

@@ -13,7 +13,7 @@
 #include "driver/options.h"
 #include "io/outputs.h"
 #include "driver/startup.h"
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "ngbuilder.h"
 #include "runner.h"
 #include "test_kit.h"
@@ -29,8 +29,7 @@ std::string MakeFileFor(const std::string& base, std::uint32_t files) {
   ScratchDir scratch;
   ResetRun();
   BaseName = base;
-  FileCount = files;
-  WriteMakeFile();
+  WriteMakeFile(files);
   const std::string text = fixture::ReadFileBytes(base + ".MAK");
   ResetRun();
   return text;
@@ -172,8 +171,7 @@ TEST(MakeFileWriter, ReplacesAnOlderFile) {
   ResetRun();
   fixture::WriteFileBytes("DEMO.MAK", std::string(5000, 'x'));
   BaseName = "DEMO";
-  FileCount = 1;
-  WriteMakeFile();
+  WriteMakeFile(1);
   EXPECT_EQ(fixture::ReadFileBytes("DEMO.MAK"), kHead + "OBJECTS= DEMO001.NGO   \r\n" + kTail);
   ResetRun();
 }

@@ -9,14 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "io/console.h"
 #include "io/format.h"
 #include "io/stop.h"
 #include "io/text_out.h"
-#include "ngdb/guide_header.h"
 #include "ngdb/layout.h"
-#include "ngdb/menu_pass.h"
 #include "writers/docset/docset_name.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/links.h"
@@ -307,21 +305,22 @@ std::string PathOf(std::uint32_t page, std::int32_t section) {
 }
 
 void WriteRows(IndexWriter& index, const std::string& docsetName) {
+  const GuideOutline& outline = PlannedOutline();
   std::string guideTitle;
-  AppendNameUtf8(guideTitle, GuideTitle.View());
+  AppendNameUtf8(guideTitle, outline.Title.View());
   index.Utf8Row(guideTitle.empty() ? docsetName : guideTitle, "Guide", "index.html");
   // Each menu item where the plan settled that it leads, as the index page links it; only to
   // pages written whole (none after a stop of the pages).
   for (const MenuPlace& m : MenuPlaces) {
     if (m.To.Page != NoFile && PageWhole(m.To.Page)) {
-      index.Row(MenuTable[m.Menu].Items[m.Item].Text.View(), "Category", PathOf(m.To.Page, m.To.Section));
+      index.Row(outline.Menus[m.Menu].Items[m.Item].Text.View(), "Category", PathOf(m.To.Page, m.To.Section));
     }
   }
   for (const SiteEntry& e : SiteEntries) {
     if (e.Page != NoFile && PageWhole(e.Page)) index.Row(EntryText(e), "Entry", PathOf(e.Page, e.Section));
   }
   for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
-    const FileNode& node = FileList[page - 1];
+    const OutlineFile& node = outline.Files[page - 1];
     if (node.Id != LongId || !PageWhole(page)) continue;
     // Named as its page is titled (by the first line of its text when the file has no title),
     // else by the page's name.

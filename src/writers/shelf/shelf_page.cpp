@@ -5,8 +5,6 @@
 
 #include "io/format.h"
 #include "io/text_out.h"
-#include "ngdb/guide_header.h"
-#include "ngdb/menu_pass.h"
 #include "writers/site/frame.h"
 #include "writers/site/html_text.h"
 #include "writers/site/plan.h"
@@ -69,22 +67,17 @@ void ResetShelf() {
   ShelfOut.Used = 0;
 }
 
-void DescribeGuide(ShelfGuide& guide) {
+void DescribeGuide(ShelfGuide& guide, const Guide& read) {
   guide.TitleHtml.clear();
-  if (!GuideTitle.Empty()) AppendHtmlText(guide.TitleHtml, GuideTitle.View());
+  if (!read.Title.Empty()) AppendHtmlText(guide.TitleHtml, read.Title.View());
   guide.CreditHtml.clear();
-  for (const auto& credit : GuideCredits) {
+  for (const auto& credit : read.Credits) {
     if (credit.View().find_first_not_of(' ') == std::string_view::npos) continue;
     AppendHtmlText(guide.CreditHtml, credit.View());
     break;
   }
   guide.Files = PagesPlanned;
-  std::uint64_t items = 0;
-  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
-    const MenuRecord& menu = MenuTable[m];
-    items += menu.ItemCount < menu.Items.size() ? menu.ItemCount : menu.Items.size();
-  }
-  guide.Entries = items + SiteEntries.size();
+  guide.Entries = static_cast<std::uint64_t>(MenuPlaces.size()) + SiteEntries.size();
 }
 
 // The fields one after another, each ended by a NUL, which no HTML text of ours holds.

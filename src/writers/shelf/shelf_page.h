@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ngdb/guide.h"
+
 namespace kivra {
 
 class WrittenList;
@@ -32,9 +34,9 @@ struct ShelfGuide {
   std::string End;             // empty when its run ended with "Done.", else that end (EndShown)
 };
 
-// The title, the credit line and the counts of the guide whose run has just ended, from its
-// tables.
-void DescribeGuide(ShelfGuide& guide);
+// The title and the credit line of the guide whose run has just ended, as its header was
+// read, and the counts of its site as planned.
+void DescribeGuide(ShelfGuide& guide, const Guide& read);
 // What DescribeGuide, HasSite and HasSearch give, as bytes that the guide's process hands back, and
 // taken back from them; false when they are no such record (the fields stay as they were).
 std::string ShelfRecord(const ShelfGuide& guide);

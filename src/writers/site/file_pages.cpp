@@ -6,11 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "index/file_list.h"
+#include "index/guide_index.h"
+#include "index/outline.h"
+#include "index/source_walk.h"
 #include "io/console.h"
 #include "io/text_out.h"
 #include "ngdb/layout.h"
-#include "ngdb/menu_pass.h"
 #include "ngdb/struc_body.h"
 #include "ngdb/struc_reader.h"
 #include "ngdb/text_decoder.h"
@@ -21,7 +22,7 @@
 #include "writers/site/search_index.h"
 #include "writers/site/site_dir.h"
 #include "writers/site/spool.h"
-#include "writers/source_walk.h"
+#include "writers/text_lines.h"
 
 namespace kivra {
 
@@ -29,12 +30,12 @@ bool PagesStopped = false;
 RunStop PagesStop;
 std::uint32_t FirstStubPage = 0;
 
-Text140 FirstTextLine() {
+Text140 FirstTextLine(const StrucRead& s) {
   Text140 text;
-  LineCursor cur = FirstLine(StrucBuffer, BodyLength);
+  LineCursor cur = FirstLine(s.Buf(), s.BodyLength);
   while (MoreLines(cur)) {
     std::uint32_t consumed = 0;
-    DecodeText(StrucBuffer, cur.Pos, text, consumed);
+    DecodeText(s.Buf(), cur.Pos, text, consumed);
     const std::string_view line = text.View();
     const std::size_t first = line.find_first_not_of(' ');
     if (first != std::string_view::npos) {
@@ -43,22 +44,21 @@ Text140 FirstTextLine() {
       trimmed.Assign(line.substr(first, last + 1 - first));
       return trimmed;
     }
-    cur.Pos = NextTextPos(StrucBuffer, cur.Pos, consumed);
+    cur.Pos = NextTextPos(s.Buf(), cur.Pos, consumed);
     --cur.Lines;
   }
   return Text140{};
 }
 
-bool ReadFirstEntryText(std::uint32_t entries) {
+const StrucRead* ReadFirstEntryText(SourceWalk& walk, std::uint32_t entries) {
   Text140 text;
   std::int32_t target = NoOffset;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    ShortEntry(i, text, target);
-    if (target == NoOffset || FileAtOffset(target) != NoFile) continue;
-    ReadWalkStruc(target);
-    return true;
+    ShortEntry(walk.Cursor, i, text, target);
+    if (target == NoOffset || walk.Index.FileAtOffset(target) != NoFile) continue;
+    return &ReadWalkStruc(walk, target);
   }
-  return false;
+  return nullptr;
 }
 
 namespace {
@@ -74,14 +74,20 @@ std::unordered_set<std::int32_t> IdsOnPage;
 // The titles that pages without one take from their first text, by page number.
 std::vector<FixedText<FileTitleCapacity>> LineTitles;
 
-bool Untitled(std::uint32_t page) {
-  const FileNode* node = NodeByNumber(page);
-  return page != UnfiledPage && (node == nullptr || node->Title.Empty());
+// The outline's file of a page, or none.
+const OutlineFile* FileOfPage(std::uint32_t page) {
+  const GuideOutline& outline = PlannedOutline();
+  return page >= 1 && page <= outline.Files.size() ? &outline.Files[page - 1] : nullptr;
 }
 
-// The page's title from the long text in StrucBuffer, its first.
-void TitleByFirstLine(std::uint32_t page) {
-  if (page < LineTitles.size()) LineTitles[page].Assign(FirstTextLine().View());
+bool Untitled(std::uint32_t page) {
+  const OutlineFile* file = FileOfPage(page);
+  return page != UnfiledPage && (file == nullptr || file->Title.Empty());
+}
+
+// The page's title from the long text s, its first.
+void TitleByFirstLine(std::uint32_t page, const StrucRead& s) {
+  if (page < LineTitles.size()) LineTitles[page].Assign(FirstTextLine(s).View());
 }
 
 // "Reached from:" and a link to every menu item (on the index page) and every entry of another
@@ -98,7 +104,7 @@ void WriteReachedFrom(TextOut& out, std::uint32_t page) {
     href.assign("index.html#");
     if (r.IsMenu) {
       const MenuPlace& m = MenuPlaces[r.Index];
-      const MenuRecord& menu = MenuTable[m.Menu];
+      const MenuRecord& menu = PlannedOutline().Menus[m.Menu];
       href += MenuItemId(m.Menu, m.Item);
       text.assign(menu.Title.View());
       text += ": ";
@@ -164,7 +170,7 @@ void WritePageHead(TextOut& out, std::uint32_t page, std::string_view noteHtml) 
   WriteReachedFrom(out, page);
 }
 
-// The lines of the text in StrucBuffer, also to the search.
+// The lines of the text being written, also to the search.
 void TapLines(const char* html, std::size_t n) { SearchSectionText(html, n); }
 
 // The walk's consumer that writes a file page: the page's frame and heading, the list of its
@@ -173,6 +179,8 @@ void TapLines(const char* html, std::size_t n) { SearchSectionText(html, n); }
 // The head waits for the page's title: for a page without one, the first text gives it.
 struct PageWriter {
   static constexpr bool ReadsTexts = true;
+  static constexpr bool MakesTitles = false;
+  SourceWalk& Walk;
   TextOut& Out;
   std::uint32_t Page = 0;
   bool InSeeAlso = false;
@@ -195,14 +203,16 @@ struct PageWriter {
   void ShortFile(std::uint32_t entries) {
     // The first text, which the walk reads next, read here first: it leaves the buffer as the
     // walk will find it.
-    if (Untitled(Page) && ReadFirstEntryText(entries)) TitleByFirstLine(Page);
+    if (Untitled(Page)) {
+      if (const StrucRead* first = ReadFirstEntryText(Walk, entries)) TitleByFirstLine(Page, *first);
+    }
     Start();
     WriteEntryList(Out, Page);
   }
   void Entry(const WalkEntry&) {}
-  void LongText(std::int32_t offset, const WalkEntry* entry) {
+  void LongText(std::int32_t offset, const StrucRead& s, const WalkEntry* entry) {
     if (!Started) {
-      if (Untitled(Page)) TitleByFirstLine(Page);
+      if (Untitled(Page)) TitleByFirstLine(Page, s);
       Start();
     }
     const bool first = WriteSectionStart(Out, offset);
@@ -212,7 +222,7 @@ struct PageWriter {
       heading = entry->Text;
       WriteHeading(Out, heading);
     } else if (Page == UnfiledPage) {
-      line = FirstTextLine();
+      line = FirstTextLine(s);
       heading = line.View();
       WriteHeading(Out, heading);
     }
@@ -221,10 +231,10 @@ struct PageWriter {
     if (first) {
       // The text of a file opened by a long structure is found by its page's title.
       SearchSectionBegins(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Page) : heading);
-      WriteTextLines(Out, HtmlDecodeLines, HtmlLineRoom, TapLines);
+      WriteTextLines(Out, s, HtmlDecodeLines, HtmlLineRoom, TapLines);
       SearchSectionEnds();
     } else {
-      WriteTextLines(Out, HtmlDecodeLines, HtmlLineRoom);
+      WriteTextLines(Out, s, HtmlDecodeLines, HtmlLineRoom);
     }
     OutWrite(Out, "</pre>\n");
   }
@@ -236,7 +246,7 @@ struct PageWriter {
     } else {
       OutWrite(Out, " \xC2\xB7 ");
     }
-    const SitePlace to = PlaceOfText(s.Target, s.File);
+    const SitePlace to = PlaceOfText(s.Target, s.File, Walk.Index.FileAtOffset(s.Target));
     OutLink(Out, to.Page, to.Section, Page, s.Text);
   }
   void LongEnds() {
@@ -255,9 +265,8 @@ struct PageWriter {
 void WriteUnfiledPage(PageWriter& writer) {
   writer.FileBegins(UnfiledPage, NoOffset);
   writer.Start();
-  for (const std::int32_t offset : UnfiledTexts) {
-    ReadWalkStruc(offset);
-    WalkLongText(writer, offset, nullptr, true);
+  for (const std::int32_t offset : UnfiledTexts()) {
+    WalkLongText(writer.Walk, writer, offset, ReadWalkStruc(writer.Walk, offset), nullptr, true);
   }
   writer.FileEnds();
 }
@@ -270,12 +279,12 @@ void WriteStubPage(std::uint32_t page, const std::string& noteHtml) {
   WritePageHead(StubOut, page, noteHtml);
   WriteEntryList(StubOut, page);
   if (page == UnfiledPage) {
-    for (const std::int32_t offset : UnfiledTexts) {
+    for (const std::int32_t offset : UnfiledTexts()) {
       WriteSectionStart(StubOut, offset);
       OutWrite(StubOut, "</section>\n");
     }
-  } else if (FileList[page - 1].Id == LongId) {
-    WriteSectionStart(StubOut, FileList[page - 1].Offset);
+  } else if (PlannedOutline().Files[page - 1].Id == LongId) {
+    WriteSectionStart(StubOut, PlannedOutline().Files[page - 1].Offset);
     OutWrite(StubOut, "</section>\n");
   } else {
     for (std::size_t i = PageEntriesBegin(page); i < PageEntriesEnd(page); ++i) {
@@ -299,7 +308,7 @@ void WriteStubPages(std::uint32_t from) {
   if (from != UnfiledPage) {
     for (std::uint32_t page = from; page <= PagesPlanned; ++page) pages.push_back(page);
   }
-  if (!UnfiledTexts.empty()) pages.push_back(UnfiledPage);
+  if (!UnfiledTexts().empty()) pages.push_back(UnfiledPage);
   for (const std::uint32_t page : pages) {
     try {
       WriteStubPage(page, note);
@@ -333,7 +342,7 @@ bool PageWhole(std::uint32_t page) {
 
 std::string_view PageTitleText(std::uint32_t page) {
   if (page == UnfiledPage) return UnfiledTitle;
-  if (const FileNode* node = NodeByNumber(page); node != nullptr && !node->Title.Empty()) return node->Title.View();
+  if (const OutlineFile* file = FileOfPage(page); file != nullptr && !file->Title.Empty()) return file->Title.View();
   if (page < LineTitles.size()) return LineTitles[page].View();
   return {};
 }
@@ -358,15 +367,18 @@ std::string PageTitleHtml(std::uint32_t page) {
   return html;
 }
 
-void WriteFilePages() {
+void WriteFilePages(Guide& guide, GuideIndex& index) {
   LineTitles.assign(static_cast<std::size_t>(PagesPlanned) + 1, FixedText<FileTitleCapacity>{});
   StartSpool();
-  PageWriter writer{PageOut};
+  SourceWalk walk{guide, guide.Cursor, index};
+  PageWriter writer{walk, PageOut};
   std::uint32_t page = 1;
   std::optional<RunStop> stop;
   try {
-    for (; page <= PagesPlanned; ++page) WalkSourceFile(writer, FileList[page - 1].Offset, page, true);
-    if (!UnfiledTexts.empty()) {
+    for (; page <= PagesPlanned; ++page) {
+      WalkSourceFile(walk, writer, PlannedOutline().Files[page - 1].Offset, page, true);
+    }
+    if (!UnfiledTexts().empty()) {
       page = UnfiledPage;
       WriteUnfiledPage(writer);
     }

@@ -17,14 +17,20 @@
 #include <string>
 #include <string_view>
 
+#include "index/guide_index.h"
+#include "index/source_walk.h"
 #include "io/stop.h"
 #include "io/text.h"
+#include "ngdb/guide.h"
+#include "ngdb/struc_reader.h"
 
 namespace kivra {
 
-// The page pass: the walk of the source files up to the last planned page, "Page : name" on
-// the console and the page for each, then the page of the texts that no file holds.
-void WriteFilePages();
+// The page pass: the walk of the source files up to the last planned page, through the guide's
+// cursor as the index pass left it (so that each text reads as the source pass would read it),
+// "Page : name" on the console and the page for each, then the page of the texts that no file
+// holds.
+void WriteFilePages(Guide& guide, GuideIndex& index);
 // The pass met a stop (not the interrupt, which ends the run at once): PagesStop, in the page
 // FirstStubPage, which and the pages after it hold no texts.
 extern bool PagesStopped;
@@ -34,12 +40,13 @@ extern std::uint32_t FirstStubPage;
 // not a stub after a stop of the pass.
 bool PageWhole(std::uint32_t page);
 
-// The first line of the long text in StrucBuffer that holds more than blanks, without the
-// blanks around it; empty when there is none. A page without a title takes its first text's.
-Text140 FirstTextLine();
-// Reads the first text of the short structure in ShortBuffer (of entries entries), the one the
-// walk reads first: that of the first entry that leads into its file. False when none does.
-bool ReadFirstEntryText(std::uint32_t entries);
+// The first line of the long text s that holds more than blanks, without the blanks around
+// it; empty when there is none. A page without a title takes its first text's.
+Text140 FirstTextLine(const StrucRead& s);
+// Reads, through the walk's cursor, the first text of the short structure in its ShortBuffer
+// (of entries entries), the one the walk reads first: that of the first entry that leads into
+// its file. None when no entry does.
+const StrucRead* ReadFirstEntryText(SourceWalk& walk, std::uint32_t entries);
 
 // The most links a page's "Reached from" line shows; the rest are counted.
 constexpr std::size_t ReachShown = 50;

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "index/file_list.h"
 #include "io/format.h"
 #include "io/messages.h"
 #include "io/outputs.h"
-#include "ngdb/guide_header.h"
 #include "writers/site/html_text.h"
 #include "writers/site/links.h"
+#include "writers/site/plan.h"
 
 namespace kivra {
 
 std::string GuideNameHtml() {
   std::string html;
-  if (!GuideTitle.Empty()) {
-    AppendHtmlText(html, GuideTitle.View());
+  const GuideOutline& outline = PlannedOutline();
+  if (!outline.Title.Empty()) {
+    AppendHtmlText(html, outline.Title.View());
     return html;
   }
   const std::size_t slash = DatabaseName.find_last_of(":\\/");

@@ -12,8 +12,8 @@
 
 namespace kivra {
 
-// The guide's title as the pages show it, HTML text: the database's file name when it has
-// none.
+// The title of the planned outline's guide as the pages show it, HTML text: the database's
+// file name when it has none.
 std::string GuideNameHtml();
 
 // What stands between the parts of a page's title: " — ".

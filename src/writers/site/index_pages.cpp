@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "index/file_list.h"
 #include "io/ascii_case.h"
 #include "io/console.h"
 #include "io/threads.h"
@@ -15,9 +14,7 @@
 #include "io/messages.h"
 #include "io/outputs.h"
 #include "io/text_out.h"
-#include "ngdb/guide_header.h"
 #include "ngdb/layout.h"
-#include "ngdb/menu_pass.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/plan.h"
 #include "writers/site/frame.h"
@@ -40,7 +37,7 @@ struct Listed {
 
 // A menu item where it leads, as the plan settled it.
 Listed MenuListed(const MenuPlace& place) {
-  return Listed{MenuTable[place.Menu].Items[place.Item].Text.View(), place.To.Page, place.To.Section};
+  return Listed{PlannedOutline().Menus[place.Menu].Items[place.Item].Text.View(), place.To.Page, place.To.Section};
 }
 
 // Every menu item, then every short entry, by one number: the k-th of them.
@@ -91,22 +88,23 @@ void WriteIndexPage(const std::string& noteHtml) {
   CreateSiteFile(IndexOut, "index.html");
   WritePageStart(IndexOut, guide, noteHtml, NoFile, NoFile, Results::InPanel);
   std::string s = "<h1>" + guide + "</h1>\n";
+  const GuideOutline& outline = PlannedOutline();
   std::size_t credits = 0;
   for (std::size_t i = 0; i < CreditCount; ++i) {
-    if (!GuideCredits[i].Empty()) credits = i + 1;
+    if (!outline.Credits[i].Empty()) credits = i + 1;
   }
   if (credits > 0) {
     s += "<pre class=\"credits\">\n";
     for (std::size_t i = 0; i < credits; ++i) {
-      AppendHtmlText(s, GuideCredits[i].View());
+      AppendHtmlText(s, outline.Credits[i].View());
       s += '\n';
     }
     s += "</pre>\n";
   }
   // MenuPlaces holds the items of each menu in order, menu after menu.
   std::size_t k = 0;
-  for (std::size_t m = 0; m < MenuCount && m < MenuTable.size(); ++m) {
-    const MenuRecord& menu = MenuTable[m];
+  for (std::size_t m = 0; m < outline.Menus.size(); ++m) {
+    const MenuRecord& menu = outline.Menus[m];
     s += "<section>\n<h2>";
     AppendHtmlText(s, menu.Title.View());
     s += "</h2>\n";
@@ -126,7 +124,7 @@ void WriteIndexPage(const std::string& noteHtml) {
     s.clear();
   }
   s += "<section>\n<h2>Files</h2>\n";
-  const bool unfiled = !UnfiledTexts.empty();
+  const bool unfiled = !UnfiledTexts().empty();
   if (PagesPlanned > 0 || unfiled) s += "<ul class=\"menu\">\n";
   // Each file's link says where it leads: the file, and its title beside it.
   for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "ngdb/layout.h"

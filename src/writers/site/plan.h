@@ -1,11 +1,10 @@
-// The site plan: before any page is written, the walk of the source files with a consumer
-// that only records. It titles the source files that short entries lead to,
-// notes every short entry with the page and section it leads to and the long texts each page
-// will hold, and finds where the source pass would stop on a damaged database, so that no page
-// links to one that won't exist. From what it noted it settles the rest of the site's
-// structure: the long texts that no source file holds (they get a page of their own), where
-// every menu item and every link to a long text leads, and which menu items and entries lead
-// to each page. The pages take all of that from here.
+// The site plan: before any page is written, the site's structure settled from the guide's
+// outline. A page for every file of the outline (the files before the one where the source
+// pass would stop on a damaged database, so that no page links to one that won't exist), each
+// short entry with the page and section it leads to, the long texts each page holds, the page
+// of the long texts that no source file holds, where every menu item and every link to a long
+// text leads, and which menu items and entries lead to each page. The pages take all of that
+// from here.
 #pragma once
 
 #include <cstdint>
@@ -13,45 +12,47 @@
 #include <string_view>
 #include <vector>
 
-#include "index/file_list.h"
+#include "index/guide_index.h"
+#include "index/outline.h"
 #include "io/stop.h"
 #include "ngdb/layout.h"
 
 namespace kivra {
 
+// The outline the plan was made of, which the site's writers read: the plan's own.
+const GuideOutline& PlannedOutline();
+
 // A short entry of a page that will be written, as the pages and the index of all entries
-// show it.
+// show it: SiteEntries[k] is the outline's entry k.
 struct SiteEntry {
-  std::uint32_t TextAt = 0;   // its text, in code page 437: EntryTexts from TextAt
+  std::uint32_t TextAt = 0;   // its text, in code page 437: the outline's EntryTexts from TextAt
   std::uint16_t TextLength = 0;
   bool HasTarget = false;     // its target is not -1
   std::uint32_t Page = 0;     // the page it leads to, or NoFile
   std::int32_t Section = -1;  // the section of that page it leads to, or NoOffset
 };
 
-// The short entries of the pages that will be written, in guide order, and their texts one
-// after another.
+// The short entries of the pages that will be written, in guide order.
 extern std::vector<SiteEntry> SiteEntries;
-extern std::string EntryTexts;
 inline std::string_view EntryText(const SiteEntry& e) {
-  return std::string_view(EntryTexts).substr(e.TextAt, e.TextLength);
+  return std::string_view(PlannedOutline().EntryTexts).substr(e.TextAt, e.TextLength);
 }
 // The entries of a page: SiteEntries from PageEntriesBegin(page) up to PageEntriesEnd(page).
 std::size_t PageEntriesBegin(std::uint32_t page);
 std::size_t PageEntriesEnd(std::uint32_t page);
 // The file pages that will be written: 1 to PagesPlanned.
 extern std::uint32_t PagesPlanned;
-// The walk met what stops the source pass: the run stops with PlanStop once the pages
-// before it and the index pages are written.
+// The outline's walk met what stops the source pass: the run stops with PlanStop once the
+// pages before it and the index pages are written.
 extern bool PlanStopped;
 extern RunStop PlanStop;
 
 // The page of the long texts that no source file holds, by a number that no file has.
 constexpr std::uint32_t UnfiledPage = NoFile - 1;
-// Those texts, offsets ascending: every long structure that the index pass met whole inside
-// the database and that opens no file, which no planned page holds (of the files after a stop
-// of the plan, none). The page is written when there is one.
-extern std::vector<std::int32_t> UnfiledTexts;
+// Those texts, offsets ascending: the outline's Unfiled, every long structure that the index
+// pass met whole inside the database and that opens no file, which no planned page holds (of
+// the files after a stop of the plan, none). The page is written when there is one.
+const std::vector<std::int32_t>& UnfiledTexts();
 
 // Where a link leads: a page (NoFile: nowhere) and a section on it (NoOffset: the page itself).
 struct SitePlace {
@@ -59,16 +60,17 @@ struct SitePlace {
   std::int32_t Section = NoOffset;
 };
 
-// A menu item of the MenuTable, with the place it leads to.
+// A menu item of the outline, with the place it leads to.
 struct MenuPlace {
-  std::uint32_t Menu = 0;  // MenuTable[Menu].Items[Item]
+  std::uint32_t Menu = 0;  // the outline's Menus[Menu].Items[Item]
   std::uint32_t Item = 0;
   SitePlace To;
 };
 // Every menu item that the index page lists, in menu order.
 extern std::vector<MenuPlace> MenuPlaces;
 
-void PlanSite();
+// The plan of the outline, which becomes the plan's.
+void PlanSite(GuideOutline outline);
 // Ends the run with the stop the walk met, as the source pass would have met it.
 [[noreturn]] void StopAsPlanned();
 
@@ -81,10 +83,11 @@ bool PageHoldsSection(std::uint32_t page, std::int32_t offset);
 // section when the page holds it, else NoOffset (the page itself).
 std::int32_t SectionOnPage(std::uint32_t page, std::int32_t target);
 // Where a link to the structure at target goes, file being the source file whose range holds
-// it (or NoFile): that file's page when it holds the target's section; else the page of the
-// file the target opens; else the first page that holds the section, or the page of the texts
-// no file holds; else the file's page itself; else nowhere.
-SitePlace PlaceOfText(std::int32_t target, std::uint32_t file);
+// it (or NoFile) and opens the one that it opens (or NoFile): that file's page when it holds
+// the target's section; else the page of the file the target opens; else the first page that
+// holds the section, or the page of the texts no file holds; else the file's page itself; else
+// nowhere.
+SitePlace PlaceOfText(std::int32_t target, std::uint32_t file, std::uint32_t opens);
 // The page before and the one after a page in the site's order: the file pages, then the page
 // of the texts no file holds; NoFile at either end.
 std::uint32_t PreviousPage(std::uint32_t page);

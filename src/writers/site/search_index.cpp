@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "index/file_list.h"
+#include "index/guide_index.h"
 #include "io/cp437.h"
 #include "io/stop.h"
 #include "io/text_out.h"
@@ -487,7 +487,7 @@ std::uint32_t EntryCount() { return static_cast<std::uint32_t>(MenuPlaces.size()
 void AddEntryPlaces() {
   std::uint32_t place = 0;
   for (const MenuPlace& m : MenuPlaces) {
-    const std::string_view text = MenuTable[m.Menu].Items[m.Item].Text.View();
+    const std::string_view text = PlannedOutline().Menus[m.Menu].Items[m.Item].Text.View();
     if (m.To.Page == NoFile) {
       AddEntryPlace(place++, text, NoFile, MenuItemId(m.Menu, m.Item), NoOffset);
     } else {
@@ -1069,7 +1069,7 @@ void WriteWordsAndMap() {
   // The map: every page; the first word of each file of words, and the rank that names it;
   // the first place of each file of places, which names it.
   std::string map = "{\"pages\":[\n";
-  const std::uint32_t last = UnfiledTexts.empty() ? PagesPlanned : PagesPlanned + 1;
+  const std::uint32_t last = UnfiledTexts().empty() ? PagesPlanned : PagesPlanned + 1;
   for (std::uint32_t k = 0; k <= last; ++k) {
     const std::uint32_t page = k == 0 ? NoFile : k <= PagesPlanned ? k : UnfiledPage;
     std::string href;

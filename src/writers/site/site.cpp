@@ -16,7 +16,7 @@
 
 namespace kivra {
 
-bool WriteSite() {
+bool WriteSite(Guide& guide, GuideIndex& index) {
   MakePageHrefs();
   BeginSiteManifest();
   WriteStyleSheet();
@@ -29,7 +29,7 @@ bool WriteSite() {
   // start page and what goes with it.
   HoldInterrupt(true);
   try {
-    WriteFilePages();
+    WriteFilePages(guide, index);
     // The search's threads write its words and map while the index pages are written.
     EndSearchTexts();
     try {

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "index/file_list.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "io/text_out.h"
@@ -61,7 +60,7 @@ std::string CommandWord(std::string_view name) {
 
 }  // namespace
 
-void WriteGnuMakefile() {
+void WriteGnuMakefile(std::uint32_t fileCount) {
   TextOut& out = MakefileOut;
   OutCreate(out, "Makefile", 16384);
   const std::string database = BaseName + ".NG";
@@ -72,10 +71,10 @@ void WriteGnuMakefile() {
   OutLine(out, "KIVRA ?= kivra");
   OutLine(out);
   OutWrite(out, "SOURCES =");
-  for (std::uint32_t i = 1; i <= FileCount; ++i) {
+  for (std::uint32_t i = 1; i <= fileCount; ++i) {
     OutWrite(out, " ");
     OutWrite(out, MakeWord(BaseName + Num3(i) + ".ASC"));
-    if (i % 4 == 0 && i < FileCount) {
+    if (i % 4 == 0 && i < fileCount) {
       OutLine(out, " \\");
       OutWrite(out, "         ");
     }

@@ -2,8 +2,11 @@
 // BaseName + ".NG" beside the sources with kivra --build.
 #pragma once
 
+#include <cstdint>
+
 namespace kivra {
 
-void WriteGnuMakefile();
+// fileCount: the source files, numbered from 1.
+void WriteGnuMakefile(std::uint32_t fileCount);
 
 }  // namespace kivra

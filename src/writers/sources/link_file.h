@@ -1,8 +1,15 @@
 // The link control file, BaseName + ".LCF": title, credit lines and menus for the linker.
 #pragma once
 
+#include <vector>
+
+#include "index/outline.h"
+#include "ngdb/guide.h"
+
 namespace kivra {
 
-void WriteLinkFile();
+// Each menu item (of items, as ResolveMenuItems gives them) names the object file of the source
+// file its target opens.
+void WriteLinkFile(const Guide& guide, const std::vector<OutlineItem>& items);
 
 }  // namespace kivra

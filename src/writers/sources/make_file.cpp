@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "index/file_list.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "io/text_out.h"
@@ -18,7 +17,7 @@ constexpr std::uint16_t ListIndent = 9;
 constexpr std::uint16_t BreakAfter = 64;
 }  // namespace
 
-void WriteMakeFile() {
+void WriteMakeFile(std::uint32_t fileCount) {
   TextOut& out = MakeOut;
   OutCreate(out, BaseName + ".MAK", 16384);
   OutLine(out, "# Type:  MAKE -f" + BaseName + ".MAK");
@@ -28,7 +27,7 @@ void WriteMakeFile() {
   OutLine(out);
   OutWrite(out, "OBJECTS= ");
   std::uint16_t column = ListIndent;
-  for (std::uint32_t i = 1; i <= FileCount; ++i) {
+  for (std::uint32_t i = 1; i <= fileCount; ++i) {
     OutWrite(out, PadRight(BaseName + Num3(i) + ".NGO", ObjectWidth));
     column = static_cast<std::uint16_t>(column + ObjectWidth);
     if (column > BreakAfter) {

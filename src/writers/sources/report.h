@@ -1,16 +1,15 @@
-// The report pass: menu items resolved to source files, then the summary block, the file
-// table and the title lines of the report.
+// The report pass: the summary block, the file table and the title lines of the report, the
+// titles as the walk of the source files and the menus' resolution made them.
 #pragma once
 
+#include "index/guide_index.h"
 #include "io/text_out.h"
+#include "ngdb/guide.h"
 
 namespace kivra {
 
-// Gives every menu item the number of the source file its target opens (NoFile when none)
-// and titles that file "menu-title-8: item"; the last item wins.
-void ResolveMenuItems();
-void WriteFileTable(TextOut& out);
+void WriteFileTable(TextOut& out, const GuideIndex& index);
 // Writes the summary block, the file table and the title lines, and closes the report.
-void WriteReport();
+void WriteReport(const Guide& guide, const GuideIndex& index);
 
 }  // namespace kivra

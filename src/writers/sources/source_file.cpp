@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "index/file_list.h"
 #include "io/console.h"
 #include "io/format.h"
 #include "io/outputs.h"
-#include "writers/source_walk.h"
+#include "writers/text_lines.h"
 
 namespace kivra {
 
@@ -31,6 +30,7 @@ void WriteObjectName(TextOut& out, std::uint32_t fileNumber) {
 // takes the entry's text as its title.
 struct SourceWriter {
   static constexpr bool ReadsTexts = true;
+  static constexpr bool MakesTitles = true;
   TextOut& Out;
   std::uint32_t FileNumber = 0;
   bool Short = false;
@@ -47,20 +47,19 @@ struct SourceWriter {
     if (e.Leads == EntryLeads::ThisFile) {
       ConsoleText(e.Index == 0 ? "sl" : "l");
     } else if (e.Leads == EntryLeads::OtherFile) {
-      TitleFile(e.File, TitleFrom::Entry, e.Text);
       ConsoleText("f");
       OutWrite(Out, "!File:");
       WriteObjectName(Out, e.File);
       OutLine(Out);
     }
   }
-  void LongText(std::int32_t, const WalkEntry* entry) {
+  void LongText(std::int32_t, const StrucRead& s, const WalkEntry* entry) {
     if (entry == nullptr) ConsoleLine("l");
     if (Out.Utf8) {
-      WriteTextLines(Out, DecodeLinesUtf8, Utf8LineRoom);
+      WriteTextLines(Out, s, DecodeLinesUtf8, Utf8LineRoom);
     } else {
       LinesDecoder decode = DecodeLines;
-      WriteTextLines(Out, decode, BytesCrLf::LineRoom);
+      WriteTextLines(Out, s, decode, BytesCrLf::LineRoom);
     }
   }
   void SeeAlso(const WalkSeeAlso& s) {
@@ -93,28 +92,32 @@ void ResetSourceWriter() {
   SourceOut.Used = 0;
 }
 
-void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
+void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   SourceWriter writer{out};
-  WalkSourceFile(writer, offset, fileNumber, withSeeAlso);
+  WalkSourceFile(walk, writer, offset, fileNumber, withSeeAlso);
 }
 
-void WriteAllSources(bool reportOnly) {
-  for (std::size_t k = 0; k < FileList.size(); ++k) {
-    const std::uint32_t number = FileList[k].FileNumber;
-    const std::int32_t offset = FileList[k].Offset;
+void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly) {
+  SourceWalk walk{guide, guide.Cursor, index};
+  for (std::size_t k = 0; k < index.Files().size(); ++k) {
+    const std::uint32_t number = index.Files()[k].FileNumber;
+    const std::int32_t offset = index.Files()[k].Offset;
     if (reportOnly) {
       OutOpenNull(SourceOut, "NUL", SourceBuffer);
     } else {
       OutCreate(SourceOut, SourceName(number), SourceBuffer);
     }
-    WriteSourceFile(SourceOut, offset, number, true);
+    WriteSourceFile(walk, SourceOut, offset, number, true);
     OutClose(SourceOut);
   }
 }
 
-void WritePartialSource(std::int32_t offset) {
+void WritePartialSource(Guide& guide, std::int32_t offset) {
+  // No index pass: no entry leads to a source file of its own, and every text is read.
+  GuideIndex none;
+  SourceWalk walk{guide, guide.Cursor, none};
   OutCreate(SourceOut, SourceName(PartialFileNumber), SourceBuffer);
-  WriteSourceFile(SourceOut, offset, PartialFileNumber, false);
+  WriteSourceFile(walk, SourceOut, offset, PartialFileNumber, false);
   OutClose(SourceOut);
 }
 

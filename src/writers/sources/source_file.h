@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "index/guide_index.h"
+#include "index/source_walk.h"
 #include "io/text_out.h"
+#include "ngdb/guide.h"
 
 namespace kivra {
 
@@ -13,13 +16,14 @@ constexpr std::uint32_t PartialFileNumber = 112;
 extern TextOut SourceOut;
 
 // Writes the source file of the structure at offset, numbered fileNumber, into out: its
-// lines, and (withSeeAlso) the see-also line of each long text.
-void WriteSourceFile(TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso);
-// The source pass: one source file per FileNode; under report only each goes to the null
-// device, so that titles, console lines and report lines are still made.
-void WriteAllSources(bool reportOnly);
-// Partial mode: BaseName + "112.ASC" for the structure at offset, with an empty FileList.
-void WritePartialSource(std::int32_t offset);
+// lines, and (withSeeAlso) the see-also line of each long text. The walk titles the files
+// its entries lead to.
+void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso);
+// The source pass through the guide's cursor: one source file per FileNode; under report only
+// each goes to the null device, so that titles, console lines and report lines are still made.
+void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly);
+// Partial mode: BaseName + "112.ASC" for the structure at offset, with an empty index.
+void WritePartialSource(Guide& guide, std::int32_t offset);
 
 void ResetSourceWriter();
 

@@ -64,16 +64,24 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
-// The directory that holds the docsets or a shelf's guides, open while the run writes into it,
-// and a shelf's list of what it wrote there.
-int OutputDir = -1;
-WrittenList ShelfList;
 
-void CloseOutputDir() {
-  ShelfList.Close();
-  if (OutputDir >= 0) (void)::close(OutputDir);
-  OutputDir = -1;
-}
+// The directory that holds a run's docsets or a shelf's guides, open while the run writes into
+// it, and a shelf's list of what it wrote there: the run's own, closed at its end (after the
+// end of a stopped run has put the files still open there in place).
+struct OutputDir {
+  int Fd = -1;
+  WrittenList ShelfList;
+
+  OutputDir() = default;
+  OutputDir(const OutputDir&) = delete;
+  OutputDir& operator=(const OutputDir&) = delete;
+  ~OutputDir() { Close(); }
+  void Close() {
+    ShelfList.Close();
+    if (Fd >= 0) (void)::close(Fd);
+    Fd = -1;
+  }
+};
 }  // namespace
 
 void ResetRun() {
@@ -81,10 +89,7 @@ void ResetRun() {
   ReleaseOutputDirs();
   OutResetPlace();
   OutUnprotect();
-  ResetOptions();
   ResetOutputs();
-  ResetConsole();
-  ResetStdOut();
   ResetSourceWriter();
   ResetSourcesDir();
   ResetSiteDir();
@@ -190,9 +195,6 @@ ExitCode Disassemble(RunGuide& run) {
   return CodeDone;
 }
 
-// The site's index pages were written: the site is whole up to where the plan stopped.
-bool SiteWritten = false;
-
 // The passes of a full run up to the summary block, for a site. Their warnings go with the
 // report, which an export does not write.
 void ReadGuideForSite(RunGuide& run) {
@@ -202,16 +204,17 @@ void ReadGuideForSite(RunGuide& run) {
 
 // The site of the guide that the passes read, into the site directory: the outline (which
 // titles the files) and the plan made of it, the pages and the index pages. A stop that the
-// outline met is the caller's to raise, once it has written what goes with the site.
-void WriteReadGuideSite(RunGuide& run) {
+// outline met is the caller's to raise, once it has written what goes with the site. True when
+// the site's index pages were written: the site is whole up to where the plan stopped.
+bool WriteReadGuideSite(RunGuide& run) {
   PlanSite(OutlineGuide(run.Opened, run.Index));
-  SiteWritten = WriteSite(run.Opened, run.Index);
+  return WriteSite(run.Opened, run.Index);
 }
 
 // The site of the guide, into the site directory: its passes, then its site.
-void WriteGuideSite(RunGuide& run) {
+bool WriteGuideSite(RunGuide& run) {
   ReadGuideForSite(run);
-  WriteReadGuideSite(run);
+  return WriteReadGuideSite(run);
 }
 
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
@@ -264,13 +267,14 @@ ExitCode WriteUtf8Sources(RunGuide& run) {
 // pages, its Info.plist, meta.json and search index, which lead only to pages that were written
 // whole. Nothing is made of a database whose passes stop. An interrupted docset has no search
 // index.
-void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
+// True when its site was written whole.
+bool WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
   ReadGuideForSite(run);
   OpenDocset(dir, shown,
              given ? *given
                    : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View())}}).front());
-  WriteReadGuideSite(run);
-  if (SiteWritten) {
+  const bool written = WriteReadGuideSite(run);
+  if (written) {
     WriteInfoPlist();
     WriteDocsetMeta();
     // The index may take long: an interrupt, also one that the pages took, ends the run
@@ -280,13 +284,14 @@ void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::op
     WriteSearchIndex();
   }
   FinishGuideSite(run);
+  return written;
 }
 
 // The docset of one database.
-ExitCode Docset(RunGuide& run) {
+ExitCode Docset(RunGuide& run, OutputDir& out) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  OutputDir = OpenOutputDir(Options.OutDir);
-  WriteDocset(run, OutputDir, Options.OutDir, std::nullopt);
+  out.Fd = OpenOutputDir(Options.OutDir);
+  (void)WriteDocset(run, out.Fd, Options.OutDir, std::nullopt);
   return CodeDone;
 }
 
@@ -352,27 +357,27 @@ ExitCode View(RunGuide& run) {
 
 // The browser reader's files, as installed with the program, into the output directory. It
 // reads no database.
-ExitCode WriteWebFiles() {
+ExitCode WriteWebFiles(OutputDir& out) {
   InstallInterrupt(false);
   OpenConsoleOut(false);
-  OutputDir = OpenOutputDir(Options.OutDir);
-  WriteWebReader(WebReaderFolder(), OutputDir, Options.OutDir);
+  out.Fd = OpenOutputDir(Options.OutDir);
+  WriteWebReader(WebReaderFolder(), out.Fd, Options.OutDir);
   return CodeDone;
 }
 
 // The run order of one database. Returns the code the run ends with (and for a build's link
 // control file that can't be had, why); a stop on the way is thrown.
-ExitCode Run(RunGuide& run, std::string& buildRefusal) {
+ExitCode Run(RunGuide& run, OutputDir& out, std::string& buildRefusal) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export(run);
-    case RunMode::Docset: return Docset(run);
+    case RunMode::Docset: return Docset(run, out);
     case RunMode::Sources: return WriteUtf8Sources(run);
     case RunMode::Build: return Build(buildRefusal);
     case RunMode::View: return View(run);
-    case RunMode::Web: return WriteWebFiles();
+    case RunMode::Web: return WriteWebFiles(out);
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
@@ -380,7 +385,7 @@ ExitCode Run(RunGuide& run, std::string& buildRefusal) {
 }
 
 // What every run does once it is finished, however it ended.
-void CleanUpRun() {
+void CleanUpRun(OutputDir& out) {
   RestoreInterrupt();
   RestoreFileSizeSignal();
   DiscardOpenOuts();
@@ -388,14 +393,14 @@ void CleanUpRun() {
   ResetSourcesDir();
   CloseSiteDir();
   ResetDocset();
-  CloseOutputDir();
+  out.Close();
   ReleaseOutputDirs();
 }
 
 // Runs finish (which returns the exit status, the run of run finished) and finishes a stop on
 // the way.
 template <typename Finish>
-int Finished(RunGuide& run, Finish&& finish) {
+int Finished(RunGuide& run, OutputDir& out, Finish&& finish) {
   int status = 0;
   try {
     status = finish();
@@ -417,34 +422,37 @@ int Finished(RunGuide& run, Finish&& finish) {
     // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
-  CleanUpRun();
+  CleanUpRun(out);
   return status;
 }
 
 // One database of several, in its own process (the run state fresh): the run of it alone, quiet,
-// into its folder of the shelf directory or as its docset there, named as the run named it;
-// the shelf's record of it.
-int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
-                    const DocsetName& docset, const std::vector<struct stat>& databases, std::string& record) {
+// into its folder of the shelf directory (open as shelfDir) or as its docset there, named as the
+// run named it; the shelf's record of it.
+int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, const std::string& operand,
+                    const std::string& folder, const DocsetName& docset, const std::vector<struct stat>& databases,
+                    std::string& record) {
   Options.Mode = mode;
   Options.Quiet = true;
   Options.OutDir = outName;
   Options.Databases = {operand};
   TakeDatabaseName(operand);
-  SiteWritten = false;
+  bool siteWritten = false;
   RunGuide run;
-  const int status = Finished(run, [&] {
+  // The shelf's directory is the parent's: this run writes into it and leaves it open.
+  OutputDir own;
+  const int status = Finished(run, own, [&] {
     ExitCode code = CodeDone;
     if (!OpenRun(run, false, true)) {
       code = CodeInputError;
     } else {
       for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
-        WriteDocset(run, OutputDir, outName, docset);
+        siteWritten = WriteDocset(run, shelfDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
-        UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
-        WriteGuideSite(run);
+        UseSiteDir(OutCreateDirAt(shelfDir, folder, shown), shown);
+        siteWritten = WriteGuideSite(run);
         FinishGuideSite(run);
       }
     }
@@ -453,8 +461,8 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   if (mode == RunMode::Html) {
     ShelfGuide guide;
     DescribeGuide(guide, run.Opened);
-    guide.HasSite = SiteWritten;
-    guide.HasSearch = SiteWritten && SearchIndexWhole();
+    guide.HasSite = siteWritten;
+    guide.HasSearch = siteWritten && SearchIndexWhole();
     record = ShelfRecord(guide);
   }
   return status;
@@ -496,7 +504,7 @@ std::string WorkingDir() {
 
 // The folders of a shelf's guides: each database whose path the shelf's list gives a folder
 // keeps it; a name that something the shelf did not write has taken is passed over.
-std::vector<std::string> ShelfFolders(const WrittenList& list, const std::vector<std::string>& operands,
+std::vector<std::string> ShelfFolders(int dir, const WrittenList& list, const std::vector<std::string>& operands,
                                       const std::vector<std::string>& keys) {
   std::map<std::string, std::string> earlier;
   for (const auto& [name, entry] : list.Earlier()) {
@@ -504,16 +512,16 @@ std::vector<std::string> ShelfFolders(const WrittenList& list, const std::vector
   }
   const auto taken = [&](const std::string& name) {
     struct stat st {};
-    if (::fstatat(OutputDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
     return !list.IsEarlierFolder(name, st);
   };
   return ShelfFolderNames(operands, keys, earlier, ShelfFileNames(), taken);
 }
 
 // The folder of a guide whose process has ended, as the shelf's list records it.
-void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::string& key) {
+void NoteShelfFolder(int dir, WrittenList& list, const std::string& folder, const std::string& key) {
   struct stat st {};
-  if (::fstatat(OutputDir, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstatat(dir, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
     list.NoteFolder(folder, key, st);
   }
 }
@@ -528,7 +536,7 @@ void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::st
 // next page, each with its index pages; the shelf is still written once a guide has run,
 // naming those that did not, and the run then ends with it, the earlier shelf's folders and
 // files left as its list names them.
-int RunSeveral() {
+int RunSeveral(OutputDir& out) {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   const RunMode mode = Options.Mode;
@@ -542,17 +550,17 @@ int RunSeveral() {
       OutProtect(st);
     }
   }
-  OutputDir = OpenOutputDir(outName);
+  out.Fd = OpenOutputDir(outName);
   std::vector<std::string> keys;
   // A shelf's guides go into folders named after their files; docsets by their titles too.
   std::vector<std::string> folders(operands.size());
   std::vector<DocsetName> docsets(operands.size());
   if (mode == RunMode::Html) {
-    ShelfList.Read(OutputDir, outName, SiteListRules);
+    out.ShelfList.Read(out.Fd, outName, SiteListRules);
     const std::string cwd = WorkingDir();
     for (const std::string& operand : operands) keys.push_back(DatabaseKey(operand, cwd));
-    folders = ShelfFolders(ShelfList, operands, keys);
-    ShelfList.Begin();
+    folders = ShelfFolders(out.Fd, out.ShelfList, operands, keys);
+    out.ShelfList.Begin();
   } else {
     docsets = SeveralDocsetNames(operands);
   }
@@ -563,13 +571,13 @@ int RunSeveral() {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], databases, record);
+        return RunOneOfSeveral(mode, out.Fd, outName, operands[k], folders[k], docsets[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
         ended[k] = true;
         if (mode == RunMode::Html) {
-          NoteShelfFolder(ShelfList, folders[k], keys[k]);
+          NoteShelfFolder(out.Fd, out.ShelfList, folders[k], keys[k]);
           guides[k] = ShelfGuideOf(operands[k], folders[k], end);
         }
         // Once the run itself is stopping, nothing more is written on standard output.
@@ -588,9 +596,9 @@ int RunSeveral() {
       never.Interrupted = true;
       guides[k] = ShelfGuideOf(operands[k], folders[k], never);
     }
-    WriteShelf(OutputDir, outName, guides, ShelfList);
+    WriteShelf(out.Fd, outName, guides, out.ShelfList);
     // A shelf that was stopped keeps the earlier folders of the guides that did not run.
-    if (signal == 0) ShelfList.Finish();
+    if (signal == 0) out.ShelfList.Finish();
   }
   if (signal != 0) {
     HoldInterrupt(false);
@@ -618,13 +626,15 @@ void EndLikeSignal(int status) {
 
 int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead) {
   ResetRun();
+  ConsoleRunBegins();
   IgnoreFileSizeSignal();
   RunGuide run;
-  const int status = Finished(run, [&] {
+  OutputDir out;
+  const int status = Finished(run, out, [&] {
     ParseCommandLine(params);
-    if (SeveralDatabases()) return FinishSeveral(RunSeveral());
+    if (SeveralDatabases()) return FinishSeveral(RunSeveral(out));
     std::string buildRefusal;
-    const ExitCode code = Run(run, buildRefusal);
+    const ExitCode code = Run(run, out, buildRefusal);
     return FinishRun(run, code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal(run.Opened.File));
   });
   if (bytesRead != nullptr) *bytesRead = DatabaseBytesRead(run.Opened.File);

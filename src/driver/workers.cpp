@@ -92,6 +92,7 @@ void WriteAllQuietly(int fd, const std::string& text) {
   std::string record;
   try {
     ResetRun();
+    ConsoleRunBegins();
     InstallInterrupt(false);
 #if defined(__linux__)
     // A parent that is killed (SIGKILL) leaves no worker writing on: each ends as SIGTERM ends

@@ -475,6 +475,10 @@ void OutClose(TextOut& out) {
   if (out.OwnsFd && ::close(fd) != 0) IoFail(errno, "close", out.Name);
 }
 
+TextOut::~TextOut() {
+  if (IsOpen || !File.Temp.empty()) OutDiscard(*this);
+}
+
 void OutDiscard(TextOut& out) {
   if (out.IsOpen) Unregister(out);
   const bool owns = out.IsOpen && out.OwnsFd && out.Fd >= 0;

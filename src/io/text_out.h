@@ -28,6 +28,13 @@ struct OutFile {
 };
 
 struct TextOut {
+  TextOut() = default;
+  // A stream that goes while it is open (a writer's local that a stop unwound) leaves the
+  // table of open streams and gives up its file: the name keeps what it held.
+  ~TextOut();
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
   int Fd = -1;
   bool IsOpen = false;
   bool OwnsFd = true;    // false for an inherited descriptor such as standard error

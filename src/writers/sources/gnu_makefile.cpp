@@ -12,8 +12,6 @@ namespace kivra {
 
 namespace {
 
-TextOut MakefileOut;
-
 // A file name as a word of a make rule: "$", "#" and "%" mean something to make, and a "~"
 // that begins a word names a home directory.
 std::string MakeWord(std::string_view name) {
@@ -61,7 +59,7 @@ std::string CommandWord(std::string_view name) {
 }  // namespace
 
 void WriteGnuMakefile(std::uint32_t fileCount) {
-  TextOut& out = MakefileOut;
+  TextOut out;
   OutCreate(out, "Makefile", 16384);
   const std::string database = BaseName + ".NG";
   const std::string link = BaseName + ".LCF";

@@ -8,11 +8,10 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t LinkBuffer = 16384;
-TextOut LinkOut;
 }  // namespace
 
 void WriteLinkFile(const Guide& guide, const std::vector<OutlineItem>& items) {
-  TextOut& out = LinkOut;
+  TextOut out;
   OutCreate(out, BaseName + ".LCF", LinkBuffer);
   OutLine(out);
   OutWrite(out, PadRight("!Name:", 12));

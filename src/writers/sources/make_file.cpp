@@ -9,7 +9,6 @@
 namespace kivra {
 
 namespace {
-TextOut MakeOut;
 // The object list: each name in a field of 14, lines that go on begin 9 blanks in, and a line
 // breaks once it is wider than 64.
 constexpr std::uint16_t ObjectWidth = 14;
@@ -18,7 +17,7 @@ constexpr std::uint16_t BreakAfter = 64;
 }  // namespace
 
 void WriteMakeFile(std::uint32_t fileCount) {
-  TextOut& out = MakeOut;
+  TextOut out;
   OutCreate(out, BaseName + ".MAK", 16384);
   OutLine(out, "# Type:  MAKE -f" + BaseName + ".MAK");
   OutLine(out);

@@ -101,27 +101,12 @@ struct Json {
   }
 };
 
-// The answer of the last call, which the caller copies before its next one.
-std::string Answer;
-
-// The guide the module has open, and its index: the module's own, one at a time, made when a
-// guide is opened.
-struct OpenedGuide {
-  Guide Opened;
-  GuideIndex Index;
-};
-std::unique_ptr<OpenedGuide> Open;
-OpenedGuide& Current() {
-  if (!Open) Open = std::make_unique<OpenedGuide>();
-  return *Open;
-}
-
 // The walk of the open guide, through its cursor.
-SourceWalk GuideWalk() { return SourceWalk{Current().Opened, Current().Opened.Cursor, Current().Index}; }
+SourceWalk GuideWalk(WebGuide::Opened& open) { return SourceWalk{open.Guide, open.Guide.Cursor, open.Index}; }
 
-const char* Answered(Json& j) {
-  Answer.swap(j.Text);
-  return Answer.c_str();
+const char* Answered(std::string& answer, Json& j) {
+  answer.swap(j.Text);
+  return answer.c_str();
 }
 
 // A stop: its code (the exit status a full run gives) and the line a full run ends with.
@@ -134,25 +119,25 @@ void StopOf(Json& j, const RunStop& stop) {
   j.Close('}');
 }
 
-const char* AnsweredStop(const RunStop& stop) {
+const char* AnsweredStop(std::string& answer, const RunStop& stop) {
   Json j;
   j.Open('{');
   j.Key("error");
   StopOf(j, stop);
   j.Close('}');
-  return Answered(j);
+  return Answered(answer, j);
 }
 
 // Runs answer, which gives the JSON of a call; a stop on the way gives its answer instead, and
 // running out of memory gives the runtime error a run ends with then.
 template <typename Answer>
-const char* Answering(Answer&& answer) {
+const char* Answering(std::string& into, Answer&& answer) {
   try {
     return answer();
   } catch (const RunStop& stop) {
-    return AnsweredStop(stop);
+    return AnsweredStop(into, stop);
   } catch (const std::bad_alloc&) {
-    return AnsweredStop(IoFailure(ENOMEM, "allocate", "memory"));
+    return AnsweredStop(into, IoFailure(ENOMEM, "allocate", "memory"));
   }
 }
 
@@ -214,7 +199,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
 
 // A see-also item: its text, its target, the source file whose range holds the target and
 // where its link leads.
-void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
+void SeeAlsoItem(Json& j, const GuideIndex& index, const WalkSeeAlso& s) {
   j.Open('{');
   j.Key("text");
   j.Cp437(s.Text);
@@ -223,7 +208,7 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
+  const SitePlace to = PlaceOfText(s.Target, s.File, index.FileAtOffset(s.Target));
   Place(j, to.Page, to.Section);
   j.Close('}');
 }
@@ -231,7 +216,8 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
 // The see-also items of a long text, as the walk tells them.
 struct SeeAlsoNotes {
   Json& J;
-  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, s); }
+  const GuideIndex& Index;
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, Index, s); }
 };
 
 // The walk's consumer that notes a page as the export's page writer writes it: its entries
@@ -240,6 +226,8 @@ struct SeeAlsoNotes {
 struct PageNotes {
   static constexpr bool ReadsTexts = true;
   static constexpr bool MakesTitles = false;
+  explicit PageNotes(const GuideIndex& index) : Index(index) {}
+  const GuideIndex& Index;
   std::uint32_t Page = 0;
   std::size_t EntriesBegin = 0;
   bool Short = false;
@@ -254,7 +242,7 @@ struct PageNotes {
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
     EntriesBegin = PageEntriesBegin(page);
-    const FileNode* node = Current().Index.NodeByNumber(page);
+    const FileNode* node = Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
     Texts.Open('[');
@@ -319,7 +307,7 @@ struct PageNotes {
     j.Key("seeAlso");
     j.Open('[');
   }
-  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, s); }
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, Index, s); }
   void LongEnds() {
     Texts.Close(']');
     Texts.Close('}');
@@ -388,11 +376,11 @@ void Neighbour(Json& j, std::uint32_t page) {
 
 // The title of a file's page, as the export's index page lists it: the file's own, else the
 // first line of the first text the walk reads in the file.
-FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
+FixedText<FileTitleCapacity> PageTitleOf(WebGuide::Opened& open, const FileNode& node) {
   FixedText<FileTitleCapacity> title;
   if (!node.Title.Empty()) return node.Title;
   try {
-    SourceWalk walk = GuideWalk();
+    SourceWalk walk = GuideWalk(open);
     const StrucRead& file = ReadWalkStruc(walk, node.Offset);
     if (file.Id > MenuId) StopUnknownId(file.Id);
     const StrucRead* first = file.Id == LongId ? &file : ReadFirstEntryText(walk, TakeShort(walk.Cursor));
@@ -405,7 +393,7 @@ FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
 }
 
 // The outline of the open guide.
-void Outline(Json& j, const std::string& name) {
+void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
   j.Open('{');
   j.Key("name");
   j.Utf8(name);
@@ -451,7 +439,7 @@ void Outline(Json& j, const std::string& name) {
   j.Close(']');
   j.Key("files");
   j.Open('[');
-  for (const FileNode& node : Current().Index.Files()) {
+  for (const FileNode& node : open.Index.Files()) {
     j.Open('{');
     j.Key("number");
     j.Num(node.FileNumber);
@@ -462,7 +450,7 @@ void Outline(Json& j, const std::string& name) {
     j.Key("title");
     j.Cp437(node.Title.View());
     j.Key("pageTitle");
-    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
+    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(open, node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
@@ -489,16 +477,12 @@ void Outline(Json& j, const std::string& name) {
 
 }  // namespace
 
-}  // namespace kivra
-
-using namespace kivra;
-
-const char* WebOpenGuide(const char* name) {
-  return Answering([name] {
+const char* WebGuide::Open(const char* name) {
+  return Answering(answer_, [this, name] {
     const std::string shown = name;
     TakeDatabaseName(shown);
-    Open = std::make_unique<OpenedGuide>();
-    Guide& guide = Current().Opened;
+    open_ = std::make_unique<Opened>();
+    Guide& guide = open_->Guide;
     if (!DatabaseOpen(guide.File, shown)) Stop(CodeInputError);
     DeriveBaseName();
     // The progress and the warnings of the passes go nowhere, as in an export.
@@ -506,17 +490,18 @@ const char* WebOpenGuide(const char* name) {
     OutOpenNull(Report, "NUL", 4096);
     ReadGuideHeader(guide);
     ReadMenus(guide);
-    BuildIndex(guide, Current().Index);
-    PlanSite(OutlineGuide(guide, Current().Index));
+    BuildIndex(guide, open_->Index);
+    PlanSite(OutlineGuide(guide, open_->Index));
     MakePageHrefs();
     Json j;
-    Outline(j, shown);
-    return Answered(j);
+    Outline(j, *open_, shown);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebGuidePage(std::uint32_t number) {
-  return Answering([number] {
+const char* WebGuide::Page(std::uint32_t number) {
+  return Answering(answer_, [this, number] {
+    Opened& open = Current();
     const std::uint32_t page = PageOf(number);
     if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
       IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
@@ -529,14 +514,14 @@ const char* WebGuidePage(std::uint32_t number) {
     std::string href;
     AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
-    PageNotes notes;
-    SourceWalk walk = GuideWalk();
+    PageNotes notes(open.Index);
+    SourceWalk walk = GuideWalk(open);
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
       for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
       notes.FileEnds();
     } else {
-      WalkSourceFile(walk, notes, Current().Index.Files()[page - 1].Offset, page, true);
+      WalkSourceFile(walk, notes, open.Index.Files()[page - 1].Offset, page, true);
     }
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title
@@ -557,13 +542,14 @@ const char* WebGuidePage(std::uint32_t number) {
     j.Key("next");
     Neighbour(j, NextPage(page));
     j.Close('}');
-    return Answered(j);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebGuideText(std::int32_t offset) {
-  return Answering([offset] {
-    SourceWalk walk = GuideWalk();
+const char* WebGuide::Text(std::int32_t offset) {
+  return Answering(answer_, [this, offset] {
+    Opened& open = Current();
+    SourceWalk walk = GuideWalk(open);
     const StrucRead& s = ReadWalkStruc(walk, offset);
     Json j;
     j.Open('{');
@@ -572,16 +558,16 @@ const char* WebGuideText(std::int32_t offset) {
     TextOfBuffer(j, s);
     j.Key("seeAlso");
     j.Open('[');
-    SeeAlsoNotes items{j};
+    SeeAlsoNotes items{j, open.Index};
     WalkSeeAlsoItems(walk, items, s);
     j.Close(']');
     j.Close('}');
-    return Answered(j);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebGuideEntries() {
-  return Answering([] {
+const char* WebGuide::Entries() {
+  return Answering(answer_, [this] {
     Json j;
     j.Open('[');
     for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
@@ -604,8 +590,15 @@ const char* WebGuideEntries() {
       }
     }
     j.Close(']');
-    return Answered(j);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebStyleSheet() { return KivraCss; }
+WebGuide::Opened& WebGuide::Current() {
+  if (!open_) open_ = std::make_unique<Opened>();
+  return *open_;
+}
+
+const char* WebGuide::StyleSheet() { return KivraCss; }
+
+}  // namespace kivra

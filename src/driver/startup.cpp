@@ -65,21 +65,27 @@ namespace kivra {
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
 
-// The directory that holds a run's docsets or a shelf's guides, open while the run writes into
-// it, and a shelf's list of what it wrote there: the run's own, closed at its end (after the
-// end of a stopped run has put the files still open there in place).
-struct OutputDir {
-  int Fd = -1;
+// The directories a run writes into, open while it writes there, and their lists: the run's
+// own values, closed at its end (after the end of a stopped run has put the files still open
+// there in place).
+struct RunDirs {
+  // The current directory, as the described run writes its files there.
+  OutPlace Here;
+  // The folder of the UTF-8 sources.
+  SourcesDir Sources;
+  // The directory that holds the docsets or a shelf's guides, and a shelf's list of what it
+  // wrote there.
+  int Output = -1;
   WrittenList ShelfList;
 
-  OutputDir() = default;
-  OutputDir(const OutputDir&) = delete;
-  OutputDir& operator=(const OutputDir&) = delete;
-  ~OutputDir() { Close(); }
-  void Close() {
+  RunDirs() = default;
+  RunDirs(const RunDirs&) = delete;
+  RunDirs& operator=(const RunDirs&) = delete;
+  ~RunDirs() { CloseOutput(); }
+  void CloseOutput() {
     ShelfList.Close();
-    if (Fd >= 0) (void)::close(Fd);
-    Fd = -1;
+    if (Output >= 0) (void)::close(Output);
+    Output = -1;
   }
 };
 }  // namespace
@@ -87,11 +93,9 @@ struct OutputDir {
 void ResetRun() {
   DiscardOpenOuts();
   ReleaseOutputDirs();
-  OutResetPlace();
   OutUnprotect();
   ResetOutputs();
   ResetSourceWriter();
-  ResetSourcesDir();
   ResetSiteDir();
   ResetLinks();
   ResetSitePlan();
@@ -130,10 +134,11 @@ void OverwriteWarning() {
   ConsoleLine();
 }
 
-void WriteLinkAndMake(const Guide& guide, const std::vector<OutlineItem>& items, std::uint32_t fileCount) {
+void WriteLinkAndMake(const OutPlace& place, const Guide& guide, const std::vector<OutlineItem>& items,
+                      std::uint32_t fileCount) {
   ConsoleLine("Writing link and make files");
-  WriteLinkFile(guide, items);
-  WriteMakeFile(fileCount);
+  WriteLinkFile(place, guide, items);
+  WriteMakeFile(place, fileCount);
 }
 
 namespace {
@@ -174,23 +179,23 @@ void ReadPasses(RunGuide& run) {
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
-ExitCode Disassemble(RunGuide& run) {
+ExitCode Disassemble(RunGuide& run, RunDirs& dirs) {
   if (Options.ReportOnly) Options.Partial = false;
   if (!OpenRun(run, Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
     LockOutputPath(".");
-    WritePartialSource(run.Opened, Options.PartialOffset);
+    WritePartialSource(dirs.Here, run.Opened, Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
   LockOutputPath(".");
-  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  OutCreate(Report, dirs.Here, BaseName + ".RPT", ReportBuffer);
   ReadPasses(run);
-  WriteAllSources(run.Opened, run.Index, Options.ReportOnly);
+  WriteAllSources(dirs.Here, run.Opened, run.Index, Options.ReportOnly);
   const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
   WriteReport(run.Opened, run.Index);
-  if (!Options.ReportOnly) WriteLinkAndMake(run.Opened, items, run.Index.FileCount);
+  if (!Options.ReportOnly) WriteLinkAndMake(dirs.Here, run.Opened, items, run.Index.FileCount);
   run.Index.Release();
   return CodeDone;
 }
@@ -244,20 +249,21 @@ ExitCode Export(RunGuide& run) {
 // file that is no guide leaves the folder as it was. As in the export, there is no overwrite
 // warning (it is about the current directory), and the interrupt ends the run under --quiet
 // too.
-ExitCode WriteUtf8Sources(RunGuide& run) {
+ExitCode WriteUtf8Sources(RunGuide& run, SourcesDir& sources) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  OpenSourcesDir(Options.OutDir);
+  sources.Open(Options.OutDir);
   ReadHeaderPass(run);
-  RemoveEarlierSources();
-  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  sources.RemoveEarlier();
+  const OutPlace& place = sources.Place();
+  OutCreate(Report, place, BaseName + ".RPT", ReportBuffer);
   ReadPassesAfterHeader(run);
-  WriteAllSources(run.Opened, run.Index, false);
+  WriteAllSources(place, run.Opened, run.Index, false);
   const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
   WriteReport(run.Opened, run.Index);
   ConsoleLine("Writing link and make files");
-  WriteLinkFile(run.Opened, items);
-  WriteGnuMakefile(run.Index.FileCount);
-  FinishSourcesDir();
+  WriteLinkFile(place, run.Opened, items);
+  WriteGnuMakefile(place, run.Index.FileCount);
+  sources.Finish();
   run.Index.Release();
   return CodeDone;
 }
@@ -288,10 +294,10 @@ bool WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::op
 }
 
 // The docset of one database.
-ExitCode Docset(RunGuide& run, OutputDir& out) {
+ExitCode Docset(RunGuide& run, RunDirs& dirs) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  out.Fd = OpenOutputDir(Options.OutDir);
-  (void)WriteDocset(run, out.Fd, Options.OutDir, std::nullopt);
+  dirs.Output = OpenOutputDir(Options.OutDir);
+  (void)WriteDocset(run, dirs.Output, Options.OutDir, std::nullopt);
   return CodeDone;
 }
 
@@ -357,50 +363,48 @@ ExitCode View(RunGuide& run) {
 
 // The browser reader's files, as installed with the program, into the output directory. It
 // reads no database.
-ExitCode WriteWebFiles(OutputDir& out) {
+ExitCode WriteWebFiles(RunDirs& dirs) {
   InstallInterrupt(false);
   OpenConsoleOut(false);
-  out.Fd = OpenOutputDir(Options.OutDir);
-  WriteWebReader(WebReaderFolder(), out.Fd, Options.OutDir);
+  dirs.Output = OpenOutputDir(Options.OutDir);
+  WriteWebReader(WebReaderFolder(), dirs.Output, Options.OutDir);
   return CodeDone;
 }
 
 // The run order of one database. Returns the code the run ends with (and for a build's link
 // control file that can't be had, why); a stop on the way is thrown.
-ExitCode Run(RunGuide& run, OutputDir& out, std::string& buildRefusal) {
+ExitCode Run(RunGuide& run, RunDirs& dirs, std::string& buildRefusal) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export(run);
-    case RunMode::Docset: return Docset(run, out);
-    case RunMode::Sources: return WriteUtf8Sources(run);
+    case RunMode::Docset: return Docset(run, dirs);
+    case RunMode::Sources: return WriteUtf8Sources(run, dirs.Sources);
     case RunMode::Build: return Build(buildRefusal);
     case RunMode::View: return View(run);
-    case RunMode::Web: return WriteWebFiles(out);
+    case RunMode::Web: return WriteWebFiles(dirs);
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
-  return Disassemble(run);
+  return Disassemble(run, dirs);
 }
 
 // What every run does once it is finished, however it ended.
-void CleanUpRun(OutputDir& out) {
+void CleanUpRun(RunDirs& dirs) {
   RestoreInterrupt();
   RestoreFileSizeSignal();
   DiscardOpenOuts();
-  OutResetPlace();
-  ResetSourcesDir();
   CloseSiteDir();
   ResetDocset();
-  out.Close();
+  dirs.CloseOutput();
   ReleaseOutputDirs();
 }
 
 // Runs finish (which returns the exit status, the run of run finished) and finishes a stop on
 // the way.
 template <typename Finish>
-int Finished(RunGuide& run, OutputDir& out, Finish&& finish) {
+int Finished(RunGuide& run, RunDirs& dirs, Finish&& finish) {
   int status = 0;
   try {
     status = finish();
@@ -422,7 +426,7 @@ int Finished(RunGuide& run, OutputDir& out, Finish&& finish) {
     // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
-  CleanUpRun(out);
+  CleanUpRun(dirs);
   return status;
 }
 
@@ -440,7 +444,7 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
   bool siteWritten = false;
   RunGuide run;
   // The shelf's directory is the parent's: this run writes into it and leaves it open.
-  OutputDir own;
+  RunDirs own;
   const int status = Finished(run, own, [&] {
     ExitCode code = CodeDone;
     if (!OpenRun(run, false, true)) {
@@ -536,7 +540,7 @@ void NoteShelfFolder(int dir, WrittenList& list, const std::string& folder, cons
 // next page, each with its index pages; the shelf is still written once a guide has run,
 // naming those that did not, and the run then ends with it, the earlier shelf's folders and
 // files left as its list names them.
-int RunSeveral(OutputDir& out) {
+int RunSeveral(RunDirs& dirs) {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   const RunMode mode = Options.Mode;
@@ -550,17 +554,17 @@ int RunSeveral(OutputDir& out) {
       OutProtect(st);
     }
   }
-  out.Fd = OpenOutputDir(outName);
+  dirs.Output = OpenOutputDir(outName);
   std::vector<std::string> keys;
   // A shelf's guides go into folders named after their files; docsets by their titles too.
   std::vector<std::string> folders(operands.size());
   std::vector<DocsetName> docsets(operands.size());
   if (mode == RunMode::Html) {
-    out.ShelfList.Read(out.Fd, outName, SiteListRules);
+    dirs.ShelfList.Read(dirs.Output, outName, SiteListRules);
     const std::string cwd = WorkingDir();
     for (const std::string& operand : operands) keys.push_back(DatabaseKey(operand, cwd));
-    folders = ShelfFolders(out.Fd, out.ShelfList, operands, keys);
-    out.ShelfList.Begin();
+    folders = ShelfFolders(dirs.Output, dirs.ShelfList, operands, keys);
+    dirs.ShelfList.Begin();
   } else {
     docsets = SeveralDocsetNames(operands);
   }
@@ -571,13 +575,13 @@ int RunSeveral(OutputDir& out) {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, out.Fd, outName, operands[k], folders[k], docsets[k], databases, record);
+        return RunOneOfSeveral(mode, dirs.Output, outName, operands[k], folders[k], docsets[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
         ended[k] = true;
         if (mode == RunMode::Html) {
-          NoteShelfFolder(out.Fd, out.ShelfList, folders[k], keys[k]);
+          NoteShelfFolder(dirs.Output, dirs.ShelfList, folders[k], keys[k]);
           guides[k] = ShelfGuideOf(operands[k], folders[k], end);
         }
         // Once the run itself is stopping, nothing more is written on standard output.
@@ -596,9 +600,9 @@ int RunSeveral(OutputDir& out) {
       never.Interrupted = true;
       guides[k] = ShelfGuideOf(operands[k], folders[k], never);
     }
-    WriteShelf(out.Fd, outName, guides, out.ShelfList);
+    WriteShelf(dirs.Output, outName, guides, dirs.ShelfList);
     // A shelf that was stopped keeps the earlier folders of the guides that did not run.
-    if (signal == 0) out.ShelfList.Finish();
+    if (signal == 0) dirs.ShelfList.Finish();
   }
   if (signal != 0) {
     HoldInterrupt(false);
@@ -629,12 +633,12 @@ int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead) {
   ConsoleRunBegins();
   IgnoreFileSizeSignal();
   RunGuide run;
-  OutputDir out;
-  const int status = Finished(run, out, [&] {
+  RunDirs dirs;
+  const int status = Finished(run, dirs, [&] {
     ParseCommandLine(params);
-    if (SeveralDatabases()) return FinishSeveral(RunSeveral(out));
+    if (SeveralDatabases()) return FinishSeveral(RunSeveral(dirs));
     std::string buildRefusal;
-    const ExitCode code = Run(run, out, buildRefusal);
+    const ExitCode code = Run(run, dirs, buildRefusal);
     return FinishRun(run, code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal(run.Opened.File));
   });
   if (bytesRead != nullptr) *bytesRead = DatabaseBytesRead(run.Opened.File);

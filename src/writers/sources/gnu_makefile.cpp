@@ -58,9 +58,9 @@ std::string CommandWord(std::string_view name) {
 
 }  // namespace
 
-void WriteGnuMakefile(std::uint32_t fileCount) {
+void WriteGnuMakefile(const OutPlace& place, std::uint32_t fileCount) {
   TextOut out;
-  OutCreate(out, "Makefile", 16384);
+  OutCreate(out, place, "Makefile", 16384);
   const std::string database = BaseName + ".NG";
   const std::string link = BaseName + ".LCF";
   OutLine(out, "# Rebuilds " + database + " from the sources beside this file: make, or make -C with this folder.");

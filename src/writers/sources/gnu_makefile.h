@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "io/text_out.h"
+
 namespace kivra {
 
 // fileCount: the source files, numbered from 1.
-void WriteGnuMakefile(std::uint32_t fileCount);
+void WriteGnuMakefile(const OutPlace& place, std::uint32_t fileCount);
 
 }  // namespace kivra

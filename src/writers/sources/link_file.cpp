@@ -10,9 +10,9 @@ namespace {
 constexpr std::size_t LinkBuffer = 16384;
 }  // namespace
 
-void WriteLinkFile(const Guide& guide, const std::vector<OutlineItem>& items) {
+void WriteLinkFile(const OutPlace& place, const Guide& guide, const std::vector<OutlineItem>& items) {
   TextOut out;
-  OutCreate(out, BaseName + ".LCF", LinkBuffer);
+  OutCreate(out, place, BaseName + ".LCF", LinkBuffer);
   OutLine(out);
   OutWrite(out, PadRight("!Name:", 12));
   OutLine(out, guide.Title.View());

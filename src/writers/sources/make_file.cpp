@@ -16,9 +16,9 @@ constexpr std::uint16_t ListIndent = 9;
 constexpr std::uint16_t BreakAfter = 64;
 }  // namespace
 
-void WriteMakeFile(std::uint32_t fileCount) {
+void WriteMakeFile(const OutPlace& place, std::uint32_t fileCount) {
   TextOut out;
-  OutCreate(out, BaseName + ".MAK", 16384);
+  OutCreate(out, place, BaseName + ".MAK", 16384);
   OutLine(out, "# Type:  MAKE -f" + BaseName + ".MAK");
   OutLine(out);
   OutLine(out, ".ASC.NGO:");

@@ -97,7 +97,7 @@ void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::u
   WalkSourceFile(walk, writer, offset, fileNumber, withSeeAlso);
 }
 
-void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly) {
+void WriteAllSources(const OutPlace& place, Guide& guide, GuideIndex& index, bool reportOnly) {
   SourceWalk walk{guide, guide.Cursor, index};
   for (std::size_t k = 0; k < index.Files().size(); ++k) {
     const std::uint32_t number = index.Files()[k].FileNumber;
@@ -105,18 +105,18 @@ void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly) {
     if (reportOnly) {
       OutOpenNull(SourceOut, "NUL", SourceBuffer);
     } else {
-      OutCreate(SourceOut, SourceName(number), SourceBuffer);
+      OutCreate(SourceOut, place, SourceName(number), SourceBuffer);
     }
     WriteSourceFile(walk, SourceOut, offset, number, true);
     OutClose(SourceOut);
   }
 }
 
-void WritePartialSource(Guide& guide, std::int32_t offset) {
+void WritePartialSource(const OutPlace& place, Guide& guide, std::int32_t offset) {
   // No index pass: no entry leads to a source file of its own, and every text is read.
   GuideIndex none;
   SourceWalk walk{guide, guide.Cursor, none};
-  OutCreate(SourceOut, SourceName(PartialFileNumber), SourceBuffer);
+  OutCreate(SourceOut, place, SourceName(PartialFileNumber), SourceBuffer);
   WriteSourceFile(walk, SourceOut, offset, PartialFileNumber, false);
   OutClose(SourceOut);
 }

@@ -354,6 +354,8 @@ void ParseCommandLine(const std::vector<std::string>& params) {
   // The options are this command line's alone: nothing of an earlier one stays.
   Options = RunOptions{};
   DatabasePath.clear();
+  DatabaseName.clear();
+  BaseName.clear();
   const std::string first = params.empty() ? std::string() : params[0];
   if (first == "--version") {
     Options.Mode = RunMode::Version;

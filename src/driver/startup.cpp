@@ -94,8 +94,6 @@ void ResetRun() {
   DiscardOpenOuts();
   ReleaseOutputDirs();
   OutUnprotect();
-  ResetOutputs();
-  ResetSourceWriter();
   ResetSiteDir();
   ResetLinks();
   ResetSitePlan();

@@ -221,13 +221,13 @@ void PutInPlace(OutFile& file, int fd) {
 void OutPlace::Close() {
   if (Dir >= 0) (void)::close(Dir);
   Dir = AT_FDCWD;
-  Prefix.clear();
+  ShownPrefix.clear();
   Utf8 = false;
   List = nullptr;
 }
 
 void OutCreate(TextOut& out, const OutPlace& place, const std::string& name, std::size_t bufferSize) {
-  OutCreateAt(out, place.Dir, name, place.Prefix + name, bufferSize, place.List);
+  OutCreateAt(out, place.Dir, name, place.ShownPrefix + name, bufferSize, place.List);
   out.Utf8 = place.Utf8;
 }
 

@@ -63,11 +63,11 @@ struct TextOut {
 // Where a run's OutCreate makes its files, and in which form: the current directory and bytes
 // as they are, unless the run gives its output a directory of its own (Dir, open: the place
 // closes it when it goes, so it lives as long as the run's files may still take their names;
-// names shown after Prefix) and the UTF-8 form, and a list that records every file made there
-// (or none). A value of the run that writes there.
+// names shown after ShownPrefix) and the UTF-8 form, and a list that records every file made
+// there (or none). A value of the run that writes there.
 struct OutPlace {
   int Dir = AT_FDCWD;
-  std::string Prefix;
+  std::string ShownPrefix;
   bool Utf8 = false;
   WrittenList* List = nullptr;
 

@@ -79,7 +79,7 @@ TEST(TextOut, APlaceMakesItsFilesInItsFolderAndForm) {
     place.Dir = ::open("out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(place.Dir, 0);
     fd = place.Dir;
-    place.Prefix = "out/";
+    place.ShownPrefix = "out/";
     place.Utf8 = true;
     TextOut out;
     OutCreate(out, place, "A.TXT", 64);

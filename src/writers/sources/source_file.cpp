@@ -87,11 +87,6 @@ struct SourceWriter {
 
 }  // namespace
 
-void ResetSourceWriter() {
-  SourceOut.IsOpen = false;
-  SourceOut.Used = 0;
-}
-
 void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   SourceWriter writer{out};
   WalkSourceFile(walk, writer, offset, fileNumber, withSeeAlso);

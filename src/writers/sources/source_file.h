@@ -26,6 +26,4 @@ void WriteAllSources(const OutPlace& place, Guide& guide, GuideIndex& index, boo
 // Partial mode: BaseName + "112.ASC" in place for the structure at offset, with an empty index.
 void WritePartialSource(const OutPlace& place, Guide& guide, std::int32_t offset);
 
-void ResetSourceWriter();
-
 }  // namespace kivra

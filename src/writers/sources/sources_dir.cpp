@@ -36,7 +36,7 @@ void SourcesDir::Open(const std::string& path) {
   if (shown.back() != '/') shown += '/';
   place_.Close();
   place_.Dir = OpenOutputDir(path);
-  place_.Prefix = shown;
+  place_.ShownPrefix = shown;
   place_.Utf8 = true;
   place_.List = &list_;
   list_.Read(place_.Dir, path, ListRules{SourcesListName, IsSourcesFileName, nullptr});

@@ -10,16 +10,6 @@ namespace kivra {
 
 namespace {
 
-void PutWord(unsigned char* at, std::size_t pos, std::uint32_t v) {
-  at[pos] = static_cast<unsigned char>(v & 0xFF);
-  at[pos + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-void PutLong(unsigned char* at, std::size_t pos, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (std::size_t i = 0; i < LongSize; ++i) at[pos + i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-}
-
 // Room for n more bytes at the end of a buffer of coded structures, which holds used of them.
 unsigned char* Room(std::vector<unsigned char>& buf, std::size_t used, std::size_t n) {
   if (used + n > buf.size()) buf.resize(std::max(used + n, 2 * buf.size()));

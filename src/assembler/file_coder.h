@@ -16,6 +16,7 @@
 #include "assembler/source_files.h"
 #include "assembler/source_parse.h"
 #include "assembler/source_text.h"
+#include "ngdb/layout.h"
 
 namespace kivra {
 
@@ -59,6 +60,16 @@ struct CodedFile {
   // A failure to read the file (a RunStop of the run), raised when its turn comes.
   std::exception_ptr Failed;
 };
+
+// A word and a long of the database, little-endian, at pos of at.
+inline void PutWord(unsigned char* at, std::size_t pos, std::uint32_t v) {
+  at[pos] = static_cast<unsigned char>(v & 0xFF);
+  at[pos + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+inline void PutLong(unsigned char* at, std::size_t pos, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (std::size_t i = 0; i < LongSize; ++i) at[pos + i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
+}
 
 // Reads source file k of files in the encoding given (or found), parses and codes it into f.
 // Touches nothing but f and what the file system holds: files can be coded at once on several

@@ -15,16 +15,6 @@ namespace {
 
 constexpr std::size_t GuideBuffer = 256 * 1024;
 
-void PutWord(unsigned char* at, std::size_t pos, std::uint32_t v) {
-  at[pos] = static_cast<unsigned char>(v & 0xFF);
-  at[pos + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-void PutLong(unsigned char* at, std::size_t pos, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (std::size_t i = 0; i < LongSize; ++i) at[pos + i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-}
-
 void PutHeader(unsigned char* at, StrucId id, std::size_t body, std::size_t count, std::uint32_t seeAlso,
                std::int32_t parent) {
   std::memset(at, 0, StrucHeaderSize);

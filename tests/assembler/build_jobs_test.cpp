@@ -64,11 +64,9 @@ TEST(BuildJobs, TheSameDatabase) {
       SourcesOfGuide("a guide of 1,003 files", MakeShapedGuide(4242, {.files = 1003, .smallFiles = true}).bytes, "HELP.NG"),
   };
 #ifdef KIVRA_MAKE_BENCH_DB
-  RunSetup o;
-  o.binary = KIVRA_MAKE_BENCH_DB;
-  const RunResult made = RunKivra({"4", "BENCH.NG"}, o);
-  ASSERT_EQ(made.exitCode, 0) << made.err;
-  guides.push_back(SourcesOfGuide("the bench guide of 4 MB", made.files.at("BENCH.NG"), "BENC.NG"));
+  const std::string bench = BenchGuide("4");
+  ASSERT_FALSE(bench.empty());
+  guides.push_back(SourcesOfGuide("the bench guide of 4 MB", bench, "BENC.NG"));
 #endif
   for (const Sources& g : guides) {
     ExpectSameWithEveryJobs(g);

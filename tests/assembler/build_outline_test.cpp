@@ -219,11 +219,9 @@ TEST_F(BuildOutlineTest, RoundTripOfAThousandFiles) {
 #ifdef KIVRA_MAKE_BENCH_DB
 TEST_F(BuildOutlineTest, RoundTripOfTheBenchGuides) {
   for (const char* mb : {"1", "2"}) {
-    RunSetup o;
-    o.binary = KIVRA_MAKE_BENCH_DB;
-    const RunResult made = RunKivra({mb, "BENCH.NG"}, o);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    ExpectRoundTrip({.what = std::string("the bench guide of ") + mb + " MB", .db = made.files.at("BENCH.NG"), .name = "BENC.NG"});
+    const std::string db = BenchGuide(mb);
+    ASSERT_FALSE(db.empty());
+    ExpectRoundTrip({.what = std::string("the bench guide of ") + mb + " MB", .db = db, .name = "BENC.NG"});
   }
 }
 #endif

@@ -1,10 +1,11 @@
 // The terminal reader's model: where the reader stands, the way it came (a history, as a
 // browser keeps one), the page it shows (the guides, the entries of a short structure, a long
 // text, the matches of a search), the pulled-down menu, the prompt of a search, and what the
-// keys do. It reads the database through the layers below and draws nothing: view/screen
-// composes the screen of it, view/terminal puts that on a terminal and hands it the keys. A
-// structure is read when the reader goes to it; a damaged one leaves the reader where it was,
-// with the full run's message for it, after the database's name, in KeptNote.
+// keys do, all of it in a Reader value that its caller makes. It reads the database through the
+// layers below and draws nothing: view/screen composes the screen of it (into the reader's
+// Screen), view/terminal puts that on a terminal and hands it the keys. A structure is read
+// when the reader goes to it; a damaged one leaves the reader where it was, with the full
+// run's message for it, after the database's name, in KeptNote.
 #pragma once
 
 #include <cstdint>

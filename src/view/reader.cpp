@@ -58,8 +58,8 @@ constexpr KeyUse KeyUses[] = {
 };
 
 // The headings of the page of keys, one for each KeyPlace.
-constexpr const char* KeyPlaceHeads[] = {"On a page", "In a pulled-down menu", "In the prompt of a search (/ and ?)",
-                                         "While the guide is searched"};
+constexpr char KeyPlaceHeads[][40] = {"On a page", "In a pulled-down menu", "In the prompt of a search (/ and ?)",
+                                      "While the guide is searched"};
 static_assert(sizeof KeyPlaceHeads / sizeof KeyPlaceHeads[0] == static_cast<std::size_t>(KeyPlace::Search) + 1);
 
 // What a key does, within the action of ReaderKey.

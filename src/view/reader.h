@@ -8,6 +8,7 @@
 // run's message for it, after the database's name, in KeptNote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -74,13 +75,29 @@ enum class PromptKind : std::uint8_t { None, Find, Search };
 
 // What the keys do, as the page of keys lists them: where they act, the keys, their names as
 // the page shows them, and what they do there (no keys: any character that can be typed).
-// ReaderKey does what this says and no more. A constant table, fixed when the program is built.
+// ReaderKey does what this says and no more. A constant table, fixed when the program is built:
+// it holds its keys and texts itself, no pointer, so it is read-only data of the program.
 enum class KeyPlace : std::uint8_t { Page, Menu, Prompt, Search };
+// The keys of one use, up to four.
+class KeySet {
+ public:
+  constexpr KeySet() = default;
+  constexpr KeySet(std::initializer_list<char32_t> keys) {
+    for (const char32_t k : keys) keys_[count_++] = k;
+  }
+  constexpr const char32_t* begin() const { return keys_; }
+  constexpr const char32_t* end() const { return keys_ + count_; }
+  constexpr std::size_t size() const { return count_; }
+
+ private:
+  char32_t keys_[4] = {};
+  std::uint8_t count_ = 0;
+};
 struct KeyUse {
   KeyPlace Where;
-  std::initializer_list<char32_t> Keys;
-  const char* Names;
-  const char* What;
+  KeySet Keys;
+  char Names[24];
+  char What[56];
 };
 std::span<const KeyUse> ReaderKeys();
 

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ngdb/database_file.h"
@@ -803,6 +805,7 @@ TEST(Reader, ScreensOfEverySizeHoldTogether) {
 // turn, with the searches of their guides going on at once, a step of each in turn, shows the
 // screens (and the cursor) it shows alone. One opens the other's guide from the list of
 // KIVRA_PATH and searches it while the other searches it too, then meets damages in its own.
+// Then the two on two threads at once, and one going on after the other is gone.
 TEST(Reader, TwoReadersInOneProcessShowWhatEachShowsAlone) {
   ScratchDir dir;
   dir.Put("SAMPLE.NG", WaysToADamage(false).Build());
@@ -879,6 +882,34 @@ TEST(Reader, TwoReadersInOneProcessShowWhatEachShowsAlone) {
     }
   }
   EXPECT_TRUE(readers[0].Done);
+  // The same on two threads at once: each reader's screens as alone, whatever the other does
+  // meanwhile, and the second goes on alone once the first is gone with its guide.
+  std::vector<std::vector<std::vector<std::string>>> apart(courses.size());
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < courses.size(); ++c) {
+      threads.emplace_back([&, c] {
+        Reader reader;
+        start(reader, courses[c].guide);
+        for (const char32_t k : courses[c].keys) apart[c].push_back(step(reader, k));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  for (std::size_t c = 0; c < courses.size(); ++c) EXPECT_EQ(apart[c], alone[c]) << courses[c].guide << " on a thread";
+  {
+    auto first = std::make_unique<Reader>();
+    Reader second;
+    start(*first, courses[0].guide);
+    start(second, courses[1].guide);
+    std::size_t i = 0;
+    for (; i < 8; ++i) {
+      (void)step(*first, courses[0].keys[i]);
+      EXPECT_EQ(step(second, courses[1].keys[i]), alone[1][i]) << "key " << i;
+    }
+    first.reset();
+    for (; i < courses[1].keys.size(); ++i) EXPECT_EQ(step(second, courses[1].keys[i]), alone[1][i]) << "key " << i;
+  }
   unsetenv("KIVRA_PATH");
 }
 

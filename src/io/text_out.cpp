@@ -173,6 +173,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Limit = bufferSize;
   out.Utf8 = false;
   out.Hand = nullptr;
+  out.HandTo = nullptr;
   out.List = nullptr;
   if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
   Register(out);
@@ -240,6 +241,8 @@ void OutResetPlace() {
   PlaceList = nullptr;
 }
 
+OutPlaceNow OutPlace() { return OutPlaceNow{PlaceDir, PlacePrefix, PlaceUtf8, PlaceList}; }
+
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
   OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize, PlaceList);
   out.Utf8 = PlaceUtf8;
@@ -268,15 +271,22 @@ void OutCreatePath(TextOut& out, const std::string& path, std::size_t bufferSize
 }
 
 struct stat OutCommitFd(OutFile& file, int fd) {
+  const struct stat st = OutFinishFd(file, fd);
+  PutInPlace(file, -1);
+  return st;
+}
+
+struct stat OutFinishFd(OutFile& file, int fd) {
   const struct stat st = TempIdentity(file, fd);
   if (::close(fd) != 0) {
     const int err = errno;
     OutDropFd(file, -1);
     IoFail(err, "close", file.Shown);
   }
-  PutInPlace(file, -1);
   return st;
 }
+
+void OutPlaceFinished(OutFile& file) { PutInPlace(file, -1); }
 
 struct stat OutPlaceFd(OutFile& file, int fd) {
   const struct stat st = TempIdentity(file, fd);

@@ -1,11 +1,11 @@
 #include "writers/sources/source_file.h"
 
 #include <cerrno>
-#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "io/console.h"
 #include "io/format.h"
@@ -46,9 +46,10 @@ class Said {
     Hold(Kind::Progress, text);
   }
   void ProgressLine(std::string_view text = {}) {
-    std::string line(text);
-    line += "\r\n";
-    Progress(line);
+    if (!holds_) return ConsoleLine(text);
+    CheckInterrupt();
+    text_.append(text);
+    Hold(Kind::Progress, "\r\n");
   }
   // "File : " and the file's name, as a line.
   void FileLine(const std::string& name) {
@@ -66,31 +67,52 @@ class Said {
   std::size_t Count() const { return count_; }
   // Lets out what was said before mark.
   void Release(std::size_t mark) {
-    while (base_ < mark && !held_.empty()) {
-      const Item& item = held_.front();
+    while (base_ < mark && first_ < items_.size()) {
+      const Item& item = items_[first_];
+      const std::string_view text(text_.data() + from_, item.End - from_);
       switch (item.What) {
-        case Kind::Progress: ConsoleText(item.Text); break;
-        case Kind::FileLine: ConsoleLine({{"File : "}, {item.Text, TextKind::Name}}); break;
-        case Kind::Report: OutLine(Report, item.Text); break;
+        case Kind::Progress: ConsoleText(text); break;
+        case Kind::FileLine: ConsoleLine({{"File : "}, {text, TextKind::Name}}); break;
+        case Kind::Report: OutLine(Report, text); break;
       }
-      held_.pop_front();
+      from_ = item.End;
+      ++first_;
       ++base_;
+    }
+    if (first_ == items_.size()) {
+      items_.clear();
+      text_.clear();
+      first_ = 0;
+      from_ = 0;
+    } else if (first_ >= CompactAfter) {
+      // What is let out goes, so that the held room follows what the spool holds.
+      text_.erase(0, from_);
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(first_));
+      for (Item& item : items_) item.End -= from_;
+      first_ = 0;
+      from_ = 0;
     }
   }
 
  private:
   enum class Kind : std::uint8_t { Progress, FileLine, Report };
+  // The held texts stand one after another in text_; each item ends where End says.
   struct Item {
     Kind What;
-    std::string Text;
+    std::size_t End;
   };
+  static constexpr std::size_t CompactAfter = 4096;
   void Hold(Kind kind, std::string_view text) {
-    held_.push_back(Item{kind, std::string(text)});
+    text_.append(text);
+    items_.push_back(Item{kind, text_.size()});
     ++count_;
   }
 
   bool holds_;
-  std::deque<Item> held_;
+  std::vector<Item> items_;
+  std::string text_;
+  std::size_t first_ = 0;  // the first item not let out
+  std::size_t from_ = 0;   // where its text begins
   std::size_t base_ = 0;   // items let out
   std::size_t count_ = 0;  // items said
 };

@@ -415,6 +415,43 @@ void Spool::Discard(TextOut& out) {
   toWrite_.notify_all();
 }
 
+bool Spool::TakeBack(TextOut& out, int& fd, OutFile& file) {
+  if (!out.IsOpen) return false;
+  try {
+    if (out.Used > 0 || !parts_.Parts.empty()) Hand(out);
+  } catch (const RunStop&) {
+    // The spool's own failure, which its settle gives.
+  }
+  out.IsOpen = false;
+  out.Used = 0;
+  SpoolFailure failure;
+  if (!Settle(failure)) return false;
+  Job* j = nullptr;
+  bool taken = false;
+  {
+    const std::lock_guard<std::mutex> lock(lock_);
+    // Settled: every file before the open one is in place, and the open one is all written.
+    j = open_;
+    open_ = nullptr;
+    if (j == nullptr) return false;
+    if (j->Fd >= 0 && j->Made.empty()) {
+      fd = j->Fd;
+      j->Fd = -1;
+      file = std::move(j->File);
+      j->File = OutFile{};
+      taken = true;
+    }
+    // What is left of the job is nothing: it is finished with as a file given up.
+    j->End = Job::Said::Discarded;
+  }
+  if (threaded_) {
+    toWrite_.notify_all();
+  } else {
+    Inline(*j);
+  }
+  return taken;
+}
+
 bool Spool::Settle(SpoolFailure& failure) {
   std::unique_lock<std::mutex> lock(lock_);
   if (threaded_) {

@@ -92,6 +92,12 @@ class Spool {
   void Close(TextOut& out);
   // The file is given up: it is removed (when it was made); its name keeps what it held.
   void Discard(TextOut& out);
+  // The open file comes back to the caller, under its temporary name, once everything handed
+  // over is written (the files before it in their places): fd and file are its, to write on
+  // and to put in place as OutCommitFd does, so that a stopped pass can leave it for the
+  // run's end to close with its other open files. False when the spool failed (Settle tells
+  // how) or the file was never made; out is no longer the spool's either way.
+  bool TakeBack(TextOut& out, int& fd, OutFile& file);
   // Waits until everything handed over is done (a file still open keeps what it was not
   // handed). False when the spool failed: failure is the first failure, in the files' order;
   // no file of that one or a later one takes its name.

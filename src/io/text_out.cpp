@@ -274,6 +274,14 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
   out.ListedName = name;
 }
 
+void OutAdoptFd(TextOut& out, int fd, OutFile file, const std::string& shown, std::size_t bufferSize,
+                WrittenList* list, const std::string& listedName) {
+  out.File = std::move(file);
+  Prepare(out, fd, true, shown, bufferSize);
+  out.List = list;
+  out.ListedName = listedName;
+}
+
 void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
   const int fd = CreateTemp(dir, name, shown, O_RDWR, out.File);
   Prepare(out, fd, true, shown, 0);

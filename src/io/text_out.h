@@ -88,6 +88,11 @@ int OutCreateFdAt(int dir, const std::string& name, const std::string& shown, Ou
 // Closes fd and puts its file under its name; returns the identity of the file put there. A
 // failure removes the file, and the name keeps what it held.
 struct stat OutCommitFd(OutFile& file, int fd);
+// out becomes the stream of fd, the file open under its temporary name (shown as shown), as
+// OutCreateAt leaves it: what out writes goes at fd's end, and OutClose puts the file in place
+// and notes it in list under listedName.
+void OutAdoptFd(TextOut& out, int fd, OutFile file, const std::string& shown, std::size_t bufferSize,
+                WrittenList* list, const std::string& listedName);
 // OutCommitFd in two steps, for a writer that puts its files in place in an order of its own:
 // OutFinishFd closes fd and gives the identity of the file, still under its temporary name;
 // OutPlaceFinished then puts it under its name. A failure of either removes the file.

@@ -157,6 +157,34 @@ TEST_P(SpoolTest, AFileGivenUpOrLeftOpenIsNotMade) {
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
+// A stopped pass takes its open file back: it stands under its temporary name with all it was
+// handed, the files before it in place, and takes its name when its own stream closes it.
+TEST_P(SpoolTest, TheOpenFileComesBackWhole) {
+  Start();
+  TextOut out;
+  spool_.Create(out, 0, "A.TXT");
+  OutWrite(out, "first");
+  spool_.Close(out);
+  spool_.Create(out, 1, "B.TXT");
+  const std::string begun = BytesOf(1, 3 * Spool::BufferBytes + 11);
+  OutWrite(out, begun);
+  int fd = -1;
+  OutFile file;
+  ASSERT_TRUE(spool_.TakeBack(out, fd, file));
+  SpoolFailure failure;
+  EXPECT_TRUE(spool_.Settle(failure));
+  spool_.Stop();
+  EXPECT_EQ(placed_, std::vector<std::string>{"A.TXT"});
+  EXPECT_FALSE(Exists("B.TXT"));
+  TextOut back;
+  OutAdoptFd(back, fd, std::move(file), "OUT/B.TXT", 4096, nullptr, "B.TXT");
+  OutWrite(back, "and the rest");
+  OutClose(back);
+  EXPECT_EQ(File("A.TXT"), "first");
+  EXPECT_TRUE(File("B.TXT") == begun + "and the rest");
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
 // The parts a writer makes: the bytes in capitals, as many times as the word says.
 void Capitals(const unsigned char* bytes, std::size_t n, std::uint32_t word, std::string& out) {
   for (std::uint32_t k = 0; k < word; ++k) {

@@ -194,16 +194,20 @@ struct SourceWriter {
 
 // The end of a source pass that met a stop: the file being written keeps what it holds (a
 // damaged database, a failure elsewhere) or goes (the interrupt), and the files before it are
-// finished. A failure of the spool comes first: a run that writes each file itself stops at
-// the failed write, before anything that came after it.
-[[noreturn]] void EndStoppedPass(Spool& spool, TextOut& out, Said& says, const RunStop& stop) {
+// finished. The file that keeps what it holds is left open as SourceOut, as a run that writes
+// each file itself leaves it, for the run's end to close after the report. A failure of the
+// spool comes first: a run that writes each file itself stops at the failed write, before
+// anything that came after it.
+[[noreturn]] void EndStoppedPass(Spool& spool, const OutPlaceNow& here, Said& says, const RunStop& stop) {
+  const std::string name = SourceOut.ListedName;
   if (stop.What == RunStop::Interrupt) {
-    spool.Discard(out);
+    spool.Discard(SourceOut);
   } else {
-    try {
-      spool.Close(out);
-    } catch (const RunStop&) {
-      // The spool's own failure, which its settle gives.
+    int fd = -1;
+    OutFile file;
+    if (spool.TakeBack(SourceOut, fd, file)) {
+      OutAdoptFd(SourceOut, fd, std::move(file), here.ShownPrefix + name, SourceBuffer, here.List, name);
+      SourceOut.Utf8 = here.Utf8;
     }
   }
   SpoolFailure failure;
@@ -211,7 +215,11 @@ struct SourceWriter {
   spool.Stop();
   // Once interrupted, the run writes nothing more.
   if (stop.What != RunStop::Interrupt) says.Release(whole ? says.Count() : failure.Mark);
-  if (!whole) throw failure.Stop;
+  if (!whole) {
+    // The spool failed first: the file it cut short is gone, and none after it is made.
+    if (SourceOut.IsOpen) OutDiscard(SourceOut);
+    throw failure.Stop;
+  }
   throw stop;
 }
 
@@ -229,19 +237,20 @@ void WriteSourceFiles(SourceWalk& walk, GuideIndex& index) {
   Spool spool;
   spool.Start(std::move(place), Spool::WritersForRun());
   spool.MarkWith(says.Counter());
-  TextOut out;
-  SourceWriter<true> writer{out, says};
+  SourceWriter<true> writer{SourceOut, says};
   try {
     for (const FileNode& node : index.Files()) {
-      spool.Create(out, node.FileNumber, SourceName(node.FileNumber));
+      // The name goes with the stream, for a stop that leaves the file to the run's end.
+      SourceOut.ListedName = SourceName(node.FileNumber);
+      spool.Create(SourceOut, node.FileNumber, SourceOut.ListedName);
       WalkSourceFile(walk, writer, node.Offset, node.FileNumber, true);
-      spool.Close(out);
+      spool.Close(SourceOut);
       says.Release(spool.PlacedMark());
     }
   } catch (const RunStop& stop) {
-    EndStoppedPass(spool, out, says, stop);
+    EndStoppedPass(spool, here, says, stop);
   } catch (const std::bad_alloc&) {
-    EndStoppedPass(spool, out, says, IoFailure(ENOMEM, "allocate", "memory"));
+    EndStoppedPass(spool, here, says, IoFailure(ENOMEM, "allocate", "memory"));
   }
   SpoolFailure failure;
   const bool whole = spool.Settle(failure);

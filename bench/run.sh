@@ -288,9 +288,7 @@ for mb in $sizes; do
     paste "$work/$1.ns" "$work/$2.ns" | awk '{print $1 / $2}' | sort -n |
       awk '{v[NR] = $1} END {printf "%.2fx (%.2f to %.2f)", v[int((NR + 1) / 2)], v[1], v[NR]}'
   }
-  notes+=("At $dbmb MB, pair by pair over $reps rounds: the full run $(pair full floor) the floor;" \
-    "/R $(pair report floor) the floor; --sources $(pair sources full), the export $(pair export full)," \
-    "the build $(pair build full) the full run; the docset $(pair docset export) the export.")
+  notes+=("At $dbmb MB, pair by pair over $reps rounds: the full run $(pair full floor) the floor; /R $(pair report floor) the floor; --sources $(pair sources full), the export $(pair export full), the build $(pair build full) the full run; the docset $(pair docset export) the export.")
 done
 
 # The guides of shared texts: a full run and the export, timed as above, then one run of each

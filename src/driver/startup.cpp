@@ -86,10 +86,10 @@ struct RunDirs {
 };
 }  // namespace
 
-void ResetRun() {
+void ResetRun(bool keepProtected) {
   DiscardOpenOuts();
   ReleaseOutputDirs();
-  OutUnprotect();
+  if (!keepProtected) OutUnprotect();
   ResetSiteDir();
   ResetLinks();
   ResetSitePlan();
@@ -424,8 +424,7 @@ int Finished(RunGuide& run, RunDirs& dirs, Finish&& finish) {
 // into its folder of the shelf directory (open as shelfDir) or as its docset there, named as the
 // run named it; the shelf's record of it.
 int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, const std::string& operand,
-                    const std::string& folder, const DocsetName& docset, const std::vector<struct stat>& databases,
-                    std::string& record) {
+                    const std::string& folder, const DocsetName& docset, std::string& record) {
   Options.Mode = mode;
   Options.Quiet = true;
   Options.OutDir = outName;
@@ -440,7 +439,6 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
     if (!OpenRun(run, false, true)) {
       code = CodeInputError;
     } else {
-      for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
         siteWritten = WriteDocset(run, shelfDir, outName, docset);
       } else {
@@ -536,13 +534,10 @@ int RunSeveral(RunDirs& dirs) {
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
-  std::vector<struct stat> databases;
+  // Every database is protected once, here: the workers keep these protections.
   for (const std::string& operand : operands) {
     struct stat st {};
-    if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      databases.push_back(st);
-      OutProtect(st);
-    }
+    if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) OutProtect(st);
   }
   dirs.Output = OpenOutputDir(outName);
   std::vector<std::string> keys;
@@ -565,7 +560,7 @@ int RunSeveral(RunDirs& dirs) {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, dirs.Output, outName, operands[k], folders[k], docsets[k], databases, record);
+        return RunOneOfSeveral(mode, dirs.Output, outName, operands[k], folders[k], docsets[k], record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;

@@ -235,6 +235,7 @@ std::int32_t GuideCoder::SeeAlsoTarget(std::uint32_t file, std::uint32_t line, c
 void GuideCoder::ReadAndCode(std::uint32_t k, TextEncoding encoding) {
   const std::string& path = Files.Paths[k - 1];
   if (path.empty()) return;
+  Text.Page = Link.Text.Page;
   switch (ReadSourceText(path, Text, encoding)) {
     case ReadOutcome::Read: break;
     case ReadOutcome::Missing: Faults.Error(path, 0, fault::MissingSource(Files.SourceName(k))); return;

@@ -16,6 +16,7 @@
 #include "assembler/build.h"
 #include "driver/options.h"
 #include "driver/run_end.h"
+#include "index/code_page_hint.h"
 #include "index/guide_index.h"
 #include "index/index_pass.h"
 #include "index/outline.h"
@@ -155,11 +156,27 @@ void ReadHeaderPass(RunGuide& run) {
   }
 }
 
-// The passes that follow the header's: the menus, the index, the summary block.
+// The code page of the run's guide: the one the command line names, or for auto the one its
+// texts speak for, said on the console with its score; 437 when none is named.
+void SettleCodePage(RunGuide& run) {
+  if (Options.CodePageAuto) {
+    const CodePageChoice choice = HintCodePage(run.Opened, run.Index);
+    run.Opened.Page = choice.Page;
+    ConsoleLine(CodePageChosenLine(choice.Page.Number, choice.Score));
+    return;
+  }
+  if (const std::optional<CodePage> page = FindCodePage(Options.CodePage)) run.Opened.Page = *page;
+}
+
+// The passes that follow the header's: the menus, the index, the summary block; then the
+// guide's code page.
 void ReadPassesAfterHeader(RunGuide& run) {
   ReadMenus(run.Opened);
   BuildIndex(run.Opened, run.Index);
   WriteSummary(ConsoleOut, run.Opened, run.Index);
+  SettleCodePage(run);
+  // The report's titles are the guide's texts, in its code page.
+  OutUseCodePage(Report, run.Opened.Page);
 }
 
 // The passes that every full run and every export begin with.
@@ -253,7 +270,7 @@ ExitCode WriteUtf8Sources(RunGuide& run) {
   WriteReport(run.Opened, run.Index);
   ConsoleLine("Writing link and make files");
   WriteLinkFile(run.Opened, items);
-  WriteGnuMakefile(run.Index.FileCount);
+  WriteGnuMakefile(run.Index.FileCount, run.Opened.Page);
   FinishSourcesDir();
   run.Index.Release();
   return CodeDone;
@@ -322,8 +339,9 @@ ExitCode Build(std::string& refusal) {
   settings.LinkFile = DatabasePath;
   settings.OutFile = Options.OutFile;
   settings.Encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
-                      : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
+                      : Options.Encoding == SourceEncoding::Bytes ? TextEncoding::Bytes
                                                                   : TextEncoding::Detect;
+  settings.CodePage = Options.CodePage;
   settings.Quiet = Options.Quiet;
   BuildOutcome built = BuildGuide(settings);
   switch (built.Ended) {

@@ -35,6 +35,8 @@ struct SourceWriter {
   std::uint32_t FileNumber = 0;
   bool Short = false;
   bool InSeeAlso = false;
+  // The lines of the UTF-8 form, through the guide's code page.
+  LinesDecoder Utf8Decode = DecodeLinesUtf8;
 
   void FileBegins(std::uint32_t fileNumber, std::int32_t) {
     FileNumber = fileNumber;
@@ -56,7 +58,7 @@ struct SourceWriter {
   void LongText(std::int32_t, const StrucRead& s, const WalkEntry* entry) {
     if (entry == nullptr) ConsoleLine("l");
     if (Out.Utf8) {
-      WriteTextLines(Out, s, DecodeLinesUtf8, Utf8LineRoom);
+      WriteTextLines(Out, s, Utf8Decode, Utf8LineRoom);
     } else {
       LinesDecoder decode = DecodeLines;
       WriteTextLines(Out, s, decode, BytesCrLf::LineRoom);
@@ -94,6 +96,7 @@ void ResetSourceWriter() {
 
 void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   SourceWriter writer{out};
+  writer.Utf8Decode = Utf8LinesDecoder(walk.Opened.Page);
   WalkSourceFile(walk, writer, offset, fileNumber, withSeeAlso);
 }
 
@@ -106,6 +109,7 @@ void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly) {
       OutOpenNull(SourceOut, "NUL", SourceBuffer);
     } else {
       OutCreate(SourceOut, SourceName(number), SourceBuffer);
+      OutUseCodePage(SourceOut, guide.Page);
     }
     WriteSourceFile(walk, SourceOut, offset, number, true);
     OutClose(SourceOut);

@@ -356,10 +356,10 @@ std::optional<CodePageAsked> ReadCodePage(std::string_view value) {
   std::string lower(value);
   for (char& c : lower) c = AsciiLower(c);
   if (lower == "auto") return CodePageAsked{0, true};
-  // "cp866" and "866" alike; digits only, so that no sign or blank slips through.
+  // "cp866" and "866" alike: three digits, so that no sign, blank or leading zero slips through.
   std::string_view digits = lower;
   if (digits.substr(0, 2) == "cp") digits.remove_prefix(2);
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  if (digits.size() != 3 || digits[0] == '0') return std::nullopt;
   unsigned number = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;

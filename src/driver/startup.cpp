@@ -352,6 +352,29 @@ ExitCode Build(std::string& refusal) {
   return CodeBadSources;
 }
 
+// The code page that the reader shows the guide at path in: the one the command line names, or
+// for auto the one its texts speak for. The reader reads no index, so for auto the guide is read
+// once more here as far as its index (the console and the report the null device); a guide that
+// can't be read so is shown in 437, and the reader says what is wrong with it.
+CodePage ReaderCodePage(const std::string& path) {
+  if (!Options.CodePageAuto) return FindCodePage(Options.CodePage).value_or(CodePage437);
+  if (path.empty()) return CodePage437;
+  RunGuide hint;
+  try {
+    if (!DatabaseOpen(hint.Opened.File, path)) return CodePage437;
+    OutOpenNull(Report, "NUL", ReportBuffer);
+    ReadGuideHeader(hint.Opened);
+    ReadMenus(hint.Opened);
+    BuildIndex(hint.Opened, hint.Index);
+    OutDiscard(Report);
+    return HintCodePage(hint.Opened, hint.Index).Page;
+  } catch (const RunStop& stop) {
+    OutDiscard(Report);
+    if (stop.What == RunStop::Interrupt) throw;
+    return CodePage437;
+  }
+}
+
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
 // than its header and menus), or the guides of KIVRA_PATH. It writes nothing anywhere; the
 // console is the null device, since the terminal is the reader's screen.
@@ -363,6 +386,7 @@ ExitCode View(RunGuide& run) {
   } else if (!OpenRun(run, false, true)) {
     return CodeInputError;
   }
+  run.Opened.Page = ReaderCodePage(DatabasePath);
   // The reader has the guide from here on.
   if (!RunTerminal(DatabasePath, std::move(run.Opened))) return CodeNoTerminal;
   return CodeDone;

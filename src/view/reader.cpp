@@ -8,6 +8,7 @@
 
 #include "index/index_pass.h"
 #include "io/ascii_case.h"
+#include "io/code_page.h"
 #include "io/cp437.h"
 #include "io/messages.h"
 #include "io/stop.h"
@@ -104,9 +105,10 @@ std::unordered_map<std::uint32_t, MatchText> MatchRows;
 // The pattern of the search of the guide going on.
 std::string SearchPattern;
 
-std::string Utf8Of(std::string_view cp437) {
+// A text of the guide in UTF-8, through its code page's table.
+std::string Utf8Of(std::string_view text) {
   std::string out;
-  AppendCp437Utf8(out, cp437);
+  AppendUtf8(out, text, Opened().Page);
   return out;
 }
 
@@ -207,9 +209,12 @@ Showing ShowingNow() {
                  .Done = ReaderDone};
 }
 
-// The guide is given up: its database closed, nothing of it kept.
+// The guide is given up: its database closed, nothing of it kept but the code page, which the
+// next guide opened takes.
 void CloseGuide() {
-  OpenedGuide.reset();
+  const CodePage page = Opened().Page;
+  OpenedGuide = std::make_unique<Guide>();
+  OpenedGuide->Page = page;
   OpenGuidePath.clear();
   MenuOpen = -1;
 }
@@ -394,10 +399,11 @@ void ChooseMenuItem() {
   ShowPlace(std::move(next), true);
 }
 
-// The code page 437 byte of a typed character; -1 for none (and for every control).
+// The byte of a typed character in the guide's code page; -1 for none (and for every control).
 int TypedByte(char32_t key) {
   if (key < 0x20 || key == 0x7F || key >= 0x110000) return -1;
-  return Cp437Byte(key);
+  const std::optional<std::uint8_t> byte = ByteOf(Opened().Page, key);
+  return byte ? *byte : -1;
 }
 
 void MenuKey(char32_t key) {
@@ -693,11 +699,11 @@ std::uint32_t PageLineCount() { return CountOf(Here); }
 bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
 void ReaderStart(const std::string& path, Guide opened) {
+  OpenedGuide = std::make_unique<Guide>(std::move(opened));
   if (path.empty()) {
     ShowGuides(false);
     return;
   }
-  OpenedGuide = std::make_unique<Guide>(std::move(opened));
   if (!OpenGuide(path, true)) return;
   ShowGuideStart(false);
 }

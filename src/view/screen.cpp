@@ -64,10 +64,12 @@ void FillRow(std::uint32_t row, Look look) {
   for (std::uint32_t c = 0; c < ScreenCols; ++c) At(row, c) = Cell{U' ', look};
 }
 
-std::u32string Cp437Chars(std::string_view text) {
+// The characters of a text of the guide, through its code page's table.
+std::u32string GuideChars(std::string_view text) {
+  const CodePage& cp = ReaderGuide().Page;
   std::u32string chars;
   chars.reserve(text.size());
-  for (const char b : text) chars += static_cast<char32_t>(Cp437[static_cast<unsigned char>(b)]);
+  for (const char b : text) chars += static_cast<char32_t>(cp.Chars[static_cast<unsigned char>(b)]);
   return chars;
 }
 
@@ -130,11 +132,12 @@ std::uint32_t Put(std::uint32_t row, std::uint32_t col, std::u32string_view char
   return col;
 }
 
-// The same for code page 437 text, through the table, at most max characters of it.
-std::uint32_t PutCp437(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
-                       std::size_t max = std::string_view::npos) {
+// The same for a text of the guide, through its code page's table, at most max characters of it.
+std::uint32_t PutGuideText(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
+                           std::size_t max = std::string_view::npos) {
+  const CodePage& cp = ReaderGuide().Page;
   for (std::size_t i = 0; i < text.size() && i < max && col < ScreenCols; ++i) {
-    At(row, col++) = Cell{static_cast<char32_t>(Cp437[static_cast<unsigned char>(text[i])]), look};
+    At(row, col++) = Cell{static_cast<char32_t>(cp.Chars[static_cast<unsigned char>(text[i])]), look};
   }
   return col;
 }
@@ -165,7 +168,7 @@ void ComposeMenuBar() {
   std::uint32_t col = 1;
   const std::vector<MenuRecord>& menus = ReaderGuide().Menus;
   for (std::size_t m = 0; m < menus.size(); ++m) {
-    const std::u32string title = U" " + Cp437Chars(menus[m].Title.View()) + U" ";
+    const std::u32string title = U" " + GuideChars(menus[m].Title.View()) + U" ";
     const Look look = MenuOpen == static_cast<int>(m) ? Look::BarChosen : Look::Bar;
     const std::uint32_t from = col;
     col = Put(0, col, title, look);
@@ -181,7 +184,7 @@ void ComposeText(const Layout& l, const std::string& folded) {
     const std::uint64_t line = static_cast<std::uint64_t>(Here.Top) + r;
     if (line >= PageLines.size()) break;
     const std::string& text = PageLines[line].Text;
-    PutCp437(l.BodyTop + r, 0, From(text, Here.Column), Look::Text);
+    PutGuideText(l.BodyTop + r, 0, From(text, Here.Column), Look::Text);
     MarkMatches(l.BodyTop + r, 0, text, Here.Column, folded);
   }
 }
@@ -215,20 +218,20 @@ void ComposeList(const Layout& l, const std::string& folded) {
       case PageKind::Entries: {
         const PageLine& entry = PageLines[at];
         if (!chosen && entry.Target == NoOffset) look = Look::Nowhere;
-        PutCp437(row, 0, From(entry.Text, Here.Column), look);
+        PutGuideText(row, 0, From(entry.Text, Here.Column), look);
         MarkMatches(row, 0, entry.Text, Here.Column, folded);
         break;
       }
       case PageKind::Guides: {
         const GuideEntry& guide = GuideList[at];
         Put(row, 0, Utf8Chars(guide.Shown).substr(0, nameWidth > 1 ? nameWidth - 1 : 0), look);
-        PutCp437(row, nameWidth, guide.Title.View(), look);
+        PutGuideText(row, nameWidth, guide.Title.View(), look);
         break;
       }
       case PageKind::Matches: {
         const MatchText match = MatchTexts(at);
-        PutCp437(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
-        PutCp437(row, titleWidth, From(match.Line, Here.Column), look);
+        PutGuideText(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
+        PutGuideText(row, titleWidth, From(match.Line, Here.Column), look);
         MarkMatches(row, titleWidth, match.Line, Here.Column, FoldCase(Here.Pattern));
         break;
       }
@@ -248,7 +251,7 @@ void ComposeSeeAlso(const Layout& l) {
   std::vector<Span> spans;
   for (const PageLine& link : SeeAlsoLinks) {
     const auto from = static_cast<std::uint32_t>(bar.size());
-    bar += Cp437Chars(link.Text);
+    bar += GuideChars(link.Text);
     spans.push_back(Span{from, static_cast<std::uint32_t>(bar.size())});
     bar += U"  ";
   }
@@ -269,7 +272,7 @@ std::u32string Joined(const std::vector<std::string>& where) {
   std::u32string text;
   for (const std::string& step : where) {
     text += U" \u00BB ";
-    text += Cp437Chars(step);
+    text += GuideChars(step);
   }
   return text;
 }
@@ -279,7 +282,7 @@ void ComposeStatus(const Layout& l) {
   FillRow(row, Look::Status);
   if (Prompt != PromptKind::None) {
     const std::u32string prompt = (Prompt == PromptKind::Find ? U" Find in the page: " : U" Search the guide: ") +
-                                  Cp437Chars(PromptText);
+                                  GuideChars(PromptText);
     const std::uint32_t end = Put(row, 0, prompt, Look::Status);
     CursorRow = static_cast<int>(row);
     CursorCol = static_cast<int>(std::min(end, ScreenCols - 1));
@@ -300,7 +303,7 @@ void ComposeStatus(const Layout& l) {
   } else if (Here.Kind == PageKind::Keys) {
     left = U" Keys of the reader";
   } else {
-    left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(ReaderGuide().Title.View())) + Joined(Here.Where);
+    left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : GuideChars(ReaderGuide().Title.View())) + Joined(Here.Where);
   }
   // Where the reader stands in the page keeps its place at the end of the line, and the way
   // there is cut to the room left; a message takes the whole line when it needs it.
@@ -341,7 +344,7 @@ void ComposeDropDown(const Layout& l) {
   Drop.Shown = true;
   for (std::uint32_t i = 0; i < menu.Items.size() && row < last; ++i) {
     const Look look = i == MenuChosen ? Look::FrameChosen : Look::Frame;
-    std::u32string text = U" " + Cp437Chars(menu.Items[i].Text.View());
+    std::u32string text = U" " + GuideChars(menu.Items[i].Text.View());
     text.resize(inner, U' ');
     Put(row, from, U"\u2502", Look::Frame);
     Put(row, from + 1, text, look);

@@ -63,10 +63,30 @@ struct UnixForm {
   void (*Settle)(const std::vector<std::string>& operands);
 };
 
+// The databases given as N:GUIDE.NG or auto:GUIDE.NG, each with its own code page, unless the
+// whole operand names a file; a database alone takes its code page as --codepage would.
+void SplitCodePages() {
+  Options.DatabaseCodePages.assign(Options.Databases.size(), std::nullopt);
+  for (std::size_t i = 0; i < Options.Databases.size(); ++i) {
+    const std::string& d = Options.Databases[i];
+    const std::size_t colon = d.find(':');
+    if (colon == std::string::npos || colon + 1 == d.size() || DatabaseNameTaken(d)) continue;
+    const std::optional<CodePageAsked> asked = ReadCodePage(std::string_view(d).substr(0, colon));
+    if (!asked) continue;
+    Options.DatabaseCodePages[i] = asked;
+    Options.Databases[i] = d.substr(colon + 1);
+  }
+  if (Options.Databases.size() == 1 && Options.DatabaseCodePages[0]) {
+    Options.CodePage = Options.DatabaseCodePages[0]->Number;
+    Options.CodePageAuto = Options.DatabaseCodePages[0]->Auto;
+  }
+}
+
 // OUTDIR NGFILE...: the directory, then the databases.
 void SettleOutDir(const std::vector<std::string>& operands) {
   Options.OutDir = operands[0];
   Options.Databases.assign(operands.begin() + 1, operands.end());
+  SplitCodePages();
   TakeDatabaseName(Options.Databases[0]);
 }
 

@@ -27,11 +27,20 @@ enum class RunMode : std::uint8_t {
 // --encoding says.
 enum class SourceEncoding : std::uint8_t { Detect, Utf8, Bytes };
 
+// A code page as a command line names it: a number of CodePages (437, or "cp437"), or "auto".
+struct CodePageAsked {
+  std::uint16_t Number = 0;  // 0 for auto
+  bool Auto = false;
+};
+
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
   // The databases of a mode read the Unix way, as typed; with one, DatabasePath is that one.
   std::vector<std::string> Databases;
+  // The code page each of them was given as N:GUIDE.NG (or auto:GUIDE.NG), none where none was:
+  // it wins over --codepage for that database.
+  std::vector<std::optional<CodePageAsked>> DatabaseCodePages;
   // The database that a build writes (-o), NEWNG.NG by default; its link control file is
   // DatabasePath, as typed.
   std::string OutFile;
@@ -57,11 +66,6 @@ struct RunOptions {
 
 extern RunOptions Options;
 
-// A code page as a command line names it: a number of CodePages (437, or "cp437"), or "auto".
-struct CodePageAsked {
-  std::uint16_t Number = 0;  // 0 for auto
-  bool Auto = false;
-};
 // None for a value that is neither.
 std::optional<CodePageAsked> ReadCodePage(std::string_view value);
 // The database exactly as typed: it is opened under this name first.

@@ -285,7 +285,8 @@ void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::op
   ReadGuideForSite(run);
   OpenDocset(dir, shown,
              given ? *given
-                   : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View())}}).front());
+                   : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View()),
+                                   run.Opened.Page}}).front());
   WriteReadGuideSite(run);
   if (SiteWritten) {
     WriteInfoPlist();
@@ -310,10 +311,14 @@ ExitCode Docset(RunGuide& run) {
 // The docsets' names of a run over several databases, decided before any runs so that each is
 // unique: from each database's file and the title of its header, read here alone. A database
 // that can't be read so is named by its operand; its own run says what is wrong with it.
-std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& operands) {
+std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& operands,
+                                           const std::vector<std::optional<CodePageAsked>>& codePages) {
   std::vector<DocsetGuide> guides;
-  for (const std::string& operand : operands) {
-    DocsetGuide guide{operand, {}};
+  for (std::size_t k = 0; k < operands.size(); ++k) {
+    const std::string& operand = operands[k];
+    // auto is decided in each docset's own run: the names are made of the code page named.
+    const std::uint16_t number = codePages[k] ? codePages[k]->Number : Options.CodePage;
+    DocsetGuide guide{operand, {}, FindCodePage(number).value_or(CodePage437)};
     try {
       Guide read;
       if (DatabaseOpen(read.File, operand)) {
@@ -464,11 +469,16 @@ int Finished(RunGuide& run, Finish&& finish) {
 }
 
 // One database of several, in its own process (the run state fresh): the run of it alone, quiet,
-// into its folder of the shelf directory or as its docset there, named as the run named it;
-// the shelf's record of it.
-int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
-                    const DocsetName& docset, const std::vector<struct stat>& databases, std::string& record) {
+// in its own code page when it was given one, into its folder of the shelf directory or as its
+// docset there, named as the run named it; the shelf's record of it.
+int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand,
+                    const std::optional<CodePageAsked>& codePage, const std::string& folder, const DocsetName& docset,
+                    const std::vector<struct stat>& databases, std::string& record) {
   Options.Mode = mode;
+  if (codePage) {
+    Options.CodePage = codePage->Number;
+    Options.CodePageAuto = codePage->Auto;
+  }
   Options.Quiet = true;
   Options.OutDir = outName;
   Options.Databases = {operand};
@@ -576,6 +586,7 @@ int RunSeveral() {
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
+  const std::vector<std::optional<CodePageAsked>> codePages = Options.DatabaseCodePages;
   std::vector<struct stat> databases;
   for (const std::string& operand : operands) {
     struct stat st {};
@@ -596,7 +607,7 @@ int RunSeveral() {
     folders = ShelfFolders(ShelfList, operands, keys);
     ShelfList.Begin();
   } else {
-    docsets = SeveralDocsetNames(operands);
+    docsets = SeveralDocsetNames(operands, codePages);
   }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
@@ -605,7 +616,7 @@ int RunSeveral() {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], databases, record);
+        return RunOneOfSeveral(mode, outName, operands[k], codePages[k], folders[k], docsets[k], databases, record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;

@@ -83,6 +83,7 @@ std::vector<OutlineItem> ResolveMenuItems(const Guide& guide, GuideIndex& index)
 
 GuideOutline OutlineGuide(Guide& guide, GuideIndex& index) {
   GuideOutline outline;
+  outline.Page = guide.Page;
   outline.Title = guide.Title;
   for (std::size_t i = 0; i < CreditCount; ++i) outline.Credits[i] = guide.Credits[i];
   outline.FileCount = static_cast<std::uint32_t>(index.Files().size());

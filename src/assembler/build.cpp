@@ -84,9 +84,9 @@ BuildOutcome BuildGuide(const BuildSettings& settings) {
   if (!OpenLinkControl(files, settings.LinkFile, outcome.Refusal)) return ended(BuildOutcome::End::NoLinkControl);
   LinkControl link;
   if (const std::optional<CodePage> given = FindCodePage(settings.CodePage)) {
-    link.Text.Page = *given;
+    files.Page = *given;
   } else if (const std::optional<CodePage> named = ReadCodePageFile(files, faults)) {
-    link.Text.Page = *named;
+    files.Page = *named;
   } else if (faults.Errors() > 0) {
     return ended(BuildOutcome::End::BadSources);
   }
@@ -101,6 +101,7 @@ BuildOutcome BuildGuide(const BuildSettings& settings) {
   LockOutputPath(slash == std::string::npos ? std::string(".") : settings.OutFile.substr(0, slash + 1));
   outcome.FirstItemSkips = link.FirstItemSkips;
   GuideCoder coder(files, link, faults);
+  if (settings.Outline != nullptr) coder.KeepOutline();
   coder.CodeSources(settings.OutFile, settings.Encoding);
   coder.ResolveTargets();
   coder.WarnUnnamedSources();
@@ -108,6 +109,7 @@ BuildOutcome BuildGuide(const BuildSettings& settings) {
   faults.End();
   if (faults.Errors() > 0) return ended(BuildOutcome::End::BadSources);
   coder.FinishGuide();
+  if (settings.Outline != nullptr) *settings.Outline = coder.MakeOutline();
   return ended(BuildOutcome::End::Built);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/code_page.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -37,8 +38,12 @@ struct SourceFiles {
   // The path of source file k at [k - 1], for k from 1 to the last of an unbroken row from 1;
   // empty where several names match and none can be chosen.
   std::vector<std::string> Paths;
+  // The size of each as found (0 for one without a path): what reading it takes.
+  std::vector<std::uint64_t> Sizes;
   // No output of the build may replace one of them, for as long as it runs.
   OutProtections Protections;
+  // The code page that the characters of UTF-8 sources are taken back into.
+  CodePage Page = CodePage437;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(Paths.size()); }
   // BASE + the number in at least three digits + ".ASC", and + ".NGO".

@@ -55,10 +55,6 @@
 #include "writers/sources/report.h"
 #include "writers/sources/sources_dir.h"
 #include "writers/sources/source_file.h"
-#include "view/guide_list.h"
-#include "view/guide_search.h"
-#include "view/reader.h"
-#include "view/screen.h"
 #include "view/terminal.h"
 
 namespace kivra {
@@ -95,10 +91,6 @@ void ResetRun() {
   ResetSearchIndex();
   ResetSpool();
   ResetIndexPages();
-  ResetReader();
-  ResetGuideSearch();
-  ResetGuideList();
-  ResetScreen();
   ResetShelf();
   ResetDocset();
 }

@@ -1,19 +1,15 @@
 #include "assembler/build.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "assembler/build_faults.h"
 #include "assembler/guide_coder.h"
 #include "assembler/link_control.h"
 #include "assembler/source_files.h"
+#include "assembler/source_text.h"
 #include "io/code_page.h"
 #include "io/out_dir.h"
-#include "io/stop.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -21,41 +17,18 @@ namespace kivra {
 namespace {
 
 // The code page that the file CodePageFileName beside the link control file names: none when
-// there is no such file, none and an error when it is no regular file of a code page's number.
+// there is no such file, none and an error when it is no regular file that holds a code page's
+// number and a line end.
 std::optional<CodePage> ReadCodePageFile(const SourceFiles& files, BuildFaults& faults) {
   const std::string path = files.Dir + CodePageFileName;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    if (errno == ELOOP) {
-      faults.Error(path, 0, fault::NotRegular());
-      return std::nullopt;
-    }
-    IoFail(errno, "open", path);
+  SourceText text;
+  switch (ReadSourceBytes(path, text)) {
+    case ReadOutcome::Missing: return std::nullopt;
+    case ReadOutcome::NotRegular: faults.Error(path, 0, fault::NotRegular()); return std::nullopt;
+    case ReadOutcome::TooLarge:
+    case ReadOutcome::Read: break;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    (void)::close(fd);
-    IoFail(err, "size", path);
-  }
-  char text[16] = {};
-  ssize_t n = 0;
-  if (S_ISREG(st.st_mode)) {
-    n = ::read(fd, text, sizeof text);
-    if (n < 0) {
-      const int err = errno;
-      (void)::close(fd);
-      IoFail(err, "read", path);
-    }
-  }
-  if (::close(fd) != 0) IoFail(errno, "close", path);
-  if (!S_ISREG(st.st_mode)) {
-    faults.Error(path, 0, fault::NotRegular());
-    return std::nullopt;
-  }
-  // The number and one line end (LF, or CR LF), nothing else.
-  std::string_view number(text, static_cast<std::size_t>(n));
+  std::string_view number(text.Raw.data(), text.RawSize);
   if (number.ends_with('\n')) number.remove_suffix(1);
   if (number.ends_with('\r')) number.remove_suffix(1);
   std::uint32_t value = 0;

@@ -116,7 +116,7 @@ TEST(CodePageSources, FaultsOfTheCodePage) {
     const char* what;
     std::vector<std::string> args;
     std::string codePageFile = "";  // empty: none
-    bool link = false;         // .kivra-codepage a symbolic link to a file that names 866
+    bool folder = false;       // .kivra-codepage a folder
     int status;
     std::string err;           // a part of standard error
   };
@@ -133,16 +133,13 @@ TEST(CodePageSources, FaultsOfTheCodePage) {
       {.what = "not a number", .args = {}, .codePageFile = "cp866\n", .status = 65, .err = "names no code page"},
       {.what = "two lines", .args = {}, .codePageFile = "866\n866\n", .status = 65, .err = "names no code page"},
       {.what = "empty", .args = {}, .codePageFile = "\n", .status = 65, .err = "names no code page"},
-      {.what = "a link", .args = {}, .link = true, .status = 65, .err = "src/.kivra-codepage: error: not a regular file"},
+      {.what = "a folder", .args = {}, .folder = true, .status = 65, .err = "src/.kivra-codepage: error: not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunSetup o = WithFiles({{"src/HAND.LCF", lcf}, {"src/HAND001.ASC", asc}});
     if (!c.codePageFile.empty()) o.files["src/.kivra-codepage"] = c.codePageFile;
-    if (c.link) {
-      o.files["elsewhere"] = "866\n";
-      o.prepare = [](const std::string& d) { ASSERT_EQ(::symlink("../elsewhere", (d + "/src/.kivra-codepage").c_str()), 0); };
-    }
+    if (c.folder) o.files["src/.kivra-codepage/x"] = "866\n";
     std::vector<std::string> args = {"--build", "-q"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.insert(args.end(), {"-o", "OUT.NG", "src/HAND.LCF"});

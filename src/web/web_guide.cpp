@@ -3,18 +3,20 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "driver/options.h"
+#include "index/code_page_hint.h"
 #include "index/guide_index.h"
 #include "index/index_pass.h"
 #include "index/outline.h"
 #include "index/source_walk.h"
 #include "io/console.h"
-#include "io/cp437.h"
+#include "io/code_page.h"
 #include "io/format.h"
 #include "io/messages.h"
 #include "io/outputs.h"
@@ -38,8 +40,11 @@ namespace {
 
 // A JSON text written in order: values, and keys before them inside objects.
 struct Json {
+  // page: the code page of the guide's texts.
+  explicit Json(const CodePage& page = CodePage437) : Page(&page) {}
   std::string Text;
   bool First = true;
+  const CodePage* Page;
 
   void Sep() {
     if (!First) Text += ',';
@@ -76,12 +81,8 @@ struct Json {
     Text += ':';
     First = true;
   }
-  // Code page 437 text, through the table that every UTF-8 output uses.
-  void Cp437(std::string_view s) {
-    std::string utf8;
-    AppendCp437Utf8(utf8, s);
-    Utf8(utf8);
-  }
+  // A text of the guide, through the table of its code page.
+  void GuideText(std::string_view s);
   void Num(std::int64_t n) {
     Sep();
     Text += std::to_string(n);
@@ -100,6 +101,12 @@ struct Json {
     Text += value;
   }
 };
+
+void Json::GuideText(std::string_view s) {
+  std::string utf8;
+  AppendUtf8(utf8, s, *Page);
+  Utf8(utf8);
+}
 
 // The walk of the open guide, through its cursor.
 SourceWalk GuideWalk(WebGuide::Opened& open) { return SourceWalk{open.Guide, open.Guide.Cursor, open.Index}; }
@@ -186,7 +193,8 @@ std::string TextLines(const StrucRead& s, LinesDecoder decode, std::size_t lineR
 void TextOfBuffer(Json& j, const StrucRead& s) {
   j.Key("lines");
   j.Open('[');
-  const std::string lines = TextLines(s, DecodeLinesUtf8, Utf8LineRoom);
+  const CodePage& cp = *j.Page;
+  const std::string lines = TextLines(s, Utf8LinesDecoder(cp), Utf8LineRoom);
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t end = lines.find('\n', at);
     j.Utf8(std::string_view(lines).substr(at, end - at));
@@ -194,7 +202,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
   }
   j.Close(']');
   j.Key("html");
-  j.Utf8(TextLines(s, HtmlDecodeLines, HtmlLineRoom));
+  j.Utf8(TextLines(s, HtmlLinesDecoder(cp), HtmlLineRoom));
 }
 
 // A see-also item: its text, its target, the source file whose range holds the target and
@@ -202,7 +210,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
 void SeeAlsoItem(Json& j, const GuideIndex& index, const WalkSeeAlso& s) {
   j.Open('{');
   j.Key("text");
-  j.Cp437(s.Text);
+  j.GuideText(s.Text);
   j.Key("target");
   j.Num(s.Target);
   j.Key("file");
@@ -226,7 +234,7 @@ struct SeeAlsoNotes {
 struct PageNotes {
   static constexpr bool ReadsTexts = true;
   static constexpr bool MakesTitles = false;
-  explicit PageNotes(const GuideIndex& index) : Index(index) {}
+  PageNotes(const GuideIndex& index, const CodePage& page) : Index(index), Entries(page), Texts(page) {}
   const GuideIndex& Index;
   std::uint32_t Page = 0;
   std::size_t EntriesBegin = 0;
@@ -254,7 +262,7 @@ struct PageNotes {
     j.Key("id");
     j.Utf8(EntryId(e.Index));
     j.Key("text");
-    j.Cp437(e.Text);
+    j.GuideText(e.Text);
     j.Key("target");
     j.Num(e.Target);
     j.Key("leads");
@@ -297,9 +305,9 @@ struct PageNotes {
     }
     j.Key("heading");
     if (entry != nullptr) {
-      j.Cp437(entry->Text);
+      j.GuideText(entry->Text);
     } else if (Page == UnfiledPage) {
-      j.Cp437(FirstTextLine(s).View());
+      j.GuideText(FirstTextLine(s).View());
     } else {
       j.Null();
     }
@@ -357,7 +365,7 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
       text.assign(EntryText(SiteEntries[r.Index]));
     }
     j.Key("text");
-    j.Cp437(text);
+    j.GuideText(text);
     j.Close('}');
   }
   j.Close(']');
@@ -399,14 +407,16 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
   j.Utf8(name);
   j.Key("baseName");
   j.Utf8(BaseName);
+  j.Key("codePage");
+  j.Num(open.Guide.Page.Number);
   const GuideOutline& outline = PlannedOutline();
   j.Key("title");
-  j.Cp437(outline.Title.View());
+  j.GuideText(outline.Title.View());
   j.Key("guideName");
   j.Utf8(GuideNameHtml());
   j.Key("credits");
   j.Open('[');
-  for (const auto& line : outline.Credits) j.Cp437(line.View());
+  for (const auto& line : outline.Credits) j.GuideText(line.View());
   j.Close(']');
   j.Key("menus");
   j.Open('[');
@@ -415,7 +425,7 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
     const MenuRecord& menu = outline.Menus[m];
     j.Open('{');
     j.Key("title");
-    j.Cp437(menu.Title.View());
+    j.GuideText(menu.Title.View());
     j.Key("items");
     j.Open('[');
     for (std::size_t i = 0; i < menu.ItemCount && i < menu.Items.size(); ++i, ++k) {
@@ -424,7 +434,7 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
       j.Key("id");
       j.Utf8(MenuItemId(m, i));
       j.Key("text");
-      j.Cp437(item.Text.View());
+      j.GuideText(item.Text.View());
       j.Key("target");
       j.Num(item.Target);
       j.Key("file");
@@ -448,9 +458,9 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
     j.Key("short");
     j.Bool(node.Id == ShortId);
     j.Key("title");
-    j.Cp437(node.Title.View());
+    j.GuideText(node.Title.View());
     j.Key("pageTitle");
-    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(open, node).View());
+    j.GuideText(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(open, node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
@@ -477,8 +487,26 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
 
 }  // namespace
 
-const char* WebGuide::Open(const char* name) {
-  return Answering(answer_, [this, name] {
+const char* WebGuide::Open(const char* name, std::uint32_t codePage) {
+  return Answering(answer_, [this, name, codePage] {
+    const std::optional<CodePage> named = FindCodePage(codePage);
+    if (codePage != 0 && !named) {
+      // As the command line says it, without its line end.
+      std::string line = std::string(ArgumentFaultLead(ArgumentFault::BadCodePage)) + std::to_string(codePage) +
+                         ArgumentFaultTail(ArgumentFault::BadCodePage, {});
+      line.resize(line.size() - 2);
+      Json j;
+      j.Open('{');
+      j.Key("error");
+      j.Open('{');
+      j.Key("code");
+      j.Num(CodeUsage);
+      j.Key("message");
+      j.Utf8(line);
+      j.Close('}');
+      j.Close('}');
+      return Answered(answer_, j);
+    }
     const std::string shown = name;
     TakeDatabaseName(shown);
     open_ = std::make_unique<Opened>();
@@ -491,9 +519,10 @@ const char* WebGuide::Open(const char* name) {
     ReadGuideHeader(guide);
     ReadMenus(guide);
     BuildIndex(guide, open_->Index);
+    guide.Page = named ? *named : HintCodePage(guide, open_->Index).Page;
     PlanSite(OutlineGuide(guide, open_->Index));
     MakePageHrefs();
-    Json j;
+    Json j(guide.Page);
     Outline(j, *open_, shown);
     return Answered(answer_, j);
   });
@@ -506,7 +535,7 @@ const char* WebGuide::Page(std::uint32_t number) {
     if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
       IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
     }
-    Json j;
+    Json j(open.Guide.Page);
     j.Open('{');
     j.Key("page");
     j.Num(number);
@@ -514,7 +543,7 @@ const char* WebGuide::Page(std::uint32_t number) {
     std::string href;
     AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
-    PageNotes notes(open.Index);
+    PageNotes notes(open.Index, open.Guide.Page);
     SourceWalk walk = GuideWalk(open);
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
@@ -529,11 +558,11 @@ const char* WebGuide::Page(std::uint32_t number) {
     std::string_view title = PageTitleText(page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
-    j.Cp437(title);
+    j.GuideText(title);
     j.Key("heading");
-    j.Cp437(title.empty() ? PageName(page) : std::string(title));
+    j.GuideText(title.empty() ? PageName(page) : std::string(title));
     std::string titleHtml;
-    AppendHtmlText(titleHtml, title);
+    AppendHtmlText(titleHtml, title, open.Guide.Page);
     j.Key("documentTitle");
     j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
     ReachedFromPage(j, page);
@@ -551,7 +580,7 @@ const char* WebGuide::Text(std::int32_t offset) {
     Opened& open = Current();
     SourceWalk walk = GuideWalk(open);
     const StrucRead& s = ReadWalkStruc(walk, offset);
-    Json j;
+    Json j(open.Guide.Page);
     j.Open('{');
     j.Key("offset");
     j.Num(offset);
@@ -568,14 +597,14 @@ const char* WebGuide::Text(std::int32_t offset) {
 
 const char* WebGuide::Entries() {
   return Answering(answer_, [this] {
-    Json j;
+    Json j(Current().Guide.Page);
     j.Open('[');
     for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
       for (std::size_t k = PageEntriesBegin(page); k < PageEntriesEnd(page); ++k) {
         const SiteEntry& e = SiteEntries[k];
         j.Open('{');
         j.Key("text");
-        j.Cp437(EntryText(e));
+        j.GuideText(EntryText(e));
         j.Key("page");
         j.Num(page);
         j.Key("id");

@@ -35,7 +35,7 @@ std::string StopAnswer(int code, const std::string& message) {
 std::string Open(WebGuide& web, const ScratchDir& dir, const std::string& bytes) {
   dir.Put("HELP.NG", bytes);
   ResetRun();
-  return web.Open("HELP.NG");
+  return web.Open("HELP.NG", 437);
 }
 
 // Every page of the open guide, the last first, and the page of the texts in no source file;

@@ -8,7 +8,7 @@ namespace {
 kivra::WebGuide ModuleGuide;
 }  // namespace
 
-const char* WebOpenGuide(const char* name) { return ModuleGuide.Open(name); }
+const char* WebOpenGuide(const char* name, std::uint32_t codePage) { return ModuleGuide.Open(name, codePage); }
 const char* WebGuidePage(std::uint32_t page) { return ModuleGuide.Page(page); }
 const char* WebGuideText(std::int32_t offset) { return ModuleGuide.Text(offset); }
 const char* WebGuideEntries() { return ModuleGuide.Entries(); }

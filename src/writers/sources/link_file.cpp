@@ -13,6 +13,7 @@ constexpr std::size_t LinkBuffer = 16384;
 void WriteLinkFile(const OutPlace& place, const Guide& guide, const std::vector<OutlineItem>& items) {
   TextOut out;
   OutCreate(out, place, BaseName + ".LCF", LinkBuffer);
+  OutUseCodePage(out, guide.Page);
   OutLine(out);
   OutWrite(out, PadRight("!Name:", 12));
   OutLine(out, guide.Title.View());

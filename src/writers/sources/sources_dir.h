@@ -39,7 +39,7 @@ class SourcesDir {
 };
 
 // True when name is one that --sources writes: a source file, the report, the link control
-// file of a base name, or the Makefile.
+// file of a base name, the Makefile, or the file of the code page.
 bool IsSourcesFileName(const std::string& name);
 
 }  // namespace kivra

@@ -1,11 +1,14 @@
 #include "io/threads.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace kivra {
 
@@ -24,6 +27,23 @@ bool ThreadsAllowed() {
   rlimit files{};
   return ::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
          files.rlim_cur >= FilesForThreads;
+}
+
+unsigned JobsAllowed() {
+  long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+  if (cores < 1) cores = 1;
+  if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(jobs, &end, 10);
+    if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
+  }
+  return static_cast<unsigned>(cores);
 }
 
 bool StartThread(std::thread& thread, const std::function<void()>& fn) {

@@ -12,6 +12,9 @@ namespace kivra {
 // Whether the run may start threads of its own: not under KIVRA_JOBS=1, nor when the limit
 // on open files (RLIMIT_NOFILE) leaves no room for the files they write at once.
 bool ThreadsAllowed();
+// How many threads a run may keep busy at once, its own among them: the processors it may run
+// on, at most KIVRA_JOBS when that is a number from 1 on.
+unsigned JobsAllowed();
 
 // Starts fn on thread, which holds none: false, with thread left as it was, when threads are
 // not allowed or the system can't start one. The new thread takes none of the signals that

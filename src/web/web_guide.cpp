@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <new>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "writers/site/html_text.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
+#include "writers/site/site.h"
 #include "writers/site/style.h"
 #include "writers/text_lines.h"
 
@@ -104,17 +106,24 @@ struct Json {
 // The answer of the last call, which the caller copies before its next one.
 std::string Answer;
 
-// The guide the module has open, and its index: the module's own, one at a time, made when a
-// guide is opened.
+// The guide the module has open, its index and its site as the export plans it: the module's
+// own, one at a time, made when a guide is opened.
 struct OpenedGuide {
   Guide Opened;
   GuideIndex Index;
+  std::unique_ptr<Site> Planned;
 };
 std::unique_ptr<OpenedGuide> Open;
 OpenedGuide& Current() {
   if (!Open) Open = std::make_unique<OpenedGuide>();
+  // Before a guide is opened, the plan of none.
+  if (!Open->Planned) Open->Planned = std::make_unique<Site>(SiteSettings{});
   return *Open;
 }
+
+// The site of the open guide, as planned.
+Site& Planned() { return *Current().Planned; }
+const SitePlan& Plan() { return Current().Planned->Plan; }
 
 // The walk of the open guide, through its cursor.
 SourceWalk GuideWalk() { return SourceWalk{Current().Opened, Current().Opened.Cursor, Current().Index}; }
@@ -172,7 +181,7 @@ void Place(Json& j, std::uint32_t page, std::int32_t section) {
   j.Num(NumberOf(page));
   j.Key("href");
   std::string href;
-  AppendPageHref(href, page, NoOffset);
+  Planned().Names.AppendPageHref(href, page, NoOffset);
   j.Utf8(href);
   j.Key("id");
   if (section == NoOffset) {
@@ -223,7 +232,7 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
+  const SitePlace to = Plan().PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
   Place(j, to.Page, to.Section);
   j.Close('}');
 }
@@ -253,7 +262,7 @@ struct PageNotes {
 
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
-    EntriesBegin = PageEntriesBegin(page);
+    EntriesBegin = Plan().PageEntriesBegin(page);
     const FileNode* node = Current().Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
@@ -279,8 +288,9 @@ struct PageNotes {
     }
     j.Key("to");
     const std::size_t k = EntriesBegin + e.Index;
-    if (k < SiteEntries.size() && SiteEntries[k].HasTarget) {
-      Place(j, SiteEntries[k].Page, SiteEntries[k].Section);
+    const std::vector<SiteEntry>& entries = Plan().SiteEntries;
+    if (k < entries.size() && entries[k].HasTarget) {
+      Place(j, entries[k].Page, entries[k].Section);
     } else {
       j.Null();
     }
@@ -342,7 +352,8 @@ struct PageNotes {
 // What leads to the page, as its "Reached from" line shows it: menu items (of the index page)
 // and entries of other pages, at most ReachShown of them, and how many there are in all.
 void ReachedFromPage(Json& j, std::uint32_t page) {
-  const std::vector<Reach> reach = ReachedFrom(page);
+  const SitePlan& plan = Plan();
+  const std::span<const Reach> reach = plan.ReachedFrom(page);
   j.Key("reachedFrom");
   j.Open('[');
   for (std::size_t k = 0; k < reach.size() && k < ReachShown; ++k) {
@@ -351,8 +362,8 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
     j.Key("href");
     std::string text;
     if (r.IsMenu) {
-      const MenuPlace& m = MenuPlaces[r.Index];
-      const MenuRecord& menu = PlannedOutline().Menus[m.Menu];
+      const MenuPlace& m = plan.MenuPlaces[r.Index];
+      const MenuRecord& menu = plan.Outline.Menus[m.Menu];
       j.Utf8("index.html");
       j.Key("id");
       j.Utf8(MenuItemId(m.Menu, m.Item));
@@ -360,13 +371,13 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
       text += ": ";
       text += menu.Items[m.Item].Text.View();
     } else {
-      const std::uint32_t from = EntryPage(r.Index);
+      const std::uint32_t from = plan.EntryPage(r.Index);
       std::string href;
-      AppendPageHref(href, from, NoOffset);
+      Planned().Names.AppendPageHref(href, from, NoOffset);
       j.Utf8(href);
       j.Key("id");
-      j.Utf8(EntryId(r.Index - PageEntriesBegin(from)));
-      text.assign(EntryText(SiteEntries[r.Index]));
+      j.Utf8(EntryId(r.Index - plan.PageEntriesBegin(from)));
+      text.assign(plan.EntryText(plan.SiteEntries[r.Index]));
     }
     j.Key("text");
     j.Cp437(text);
@@ -411,11 +422,12 @@ void Outline(Json& j, const std::string& name) {
   j.Utf8(name);
   j.Key("baseName");
   j.Utf8(BaseName);
-  const GuideOutline& outline = PlannedOutline();
+  const SitePlan& plan = Plan();
+  const GuideOutline& outline = plan.Outline;
   j.Key("title");
   j.Cp437(outline.Title.View());
   j.Key("guideName");
-  j.Utf8(GuideNameHtml());
+  j.Utf8(Planned().Frame.GuideNameHtml);
   j.Key("credits");
   j.Open('[');
   for (const auto& line : outline.Credits) j.Cp437(line.View());
@@ -442,7 +454,7 @@ void Outline(Json& j, const std::string& name) {
       j.Key("file");
       j.Num(ShownNumber(k < outline.Items.size() ? outline.Items[k].Opens : NoFile));
       j.Key("to");
-      Place(j, MenuPlaces[k].To.Page, MenuPlaces[k].To.Section);
+      Place(j, plan.MenuPlaces[k].To.Page, plan.MenuPlaces[k].To.Section);
       j.Close('}');
     }
     j.Close(']');
@@ -462,25 +474,25 @@ void Outline(Json& j, const std::string& name) {
     j.Key("title");
     j.Cp437(node.Title.View());
     j.Key("pageTitle");
-    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
+    j.Cp437(plan.PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
-    Place(j, PlannedPage(node.FileNumber), NoOffset);
+    Place(j, plan.PlannedPage(node.FileNumber), NoOffset);
     j.Close('}');
   }
   j.Close(']');
   j.Key("pages");
-  j.Num(PagesPlanned);
+  j.Num(plan.PagesPlanned);
   j.Key("unfiled");
   j.Open('[');
-  for (const std::int32_t offset : UnfiledTexts()) j.Num(offset);
+  for (const std::int32_t offset : plan.UnfiledTexts()) j.Num(offset);
   j.Close(']');
   j.Key("unfiledPage");
-  Place(j, UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
+  Place(j, plan.UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
   j.Key("stop");
-  if (PlanStopped) {
-    StopOf(j, PlanStop);
+  if (plan.PlanStopped()) {
+    StopOf(j, plan.PlanStop());
   } else {
     j.Null();
   }
@@ -507,8 +519,12 @@ const char* WebOpenGuide(const char* name) {
     ReadGuideHeader(guide);
     ReadMenus(guide);
     BuildIndex(guide, Current().Index);
-    PlanSite(OutlineGuide(guide, Current().Index));
-    MakePageHrefs();
+    SiteSettings settings;
+    settings.BaseName = BaseName;
+    settings.DatabaseName = DatabaseName;
+    settings.Progress = false;
+    Current().Planned = std::make_unique<Site>(std::move(settings));
+    PlanSite(Planned(), OutlineGuide(guide, Current().Index));
     Json j;
     Outline(j, shown);
     return Answered(j);
@@ -518,8 +534,9 @@ const char* WebOpenGuide(const char* name) {
 const char* WebGuidePage(std::uint32_t number) {
   return Answering([number] {
     const std::uint32_t page = PageOf(number);
-    if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
-      IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
+    const SitePlan& plan = Plan();
+    if (page == UnfiledPage ? plan.UnfiledTexts().empty() : page < 1 || page > plan.PagesPlanned) {
+      IoFailNumber(ErrorNumber(ENOENT), "open", Planned().Names.PageName(page), "No such page");
     }
     Json j;
     j.Open('{');
@@ -527,13 +544,15 @@ const char* WebGuidePage(std::uint32_t number) {
     j.Num(number);
     j.Key("href");
     std::string href;
-    AppendPageHref(href, page, NoOffset);
+    Planned().Names.AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
     PageNotes notes;
     SourceWalk walk = GuideWalk();
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
-      for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      for (const std::int32_t offset : plan.UnfiledTexts()) {
+        WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      }
       notes.FileEnds();
     } else {
       WalkSourceFile(walk, notes, Current().Index.Files()[page - 1].Offset, page, true);
@@ -541,21 +560,21 @@ const char* WebGuidePage(std::uint32_t number) {
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title
     // at all), and as the export titles the page's document (HTML text).
-    std::string_view title = PageTitleText(page);
+    std::string_view title = PageTitleText(Planned(), page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
     j.Cp437(title);
     j.Key("heading");
-    j.Cp437(title.empty() ? PageName(page) : std::string(title));
+    j.Cp437(title.empty() ? Planned().Names.PageName(page) : std::string(title));
     std::string titleHtml;
     AppendHtmlText(titleHtml, title);
     j.Key("documentTitle");
-    j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
+    j.Utf8(FilePageTitleHtml(Planned(), page, std::move(titleHtml)));
     ReachedFromPage(j, page);
     j.Key("previous");
-    Neighbour(j, PreviousPage(page));
+    Neighbour(j, plan.PreviousPage(page));
     j.Key("next");
-    Neighbour(j, NextPage(page));
+    Neighbour(j, plan.NextPage(page));
     j.Close('}');
     return Answered(j);
   });
@@ -584,16 +603,17 @@ const char* WebGuideEntries() {
   return Answering([] {
     Json j;
     j.Open('[');
-    for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
-      for (std::size_t k = PageEntriesBegin(page); k < PageEntriesEnd(page); ++k) {
-        const SiteEntry& e = SiteEntries[k];
+    const SitePlan& plan = Plan();
+    for (std::uint32_t page = 1; page <= plan.PagesPlanned; ++page) {
+      for (std::size_t k = plan.PageEntriesBegin(page); k < plan.PageEntriesEnd(page); ++k) {
+        const SiteEntry& e = plan.SiteEntries[k];
         j.Open('{');
         j.Key("text");
-        j.Cp437(EntryText(e));
+        j.Cp437(plan.EntryText(e));
         j.Key("page");
         j.Num(page);
         j.Key("id");
-        j.Utf8(EntryId(k - PageEntriesBegin(page)));
+        j.Utf8(EntryId(k - plan.PageEntriesBegin(page)));
         j.Key("to");
         if (e.HasTarget) {
           Place(j, e.Page, e.Section);

@@ -474,9 +474,9 @@ std::string SearchScript() {
   return js + ScriptBody;
 }
 
-void WriteSearchScript() {
+void WriteSearchScript(SiteDir& dir) {
   static TextOut ScriptOut;
-  CreateSiteFile(ScriptOut, "search.js");
+  CreateSiteFile(dir, ScriptOut, "search.js");
   OutWrite(ScriptOut, SearchScript());
   OutClose(ScriptOut);
 }

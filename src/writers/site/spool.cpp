@@ -53,6 +53,8 @@ std::thread Writer;
 // none), on the pass's own, as they are handed over.
 bool Threaded = false;
 
+// The site directory the files go into.
+SiteDir* Dir = nullptr;
 // The thread's file, under its temporary name until it is whole.
 int Fd = -1;
 OutFile File;
@@ -81,7 +83,7 @@ void WriteAll(const char* data, std::size_t n) {
     const ssize_t w = ::write(Fd, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      throw IoFailure(errno, "write", ShownSiteName(FileName));
+      throw IoFailure(errno, "write", ShownSiteName(*Dir, FileName));
     }
     done += static_cast<std::size_t>(w);
   }
@@ -99,7 +101,7 @@ void Take(Message& m) {
       case Message::Open:
         FileName = m.Name;
         FilePage = m.Page;
-        if (!failed) Fd = OutCreateFdAt(SiteDir, FileName, ShownSiteName(FileName), File);
+        if (!failed) Fd = OutCreateFdAt(Dir->Fd, FileName, ShownSiteName(*Dir, FileName), File);
         break;
       case Message::Data:
         if (!failed && Fd >= 0) WriteAll(m.Bytes.data(), m.Used);
@@ -109,7 +111,7 @@ void Take(Message& m) {
           const int fd = Fd;
           Fd = -1;
           // The page as it took its name is what the site's list records.
-          NoteSiteFile(FileName, OutCommitFd(File, fd));
+          NoteSiteFile(*Dir, FileName, OutCommitFd(File, fd));
         }
         break;
       case Message::Discard:
@@ -213,7 +215,8 @@ void Hand(TextOut& out) {
 
 }  // namespace
 
-void StartSpool() {
+void StartSpool(SiteDir& dir) {
+  Dir = &dir;
   // The buffers are made as the pass needs them: a small site needs a few.
   Made = 0;
   Threaded = StartThread(Writer, Work);
@@ -232,7 +235,7 @@ void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) {
   out.Fd = -1;
   out.OwnsFd = false;
   out.IsOpen = true;
-  out.Name = ShownSiteName(name);
+  out.Name = ShownSiteName(*Dir, name);
   out.Used = 0;
   out.Limit = BufferBytes;
   out.Utf8 = false;

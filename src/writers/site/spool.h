@@ -15,7 +15,10 @@
 
 namespace kivra {
 
-void StartSpool();
+struct SiteDir;
+
+// The thread starts, for the files of the site directory dir.
+void StartSpool(SiteDir& dir);
 // Begins the file name of the site (the page page) as out: what out writes goes to the thread.
 void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name);
 // The file is whole: the thread closes it after its last byte.

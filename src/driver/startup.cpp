@@ -88,7 +88,6 @@ void ResetRun() {
   ResetSourceWriter();
   ResetSourcesDir();
   ResetSearchIndex();
-  ResetSpool();
   ResetReader();
   ResetGuideSearch();
   ResetGuideList();

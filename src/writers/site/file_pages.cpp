@@ -308,9 +308,14 @@ class PagePass {
   explicit PagePass(Site& site) : site_(site), into_(nullptr) {
     const unsigned jobs = JobsAllowed();
     const unsigned formatters = std::min(4u, jobs > 1 ? jobs - 1 : 0u);
+    // What a thread needs is made here, so that nothing a thread does outside a piece can fail.
+    scratches_.reserve(formatters);
+    threads_.reserve(formatters);
     for (unsigned k = 0; k < formatters; ++k) {
+      scratches_.push_back(std::make_unique<Scratch>());
+      Scratch* scratch = scratches_.back().get();
       std::thread t;
-      if (!StartThread(t, [this] { Format(); })) break;
+      if (!StartThread(t, [this, scratch] { Format(*scratch); })) break;
       threads_.push_back(std::move(t));
     }
   }
@@ -377,7 +382,7 @@ class PagePass {
       room_.wait(lock, [&] { return order_.empty(); });
     }
     Leave();
-    if (ToSpool()) SpoolDiscard(pageOut_);
+    if (ToSpool()) site_.Spool.Discard(pageOut_);
     const std::lock_guard<std::mutex> lock(lock_);
     if (error_) std::rethrow_exception(error_);
   }
@@ -401,11 +406,16 @@ class PagePass {
     threads_.clear();
   }
 
-  void Recycle(std::unique_ptr<PagePiece> piece) {
+  // The piece and its buffers kept for the next ones; what finds no room to be kept goes.
+  void Recycle(std::unique_ptr<PagePiece> piece) noexcept {
     const std::lock_guard<std::mutex> lock(lock_);
-    for (PieceBuffer& b : piece->Out) spareBuffers_.push_back(std::move(b.Bytes));
-    piece->Out.clear();
-    spare_.push_back(std::move(piece));
+    try {
+      for (PieceBuffer& b : piece->Out) spareBuffers_.push_back(std::move(b.Bytes));
+      piece->Out.clear();
+      spare_.push_back(std::move(piece));
+    } catch (const std::bad_alloc&) {
+      piece.reset();
+    }
   }
 
   // A formatting thread's stream: each full buffer goes to the piece it formats.
@@ -431,8 +441,7 @@ class PagePass {
 
   // A thread's work: pieces formatted as they come, and handed over in order by whichever
   // thread finds the next one done.
-  void Format() {
-    auto scratch = std::make_unique<Scratch>();
+  void Format(Scratch& scratch) {
     TextOut out;
     out.IsOpen = true;
     out.OwnsFd = false;
@@ -453,7 +462,7 @@ class PagePass {
       try {
         if (out.Buf.size() < PageBufferBytes) out.Buf.resize(PageBufferBytes);
         out.Used = 0;
-        FormatPiece(site_, *piece, out, scratch->Bytes);
+        FormatPiece(site_, *piece, out, scratch.Bytes);
         if (out.Used > 0) HandBuffer(out);
       } catch (...) {
         piece->Failed = std::current_exception();
@@ -488,7 +497,7 @@ class PagePass {
     if (failed_.load(std::memory_order_acquire)) return;
     try {
       if (piece.Failed) std::rethrow_exception(piece.Failed);
-      if (piece.Begins) SpoolCreate(pageOut_, piece.Page, site_.Names.PageName(piece.Page));
+      if (piece.Begins) site_.Spool.Create(pageOut_, piece.Page, site_.Names.PageName(piece.Page));
       if (formatNow) {
         FormatPiece(site_, piece, pageOut_, scratch_->Bytes);
       } else {
@@ -501,12 +510,12 @@ class PagePass {
           if (pageOut_.Buf.size() < pageOut_.Limit) pageOut_.Buf.resize(pageOut_.Limit);
         }
       }
-      if (piece.Ends) SpoolClose(pageOut_);
+      if (piece.Ends) site_.Spool.Close(pageOut_);
     } catch (const RunStop& stop) {
-      SpoolDiscard(pageOut_);
+      site_.Spool.Discard(pageOut_);
       Fail(stop, nullptr);
     } catch (...) {
-      SpoolDiscard(pageOut_);
+      site_.Spool.Discard(pageOut_);
       Fail(RunStop{}, std::current_exception());
     }
   }
@@ -540,6 +549,8 @@ class PagePass {
   std::atomic<bool> failed_{false};
   RunStop failure_;
   std::exception_ptr error_;
+  // One for each thread, made before it starts.
+  std::vector<std::unique_ptr<Scratch>> scratches_;
   std::vector<std::thread> threads_;
 };
 
@@ -777,7 +788,7 @@ std::string PageTitleHtml(const Site& site, std::uint32_t page) {
 }
 
 void WriteFilePages(Site& site, Guide& guide, GuideIndex& index) {
-  StartSpool(site.Dir);
+  site.Spool.Start(site.Dir);
   SourceWalk walk{guide, guide.Cursor, index};
   std::uint32_t page = 1;
   std::optional<RunStop> stop;
@@ -803,17 +814,17 @@ void WriteFilePages(Site& site, Guide& guide, GuideIndex& index) {
     // What is no stop of the pages (memory that ran out) ends the run; no thread of the pass
     // outlives it.
     site.Read.Note(true);
-    StopSpool();
+    site.Spool.Stop();
     throw;
   }
   // The spool's failure comes first: it is at the page the pass stopped in, or before it.
   RunStop failure;
   std::uint32_t failed = 0;
-  if (!SpoolSettle(failure, failed)) {
+  if (!site.Spool.Settle(failure, failed)) {
     stop = failure;
     page = failed;
   }
-  StopSpool();
+  site.Spool.Stop();
   if (!stop) return;
   site.Pages.Stopped = true;
   site.Pages.Stop = *stop;

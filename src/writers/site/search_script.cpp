@@ -475,10 +475,16 @@ std::string SearchScript() {
 }
 
 void WriteSearchScript(SiteDir& dir) {
-  static TextOut ScriptOut;
-  CreateSiteFile(dir, ScriptOut, "search.js");
-  OutWrite(ScriptOut, SearchScript());
-  OutClose(ScriptOut);
+  TextOut out;
+  try {
+    CreateSiteFile(dir, out, "search.js");
+    OutWrite(out, SearchScript());
+    OutClose(out);
+  } catch (...) {
+    // Given up: the name keeps what it held, and the stream leaves the run's open ones.
+    OutDiscard(out);
+    throw;
+  }
 }
 
 }  // namespace kivra

@@ -21,6 +21,7 @@
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
 #include "writers/site/site_dir.h"
+#include "writers/site/spool.h"
 
 namespace kivra {
 
@@ -60,6 +61,8 @@ struct Site {
   // The stream of the files the site writes on the run's thread (the style sheet, the stubs,
   // the index pages): the site's own, so that a stop on the way finds it open.
   TextOut Out;
+  // The page pass's files, written on a thread of their own.
+  SiteSpool Spool;
 };
 
 // The plan of the outline, and what the pages take from it once: their names and hrefs, the

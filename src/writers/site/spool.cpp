@@ -1,15 +1,10 @@
 #include "writers/site/spool.h"
 
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 #include "io/threads.h"
 #include "writers/site/site_dir.h"
@@ -21,297 +16,278 @@ namespace {
 // A stream's buffer, and how many go round: the pass may be this far ahead of the disk.
 constexpr std::size_t BufferBytes = 64u * 1024;
 constexpr std::size_t Buffers = 32;
-
-struct Message {
-  enum Kind : std::uint8_t { Open, Data, Close, Discard, Settle, Stop };
-  Kind What = Data;
-  std::uint32_t Page = 0;
-  std::string Name;
-  std::vector<char> Bytes;
-  std::size_t Used = 0;
-};
-
-std::mutex Lock;
-// The thread waits for messages, the pass for a free buffer or a settle done.
-std::condition_variable ToWrite;
-std::condition_variable ToFill;
-// Guarded by Lock.
-std::deque<Message> Queue;
-std::vector<std::vector<char>> Free;
-std::size_t Made = 0;  // buffers made so far, no more than Buffers
-std::uint64_t Settles = 0;   // Settle messages handed over
-std::uint64_t Settled = 0;   // and done
-// Data handed over since the thread was last woken: it is woken for every few, so that the
-// pass does not pay a wake-up for each buffer and each page.
-std::size_t Pending = 0;
 constexpr std::size_t PendingMost = 4;
-bool Failed = false;
-RunStop Failure;
-std::uint32_t FailedPage = 0;
-std::thread Writer;
-// The files are written on the thread; without one (none could be started, or the run has
-// none), on the pass's own, as they are handed over.
-bool Threaded = false;
 
-// The site directory the files go into.
-SiteDir* Dir = nullptr;
-// The thread's file, under its temporary name until it is whole.
-int Fd = -1;
-OutFile File;
-std::string FileName;
-std::uint32_t FilePage = 0;
+}  // namespace
+
+SiteSpool::~SiteSpool() { Stop(); }
 
 // The file being written is given up: its name keeps what it held.
-void DropFile() {
-  if (Fd >= 0) OutDropFd(File, Fd);
-  Fd = -1;
+void SiteSpool::DropFile() {
+  if (fd_ >= 0) OutDropFd(file_, fd_);
+  fd_ = -1;
 }
 
-void Fail(const RunStop& stop) {
+void SiteSpool::Fail(const RunStop& stop) {
   DropFile();
-  const std::lock_guard<std::mutex> lock(Lock);
-  if (!Failed) {
-    Failed = true;
-    Failure = stop;
-    FailedPage = FilePage;
+  const std::lock_guard<std::mutex> lock(lock_);
+  if (!failed_) {
+    failure_ = stop;
+    failed_ = true;
+    failedPage_ = filePage_;
   }
 }
 
-void WriteAll(const char* data, std::size_t n) {
+// Memory ran out: the failure made at the start is the spool's, without a byte more.
+void SiteSpool::FailForMemory() {
+  DropFile();
+  const std::lock_guard<std::mutex> lock(lock_);
+  if (!failed_) {
+    failed_ = true;
+    failure_ = std::move(memoryStop_);
+    failedPage_ = filePage_;
+  }
+}
+
+void SiteSpool::WriteAll(const char* data, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(Fd, data + done, n - done);
+    const ssize_t w = ::write(fd_, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      throw IoFailure(errno, "write", ShownSiteName(*Dir, FileName));
+      throw IoFailure(errno, "write", ShownSiteName(*dir_, fileName_));
     }
     done += static_cast<std::size_t>(w);
   }
 }
 
 // One message, on the thread.
-void Take(Message& m) {
+void SiteSpool::Take(Message& m) {
   bool failed = false;
   {
-    const std::lock_guard<std::mutex> lock(Lock);
-    failed = Failed;
+    const std::lock_guard<std::mutex> lock(lock_);
+    failed = failed_;
   }
   try {
     switch (m.What) {
-      case Message::Open:
-        FileName = m.Name;
-        FilePage = m.Page;
-        if (!failed) Fd = OutCreateFdAt(Dir->Fd, FileName, ShownSiteName(*Dir, FileName), File);
+      case Message::Opens:
+        filePage_ = m.Page;
+        fileName_ = m.Name;
+        if (!failed) fd_ = OutCreateFdAt(dir_->Fd, fileName_, ShownSiteName(*dir_, fileName_), file_);
         break;
-      case Message::Data:
-        if (!failed && Fd >= 0) WriteAll(m.Bytes.data(), m.Used);
+      case Message::Holds:
+        if (!failed && fd_ >= 0) WriteAll(m.Bytes.data(), m.Used);
         break;
-      case Message::Close:
-        if (Fd >= 0) {
-          const int fd = Fd;
-          Fd = -1;
+      case Message::Closes:
+        if (fd_ >= 0) {
+          const int fd = fd_;
+          fd_ = -1;
           // The page as it took its name is what the site's list records.
-          NoteSiteFile(*Dir, FileName, OutCommitFd(File, fd));
+          NoteSiteFile(*dir_, fileName_, OutCommitFd(file_, fd));
         }
         break;
-      case Message::Discard:
+      case Message::Discards:
         DropFile();
         break;
-      case Message::Settle:
-      case Message::Stop:
+      case Message::Settles:
+      case Message::Stops:
         break;
     }
   } catch (const RunStop& stop) {
-    Fail(stop);
+    try {
+      Fail(stop);
+    } catch (const std::bad_alloc&) {
+      FailForMemory();
+    }
   } catch (const std::bad_alloc&) {
-    Fail(IoFailure(ENOMEM, "allocate", "memory"));
+    FailForMemory();
   }
 }
 
-void Work() {
+void SiteSpool::Work() {
   for (;;) {
     Message m;
     {
-      std::unique_lock<std::mutex> lock(Lock);
-      ToWrite.wait(lock, [] { return !Queue.empty(); });
-      m = std::move(Queue.front());
-      Queue.pop_front();
+      std::unique_lock<std::mutex> lock(lock_);
+      toWrite_.wait(lock, [this] { return !queue_.empty(); });
+      m = std::move(queue_.front());
+      queue_.pop_front();
     }
-    if (m.What == Message::Stop) {
+    if (m.What == Message::Stops) {
       // A file begun and never closed is not whole.
       DropFile();
       return;
     }
     Take(m);
     {
-      const std::lock_guard<std::mutex> lock(Lock);
-      if (m.What == Message::Data) {
-        m.Bytes.resize(BufferBytes);
-        Free.push_back(std::move(m.Bytes));
+      const std::lock_guard<std::mutex> lock(lock_);
+      if (m.What == Message::Holds) {
+        // A buffer that can't be kept goes; another is made in its place.
+        try {
+          free_.push_back(std::move(m.Bytes));
+        } catch (const std::bad_alloc&) {
+          --made_;
+        }
       }
-      if (m.What == Message::Settle) ++Settled;
+      if (m.What == Message::Settles) ++settled_;
     }
-    if (m.What == Message::Data || m.What == Message::Settle) ToFill.notify_one();
+    if (m.What == Message::Holds || m.What == Message::Settles) toFill_.notify_one();
   }
 }
 
 // A message for the thread. Opening and closing a file wait for the data that follows them;
 // the others wake the thread.
-void Push(Message m) {
-  if (!Threaded) {
+void SiteSpool::Push(Message m) {
+  if (!threaded_) {
     Take(m);
     return;
   }
-  const bool wake = m.What != Message::Open && m.What != Message::Close;
+  const bool wake = m.What != Message::Opens && m.What != Message::Closes;
   {
-    const std::lock_guard<std::mutex> lock(Lock);
-    Queue.push_back(std::move(m));
-    if (wake) Pending = 0;
+    const std::lock_guard<std::mutex> lock(lock_);
+    queue_.push_back(std::move(m));
+    if (wake) pending_ = 0;
   }
-  if (wake) ToWrite.notify_one();
+  if (wake) toWrite_.notify_one();
 }
+
+void SiteSpool::HandOver(TextOut& out) { static_cast<SiteSpool*>(out.HandTo)->Hand(out); }
 
 // The stream's held text goes to the thread, its buffer swapped for a free one. A failure of
 // the thread stops the pass here.
-void Hand(TextOut& out) {
-  std::unique_lock<std::mutex> lock(Lock);
-  if (Failed) throw Failure;
-  if (!Threaded) {
+void SiteSpool::Hand(TextOut& out) {
+  std::unique_lock<std::mutex> lock(lock_);
+  if (failed_) throw failure_;
+  if (!threaded_) {
     lock.unlock();
     Message m;
-    m.What = Message::Data;
+    m.What = Message::Holds;
     m.Used = out.Used;
     m.Bytes.swap(out.Buf);
     Take(m);
     m.Bytes.swap(out.Buf);
     out.Used = 0;
     lock.lock();
-    if (Failed) throw Failure;
+    if (failed_) throw failure_;
     return;
   }
-  if (Free.empty() && Made < Buffers) {
-    Free.emplace_back(BufferBytes);
-    ++Made;
+  if (free_.empty() && made_ < Buffers) {
+    free_.emplace_back(BufferBytes);
+    ++made_;
   }
-  if (Free.empty()) {
+  if (free_.empty()) {
     // Every buffer waits to be written: the thread must be at it.
-    Pending = 0;
-    ToWrite.notify_one();
-    ToFill.wait(lock, [] { return !Free.empty(); });
+    pending_ = 0;
+    toWrite_.notify_one();
+    toFill_.wait(lock, [this] { return !free_.empty(); });
   }
   Message m;
-  m.What = Message::Data;
+  m.What = Message::Holds;
   m.Used = out.Used;
-  m.Bytes = std::move(Free.back());
-  Free.pop_back();
+  m.Bytes = std::move(free_.back());
+  free_.pop_back();
+  if (m.Bytes.size() < BufferBytes) m.Bytes.resize(BufferBytes);
   m.Bytes.swap(out.Buf);
   out.Used = 0;
-  Queue.push_back(std::move(m));
-  if (++Pending < PendingMost) return;
-  Pending = 0;
+  queue_.push_back(std::move(m));
+  if (++pending_ < PendingMost) return;
+  pending_ = 0;
   lock.unlock();
-  ToWrite.notify_one();
+  toWrite_.notify_one();
 }
 
-}  // namespace
-
-void StartSpool(SiteDir& dir) {
-  Dir = &dir;
+void SiteSpool::Start(SiteDir& dir) {
+  Stop();
+  dir_ = &dir;
+  queue_.clear();
+  free_.clear();
   // The buffers are made as the pass needs them: a small site needs a few.
-  Made = 0;
-  Threaded = StartThread(Writer, Work);
+  made_ = 0;
+  settles_ = 0;
+  settled_ = 0;
+  pending_ = 0;
+  failed_ = false;
+  failure_ = RunStop{};
+  failedPage_ = 0;
+  fd_ = -1;
+  fileName_.clear();
+  filePage_ = 0;
+  memoryStop_ = IoFailure(ENOMEM, "allocate", "memory");
+  threaded_ = StartThread(writer_, [this] { Work(); });
 }
 
-void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) {
+void SiteSpool::Create(TextOut& out, std::uint32_t page, const std::string& name) {
   {
-    const std::lock_guard<std::mutex> lock(Lock);
-    if (Failed) throw Failure;
+    const std::lock_guard<std::mutex> lock(lock_);
+    if (failed_) throw failure_;
   }
   Message m;
-  m.What = Message::Open;
+  m.What = Message::Opens;
   m.Page = page;
   m.Name = name;
   Push(std::move(m));
   out.Fd = -1;
   out.OwnsFd = false;
   out.IsOpen = true;
-  out.Name = ShownSiteName(*Dir, name);
+  out.Name = ShownSiteName(*dir_, name);
   out.Used = 0;
   out.Limit = BufferBytes;
   out.Utf8 = false;
-  out.Hand = Hand;
+  out.Hand = HandOver;
+  out.HandTo = this;
   out.List = nullptr;
   if (out.Buf.size() < BufferBytes) out.Buf.resize(BufferBytes);
 }
 
-void SpoolClose(TextOut& out) {
+void SiteSpool::Close(TextOut& out) {
   if (!out.IsOpen) return;
   if (out.Used > 0) Hand(out);
   out.IsOpen = false;
   Message m;
-  m.What = Message::Close;
+  m.What = Message::Closes;
   Push(std::move(m));
 }
 
-void SpoolDiscard(TextOut& out) {
+void SiteSpool::Discard(TextOut& out) {
   if (!out.IsOpen) return;
   out.IsOpen = false;
   out.Used = 0;
   Message m;
-  m.What = Message::Discard;
+  m.What = Message::Discards;
   Push(std::move(m));
 }
 
-bool SpoolSettle(RunStop& stop, std::uint32_t& page) {
-  if (!Threaded) {
-    const std::lock_guard<std::mutex> lock(Lock);
-    if (!Failed) return true;
-    stop = Failure;
-    page = FailedPage;
+bool SiteSpool::Settle(RunStop& stop, std::uint32_t& page) {
+  if (!threaded_) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    if (!failed_) return true;
+    stop = failure_;
+    page = failedPage_;
     return false;
   }
-  std::uint64_t mine = 0;
-  {
-    std::unique_lock<std::mutex> lock(Lock);
-    mine = ++Settles;
-    Message m;
-    m.What = Message::Settle;
-    Queue.push_back(std::move(m));
-    ToWrite.notify_one();
-    ToFill.wait(lock, [mine] { return Settled >= mine; });
-    if (!Failed) return true;
-    stop = Failure;
-    page = FailedPage;
-  }
+  std::unique_lock<std::mutex> lock(lock_);
+  const std::uint64_t mine = ++settles_;
+  Message m;
+  m.What = Message::Settles;
+  queue_.push_back(std::move(m));
+  toWrite_.notify_one();
+  toFill_.wait(lock, [this, mine] { return settled_ >= mine; });
+  if (!failed_) return true;
+  stop = failure_;
+  page = failedPage_;
   return false;
 }
 
-void StopSpool() {
-  if (!Threaded) {
+void SiteSpool::Stop() {
+  if (!threaded_) {
     DropFile();
     return;
   }
   Message m;
-  m.What = Message::Stop;
+  m.What = Message::Stops;
   Push(std::move(m));
-  Writer.join();
-  Threaded = false;
-}
-
-void ResetSpool() {
-  StopSpool();
-  Queue.clear();
-  Free.clear();
-  Made = 0;
-  Settles = 0;
-  Settled = 0;
-  Pending = 0;
-  Failed = false;
-  Failure = RunStop{};
-  FailedPage = 0;
-  Fd = -1;
-  FileName.clear();
-  FilePage = 0;
+  writer_.join();
+  threaded_ = false;
 }
 
 }  // namespace kivra

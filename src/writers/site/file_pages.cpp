@@ -637,7 +637,7 @@ struct PageReader {
       heading = line.View();
       t.WithHeading = true;
     }
-    if (first && Exports) {
+    if (first && Exports && Of.Settings.Search) {
       // The text of a file opened by a long structure is found by its page's title.
       SearchSectionBegins(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Of, Page) : heading);
       WriteTextLines(SearchLines, s, HtmlDecodeLines, HtmlLineRoom, TapLines);
@@ -806,7 +806,7 @@ void WriteFilePages(Site& site, Guide& guide, GuideIndex& index) {
     } catch (const RunStop& s) {
       // The page being read is given up (an interrupt comes between pages).
       stop = s;
-      SearchSectionEnds();
+      if (site.Settings.Search) SearchSectionEnds();
     }
     site.Read.Note(stop.has_value());
     pass.Finish();

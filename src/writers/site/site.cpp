@@ -32,20 +32,21 @@ bool WriteSite(Site& site, Guide& guide, GuideIndex& index) {
   BeginSiteManifest(site.Dir);
   WriteStyleSheet(site.Dir, site.Out);
   WriteSearchScript(site.Dir);
-  StartSearchIndex(site);
+  const bool search = site.Settings.Search;
+  if (search) StartSearchIndex(site);
   StartSortingEntries(site);
   site.IndexPagesWritten = false;
   try {
     WriteFilePages(site, guide, index);
     // The search's threads write its words and map while the index pages are written.
-    EndSearchTexts();
+    if (search) EndSearchTexts();
     try {
       WriteIndexPages(site);
       site.IndexPagesWritten = true;
       // An interrupted site is left without its search, which would take long to finish.
-      if (InterruptPending()) {
+      if (search && InterruptPending()) {
         StopSearchIndex();
-      } else {
+      } else if (search) {
         FinishSearchIndex();
       }
       FinishSiteManifest(site.Dir);
@@ -55,11 +56,11 @@ bool WriteSite(Site& site, Guide& guide, GuideIndex& index) {
     }
   } catch (...) {
     // No thread of the export outlives it.
-    StopSearchIndex();
+    if (search) StopSearchIndex();
     AbandonIndexPages(site);
     throw;
   }
-  StopSearchIndex();
+  if (search) StopSearchIndex();
   if (!site.IndexPagesWritten) AbandonIndexPages(site);
   return site.IndexPagesWritten;
 }

@@ -35,6 +35,9 @@ struct SiteSettings {
   // The most bytes of texts that one piece of the page pass's work holds: a page of more is
   // formatted in several pieces, one after another. The same bytes for any number.
   std::size_t PieceBytes = 256 * 1024;
+  // The search's index (the search-*.js files), built while the pages are written. The index
+  // is still one per process: an export beside another in the same process goes without it.
+  bool Search = true;
 };
 
 struct Site {

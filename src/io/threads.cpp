@@ -29,7 +29,7 @@ bool ThreadsAllowed() {
          files.rlim_cur >= FilesForThreads;
 }
 
-unsigned JobsAllowed() {
+unsigned RunJobs() {
   long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
 #if defined(__linux__)
   cpu_set_t set;

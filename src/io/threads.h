@@ -14,7 +14,7 @@ namespace kivra {
 bool ThreadsAllowed();
 // How many threads a run may keep busy at once, its own among them: the processors it may run
 // on, at most KIVRA_JOBS when that is a number from 1 on.
-unsigned JobsAllowed();
+unsigned RunJobs();
 
 // Starts fn on thread, which holds none: false, with thread left as it was, when threads are
 // not allowed or the system can't start one. The new thread takes none of the signals that

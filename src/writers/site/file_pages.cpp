@@ -306,7 +306,7 @@ class PagePass {
   // The pieces of site's pages to the spool, formatted on as many threads as the run may keep
   // busy beside its own (at most four); without any, on the walk's own thread.
   explicit PagePass(Site& site) : site_(site), into_(nullptr) {
-    const unsigned jobs = JobsAllowed();
+    const unsigned jobs = RunJobs();
     const unsigned formatters = std::min(4u, jobs > 1 ? jobs - 1 : 0u);
     // What a thread needs is made here, so that nothing a thread does outside a piece can fail.
     scratches_.reserve(formatters);

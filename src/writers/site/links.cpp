@@ -43,11 +43,18 @@ std::string MenuItemId(std::size_t m, std::size_t j) {
 void MakePageHrefs(SiteNames& names, std::uint32_t pages) {
   names.PageHrefs.assign(static_cast<std::size_t>(pages) + 1, std::string());
   for (std::uint32_t page = 1; page <= pages; ++page) AppendUrlPath(names.PageHrefs[page], names.PageName(page));
+  names.UnfiledHref.clear();
+  AppendUrlPath(names.UnfiledHref, names.PageName(UnfiledPage));
+}
+
+const std::string* SiteNames::MadeHref(std::uint32_t fileNumber) const {
+  if (fileNumber == UnfiledPage) return UnfiledHref.empty() ? nullptr : &UnfiledHref;
+  return fileNumber < PageHrefs.size() && !PageHrefs[fileNumber].empty() ? &PageHrefs[fileNumber] : nullptr;
 }
 
 void SiteNames::AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) const {
-  if (fileNumber < PageHrefs.size() && !PageHrefs[fileNumber].empty()) {
-    out += PageHrefs[fileNumber];
+  if (const std::string* made = MadeHref(fileNumber)) {
+    out += *made;
   } else {
     AppendUrlPath(out, PageName(fileNumber));
   }
@@ -129,9 +136,7 @@ void OutLink(TextOut& out, const SiteNames& names, std::uint32_t page, std::int3
   if (page == NoFile) return OutLinkText(out, false, {}, NoOffset, text);
   // On the page itself, the fragment alone.
   if (page == here && section != NoOffset) return OutLinkText(out, true, {}, section, text);
-  if (page < names.PageHrefs.size() && !names.PageHrefs[page].empty()) {
-    return OutLinkText(out, true, names.PageHrefs[page], section, text);
-  }
+  if (const std::string* made = names.MadeHref(page)) return OutLinkText(out, true, *made, section, text);
   std::string href;
   AppendUrlPath(href, names.PageName(page));
   OutLinkText(out, true, href, section, text);

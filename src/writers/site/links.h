@@ -19,6 +19,10 @@ inline constexpr char UnfiledPageName[] = "unfiled.html";
 struct SiteNames {
   std::string BaseName;
   std::vector<std::string> PageHrefs;  // PageHrefs[n]: the href of page n
+  std::string UnfiledHref;             // that of the page of the texts in no source file
+
+  // The href of a page made once, or null.
+  const std::string* MadeHref(std::uint32_t fileNumber) const;
 
   // BaseName + number + ".html": the page of a source file; for UnfiledPage, that page's name.
   std::string PageName(std::uint32_t fileNumber) const;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -369,6 +370,7 @@ class PagePass {
   void ThrowIfFailed() {
     if (!failed_.load(std::memory_order_acquire)) return;
     const std::lock_guard<std::mutex> lock(lock_);
+    if (outOfMemory_) throw std::bad_alloc();
     if (error_) std::rethrow_exception(error_);
     throw failure_;
   }
@@ -384,6 +386,7 @@ class PagePass {
     Leave();
     if (ToSpool()) site_.Spool.Discard(pageOut_);
     const std::lock_guard<std::mutex> lock(lock_);
+    if (outOfMemory_) throw std::bad_alloc();
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -512,20 +515,37 @@ class PagePass {
       }
       if (piece.Ends) site_.Spool.Close(pageOut_);
     } catch (const RunStop& stop) {
-      site_.Spool.Discard(pageOut_);
+      GiveUpPage();
       Fail(stop, nullptr);
     } catch (...) {
-      site_.Spool.Discard(pageOut_);
+      GiveUpPage();
       Fail(RunStop{}, std::current_exception());
     }
   }
 
-  void Fail(const RunStop& stop, std::exception_ptr error) {
+  // Noted on whichever thread met it; nothing here can fail (a stop that finds no memory to be
+  // kept is told as the memory that ran out).
+  void Fail(const RunStop& stop, std::exception_ptr error) noexcept {
     const std::lock_guard<std::mutex> lock(lock_);
     if (failed_.load(std::memory_order_relaxed)) return;
-    failure_ = stop;
+    try {
+      failure_ = stop;
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
+    }
     error_ = std::move(error);
     failed_.store(true, std::memory_order_release);
+  }
+
+  // The page being handed over is given up; the spool removes its file, or, when it can't be
+  // told now, when it stops.
+  void GiveUpPage() noexcept {
+    try {
+      site_.Spool.Discard(pageOut_);
+    } catch (...) {
+      pageOut_.IsOpen = false;
+      pageOut_.Used = 0;
+    }
   }
 
   Site& site_;
@@ -549,6 +569,7 @@ class PagePass {
   std::atomic<bool> failed_{false};
   RunStop failure_;
   std::exception_ptr error_;
+  bool outOfMemory_ = false;
   // One for each thread, made before it starts.
   std::vector<std::unique_ptr<Scratch>> scratches_;
   std::vector<std::thread> threads_;

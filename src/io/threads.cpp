@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <new>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace kivra {
 
@@ -18,16 +20,6 @@ namespace {
 constexpr rlim_t FilesForThreads = 64;
 
 }  // namespace
-
-bool ThreadsAllowed() {
-  if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
-    char* end = nullptr;
-    if (std::strtol(jobs, &end, 10) == 1 && *end == '\0') return false;
-  }
-  rlimit files{};
-  return ::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
-         files.rlim_cur >= FilesForThreads;
-}
 
 unsigned RunJobs() {
   long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -44,6 +36,13 @@ unsigned RunJobs() {
     if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
   }
   return static_cast<unsigned>(cores);
+}
+
+bool ThreadsAllowed() {
+  if (RunJobs() == 1) return false;
+  rlimit files{};
+  return ::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
+         files.rlim_cur >= FilesForThreads;
 }
 
 bool StartThread(std::thread& thread, const std::function<void()>& fn) {

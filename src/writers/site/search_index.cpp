@@ -1058,7 +1058,7 @@ void WriteWordsAndMap() {
     }
   };
   std::vector<std::thread> helpers;
-  const std::size_t writers = std::min<std::size_t>(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)), count);
+  const std::size_t writers = std::min<std::size_t>(std::max(1u, std::min(RunJobs(), 8u)), count);
   helpers.reserve(writers);
   // As many helpers as can be started; this thread takes the segments that they do not.
   for (std::size_t k = 1; k < writers; ++k) {
@@ -1290,7 +1290,7 @@ void StartSearchIndex(Site& site) {
   // What an earlier export's map names is no more: until this one's map is written, the
   // search finds no index rather than a wrong one.
   RemoveSiteFile(site.Dir, "search-map.js");
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = RunJobs();
   const std::size_t tokenizers = cores > 7 ? 4 : cores > 5 ? 3 : cores > 3 ? 2 : 1;
   Threads = tokenizers + 2;
   Blocks = tokenizers + 2;

@@ -182,12 +182,15 @@ void CheckSql(const IndexState& state, int rc, const std::string& shown) {
 // the pages took to write).
 class IndexRows {
  public:
-  // A row for text (code page 437) named as a reader types it: its runs of blanks and
-  // no-break spaces one blank, none at either end (the page shows the text as it stands);
+  // The code page of the guide's texts.
+  const CodePage* Page = &CodePage437;
+
+  // A row for text (of the guide's code page) named as a reader types it: its runs of blanks
+  // and no-break spaces one blank, none at either end (the page shows the text as it stands);
   // none when nothing is left of it.
   void Row(std::string_view text, const char* type, std::string_view path) {
     const std::size_t at = texts_.size();
-    AppendNameUtf8(texts_, text);
+    AppendNameUtf8(texts_, text, *Page);
     Gather(at, type, path);
   }
   // The same for a name already in UTF-8, taken as it is.
@@ -307,10 +310,11 @@ std::string PathOf(const Site& site, std::uint32_t page, std::int32_t section) {
 // where the plan settled that it leads, as the index page and the pages link it; only to pages
 // written whole (none after a stop of the pages).
 void GatherPlanRows(const Site& site, const std::string& docsetName, IndexRows& rows) {
+  rows.Page = &site.Plan.Outline.Page;
   const SitePlan& plan = site.Plan;
   const GuideOutline& outline = plan.Outline;
   std::string guideTitle;
-  AppendNameUtf8(guideTitle, outline.Title.View());
+  AppendNameUtf8(guideTitle, outline.Title.View(), outline.Page);
   rows.Utf8Row(guideTitle.empty() ? docsetName : guideTitle, "Guide", "index.html");
   for (const MenuPlace& m : plan.MenuPlaces) {
     if (m.To.Page != NoFile && PageWhole(site, m.To.Page)) {

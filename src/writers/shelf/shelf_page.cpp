@@ -62,11 +62,11 @@ void AppendGuide(std::string& s, const ShelfGuide& g) {
 
 void DescribeGuide(ShelfGuide& guide, const Guide& read, const SitePlan* plan) {
   guide.TitleHtml.clear();
-  if (!read.Title.Empty()) AppendHtmlText(guide.TitleHtml, read.Title.View());
+  if (!read.Title.Empty()) AppendHtmlText(guide.TitleHtml, read.Title.View(), read.Page);
   guide.CreditHtml.clear();
   for (const auto& credit : read.Credits) {
     if (credit.View().find_first_not_of(' ') == std::string_view::npos) continue;
-    AppendHtmlText(guide.CreditHtml, credit.View());
+    AppendHtmlText(guide.CreditHtml, credit.View(), read.Page);
     break;
   }
   guide.Files = plan != nullptr ? plan->PagesPlanned : 0;

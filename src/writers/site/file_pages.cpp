@@ -124,7 +124,7 @@ void WriteReachedFrom(TextOut& out, const Site& site, std::uint32_t page) {
       href.append(id, static_cast<std::size_t>(EntryIdTo(id, r.Index - plan.PageEntriesBegin(from)) - id));
       text.assign(plan.EntryText(plan.SiteEntries[r.Index]));
     }
-    OutLinkHref(out, href, text);
+    OutLinkHref(out, href, text, plan.Outline.Page);
   }
   if (reach.size() > ReachShown) OutWrite(out, " \xC2\xB7 and " + std::to_string(reach.size() - ReachShown) + " more");
   OutWrite(out, "</p>\n");
@@ -144,9 +144,9 @@ void WriteEntryList(TextOut& out, const Site& site, std::uint32_t page) {
     std::memcpy(at, "\">", 2);
     OutWrite(out, std::string_view(tag, static_cast<std::size_t>(at + 2 - tag)));
     if (e.HasTarget) {
-      OutLink(out, site.Names, e.Page, e.Section, page, plan.EntryText(e));
+      OutLink(out, site.Names, e.Page, e.Section, page, plan.EntryText(e), plan.Outline.Page);
     } else {
-      OutHtml(out, plan.EntryText(e));
+      OutHtml(out, plan.EntryText(e), plan.Outline.Page);
     }
     OutWrite(out, "</li>\n");
   }
@@ -166,9 +166,9 @@ void WriteSectionStart(TextOut& out, std::int32_t offset, bool withId) {
   OutWrite(out, std::string_view(tag, static_cast<std::size_t>(end + 3 - tag)));
 }
 
-void WriteHeading(TextOut& out, std::string_view text) {
+void WriteHeading(TextOut& out, std::string_view text, const CodePage& cp) {
   OutWrite(out, "<h2>");
-  OutHtml(out, text);
+  OutHtml(out, text, cp);
   OutWrite(out, "</h2>\n");
 }
 
@@ -271,7 +271,7 @@ void FormatPiece(const Site& site, const PagePiece& piece, TextOut& out, StrucBu
   std::uint32_t link = 0;
   for (const PieceText& t : piece.Texts) {
     WriteSectionStart(out, t.Offset, t.WithId);
-    if (t.WithHeading) WriteHeading(out, piece.StringAt(t.HeadingAt, t.HeadingLength));
+    if (t.WithHeading) WriteHeading(out, piece.StringAt(t.HeadingAt, t.HeadingLength), site.Plan.Outline.Page);
     // A newline right after <pre> is not part of the text, so an empty first line still shows.
     OutWrite(out, "<pre>\n");
     std::memcpy(scratch, piece.Bytes.data() + t.BytesAt, t.Reach);
@@ -281,7 +281,7 @@ void FormatPiece(const Site& site, const PagePiece& piece, TextOut& out, StrucBu
     s.BodyLength = t.BodyLength;
     s.Fresh = true;
     s.Bytes = &scratch;
-    WriteTextLines(out, s, HtmlDecodeLines, HtmlLineRoom);
+    WriteTextLines(out, s, HtmlLinesDecoder(site.Plan.Outline.Page), HtmlLineRoom);
     OutWrite(out, "</pre>\n");
     // The see-also entries, as links to where the texts they name stand.
     if (link < t.LinksEnd) {
@@ -289,7 +289,8 @@ void FormatPiece(const Site& site, const PagePiece& piece, TextOut& out, StrucBu
       for (const std::uint32_t first = link; link < t.LinksEnd; ++link) {
         if (link > first) OutWrite(out, " \xC2\xB7 ");
         const PieceLink& l = piece.Links[link];
-        OutLink(out, site.Names, l.To.Page, l.To.Section, page, piece.StringAt(l.TextAt, l.TextLength));
+        OutLink(out, site.Names, l.To.Page, l.To.Section, page, piece.StringAt(l.TextAt, l.TextLength),
+                site.Plan.Outline.Page);
       }
       OutWrite(out, "</p>\n");
     }
@@ -661,7 +662,7 @@ struct PageReader {
     if (first && Exports && Of.Settings.Search) {
       // The text of a file opened by a long structure is found by its page's title.
       SearchSectionBegins(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Of, Page) : heading);
-      WriteTextLines(SearchLines, s, HtmlDecodeLines, HtmlLineRoom, TapLines);
+      WriteTextLines(SearchLines, s, HtmlLinesDecoder(Of.Plan.Outline.Page), HtmlLineRoom, TapLines);
       SearchSectionEnds();
       SearchLines.Used = 0;
     }
@@ -726,7 +727,7 @@ void WriteStubPage(Site& site, TextOut& out, std::uint32_t page, const std::stri
       const SiteEntry& e = plan.SiteEntries[i];
       if (e.Page != page || e.Section == NoOffset || ids.count(e.Section) != 0) continue;
       section(e.Section);
-      WriteHeading(out, plan.EntryText(e));
+      WriteHeading(out, plan.EntryText(e), plan.Outline.Page);
       OutWrite(out, "</section>\n");
     }
   }
@@ -790,7 +791,7 @@ std::string_view PageTitleText(const Site& site, std::uint32_t page) {
 
 std::string FileTitleHtml(const Site& site, std::uint32_t page) {
   std::string html;
-  AppendHtmlText(html, PageTitleText(site, page));
+  AppendHtmlText(html, PageTitleText(site, page), site.Plan.Outline.Page);
   return html;
 }
 

@@ -16,7 +16,7 @@ namespace kivra {
 SiteFrame MakeSiteFrame(const GuideOutline& outline, std::string_view databaseName) {
   SiteFrame frame;
   if (!outline.Title.Empty()) {
-    AppendHtmlText(frame.GuideNameHtml, outline.Title.View());
+    AppendHtmlText(frame.GuideNameHtml, outline.Title.View(), outline.Page);
   } else {
     const std::size_t slash = databaseName.find_last_of(":\\/");
     AppendHtmlName(frame.GuideNameHtml, slash == std::string_view::npos ? databaseName : databaseName.substr(slash + 1));

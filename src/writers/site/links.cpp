@@ -87,15 +87,15 @@ std::size_t LeadingBlanks(std::string_view text) {
   return n == std::string_view::npos ? text.size() : n;
 }
 
-void OutHtml(TextOut& out, std::string_view text) {
+void OutHtml(TextOut& out, std::string_view text, const CodePage& cp) {
   if (OutFree(out) < HtmlBytesPerChar * text.size()) OutFlush(out);
   if (OutFree(out) < HtmlBytesPerChar * text.size()) {
     std::string html;
-    AppendHtmlText(html, text);
+    AppendHtmlText(html, text, cp);
     OutWrite(out, html);
     return;
   }
-  OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size()));
+  OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size(), cp));
 }
 
 namespace {
@@ -103,13 +103,14 @@ namespace {
 // The link's text after its leading blanks, which stand before it: a link to href (HTML text,
 // then the fragment of section when it is not NoOffset), or, when link is false, the mark of a
 // text that leads nowhere.
-void OutLinkText(TextOut& out, bool link, std::string_view href, std::int32_t section, std::string_view text) {
+void OutLinkText(TextOut& out, bool link, std::string_view href, std::int32_t section, std::string_view text,
+                 const CodePage& cp) {
   const std::size_t blanks = LeadingBlanks(text);
   OutWrite(out, text.substr(0, blanks));
   text.remove_prefix(blanks);
   if (!link) {
     OutWrite(out, "<span class=\"nowhere\" title=\"leads nowhere\">");
-    OutHtml(out, text);
+    OutHtml(out, text, cp);
     OutWrite(out, "</span>");
     return;
   }
@@ -121,25 +122,25 @@ void OutLinkText(TextOut& out, bool link, std::string_view href, std::int32_t se
     OutWrite(out, std::string_view(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id)));
   }
   OutWrite(out, "\">");
-  OutHtml(out, text);
+  OutHtml(out, text, cp);
   OutWrite(out, "</a>");
 }
 
 }  // namespace
 
-void OutLinkHref(TextOut& out, std::string_view href, std::string_view text) {
-  OutLinkText(out, !href.empty(), href, NoOffset, text);
+void OutLinkHref(TextOut& out, std::string_view href, std::string_view text, const CodePage& cp) {
+  OutLinkText(out, !href.empty(), href, NoOffset, text, cp);
 }
 
 void OutLink(TextOut& out, const SiteNames& names, std::uint32_t page, std::int32_t section, std::uint32_t here,
-             std::string_view text) {
-  if (page == NoFile) return OutLinkText(out, false, {}, NoOffset, text);
+             std::string_view text, const CodePage& cp) {
+  if (page == NoFile) return OutLinkText(out, false, {}, NoOffset, text, cp);
   // On the page itself, the fragment alone.
-  if (page == here && section != NoOffset) return OutLinkText(out, true, {}, section, text);
-  if (const std::string* made = names.MadeHref(page)) return OutLinkText(out, true, *made, section, text);
+  if (page == here && section != NoOffset) return OutLinkText(out, true, {}, section, text, cp);
+  if (const std::string* made = names.MadeHref(page)) return OutLinkText(out, true, *made, section, text, cp);
   std::string href;
   AppendUrlPath(href, names.PageName(page));
-  OutLinkText(out, true, href, section, text);
+  OutLinkText(out, true, href, section, text, cp);
 }
 
 }  // namespace kivra

@@ -91,15 +91,7 @@ void ResetRun(bool keepProtected) {
   DiscardOpenOuts();
   ReleaseOutputDirs();
   if (!keepProtected) OutUnprotect();
-  ResetSiteDir();
-  ResetLinks();
-  ResetSitePlan();
-  ResetFilePages();
   ResetSearchIndex();
-  ResetSpool();
-  ResetIndexPages();
-  ResetShelf();
-  ResetDocset();
 }
 
 void OverwriteWarning() {
@@ -214,19 +206,33 @@ void ReadGuideForSite(RunGuide& run) {
   ReadPasses(run);
 }
 
-// The site of the guide that the passes read, into the site directory: the outline (which
-// titles the files) and the plan made of it, the pages and the index pages. A stop that the
-// outline met is the caller's to raise, once it has written what goes with the site. True when
-// the site's index pages were written: the site is whole up to where the plan stopped.
-bool WriteReadGuideSite(RunGuide& run) {
-  PlanSite(OutlineGuide(run.Opened, run.Index));
-  return WriteSite(run.Opened, run.Index);
+// The run's site, named as the run names its files.
+Site& MakeSite(RunGuide& run) {
+  SiteSettings settings;
+  settings.BaseName = BaseName;
+  settings.DatabaseName = DatabaseName;
+  run.Export = std::make_unique<Site>(std::move(settings));
+  return *run.Export;
+}
+
+// The outline of the guide that the passes read (which titles the files), and the plan made of
+// it. A stop that the outline met is the caller's to raise, once it has written what goes with
+// the site.
+void PlanGuideSite(RunGuide& run) { PlanSite(*run.Export, OutlineGuide(run.Opened, run.Index)); }
+
+// The site as planned, into the site directory: the pages and the index pages. From the pages
+// on, an interrupt (or SIGTERM, SIGHUP) ends the pages at the next one, and the index pages are
+// still written: the run ends with it once the site has its start page and what goes with it.
+void WritePlannedSite(RunGuide& run) {
+  HoldInterrupt(true);
+  WriteSite(*run.Export, run.Opened, run.Index);
 }
 
 // The site of the guide, into the site directory: its passes, then its site.
-bool WriteGuideSite(RunGuide& run) {
+void WriteGuideSite(RunGuide& run) {
   ReadGuideForSite(run);
-  return WriteReadGuideSite(run);
+  PlanGuideSite(run);
+  WritePlannedSite(run);
 }
 
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
@@ -235,15 +241,16 @@ void FinishGuideSite(RunGuide& run) {
   // An interrupt that came since the pages began ends the run now, the site whole.
   HoldInterrupt(false);
   CheckInterrupt();
-  if (PagesStopped) throw PagesStop;
-  if (PlanStopped) StopAsPlanned();
+  const Site& site = *run.Export;
+  if (site.Pages.Stopped) throw site.Pages.Stop;
+  if (site.Plan.PlanStopped()) throw site.Plan.PlanStop();
   run.Index.Release();
 }
 
 // The export: the site into its directory. The interrupt ends an export under --quiet too.
 ExitCode Export(RunGuide& run) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  OpenSiteDir(Options.OutDir);
+  OpenSiteDir(MakeSite(run).Dir, Options.OutDir);
   WriteGuideSite(run);
   FinishGuideSite(run);
   return CodeDone;
@@ -280,32 +287,44 @@ ExitCode WriteUtf8Sources(RunGuide& run, SourcesDir& sources) {
 // pages, its Info.plist, meta.json and search index, which lead only to pages that were written
 // whole. Nothing is made of a database whose passes stop. An interrupted docset has no search
 // index.
-// True when its site was written whole.
-bool WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
+void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
   ReadGuideForSite(run);
-  OpenDocset(dir, shown,
+  Site& site = MakeSite(run);
+  run.Bundle = std::make_unique<Docset>();
+  Docset& docset = *run.Bundle;
+  OpenDocset(docset, dir, shown,
              given ? *given
                    : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View()),
-                                   run.Opened.Page}}).front());
-  const bool written = WriteReadGuideSite(run);
-  if (written) {
-    WriteInfoPlist();
-    WriteDocsetMeta();
-    // The index may take long: an interrupt, also one that the pages took, ends the run
-    // before it or in it, and the docset has none.
-    HoldInterrupt(false);
-    ConsoleLine("Writing docset index");
-    WriteSearchIndex();
+                                   run.Opened.Page}}).front(),
+             site);
+  try {
+    PlanGuideSite(run);
+    // The index is made while the pages are written.
+    StartSearchIndex(docset, site);
+    WritePlannedSite(run);
+    if (site.IndexPagesWritten) {
+      WriteInfoPlist(docset);
+      WriteDocsetMeta(docset);
+      // The index may take long: an interrupt, also one that the pages took, ends the run
+      // before it or in it, and the docset has none.
+      HoldInterrupt(false);
+      ConsoleLine("Writing docset index");
+      WriteSearchIndex(docset, site);
+    }
+  } catch (...) {
+    // An index that is not in place goes, before the run is finished.
+    docset.Index.Abandon();
+    throw;
   }
+  docset.Index.Abandon();
   FinishGuideSite(run);
-  return written;
 }
 
 // The docset of one database.
 ExitCode Docset(RunGuide& run, RunDirs& dirs) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
   dirs.Output = OpenOutputDir(Options.OutDir);
-  (void)WriteDocset(run, dirs.Output, Options.OutDir, std::nullopt);
+  WriteDocset(run, dirs.Output, Options.OutDir, std::nullopt);
   return CodeDone;
 }
 
@@ -428,12 +447,12 @@ ExitCode Run(RunGuide& run, RunDirs& dirs, std::string& buildRefusal) {
 }
 
 // What every run does once it is finished, however it ended.
-void CleanUpRun(RunDirs& dirs) {
+void CleanUpRun(RunGuide& run, RunDirs& dirs) {
   RestoreInterrupt();
   RestoreFileSizeSignal();
   DiscardOpenOuts();
-  CloseSiteDir();
-  ResetDocset();
+  if (run.Export) CloseSiteDir(run.Export->Dir);
+  if (run.Bundle) CloseDocset(*run.Bundle);
   dirs.CloseOutput();
   ReleaseOutputDirs();
 }
@@ -463,7 +482,7 @@ int Finished(RunGuide& run, RunDirs& dirs, Finish&& finish) {
     // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
-  CleanUpRun(dirs);
+  CleanUpRun(run, dirs);
   return status;
 }
 
@@ -482,7 +501,6 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
   Options.OutDir = outName;
   Options.Databases = {operand};
   TakeDatabaseName(operand);
-  bool siteWritten = false;
   RunGuide run;
   // The shelf's directory is the parent's: this run writes into it and leaves it open.
   RunDirs own;
@@ -492,11 +510,11 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
       code = CodeInputError;
     } else {
       if (mode == RunMode::Docset) {
-        siteWritten = WriteDocset(run, shelfDir, outName, docset);
+        WriteDocset(run, shelfDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
-        UseSiteDir(OutCreateDirAt(shelfDir, folder, shown), shown);
-        siteWritten = WriteGuideSite(run);
+        UseSiteDir(MakeSite(run).Dir, OutCreateDirAt(shelfDir, folder, shown), shown);
+        WriteGuideSite(run);
         FinishGuideSite(run);
       }
     }
@@ -504,9 +522,9 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
   });
   if (mode == RunMode::Html) {
     ShelfGuide guide;
-    DescribeGuide(guide, run.Opened);
-    guide.HasSite = siteWritten;
-    guide.HasSearch = siteWritten && SearchIndexWhole();
+    DescribeGuide(guide, run.Opened, run.Export ? &run.Export->Plan : nullptr);
+    guide.HasSite = run.Export && run.Export->IndexPagesWritten;
+    guide.HasSearch = guide.HasSite && SearchIndexWhole();
     record = ShelfRecord(guide);
   }
   return status;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <new>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "writers/site/html_text.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
+#include "writers/site/site.h"
 #include "writers/site/style.h"
 #include "writers/text_lines.h"
 
@@ -154,7 +156,7 @@ std::uint32_t NumberOf(std::uint32_t page) { return page == UnfiledPage ? 0 : pa
 
 // Where a link leads, as the reader follows it: the page's number and name, and the id of the
 // section there; null for a link that leads nowhere.
-void Place(Json& j, std::uint32_t page, std::int32_t section) {
+void Place(Json& j, const Site& site, std::uint32_t page, std::int32_t section) {
   if (page == NoFile) {
     j.Null();
     return;
@@ -164,7 +166,7 @@ void Place(Json& j, std::uint32_t page, std::int32_t section) {
   j.Num(NumberOf(page));
   j.Key("href");
   std::string href;
-  AppendPageHref(href, page, NoOffset);
+  site.Names.AppendPageHref(href, page, NoOffset);
   j.Utf8(href);
   j.Key("id");
   if (section == NoOffset) {
@@ -207,7 +209,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
 
 // A see-also item: its text, its target, the source file whose range holds the target and
 // where its link leads.
-void SeeAlsoItem(Json& j, const GuideIndex& index, const WalkSeeAlso& s) {
+void SeeAlsoItem(Json& j, const Site& site, const GuideIndex& index, const WalkSeeAlso& s) {
   j.Open('{');
   j.Key("text");
   j.GuideText(s.Text);
@@ -216,16 +218,17 @@ void SeeAlsoItem(Json& j, const GuideIndex& index, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = PlaceOfText(s.Target, s.File, index.FileAtOffset(s.Target));
-  Place(j, to.Page, to.Section);
+  const SitePlace to = site.Plan.PlaceOfText(s.Target, s.File, index.FileAtOffset(s.Target));
+  Place(j, site, to.Page, to.Section);
   j.Close('}');
 }
 
 // The see-also items of a long text, as the walk tells them.
 struct SeeAlsoNotes {
   Json& J;
+  const Site& S;
   const GuideIndex& Index;
-  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, Index, s); }
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, S, Index, s); }
 };
 
 // The walk's consumer that notes a page as the export's page writer writes it: its entries
@@ -234,7 +237,9 @@ struct SeeAlsoNotes {
 struct PageNotes {
   static constexpr bool ReadsTexts = true;
   static constexpr bool MakesTitles = false;
-  PageNotes(const GuideIndex& index, const CodePage& page) : Index(index), Entries(page), Texts(page) {}
+  PageNotes(const Site& site, const GuideIndex& index, const CodePage& page)
+      : S(site), Index(index), Entries(page), Texts(page) {}
+  const Site& S;
   const GuideIndex& Index;
   std::uint32_t Page = 0;
   std::size_t EntriesBegin = 0;
@@ -249,7 +254,7 @@ struct PageNotes {
 
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
-    EntriesBegin = PageEntriesBegin(page);
+    EntriesBegin = S.Plan.PageEntriesBegin(page);
     const FileNode* node = Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
@@ -275,8 +280,9 @@ struct PageNotes {
     }
     j.Key("to");
     const std::size_t k = EntriesBegin + e.Index;
-    if (k < SiteEntries.size() && SiteEntries[k].HasTarget) {
-      Place(j, SiteEntries[k].Page, SiteEntries[k].Section);
+    const std::vector<SiteEntry>& entries = S.Plan.SiteEntries;
+    if (k < entries.size() && entries[k].HasTarget) {
+      Place(j, S, entries[k].Page, entries[k].Section);
     } else {
       j.Null();
     }
@@ -315,7 +321,7 @@ struct PageNotes {
     j.Key("seeAlso");
     j.Open('[');
   }
-  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, Index, s); }
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, S, Index, s); }
   void LongEnds() {
     Texts.Close(']');
     Texts.Close('}');
@@ -337,8 +343,9 @@ struct PageNotes {
 
 // What leads to the page, as its "Reached from" line shows it: menu items (of the index page)
 // and entries of other pages, at most ReachShown of them, and how many there are in all.
-void ReachedFromPage(Json& j, std::uint32_t page) {
-  const std::vector<Reach> reach = ReachedFrom(page);
+void ReachedFromPage(Json& j, const Site& site, std::uint32_t page) {
+  const SitePlan& plan = site.Plan;
+  const std::span<const Reach> reach = plan.ReachedFrom(page);
   j.Key("reachedFrom");
   j.Open('[');
   for (std::size_t k = 0; k < reach.size() && k < ReachShown; ++k) {
@@ -347,8 +354,8 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
     j.Key("href");
     std::string text;
     if (r.IsMenu) {
-      const MenuPlace& m = MenuPlaces[r.Index];
-      const MenuRecord& menu = PlannedOutline().Menus[m.Menu];
+      const MenuPlace& m = plan.MenuPlaces[r.Index];
+      const MenuRecord& menu = plan.Outline.Menus[m.Menu];
       j.Utf8("index.html");
       j.Key("id");
       j.Utf8(MenuItemId(m.Menu, m.Item));
@@ -356,13 +363,13 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
       text += ": ";
       text += menu.Items[m.Item].Text.View();
     } else {
-      const std::uint32_t from = EntryPage(r.Index);
+      const std::uint32_t from = plan.EntryPage(r.Index);
       std::string href;
-      AppendPageHref(href, from, NoOffset);
+      site.Names.AppendPageHref(href, from, NoOffset);
       j.Utf8(href);
       j.Key("id");
-      j.Utf8(EntryId(r.Index - PageEntriesBegin(from)));
-      text.assign(EntryText(SiteEntries[r.Index]));
+      j.Utf8(EntryId(r.Index - plan.PageEntriesBegin(from)));
+      text.assign(plan.EntryText(plan.SiteEntries[r.Index]));
     }
     j.Key("text");
     j.GuideText(text);
@@ -374,11 +381,11 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
 }
 
 // The page before or after, or null at either end.
-void Neighbour(Json& j, std::uint32_t page) {
+void Neighbour(Json& j, const Site& site, std::uint32_t page) {
   if (page == NoFile) {
     j.Null();
   } else {
-    Place(j, page, NoOffset);
+    Place(j, site, page, NoOffset);
   }
 }
 
@@ -409,11 +416,13 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
   j.Utf8(BaseName);
   j.Key("codePage");
   j.Num(open.Guide.Page.Number);
-  const GuideOutline& outline = PlannedOutline();
+  const Site& site = *open.Planned;
+  const SitePlan& plan = site.Plan;
+  const GuideOutline& outline = plan.Outline;
   j.Key("title");
   j.GuideText(outline.Title.View());
   j.Key("guideName");
-  j.Utf8(GuideNameHtml());
+  j.Utf8(site.Frame.GuideNameHtml);
   j.Key("credits");
   j.Open('[');
   for (const auto& line : outline.Credits) j.GuideText(line.View());
@@ -440,7 +449,7 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
       j.Key("file");
       j.Num(ShownNumber(k < outline.Items.size() ? outline.Items[k].Opens : NoFile));
       j.Key("to");
-      Place(j, MenuPlaces[k].To.Page, MenuPlaces[k].To.Section);
+      Place(j, site, plan.MenuPlaces[k].To.Page, plan.MenuPlaces[k].To.Section);
       j.Close('}');
     }
     j.Close(']');
@@ -460,25 +469,25 @@ void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
     j.Key("title");
     j.GuideText(node.Title.View());
     j.Key("pageTitle");
-    j.GuideText(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(open, node).View());
+    j.GuideText(plan.PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(open, node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
-    Place(j, PlannedPage(node.FileNumber), NoOffset);
+    Place(j, site, plan.PlannedPage(node.FileNumber), NoOffset);
     j.Close('}');
   }
   j.Close(']');
   j.Key("pages");
-  j.Num(PagesPlanned);
+  j.Num(plan.PagesPlanned);
   j.Key("unfiled");
   j.Open('[');
-  for (const std::int32_t offset : UnfiledTexts()) j.Num(offset);
+  for (const std::int32_t offset : plan.UnfiledTexts()) j.Num(offset);
   j.Close(']');
   j.Key("unfiledPage");
-  Place(j, UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
+  Place(j, site, plan.UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
   j.Key("stop");
-  if (PlanStopped) {
-    StopOf(j, PlanStop);
+  if (plan.PlanStopped()) {
+    StopOf(j, plan.PlanStop());
   } else {
     j.Null();
   }
@@ -520,8 +529,12 @@ const char* WebGuide::Open(const char* name, std::uint32_t codePage) {
     ReadMenus(guide);
     BuildIndex(guide, open_->Index);
     guide.Page = named ? *named : HintCodePage(guide, open_->Index).Page;
-    PlanSite(OutlineGuide(guide, open_->Index));
-    MakePageHrefs();
+    SiteSettings settings;
+    settings.BaseName = BaseName;
+    settings.DatabaseName = DatabaseName;
+    settings.Progress = false;
+    open_->Planned = std::make_unique<Site>(std::move(settings));
+    PlanSite(*open_->Planned, OutlineGuide(guide, open_->Index));
     Json j(guide.Page);
     Outline(j, *open_, shown);
     return Answered(answer_, j);
@@ -532,8 +545,10 @@ const char* WebGuide::Page(std::uint32_t number) {
   return Answering(answer_, [this, number] {
     Opened& open = Current();
     const std::uint32_t page = PageOf(number);
-    if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
-      IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
+    const Site& site = *open.Planned;
+    const SitePlan& plan = site.Plan;
+    if (page == UnfiledPage ? plan.UnfiledTexts().empty() : page < 1 || page > plan.PagesPlanned) {
+      IoFailNumber(ErrorNumber(ENOENT), "open", site.Names.PageName(page), "No such page");
     }
     Json j(open.Guide.Page);
     j.Open('{');
@@ -541,13 +556,15 @@ const char* WebGuide::Page(std::uint32_t number) {
     j.Num(number);
     j.Key("href");
     std::string href;
-    AppendPageHref(href, page, NoOffset);
+    site.Names.AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
-    PageNotes notes(open.Index, open.Guide.Page);
+    PageNotes notes(site, open.Index, open.Guide.Page);
     SourceWalk walk = GuideWalk(open);
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
-      for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      for (const std::int32_t offset : plan.UnfiledTexts()) {
+        WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      }
       notes.FileEnds();
     } else {
       WalkSourceFile(walk, notes, open.Index.Files()[page - 1].Offset, page, true);
@@ -555,21 +572,21 @@ const char* WebGuide::Page(std::uint32_t number) {
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title
     // at all), and as the export titles the page's document (HTML text).
-    std::string_view title = PageTitleText(page);
+    std::string_view title = PageTitleText(site, page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
     j.GuideText(title);
     j.Key("heading");
-    j.GuideText(title.empty() ? PageName(page) : std::string(title));
+    j.GuideText(title.empty() ? site.Names.PageName(page) : std::string(title));
     std::string titleHtml;
     AppendHtmlText(titleHtml, title, open.Guide.Page);
     j.Key("documentTitle");
-    j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
-    ReachedFromPage(j, page);
+    j.Utf8(FilePageTitleHtml(site, page, std::move(titleHtml)));
+    ReachedFromPage(j, site, page);
     j.Key("previous");
-    Neighbour(j, PreviousPage(page));
+    Neighbour(j, site, plan.PreviousPage(page));
     j.Key("next");
-    Neighbour(j, NextPage(page));
+    Neighbour(j, site, plan.NextPage(page));
     j.Close('}');
     return Answered(answer_, j);
   });
@@ -587,7 +604,7 @@ const char* WebGuide::Text(std::int32_t offset) {
     TextOfBuffer(j, s);
     j.Key("seeAlso");
     j.Open('[');
-    SeeAlsoNotes items{j, open.Index};
+    SeeAlsoNotes items{j, *open.Planned, open.Index};
     WalkSeeAlsoItems(walk, items, s);
     j.Close(']');
     j.Close('}');
@@ -597,21 +614,24 @@ const char* WebGuide::Text(std::int32_t offset) {
 
 const char* WebGuide::Entries() {
   return Answering(answer_, [this] {
-    Json j(Current().Guide.Page);
+    Opened& open = Current();
+    Json j(open.Guide.Page);
     j.Open('[');
-    for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
-      for (std::size_t k = PageEntriesBegin(page); k < PageEntriesEnd(page); ++k) {
-        const SiteEntry& e = SiteEntries[k];
+    const Site& site = *open.Planned;
+    const SitePlan& plan = site.Plan;
+    for (std::uint32_t page = 1; page <= plan.PagesPlanned; ++page) {
+      for (std::size_t k = plan.PageEntriesBegin(page); k < plan.PageEntriesEnd(page); ++k) {
+        const SiteEntry& e = plan.SiteEntries[k];
         j.Open('{');
         j.Key("text");
-        j.GuideText(EntryText(e));
+        j.GuideText(plan.EntryText(e));
         j.Key("page");
         j.Num(page);
         j.Key("id");
-        j.Utf8(EntryId(k - PageEntriesBegin(page)));
+        j.Utf8(EntryId(k - plan.PageEntriesBegin(page)));
         j.Key("to");
         if (e.HasTarget) {
-          Place(j, e.Page, e.Section);
+          Place(j, site, e.Page, e.Section);
         } else {
           j.Null();
         }
@@ -625,6 +645,8 @@ const char* WebGuide::Entries() {
 
 WebGuide::Opened& WebGuide::Current() {
   if (!open_) open_ = std::make_unique<Opened>();
+  // Before a guide is opened, the plan of none.
+  if (!open_->Planned) open_->Planned = std::make_unique<Site>(SiteSettings{});
   return *open_;
 }
 

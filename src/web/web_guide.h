@@ -15,6 +15,7 @@
 
 #include "index/guide_index.h"
 #include "ngdb/guide.h"
+#include "writers/site/site.h"
 
 namespace kivra {
 
@@ -24,6 +25,8 @@ class WebGuide {
   struct Opened {
     kivra::Guide Guide;
     GuideIndex Index;
+    // Its site as the export plans it.
+    std::unique_ptr<Site> Planned;
   };
 
   // Opens the database file name (a plain file name in the current directory: the messages

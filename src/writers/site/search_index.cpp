@@ -28,6 +28,7 @@
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
 #include "writers/site/search_words.h"
+#include "writers/site/site.h"
 #include "writers/site/site_dir.h"
 
 namespace kivra {
@@ -376,11 +377,14 @@ void AppendJsText(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// The export the index is built for, from StartSearchIndex on.
+Site* Of = nullptr;
+
 // The number of a page in the map's list: the index page 0, the file pages by their
 // numbers, the page of the texts in no source file the last.
 std::uint32_t PageIndex(std::uint32_t page) {
-  if (page == UnfiledPage) return PagesPlanned + 1;
-  return page >= 1 && page <= PagesPlanned ? page : 0;
+  if (page == UnfiledPage) return Of->Plan.PagesPlanned + 1;
+  return page >= 1 && page <= Of->Plan.PagesPlanned ? page : 0;
 }
 
 void AppendSectionId(std::string& out, std::int32_t offset) {
@@ -402,7 +406,7 @@ std::vector<std::string> WrittenFiles;
 void WriteSearchFile(TextOut& out, const std::string& name, std::string_view head, const std::string& text,
                      std::string_view tail) {
   try {
-    CreateSiteFile(out, name);
+    CreateSiteFile(Of->Dir, out, name);
     OutBytes(out, head);
     OutBytes(out, text);
     OutBytes(out, tail);
@@ -417,7 +421,7 @@ void WriteSearchFile(TextOut& out, const std::string& name, std::string_view hea
 
 void RemoveWrittenFiles() {
   const std::lock_guard<std::mutex> lock(WrittenLock);
-  for (const std::string& name : WrittenFiles) RemoveSiteFile(name);
+  for (const std::string& name : WrittenFiles) RemoveSiteFile(Of->Dir, name);
   WrittenFiles.clear();
 }
 
@@ -482,26 +486,27 @@ void AddEntryPlace(std::uint32_t place, std::string_view text, std::uint32_t pag
   EntryPlaces.End();
 }
 
-std::uint32_t EntryCount() { return static_cast<std::uint32_t>(MenuPlaces.size() + SiteEntries.size()); }
+std::uint32_t EntryCount() { return static_cast<std::uint32_t>(Of->Plan.MenuPlaces.size() + Of->Plan.SiteEntries.size()); }
 
 void AddEntryPlaces() {
   std::uint32_t place = 0;
-  for (const MenuPlace& m : MenuPlaces) {
-    const std::string_view text = PlannedOutline().Menus[m.Menu].Items[m.Item].Text.View();
+  const SitePlan& plan = Of->Plan;
+  for (const MenuPlace& m : plan.MenuPlaces) {
+    const std::string_view text = plan.Outline.Menus[m.Menu].Items[m.Item].Text.View();
     if (m.To.Page == NoFile) {
       AddEntryPlace(place++, text, NoFile, MenuItemId(m.Menu, m.Item), NoOffset);
     } else {
       AddEntryPlace(place++, text, m.To.Page, {}, m.To.Section);
     }
   }
-  for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
-    const std::size_t begin = PageEntriesBegin(page);
-    for (std::size_t i = begin; i < PageEntriesEnd(page); ++i) {
-      const SiteEntry& e = SiteEntries[i];
+  for (std::uint32_t page = 1; page <= plan.PagesPlanned; ++page) {
+    const std::size_t begin = plan.PageEntriesBegin(page);
+    for (std::size_t i = begin; i < plan.PageEntriesEnd(page); ++i) {
+      const SiteEntry& e = plan.SiteEntries[i];
       if (e.Page == NoFile) {
-        AddEntryPlace(place++, EntryText(e), page, EntryId(i - begin), NoOffset);
+        AddEntryPlace(place++, plan.EntryText(e), page, EntryId(i - begin), NoOffset);
       } else {
-        AddEntryPlace(place++, EntryText(e), e.Page, {}, e.Section);
+        AddEntryPlace(place++, plan.EntryText(e), e.Page, {}, e.Section);
       }
     }
   }
@@ -1069,17 +1074,18 @@ void WriteWordsAndMap() {
   // The map: every page; the first word of each file of words, and the rank that names it;
   // the first place of each file of places, which names it.
   std::string map = "{\"pages\":[\n";
-  const std::uint32_t last = UnfiledTexts().empty() ? PagesPlanned : PagesPlanned + 1;
+  const std::uint32_t pages = Of->Plan.PagesPlanned;
+  const std::uint32_t last = Of->Plan.UnfiledTexts().empty() ? pages : pages + 1;
   for (std::uint32_t k = 0; k <= last; ++k) {
-    const std::uint32_t page = k == 0 ? NoFile : k <= PagesPlanned ? k : UnfiledPage;
+    const std::uint32_t page = k == 0 ? NoFile : k <= pages ? k : UnfiledPage;
     std::string href;
     std::string title;
     if (page == NoFile) {
       href = "index.html";
-      AppendJsHtml(title, GuideNameHtml());
+      AppendJsHtml(title, Of->Frame.GuideNameHtml);
     } else {
-      AppendUrlPath(href, PageName(page));
-      AppendJsHtml(title, PageTitleHtml(page));
+      AppendUrlPath(href, Of->Names.PageName(page));
+      AppendJsHtml(title, PageTitleHtml(*Of, page));
     }
     if (k > 0) map += ",\n";
     map += "[\"";
@@ -1278,11 +1284,12 @@ void AppendJsHtml(std::string& out, std::string_view html) {
 
 bool SearchIndexWhole() { return IndexWhole; }
 
-void StartSearchIndex() {
+void StartSearchIndex(Site& site) {
+  Of = &site;
   IndexWhole = false;
   // What an earlier export's map names is no more: until this one's map is written, the
   // search finds no index rather than a wrong one.
-  RemoveSiteFile("search-map.js");
+  RemoveSiteFile(site.Dir, "search-map.js");
   const unsigned cores = RunJobs();
   const std::size_t tokenizers = cores > 7 ? 4 : cores > 5 ? 3 : cores > 3 ? 2 : 1;
   Threads = tokenizers + 2;

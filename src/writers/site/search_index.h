@@ -35,8 +35,10 @@
 
 namespace kivra {
 
-// Begins the index: the menu items and short entries as the plan has them.
-void StartSearchIndex();
+struct Site;
+
+// Begins the index of the site: the menu items and short entries as its plan has them.
+void StartSearchIndex(Site& site);
 // A section of page with the id of the long text at offset (NoOffset: the page's top), headed
 // by heading (code page 437; empty: the page's title); its lines follow as the page holds them
 // (HTML text, each line ended by a line end), in one or more pieces.

@@ -474,11 +474,17 @@ std::string SearchScript() {
   return js + ScriptBody;
 }
 
-void WriteSearchScript() {
-  static TextOut ScriptOut;
-  CreateSiteFile(ScriptOut, "search.js");
-  OutWrite(ScriptOut, SearchScript());
-  OutClose(ScriptOut);
+void WriteSearchScript(SiteDir& dir) {
+  TextOut out;
+  try {
+    CreateSiteFile(dir, out, "search.js");
+    OutWrite(out, SearchScript());
+    OutClose(out);
+  } catch (...) {
+    // Given up: the name keeps what it held, and the stream leaves the run's open ones.
+    OutDiscard(out);
+    throw;
+  }
 }
 
 }  // namespace kivra

@@ -1,60 +1,68 @@
 #include "writers/site/site.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/console.h"
 #include "io/stop.h"
-#include "writers/site/file_pages.h"
-#include "writers/site/index_pages.h"
-#include "writers/site/links.h"
-#include "writers/site/plan.h"
 #include "writers/site/search_index.h"
 #include "writers/site/search_script.h"
-#include "writers/site/site_dir.h"
 #include "writers/site/style.h"
 
 namespace kivra {
 
-bool WriteSite(Guide& guide, GuideIndex& index) {
-  MakePageHrefs();
-  BeginSiteManifest();
-  WriteStyleSheet();
-  WriteSearchScript();
-  StartSearchIndex();
-  StartSortingEntries();
-  bool indexPages = false;
-  // From the pages on, an interrupt (or SIGTERM, SIGHUP) ends the pages at the next one, and
-  // the index pages are still written: the caller ends the run with it once the site has its
-  // start page and what goes with it.
-  HoldInterrupt(true);
+Site::Site(SiteSettings settings) : Settings(std::move(settings)) { Names.BaseName = Settings.BaseName; }
+
+Site::~Site() {
+  // A stream left open (by a failure that did not get as far as the end of the run) leaves the
+  // run's list of open streams, and its file goes.
+  if (Out.IsOpen) OutDiscard(Out);
+  if (Entries.ListOut.IsOpen) OutDiscard(Entries.ListOut);
+}
+
+void PlanSite(Site& site, GuideOutline outline) {
+  site.Plan = PlanSite(std::move(outline));
+  MakePageHrefs(site.Names, site.Plan.PagesPlanned);
+  site.Frame = MakeSiteFrame(site.Plan.Outline, site.Settings.DatabaseName);
+  site.LineTitles.assign(static_cast<std::size_t>(site.Plan.PagesPlanned) + 1, FixedText<FileTitleCapacity>{});
+}
+
+bool WriteSite(Site& site, Guide& guide, GuideIndex& index) {
+  BeginSiteManifest(site.Dir);
+  WriteStyleSheet(site.Dir, site.Out);
+  WriteSearchScript(site.Dir);
+  const bool search = site.Settings.Search;
+  if (search) StartSearchIndex(site);
+  StartSortingEntries(site);
+  site.IndexPagesWritten = false;
   try {
-    WriteFilePages(guide, index);
+    WriteFilePages(site, guide, index);
     // The search's threads write its words and map while the index pages are written.
-    EndSearchTexts();
+    if (search) EndSearchTexts();
     try {
-      WriteIndexPages();
-      indexPages = true;
+      WriteIndexPages(site);
+      site.IndexPagesWritten = true;
       // An interrupted site is left without its search, which would take long to finish.
-      if (InterruptPending()) {
+      if (search && InterruptPending()) {
         StopSearchIndex();
-      } else {
+      } else if (search) {
         FinishSearchIndex();
       }
-      FinishSiteManifest();
+      FinishSiteManifest(site.Dir);
     } catch (const RunStop& stop) {
       // The first stop is the one the run ends with.
-      if (stop.What == RunStop::Interrupt || !PagesStopped) throw;
+      if (stop.What == RunStop::Interrupt || !site.Pages.Stopped) throw;
     }
   } catch (...) {
     // No thread of the export outlives it.
-    StopSearchIndex();
-    AbandonIndexPages();
+    if (search) StopSearchIndex();
+    AbandonIndexPages(site);
     throw;
   }
-  StopSearchIndex();
-  if (!indexPages) AbandonIndexPages();
-  return indexPages;
+  if (search) StopSearchIndex();
+  if (!site.IndexPagesWritten) AbandonIndexPages(site);
+  return site.IndexPagesWritten;
 }
 
 }  // namespace kivra

@@ -44,7 +44,6 @@
 #include "writers/site/index_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
-#include "writers/site/search_index.h"
 #include "writers/site/site.h"
 #include "writers/site/site_dir.h"
 #include "writers/site/spool.h"
@@ -91,7 +90,6 @@ void ResetRun() {
   ResetLinks();
   ResetSitePlan();
   ResetFilePages();
-  ResetSearchIndex();
   ResetSpool();
   ResetIndexPages();
   ResetReader();
@@ -192,6 +190,8 @@ ExitCode Disassemble(RunGuide& run) {
 
 // The site's index pages were written: the site is whole up to where the plan stopped.
 bool SiteWritten = false;
+// And its search index, whole.
+bool SiteSearchWhole = false;
 
 // The passes of a full run up to the summary block, for a site. Their warnings go with the
 // report, which an export does not write.
@@ -205,7 +205,7 @@ void ReadGuideForSite(RunGuide& run) {
 // outline met is the caller's to raise, once it has written what goes with the site.
 void WriteReadGuideSite(RunGuide& run) {
   PlanSite(OutlineGuide(run.Opened, run.Index));
-  SiteWritten = WriteSite(run.Opened, run.Index);
+  SiteWritten = WriteSite(run.Opened, run.Index, &SiteSearchWhole);
 }
 
 // The site of the guide, into the site directory: its passes, then its site.
@@ -432,6 +432,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   Options.Databases = {operand};
   TakeDatabaseName(operand);
   SiteWritten = false;
+  SiteSearchWhole = false;
   RunGuide run;
   const int status = Finished(run, [&] {
     ExitCode code = CodeDone;
@@ -454,7 +455,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
     ShelfGuide guide;
     DescribeGuide(guide, run.Opened);
     guide.HasSite = SiteWritten;
-    guide.HasSearch = SiteWritten && SearchIndexWhole();
+    guide.HasSearch = SiteWritten && SiteSearchWhole;
     record = ShelfRecord(guide);
   }
   return status;

@@ -170,9 +170,6 @@ void WritePageHead(TextOut& out, std::uint32_t page, std::string_view noteHtml) 
   WriteReachedFrom(out, page);
 }
 
-// The lines of the text being written, also to the search.
-void TapLines(const char* html, std::size_t n) { SearchSectionText(html, n); }
-
 // The walk's consumer that writes a file page: the page's frame and heading, the list of its
 // entries as the plan noted them, each long text as a section (with the id of its offset the
 // first time the page holds it, and the entry's text as its heading), its see-also links.
@@ -182,6 +179,7 @@ struct PageWriter {
   static constexpr bool MakesTitles = false;
   SourceWalk& Walk;
   TextOut& Out;
+  SearchIndex& Search;
   std::uint32_t Page = 0;
   bool InSeeAlso = false;
   bool Started = false;
@@ -198,6 +196,7 @@ struct PageWriter {
   }
   void Start() {
     WritePageHead(Out, Page, {});
+    Search.PageBegins(Page, PageTitleHtml(Page));
     Started = true;
   }
   void ShortFile(std::uint32_t entries) {
@@ -230,12 +229,9 @@ struct PageWriter {
     OutWrite(Out, "<pre>\n");
     if (first) {
       // The text of a file opened by a long structure is found by its page's title.
-      SearchSectionBegins(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Page) : heading);
-      WriteTextLines(Out, s, HtmlDecodeLines, HtmlLineRoom, TapLines);
-      SearchSectionEnds();
-    } else {
-      WriteTextLines(Out, s, HtmlDecodeLines, HtmlLineRoom);
+      Search.Section(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Page) : heading, entry != nullptr, s);
     }
+    WriteTextLines(Out, s, HtmlDecodeLines, HtmlLineRoom);
     OutWrite(Out, "</pre>\n");
   }
   // The see-also entries, as links to where the texts they name stand.
@@ -367,11 +363,11 @@ std::string PageTitleHtml(std::uint32_t page) {
   return html;
 }
 
-void WriteFilePages(Guide& guide, GuideIndex& index) {
+void WriteFilePages(Guide& guide, GuideIndex& index, SearchIndex& search) {
   LineTitles.assign(static_cast<std::size_t>(PagesPlanned) + 1, FixedText<FileTitleCapacity>{});
   StartSpool();
   SourceWalk walk{guide, guide.Cursor, index};
-  PageWriter writer{walk, PageOut};
+  PageWriter writer{walk, PageOut, search};
   std::uint32_t page = 1;
   std::optional<RunStop> stop;
   try {
@@ -386,7 +382,6 @@ void WriteFilePages(Guide& guide, GuideIndex& index) {
     // The page being written is given up (an interrupt comes between pages).
     SpoolDiscard(PageOut);
     stop = s;
-    SearchSectionEnds();
   }
   // The spool's failure comes first: it is at the page the pass stopped in, or before it.
   RunStop failure;

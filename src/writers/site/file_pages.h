@@ -26,11 +26,14 @@
 
 namespace kivra {
 
+class SearchIndex;
+
 // The page pass: the walk of the source files up to the last planned page, through the guide's
 // cursor as the index pass left it (so that each text reads as the source pass would read it),
 // "Page : name" on the console and the page for each, then the page of the texts that no file
 // holds.
-void WriteFilePages(Guide& guide, GuideIndex& index);
+// Each page and each section the pages hold goes to search, as its index takes them.
+void WriteFilePages(Guide& guide, GuideIndex& index, SearchIndex& search);
 // The pass met a stop (not the interrupt, which ends the run at once): PagesStop, in the page
 // FirstStubPage, which and the pages after it hold no texts.
 extern bool PagesStopped;

@@ -11,17 +11,19 @@
 #include "writers/site/plan.h"
 #include "writers/site/search_index.h"
 #include "writers/site/search_script.h"
+#include "writers/site/site_search.h"
 #include "writers/site/site_dir.h"
 #include "writers/site/style.h"
 
 namespace kivra {
 
-bool WriteSite(Guide& guide, GuideIndex& index) {
+bool WriteSite(Guide& guide, GuideIndex& index, bool* searchWhole) {
   MakePageHrefs();
   BeginSiteManifest();
   WriteStyleSheet();
   WriteSearchScript();
-  StartSearchIndex();
+  SearchIndex search(PlannedSearchSite());
+  search.Start();
   StartSortingEntries();
   bool indexPages = false;
   // From the pages on, an interrupt (or SIGTERM, SIGHUP) ends the pages at the next one, and
@@ -29,17 +31,17 @@ bool WriteSite(Guide& guide, GuideIndex& index) {
   // start page and what goes with it.
   HoldInterrupt(true);
   try {
-    WriteFilePages(guide, index);
+    WriteFilePages(guide, index, search);
     // The search's threads write its words and map while the index pages are written.
-    EndSearchTexts();
+    search.EndTexts();
     try {
       WriteIndexPages();
       indexPages = true;
       // An interrupted site is left without its search, which would take long to finish.
       if (InterruptPending()) {
-        StopSearchIndex();
+        search.Stop();
       } else {
-        FinishSearchIndex();
+        search.Finish();
       }
       FinishSiteManifest();
     } catch (const RunStop& stop) {
@@ -48,12 +50,13 @@ bool WriteSite(Guide& guide, GuideIndex& index) {
     }
   } catch (...) {
     // No thread of the export outlives it.
-    StopSearchIndex();
+    search.Stop();
     AbandonIndexPages();
     throw;
   }
-  StopSearchIndex();
+  search.Stop();
   if (!indexPages) AbandonIndexPages();
+  if (searchWhole != nullptr) *searchWhole = search.Whole();
   return indexPages;
 }
 

@@ -17,6 +17,7 @@ namespace kivra {
 // SIGTERM, SIGHUP) from the pages on is held (HoldInterrupt) and ends the pages as a stop does,
 // and the site goes without its search; the caller lets it go and ends the run with it. False
 // when a stop in the pages was followed by one in the rest: the site has no index pages then.
-bool WriteSite(Guide& guide, GuideIndex& index);
+// searchWhole, when given, says whether the search's index was written whole.
+bool WriteSite(Guide& guide, GuideIndex& index, bool* searchWhole = nullptr);
 
 }  // namespace kivra

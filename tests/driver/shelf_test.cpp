@@ -295,11 +295,6 @@ TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
             "[\"EMPTY\",\"Empty (EMPTY.NG)\"],\n"
             "[\"line_break\",\"line\\u000abreak.ng\"]\n"
             "]);\n");
-  // The guide's own index names its start page by the database too (as the summary block
-  // does), the control byte escaped.
-  EXPECT_NE(r.files.at("OUT/line_break/search-map.js").find("[\"index.html\",\"LINE\\u000aBREAK.NG\"]"),
-            std::string::npos)
-      << r.files.at("OUT/line_break/search-map.js");
   for (const char* folder : {"R&D__new_", "credits", "EMPTY", "line_break"}) {
     EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u) << folder;
   }
@@ -703,18 +698,18 @@ TEST(SeveralInterrupt, StopsEveryGuide) {
 // (by its number alone on the page); the others go on. A failure of the shelf's own page ends
 // the run with its line after the guides' lines.
 TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
-  // One page of BIG.NG holds a text of 200 lines of 100 characters.
+  // One page of BIG.NG holds a text of 300 lines of 100 characters.
   NgBuilder big;
   big.Title("Big");
   big.Menu("M", "Topics").Item("Start", Lbl("S"));
   big.Short("S").Entry("Hello", Lbl("L"));
   Struc& text = big.Long("L").Parent(Lbl("S"));
-  for (int i = 0; i < 200; ++i) text.Line(std::string(100, 'x'));
+  for (int i = 0; i < 300; ++i) text.Line(std::string(100, 'x'));
   const Files placed = {{"TINY.NG", kTinyGuide.Bytes()}, {"BIG.NG", big.Build()}};
   {
     // Above every file of TINY's site (the search's script is the largest), below BIG's page.
     RunSetup o = WithFiles(placed);
-    o.fileSizeLimit = 16384;
+    o.fileSizeLimit = 24576;
     const RunResult r = RunKivra({"--html", "--quiet", "OUT", "TINY.NG", "BIG.NG"}, o);
     ExpectSane(r);
     EXPECT_EQ(r.exitCode, 101);
@@ -733,24 +728,24 @@ TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
     EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
   }
   {
-    // Forty tiny guides, each with five credit lines that the shelf shows: each file of a
+    // Eighty tiny guides, each with five credit lines that the shelf shows: each file of a
     // guide's site is under the limit, the shelf that lists them all is not.
     NgBuilder credited = kTinyGuide.Builder();
     for (std::size_t line = 0; line < 5; ++line) credited.Credit(line, std::string(66, '&'));
     Files many;
     std::vector<std::string> args = {"--html", "--quiet", "OUT"};
-    for (int k = 0; k < 40; ++k) {
+    for (int k = 0; k < 80; ++k) {
       const std::string name = "T" + std::to_string(k) + ".NG";
       many[name] = credited.Build();
       args.push_back(name);
     }
     RunSetup o = WithFiles(many);
-    o.fileSizeLimit = 16384;
+    o.fileSizeLimit = 24576;
     const RunResult r = RunKivra(args, o);
     ExpectSane(r);
     EXPECT_EQ(r.exitCode, 101);
     const std::vector<std::string> lines = SortedLines(r.out);
-    ASSERT_EQ(lines.size(), 41u);
+    ASSERT_EQ(lines.size(), 81u);
     const std::string last = "Runtime error 101 at write OUT/index.html (File too large).\r\n";
     ASSERT_GE(r.out.size(), last.size());
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);

@@ -238,9 +238,9 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
                                           "OUT/index.html",
                                           "OUT/entries.html",
                                           "OUT/search.html",
-                                          "OUT/search-p0.js",
-                                          "OUT/search-p2.js",
+                                          "OUT/search-r0.js",
                                           "OUT/search-w0.js",
+                                          "OUT/search-n0.js",
                                           "OUT/search-map.js"};
   const auto isIndex = [](const std::string& name) { return name.rfind("OUT/search-", 0) == 0; };
   ASSERT_EQ(clean.size(), order.size());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/code_page.h"
+#include "index/guide_index.h"
 #include "ngdb/layout.h"
 #include "ngdb/struc_reader.h"
 #include "writers/site/search_files.h"

@@ -39,6 +39,7 @@
 #include "writers/docset/docset_name.h"
 #include "writers/shelf/folder_names.h"
 #include "writers/shelf/shelf_page.h"
+#include "writers/shelf/shelf_search.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/frame.h"
 #include "writers/site/index_pages.h"
@@ -444,6 +445,9 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
         WriteDocset(run, OutputDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
+        // The shelf's index holds the places of the guide's earlier site: it goes before the
+        // site changes, so that a shelf left as it was by a stopped run finds none of them.
+        RemoveShelfSearch(OutputDir);
         UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
         WriteGuideSite(run);
         FinishGuideSite(run);

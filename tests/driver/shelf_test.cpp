@@ -205,16 +205,17 @@ TEST(Shelf, WrittenOutByHand) {
                        "</div>\n",
                        true));
   EXPECT_EQ(r.files.at("OUT/search.js"), r.files.at("OUT/TINY/search.js"));
-  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
-            "KivraSearch.guides([\n"
-            "[\"TINY\",\"Tiny Guide (TINY.NG)\"],\n"
-            "[\"TINY-2\",\"TINY.NG\"],\n"
-            "[\"CUT\",\"Two (CUT.NG)\"]\n"
-            "]);\n");
+  const std::string& map = r.files.at("OUT/search-map.js");
+  EXPECT_NE(map.find("\n\"guides\":[[\"TINY\",\"Tiny Guide (TINY.NG)\"],[\"TINY-2\",\"TINY.NG\"],[\"CUT\",\"Two (CUT.NG)\"]]});\n"),
+            std::string::npos)
+      << map;
 
-  // Each folder as an export of its database alone; nothing else beside them.
+  // Each folder as an export of its database alone; nothing else beside them but the shelf's
+  // own index: one file of words, one of names and the records of its places.
   std::set<std::string> names = {"OUT/index.html", "OUT/kivra.css", "OUT/search.html", "OUT/search.js",
-                                 "OUT/search-shelf.js"};
+                                 "OUT/search-map.js", "OUT/search-n0.js", "OUT/search-w0.js"};
+  const std::size_t places = std::stoul(map.substr(map.find("\"places\":") + 9));
+  for (std::size_t k = 0; k * 8 < places; ++k) names.insert("OUT/search-r" + std::to_string(k) + ".js");
   const std::vector<std::pair<std::string, std::string>> folders = {
       {"TINY", "TINY.NG"}, {"TINY-2", "bare/TINY.NG"}, {"CUT", "CUT.NG"}};
   for (const auto& [folder, db] : folders) {
@@ -227,11 +228,13 @@ TEST(Shelf, WrittenOutByHand) {
   for (const auto& [name, bytes] : Written(r, placed)) written.insert(name);
   names.insert("OUT/.kivra-files");
   EXPECT_EQ(written, names);
+  std::string records;
+  for (std::size_t k = 0; k * 8 < places; ++k) records += "f search-r" + std::to_string(k) + ".js\n";
   // The shelf's own list: its files and the folder of each guide that has one (BAD's stopped
   // after it was made, MISSING's was never made).
   EXPECT_EQ(Written(r, placed).at("OUT/.kivra-files"),
-            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-shelf.js\n"
-                        "f search.html\nf search.js\n");
+            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-map.js\nf search-n0.js\n" +
+                records + "f search-w0.js\nf search.html\nf search.js\n");
   EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
@@ -288,13 +291,11 @@ TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
       "</section>\n";
   ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
   EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(named + credits + bad + none + lined));
-  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
-            "KivraSearch.guides([\n"
-            "[\"R%26D__new_\",\"R&D <new>.ng\"],\n"
-            "[\"credits\",\"Q&A <one> \\\"two\\\" (credits.ng)\"],\n"
-            "[\"EMPTY\",\"Empty (EMPTY.NG)\"],\n"
-            "[\"line_break\",\"line\\u000abreak.ng\"]\n"
-            "]);\n");
+  const std::string& map = r.files.at("OUT/search-map.js");
+  EXPECT_NE(map.find("\n\"guides\":[[\"R%26D__new_\",\"R&D <new>.ng\"],[\"credits\",\"Q&A <one> \\\"two\\\" (credits.ng)\"],"
+                     "[\"EMPTY\",\"Empty (EMPTY.NG)\"],[\"line_break\",\"line\\u000abreak.ng\"]]});\n"),
+            std::string::npos)
+      << map;
   for (const char* folder : {"R&D__new_", "credits", "EMPTY", "line_break"}) {
     EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u) << folder;
   }
@@ -482,9 +483,15 @@ TEST(Shelf, ExportedAgainHoldsExactlyTheNewShelf) {
             << folder;
         entries[folder] = "d " + folder;
       }
-      for (const char* name : {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"}) {
+      for (const char* name : {"index.html", "kivra.css", "search.html", "search.js"}) {
         want[name] = r.files.at(std::string("OUT/") + name);
         entries[name] = std::string("f ") + name;
+      }
+      // And the shelf's own index, whatever its files.
+      for (const auto& [name, bytes] : r.files) {
+        if (name.rfind("OUT/search-", 0) != 0 || name.find('/', 4) != std::string::npos) continue;
+        want[name.substr(4)] = bytes;
+        entries[name.substr(4)] = "f " + name.substr(4);
       }
       // The shelf's list: its files and its guides' folders, in the order of their names.
       for (const auto& [name, entry] : entries) list += entry + "\n";

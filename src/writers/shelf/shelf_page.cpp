@@ -11,6 +11,7 @@
 #include "writers/site/search_index.h"
 #include "writers/site/search_script.h"
 #include "writers/site/style.h"
+#include "writers/shelf/shelf_search.h"
 
 namespace kivra {
 
@@ -120,7 +121,8 @@ bool TakeShelfRecord(std::string_view record, ShelfGuide& guide) {
 }
 
 std::vector<std::string> ShelfFileNames() {
-  return {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"};
+  // search-shelf.js: the list of guides of the shelves of earlier versions, swept as theirs.
+  return {"index.html", "kivra.css", "search.html", "search.js", "search-map.js", "search-shelf.js"};
 }
 
 void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list) {
@@ -135,23 +137,16 @@ void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>
   OutWrite(ShelfOut, SearchScript());
   OutClose(ShelfOut);
 
-  create("search-shelf.js", 16 * 1024);
-  OutWrite(ShelfOut, "KivraSearch.guides([");
-  bool first = true;
+  // The shelf's own index, of every guide whose index was written whole, in the shelf's order:
+  // each by its folder and the name its results show, its title and its file ("Help
+  // (HELP.NG)"), its file alone when it has no title.
+  std::vector<ShelfSearchGuide> searched;
   for (const ShelfGuide& g : guides) {
     if (!g.HasSearch) continue;
-    std::string s = first ? "\n[\"" : ",\n[\"";
-    first = false;
-    AppendUrlPath(s, g.Folder);
-    s += "\",";
-    // The name that the results show: the guide's title and its file.
     const std::string file = FileHtml(g);
-    AppendJsHtml(s, g.TitleHtml.empty() ? file : g.TitleHtml + " (" + file + ")");
-    s += "]";
-    OutWrite(ShelfOut, s);
+    searched.push_back({g.Folder, g.TitleHtml.empty() ? file : g.TitleHtml + " (" + file + ")"});
   }
-  OutWrite(ShelfOut, "\n]);\n");
-  OutClose(ShelfOut);
+  WriteShelfSearch(dir, shown, searched, list);
 
   create("search.html", 4 * 1024);
   WriteShelfPageStart(ShelfOut, std::string("Search") + TitleSeparator + "Guides", Results::OnPage);

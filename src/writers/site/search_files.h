@@ -52,7 +52,7 @@ constexpr std::uint32_t RecordsPerFile = 8;
 constexpr std::size_t WordsFileBytes = 16u << 10;
 constexpr std::size_t NamesFileBytes = 16u << 10;
 // The most lines a section's record keeps.
-constexpr std::size_t RecordLinesMost = 3;
+constexpr std::size_t RecordLinesMost = 6;
 
 // ---------------------------------------------------------------- JavaScript strings
 

@@ -7,6 +7,8 @@
 //   - it leaves the sources as they were and writes nothing but OUT.NG, and that only when it
 //     ends with 0; no temporary file stays, no descriptor is left open, nothing is made next to
 //     the run directory;
+//   - the outline it gives of the database, made from the parsed sources, is the outline that
+//     a reader makes of the database written, field by field;
 //   - the database built runs through the full run without a fault, and without a warning of
 //     the index pass; its report holds an "Unresolved S/A" line for each see-also item that the
 //     build said leads nowhere, and no other (unless the first menu item leads past the first
@@ -41,8 +43,12 @@
 #include "assembler/build.h"
 #include "driver/startup.h"
 #include "fuzz_kit.h"
+#include "io/console.h"
 #include "io/out_dir.h"
+#include "io/outputs.h"
 #include "io/stop.h"
+#include "io/text_out.h"
+#include "outline_checks.h"
 
 namespace {
 
@@ -103,8 +109,9 @@ int Run(const std::vector<std::string>& params) {
 
 // The build of FUZZ.LCF into OUT.NG, quiet, by the build's own entry: the status a run of it
 // ends with (0, 65 for faults in the sources, 203 out of memory; 4 when the link control file
-// can't be had, -1 for a failure to read or write), and what the build found.
-int Build(kivra::BuildOutcome& outcome) {
+// can't be had, -1 for a failure to read or write), what the build found, and its outline of
+// the database.
+int Build(kivra::BuildOutcome& outcome, kivra::GuideOutline& outline) {
   return Checked([&] {
     try {
       kivra::BuildSettings settings;
@@ -112,6 +119,7 @@ int Build(kivra::BuildOutcome& outcome) {
       settings.OutFile = "OUT.NG";
       settings.Quiet = true;
       settings.Progress = false;
+      settings.Outline = &outline;
       outcome = kivra::BuildGuide(settings);
     } catch (const std::bad_alloc&) {
       kivra::ReleaseOutputDirs();
@@ -129,6 +137,23 @@ int Build(kivra::BuildOutcome& outcome) {
     }
     return 4;
   });
+}
+
+// The outline that a reader makes of the database at path, as lines, with the run's console and
+// report on the null device.
+std::vector<std::string> ReadOutline(const std::string& path) {
+  kivra::ResetRun();
+  kivra::OpenConsoleOut(true);
+  kivra::OutOpenNull(kivra::Report, "NUL", 4096);
+  std::vector<std::string> lines;
+  try {
+    lines = kivra::testkit::OutlineLines(kivra::testkit::OutlineOfDatabase(path));
+  } catch (const kivra::RunStop&) {
+    Violation("the outline of a database built can't be read");
+  }
+  kivra::DiscardOpenOuts();
+  kivra::ResetRun();
+  return lines;
 }
 
 std::size_t Count(const std::string& text, std::string_view what) {
@@ -161,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [name, bytes] : sources) WriteFile(name, bytes, "a source can't be written");
 
   kivra::BuildOutcome outcome;
-  const int status = Build(outcome);
+  kivra::GuideOutline outline;
+  const int status = Build(outcome, outline);
   Check(status == 0 || status == 65 || status == 203, "a build ended with a status no sources may give");
   std::map<std::string, std::string> files = Files();
   const auto built = files.find("OUT.NG");
@@ -169,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (built != files.end()) files.erase(built);
   Check(files == sources, "the sources changed, or a build left another file");
   if (status != 0) return 0;
+  Check(ReadOutline("OUT.NG") == kivra::testkit::OutlineLines(outline),
+        "the build's outline is not the outline of the database it wrote");
 
   const std::uint32_t nowhere = outcome.SeeAlsoNowhere;
   const bool skips = outcome.FirstItemSkips;

@@ -32,6 +32,7 @@ BuildOutcome BuildGuide(const BuildSettings& settings) {
   LockOutputPath(slash == std::string::npos ? std::string(".") : settings.OutFile.substr(0, slash + 1));
   outcome.FirstItemSkips = link.FirstItemSkips;
   GuideCoder coder(files, link, faults);
+  if (settings.Outline != nullptr) coder.KeepOutline();
   coder.CodeSources(settings.OutFile, settings.Encoding);
   coder.ResolveTargets();
   coder.WarnUnnamedSources();
@@ -39,6 +40,7 @@ BuildOutcome BuildGuide(const BuildSettings& settings) {
   faults.End();
   if (faults.Errors() > 0) return ended(BuildOutcome::End::BadSources);
   coder.FinishGuide();
+  if (settings.Outline != nullptr) *settings.Outline = coder.MakeOutline();
   return ended(BuildOutcome::End::Built);
 }
 

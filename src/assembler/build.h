@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assembler/source_text.h"
+#include "index/outline.h"
 
 namespace kivra {
 
@@ -19,6 +20,9 @@ struct BuildSettings {
   TextEncoding Encoding = TextEncoding::Detect;
   bool Quiet = false;     // only the errors show
   bool Progress = true;   // a line on the console for each source file (the run's own build)
+  // When given: where the outline of the database built goes (once it is in place), made from
+  // the sources as parsed and the places the build gave them, see-also items and all.
+  GuideOutline* Outline = nullptr;
 };
 
 // How a build ended, and what it found.

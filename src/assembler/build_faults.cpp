@@ -73,9 +73,12 @@ void BuildFaults::WriteLine(std::string text) {
 
 bool BuildFaults::Tally(const std::string& file, std::uint32_t line, FaultKind kind, bool error) {
   ++(error ? errors_ : warnings_);
-  const auto [at, added] = tallyOf_.try_emplace(file, tallies_.size());
-  if (added) tallies_.push_back({file, {}});
-  std::vector<KindTally>& kinds = tallies_[at->second].Kinds;
+  if (lastTally_ >= tallies_.size() || tallies_[lastTally_].File != file) {
+    const auto [at, added] = tallyOf_.try_emplace(file, tallies_.size());
+    if (added) tallies_.push_back({file, {}});
+    lastTally_ = at->second;
+  }
+  std::vector<KindTally>& kinds = tallies_[lastTally_].Kinds;
   KindTally* tally = nullptr;
   for (KindTally& k : kinds) {
     if (k.Kind == kind && k.Error == error) tally = &k;
@@ -97,6 +100,30 @@ void BuildFaults::Error(const std::string& file, std::uint32_t line, const Fault
 
 void BuildFaults::Warning(const std::string& file, std::uint32_t line, const Fault& fault) {
   if (Tally(file, line, fault.Kind, false)) Show(file, line, false, fault.Text);
+}
+
+void FaultLog::Error(const std::string&, std::uint32_t line, const Fault& fault) {
+  logged_.push_back({line, true, fault});
+  ++errors_;
+}
+
+void FaultLog::Warning(const std::string&, std::uint32_t line, const Fault& fault) {
+  logged_.push_back({line, false, fault});
+}
+
+void FaultLog::Clear() {
+  logged_.clear();
+  errors_ = 0;
+}
+
+void FaultLog::TellTo(BuildFaults& faults, const std::string& file) const {
+  for (const Logged& f : logged_) {
+    if (f.Error) {
+      faults.Error(file, f.Line, f.What);
+    } else {
+      faults.Warning(file, f.Line, f.What);
+    }
+  }
 }
 
 void BuildFaults::End() {

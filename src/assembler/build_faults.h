@@ -77,20 +77,34 @@ struct Fault {
   std::string Text;
 };
 
+// Where the faults go as they are found: the build's faults, which show them, or the log of
+// one source file read apart from the build's own thread, until that file's turn comes.
+class FaultSink {
+ public:
+  // A fault at a line of a file (line 0: of the whole file).
+  virtual void Error(const std::string& file, std::uint32_t line, const Fault& fault) = 0;
+  virtual void Warning(const std::string& file, std::uint32_t line, const Fault& fault) = 0;
+
+ protected:
+  FaultSink() = default;
+  ~FaultSink() = default;
+  FaultSink(const FaultSink&) = default;
+  FaultSink& operator=(const FaultSink&) = default;
+};
+
 // The faults of one build and how they show: standard error, where the errors show also under
 // quiet and the warnings not, and the build's progress lines, which go to the console between
 // them. A build on a thread of its own, which is no run of the process, shows no progress.
 // Whatever it holds reaches standard error when it goes, however the build ended.
-class BuildFaults {
+class BuildFaults final : public FaultSink {
  public:
   BuildFaults(bool quiet, bool progress);
   ~BuildFaults();
   BuildFaults(const BuildFaults&) = delete;
   BuildFaults& operator=(const BuildFaults&) = delete;
 
-  // A fault at a line of a file (line 0: of the whole file).
-  void Error(const std::string& file, std::uint32_t line, const Fault& fault);
-  void Warning(const std::string& file, std::uint32_t line, const Fault& fault);
+  void Error(const std::string& file, std::uint32_t line, const Fault& fault) override;
+  void Warning(const std::string& file, std::uint32_t line, const Fault& fault) override;
   // A warning whose text costs something to make: make() is called only when it shows.
   template <typename MakeFault>
   void WarningMade(const std::string& file, std::uint32_t line, FaultKind kind, MakeFault make) {
@@ -133,6 +147,29 @@ class BuildFaults {
   std::uint32_t warnings_ = 0;
   std::vector<FileTally> tallies_;  // in the order the files first had a fault
   std::unordered_map<std::string, std::size_t> tallyOf_;
+  std::size_t lastTally_ = 0;  // the file of the last fault: the next is mostly of it too
+};
+
+// The faults of one source file, found as it is read and parsed, in their order: told to the
+// build's faults, as if found then, when the file takes its place in the database. The log is
+// of one file: the name each fault is given with is that file's.
+class FaultLog final : public FaultSink {
+ public:
+  void Error(const std::string& file, std::uint32_t line, const Fault& fault) override;
+  void Warning(const std::string& file, std::uint32_t line, const Fault& fault) override;
+  std::uint32_t Errors() const { return errors_; }
+  void Clear();
+  // Tells every fault of the log to faults, under the name file.
+  void TellTo(BuildFaults& faults, const std::string& file) const;
+
+ private:
+  struct Logged {
+    std::uint32_t Line;
+    bool Error;
+    Fault What;
+  };
+  std::vector<Logged> logged_;
+  std::uint32_t errors_ = 0;
 };
 
 // A text of the sources in a message: in double quotes, in UTF-8.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "ngdb/layout.h"
+
 namespace kivra {
 
 namespace {
@@ -39,26 +41,37 @@ std::pair<std::size_t, std::size_t> FirstColumn(std::string_view text) {
 
 }  // namespace
 
-const EntryPlace* EntryTable::AddEntry(std::uint32_t file, std::string_view text, std::uint32_t line,
-                                       std::int32_t longOffset) {
+void EntryTable::Begin(std::uint32_t file, std::size_t count) {
+  file_ = file;
+  texts_.clear();
+  entries_.Recs.clear();
+  columns_.Recs.clear();
+  entries_.Reserve(count);
+  columns_.Reserve(count);
+}
+
+const EntryPlace* EntryTable::AddEntry(std::string_view text, std::uint32_t line, std::int32_t longNumber) {
   const auto at = static_cast<std::uint32_t>(texts_.size());
   texts_.append(text);
-  const EntryPlace e{HashOf(file, text), file, at, static_cast<std::uint32_t>(text.size()), line, longOffset};
+  const EntryPlace e{HashOf(file_, text), file_, at, static_cast<std::uint32_t>(text.size()), line, longNumber};
   if (const EntryPlace* first = entries_.Add(texts_, e)) {
     texts_.resize(at);
     return first;
   }
   const auto index = static_cast<std::uint32_t>(entries_.Recs.size() - 1);
-  if (fileEntries_.size() <= file) fileEntries_.resize(file + 1, {0, 0});
-  if (fileEntries_[file].second != index) fileEntries_[file].first = index;
-  fileEntries_[file].second = index + 1;
   const auto [from, len] = FirstColumn(text);
   if (len == 0) return nullptr;
   const std::string_view column = text.substr(from, len);
-  const entry_detail::ColumnPlace c{HashOf(file, column), file, at + static_cast<std::uint32_t>(from),
+  const entry_detail::ColumnPlace c{HashOf(file_, column), file_, at + static_cast<std::uint32_t>(from),
                                     static_cast<std::uint32_t>(len), index, false};
   if (entry_detail::ColumnPlace* other = columns_.Add(texts_, c)) other->Several = true;
   return nullptr;
+}
+
+void EntryTable::PlaceLongs(const std::vector<std::int32_t>& longs) {
+  for (EntryPlace& e : entries_.Recs) {
+    if (e.Long != NoOffset) e.Long = longs[static_cast<std::size_t>(e.Long)];
+  }
 }
 
 std::string_view TrimmedItem(std::string_view item) {
@@ -67,26 +80,32 @@ std::string_view TrimmedItem(std::string_view item) {
   return item;
 }
 
-const EntryPlace* EntryTable::NamedEntry(std::uint32_t file, std::string_view item) const {
-  if (const EntryPlace* e = entries_.Find(texts_, file, item, HashOf(file, item))) return e;
+const EntryPlace* EntryTable::NamedEntry(std::string_view item) const {
+  if (const EntryPlace* e = entries_.Find(texts_, file_, item, HashOf(file_, item))) return e;
   const std::string_view trimmed = TrimmedItem(item);
   if (trimmed.empty()) return nullptr;
-  const entry_detail::ColumnPlace* c = columns_.Find(texts_, file, trimmed, HashOf(file, trimmed));
+  const entry_detail::ColumnPlace* c = columns_.Find(texts_, file_, trimmed, HashOf(file_, trimmed));
   return c == nullptr || c->Several ? nullptr : &entries_.Recs[c->Entry];
 }
 
-std::size_t EntryTable::EntriesBeginningWith(std::uint32_t file, std::string_view trimmed, std::size_t limit,
+std::size_t EntryTable::EntriesBeginningWith(std::string_view trimmed, std::size_t limit,
                                              std::vector<EntryCandidate>& first) const {
   first.clear();
-  if (trimmed.empty() || file >= fileEntries_.size()) return 0;
+  if (trimmed.empty()) return 0;
   std::size_t count = 0;
-  for (std::uint32_t k = fileEntries_[file].first; k < fileEntries_[file].second; ++k) {
-    std::string_view text = TextOf(entries_.Recs[k]);
+  for (const EntryPlace& e : entries_.Recs) {
+    std::string_view text = TextOf(e);
     text.remove_prefix(LeadingBlanks(text));
     if (text.compare(0, trimmed.size(), trimmed) != 0) continue;
-    if (++count <= limit) first.push_back({text, entries_.Recs[k].Line});
+    if (++count <= limit) first.push_back({text, e.Line});
   }
   return count;
+}
+
+void EntryTable::Trim() {
+  texts_.shrink_to_fit();
+  entries_.Recs.shrink_to_fit();
+  columns_.Recs.shrink_to_fit();
 }
 
 }  // namespace kivra

@@ -1,4 +1,4 @@
-// The entries of every source file by their texts, as see-also items find them. An item names
+// The entries of a source file by their texts, as see-also items find them. An item names
 // the entry of its file whose text equals it; failing that, the one entry whose first column
 // equals the item without its leading and trailing blanks, where an entry's first column is
 // its text without its leading blanks, cut at its first run of two or more blanks (as authors
@@ -22,7 +22,9 @@ struct EntryPlace {
   std::uint32_t TextAt;  // in the table's texts
   std::uint32_t TextLen;
   std::uint32_t Line;
-  std::int32_t Long;  // its long structure; NoOffset when it has no text of its own
+  // Its long structure (its number in the file until the file has its place, then its
+  // offset); NoOffset when it has no text of its own.
+  std::int32_t Long;
 };
 
 namespace entry_detail {
@@ -42,11 +44,19 @@ class TextTable {
     return slot == Free ? nullptr : &Recs[(slot & 0xFFFFFFFFu) - 1];
   }
 
+  // Room for records without growing: at most half full.
+  void Reserve(std::size_t records) {
+    std::size_t size = 16;
+    while (size < 2 * (records + 1)) size *= 2;
+    Recs.reserve(records);
+    slots_.assign(size, Free);
+  }
+
   // Adds r, unless a record of its file and text is there: that one is given then.
   Rec* Add(const std::string& texts, const Rec& r) {
     if (2 * (Recs.size() + 1) > slots_.size()) {
       // Half full at most: the table doubles, and every record finds its slot again.
-      slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Free);
+      slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), Free);
       const std::size_t mask = slots_.size() - 1;
       for (std::size_t k = 0; k < Recs.size(); ++k) {
         std::size_t i = Recs[k].Hash & mask;
@@ -96,27 +106,35 @@ struct ColumnPlace {
 
 }  // namespace entry_detail
 
-// The entries of every source file of one build, by their texts and first columns.
+// The entries of one source file, by their texts and first columns: made as the file is read,
+// before it has its place, then kept with the others of the build for the see-also items of
+// other files.
 class EntryTable {
  public:
-  // Keeps the entry, unless its file has one with that text already: that one is given then.
-  // The entries of a file are added one after another, before those of the next.
-  const EntryPlace* AddEntry(std::uint32_t file, std::string_view text, std::uint32_t line, std::int32_t longOffset);
-  // The entry of file that a see-also item names; nullptr for none.
-  const EntryPlace* NamedEntry(std::uint32_t file, std::string_view item) const;
-  // The entries of file whose text, without its leading blanks, begins with trimmed (the first
-  // limit of them, their texts without those blanks, into first); returns how many there are.
-  std::size_t EntriesBeginningWith(std::uint32_t file, std::string_view trimmed, std::size_t limit,
-                                   std::vector<EntryCandidate>& first) const;
+  // Empties the table for the count entries of file.
+  void Begin(std::uint32_t file, std::size_t count);
+  // Keeps the entry, unless the file has one with that text already: that one is given then.
+  const EntryPlace* AddEntry(std::string_view text, std::uint32_t line, std::int32_t longNumber);
+  // The entries with a text of their own lead to their long structures, at longs[number].
+  void PlaceLongs(const std::vector<std::int32_t>& longs);
+  // The entry that a see-also item names; nullptr for none.
+  const EntryPlace* NamedEntry(std::string_view item) const;
+  // The entries whose text, without its leading blanks, begins with trimmed (the first limit of
+  // them, their texts without those blanks, into first); returns how many there are.
+  std::size_t EntriesBeginningWith(std::string_view trimmed, std::size_t limit, std::vector<EntryCandidate>& first) const;
+  // Entry record i (as NamedEntry's RecordOf tells), and the number of the record e.
+  const EntryPlace& Record(std::uint32_t i) const { return entries_.Recs[i]; }
+  std::uint32_t RecordOf(const EntryPlace& e) const { return static_cast<std::uint32_t>(&e - entries_.Recs.data()); }
+  // Gives back the room the table does not use.
+  void Trim();
 
  private:
   std::string_view TextOf(const EntryPlace& e) const { return std::string_view(texts_).substr(e.TextAt, e.TextLen); }
 
+  std::uint32_t file_ = 0;
   std::string texts_;  // the texts of the entries, one after another
   entry_detail::TextTable<EntryPlace> entries_;
   entry_detail::TextTable<entry_detail::ColumnPlace> columns_;
-  // The entries of file k: entries_.Recs[fileEntries_[k].first, fileEntries_[k].second).
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> fileEntries_;
 };
 
 // The item without its leading and trailing blanks.

@@ -1,6 +1,8 @@
 // The database that a build writes, coded as the source files are read, one after another in
 // number order, and written as it is coded: the header, the menus, then each file's own
-// structure followed by the long structures of its entries in entry order. A target that names
+// structure followed by the long structures of its entries in entry order. The files are read,
+// parsed and coded ahead on threads of their own (FilesAhead); each takes its place, its faults
+// shown, in its turn. A target that names
 // a later file (a menu item, a "!File:" line, a see-also item) is written once that file is
 // placed. The database goes under a temporary name beside its own, which it takes only when it
 // is whole; from the first error in the sources on nothing more is written, and the temporary
@@ -12,12 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "assembler/build_faults.h"
+#include "assembler/build_outline.h"
 #include "assembler/entry_table.h"
+#include "assembler/file_coder.h"
 #include "assembler/link_control.h"
 #include "assembler/source_files.h"
-#include "assembler/source_parse.h"
 #include "assembler/source_text.h"
+#include "index/outline.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -47,6 +53,11 @@ class GuideCoder {
   // The see-also items that lead nowhere, which a disassembly shows as 999.
   std::uint32_t SeeAlsoNowhere() const { return NowhereCount; }
 
+  // Keeps what the outline of the database needs (before CodeSources).
+  void KeepOutline() { Outline = std::make_unique<BuildOutline>(); }
+  // The outline of the database put in place (after FinishGuide), when kept.
+  GuideOutline MakeOutline() const;
+
  private:
   // Where the structure of a source file stands.
   struct FilePlace {
@@ -61,6 +72,7 @@ class GuideCoder {
     ObjectRef Names;
     std::uint32_t TextAt;  // its text in LaterTexts
     std::uint32_t TextLen;
+    std::uint32_t Outlined;  // its number in the outline kept
   };
   // A target written once its file is placed, or once it is known: at At, the structure of file
   // Number (a menu item, a "!File:" line), or Value.
@@ -69,28 +81,21 @@ class GuideCoder {
     std::uint32_t Number;  // 0: Value
     std::int32_t Value;
   };
-  // A see-also target of the file's long structures: where in LongsOut, and the item.
-  struct ItemAt {
-    std::size_t At;
-    std::uint32_t Item;
-  };
 
   void NameFile(std::uint32_t number, std::uint32_t from);
   void PutScrambled(const unsigned char* from, std::size_t size);
   void StopWriting();
   void WriteHeader();
   void WriteMenu(const LinkMenu& menu);
-  bool CodeLong(const SourceLong& l, std::int32_t parent, std::size_t& used);
-  void MeasureFile(const std::string& file);
-  bool CodeFile(std::uint32_t k, std::size_t& used);
-  std::int32_t SeeAlsoTarget(std::uint32_t file, std::uint32_t line, const ObjectRef& names, std::string_view text);
-  void ReadAndCode(std::uint32_t k, TextEncoding encoding);
+  // found: the entry named when it was looked up already.
+  std::int32_t SeeAlsoTarget(std::uint32_t file, std::uint32_t line, const ObjectRef& names, std::string_view text,
+                             const EntryPlace* const* found = nullptr);
+  void PlaceFile(CodedFile& f);
 
   const SourceFiles& Files;
   const LinkControl& Link;
   BuildFaults& Faults;
-  EntryTable Entries;
-  SourceParse Parse;
+  std::vector<EntryTable> Entries;  // [k - 1]: the entries of source file k
   std::uint32_t NowhereCount = 0;
 
   std::vector<FilePlace> FilePlaces;  // [k - 1] for source file k
@@ -105,12 +110,10 @@ class GuideCoder {
   bool Writing = false;
   std::int64_t Written = 0;  // the bytes of the database written so far
 
-  SourceText Text;                       // the source file read last
-  std::vector<unsigned char> MenuWork;    // a menu's structure, header and body
-  std::vector<unsigned char> ShortBody;   // the body of the file's short structure
-  std::vector<unsigned char> LongsOut;   // the file's long structures, headers and bodies
-  std::vector<std::int32_t> FileLongs;   // their offsets
-  std::vector<ItemAt> FileItems;
+  std::vector<unsigned char> MenuWork;  // a menu's structure, header and body
+  std::vector<std::int32_t> FileLongs;  // the long structures of the file placed last
+  std::vector<ItemAt> FileItems;        // its see-also targets, from the file's start
+  std::unique_ptr<BuildOutline> Outline;
 };
 
 }  // namespace kivra

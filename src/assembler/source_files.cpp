@@ -40,10 +40,12 @@ std::uint32_t NumberIn(std::string_view base, std::string_view upper, std::strin
   return Num3(number) == digits ? number : 0;
 }
 
-// No output of the build may replace a file of its sources.
-void Protect(SourceFiles& files, const std::string& path) {
+// No output of the build may replace a file of its sources; gives its size.
+std::uint64_t Protect(SourceFiles& files, const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) files.Protections.Add(st, "a source file");
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  files.Protections.Add(st, "a source file");
+  return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 }  // namespace
@@ -81,17 +83,22 @@ void FindSources(SourceFiles& files, BuildFaults& faults) {
 
   for (std::uint32_t k = 1; names.count(k) == 1; ++k) {
     const std::vector<std::string>& found = names[k];
-    for (const std::string& name : found) Protect(files, files.Dir + name);
+    std::vector<std::uint64_t> sizes;
+    for (const std::string& name : found) sizes.push_back(Protect(files, files.Dir + name));
     // The uppercased name first, else the one name that matches; several and none of them
     // uppercased can't be told apart.
     const std::string upper = files.SourceName(k);
-    if (std::find(found.begin(), found.end(), upper) != found.end()) {
+    const auto named = std::find(found.begin(), found.end(), upper);
+    if (named != found.end()) {
       files.Paths.push_back(files.Dir + upper);
+      files.Sizes.push_back(sizes[static_cast<std::size_t>(named - found.begin())]);
     } else if (found.size() == 1) {
       files.Paths.push_back(files.Dir + found.front());
+      files.Sizes.push_back(sizes.front());
     } else {
       faults.Error(files.Dir + upper, 0, fault::SeveralMatch());
       files.Paths.emplace_back();
+      files.Sizes.push_back(0);
     }
   }
   if (files.Paths.empty()) faults.Error(files.LinkPath, 0, fault::NoSources(files.SourceName(1)));

@@ -37,6 +37,8 @@ struct SourceFiles {
   // The path of source file k at [k - 1], for k from 1 to the last of an unbroken row from 1;
   // empty where several names match and none can be chosen.
   std::vector<std::string> Paths;
+  // The size of each as found (0 for one without a path): what reading it takes.
+  std::vector<std::uint64_t> Sizes;
   // No output of the build may replace one of them, for as long as it runs.
   OutProtections Protections;
 

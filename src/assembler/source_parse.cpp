@@ -107,7 +107,7 @@ class SeeAlsoLine {
 class Parser {
  public:
   Parser(SourceParse& parse, const SourceText& text, std::uint32_t fileNumber, const SourceFiles& files,
-         BuildFaults& faults)
+         FaultSink& faults)
       : parse_(parse), p_(parse.Parsed), text_(text), file_(text.Shown), number_(fileNumber), files_(files),
         faults_(faults) {}
 
@@ -276,7 +276,7 @@ class Parser {
   const std::string& file_;
   const std::uint32_t number_;
   const SourceFiles& files_;
-  BuildFaults& faults_;
+  FaultSink& faults_;
   std::uint32_t line_ = 0;
   bool afterShort_ = false;
 };
@@ -284,7 +284,7 @@ class Parser {
 }  // namespace
 
 void ParseSource(SourceParse& parse, const SourceText& text, std::uint32_t fileNumber, const SourceFiles& files,
-                 BuildFaults& faults) {
+                 FaultSink& faults) {
   Parser(parse, text, fileNumber, files, faults).Run();
 }
 

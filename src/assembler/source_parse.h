@@ -68,6 +68,6 @@ struct SourceParse {
 
 // Reads source file fileNumber out of text into parse.Parsed, with its faults.
 void ParseSource(SourceParse& parse, const SourceText& text, std::uint32_t fileNumber, const SourceFiles& files,
-                 BuildFaults& faults);
+                 FaultSink& faults);
 
 }  // namespace kivra

@@ -297,7 +297,7 @@ ReadOutcome ReadSourceText(const std::string& path, SourceText& text, TextEncodi
   return r;
 }
 
-void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line, BuildFaults& faults) {
+void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line, FaultSink& faults) {
   for (; next < text.BadLines.size() && text.BadLines[next].Line <= line; ++next) {
     const SourceText::Bad& b = text.BadLines[next];
     if (b.Warning) {

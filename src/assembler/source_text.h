@@ -69,6 +69,6 @@ ReadOutcome ReadSourceText(const std::string& path, SourceText& text, TextEncodi
 
 // Shows what reading text found wrong at lines up to line, from text.BadLines[next] on, and
 // moves next past them.
-void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line, BuildFaults& faults);
+void ShowReadFaults(const SourceText& text, std::size_t& next, std::uint32_t line, FaultSink& faults);
 
 }  // namespace kivra

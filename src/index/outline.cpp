@@ -11,39 +11,47 @@ namespace {
 // How many bytes of a menu's title go before the item's text in the title of its file.
 constexpr std::size_t MenuPrefix = 8;
 
-// The walk's consumer that records: it reads no line of a long text, only whether reading it
-// stops the run, and notes every entry and every text of each file.
+// The walk's consumer: without see-also items it reads no line of a long text, only whether
+// reading it stops the run; with them it reads each text as the source pass does.
+template <bool SeeAlsos>
 struct OutlineBuilder {
-  static constexpr bool ReadsTexts = false;
+  static constexpr bool ReadsTexts = SeeAlsos;
   static constexpr bool MakesTitles = true;
-  GuideOutline& Outline;
-  std::uint32_t LastEntry = NoEntry;  // the entry that the walk met last
+  OutlineRecorder& Recorder;
 
   void FileBegins(std::uint32_t, std::int32_t) {}
   void ShortFile(std::uint32_t) {}
-  void Entry(const WalkEntry& e) {
-    LastEntry = static_cast<std::uint32_t>(Outline.Entries.size());
-    OutlineEntry entry;
-    entry.TextAt = static_cast<std::uint32_t>(Outline.EntryTexts.size());
-    entry.TextLength = static_cast<std::uint16_t>(e.Text.size());
-    entry.Target = e.Target;
-    entry.Leads = e.Leads;
-    entry.File = e.Leads == EntryLeads::OtherFile ? e.File : NoFile;
-    Outline.Entries.push_back(entry);
-    Outline.EntryTexts += e.Text;
-  }
-  void LongText(std::int32_t offset, const StrucRead&, const WalkEntry* entry) {
-    Outline.Texts.push_back(OutlineText{offset, entry == nullptr ? NoEntry : LastEntry});
-  }
-  void SeeAlso(const WalkSeeAlso&) {}
+  void Entry(const WalkEntry& e) { Recorder.Entry(e); }
+  void LongText(std::int32_t offset, const StrucRead&, const WalkEntry* entry) { Recorder.Text(offset, entry == nullptr); }
+  void SeeAlso(const WalkSeeAlso& a) { Recorder.SeeAlso(a); }
   void LongEnds() {}
   void FileEnds() {}
 };
 
+template <bool SeeAlsos>
+void WalkFiles(Guide& guide, GuideIndex& index, GuideOutline& outline) {
+  // The walk reads through a cursor of its own: the guide's stays as the index pass left it.
+  StrucCursor cursor = guide.Cursor;
+  SourceWalk walk{guide, cursor, index};
+  OutlineRecorder recorder(outline);
+  OutlineBuilder<SeeAlsos> builder{recorder};
+  for (const FileNode& node : index.Files()) {
+    try {
+      WalkSourceFile(walk, builder, node.Offset, node.FileNumber, true);
+    } catch (const RunStop& stop) {
+      if (stop.What == RunStop::Interrupt) throw;
+      // The source pass stops in this file: it and the files after it are not in the outline.
+      recorder.FileStopped(stop);
+      return;
+    }
+    recorder.FileDone(node);
+  }
+}
+
 // The long texts no file of the outline holds: the structures the index pass met that open no
 // file, whole in the database, that are no text of the outline's files, and whose file, if
 // any, is one of them.
-void FindUnfiled(GuideOutline& outline, const GuideIndex& index, std::int32_t size) {
+void FindUnfiled(GuideOutline& outline, const GuideIndex& index, std::int64_t size) {
   std::vector<std::int32_t> held;
   held.reserve(outline.Texts.size());
   for (const OutlineText& t : outline.Texts) held.push_back(t.Offset);
@@ -64,10 +72,11 @@ void FindUnfiled(GuideOutline& outline, const GuideIndex& index, std::int32_t si
 
 }  // namespace
 
-std::vector<OutlineItem> ResolveMenuItems(const Guide& guide, GuideIndex& index) {
+std::vector<OutlineItem> ResolveMenuItems(std::uint16_t menuCount, const std::vector<MenuRecord>& menus,
+                                          GuideIndex& index) {
   std::vector<OutlineItem> items;
-  for (std::uint32_t m = 0; m < guide.MenuCount && m < guide.Menus.size(); ++m) {
-    const MenuRecord& menu = guide.Menus[m];
+  for (std::uint32_t m = 0; m < menuCount && m < menus.size(); ++m) {
+    const MenuRecord& menu = menus[m];
     for (std::uint32_t j = 0; j < menu.ItemCount && j < menu.Items.size(); ++j) {
       const MenuItem& item = menu.Items[j];
       const std::uint32_t opens = index.FileAtOffset(item.Target);
@@ -81,46 +90,90 @@ std::vector<OutlineItem> ResolveMenuItems(const Guide& guide, GuideIndex& index)
   return items;
 }
 
-GuideOutline OutlineGuide(Guide& guide, GuideIndex& index) {
-  GuideOutline outline;
-  outline.Title = guide.Title;
-  for (std::size_t i = 0; i < CreditCount; ++i) outline.Credits[i] = guide.Credits[i];
-  outline.FileCount = static_cast<std::uint32_t>(index.Files().size());
-  // The walk reads through a cursor of its own: the guide's stays as the index pass left it.
-  StrucCursor cursor = guide.Cursor;
-  SourceWalk walk{guide, cursor, index};
-  OutlineBuilder builder{outline};
-  for (const FileNode& node : index.Files()) {
-    const auto entries = static_cast<std::uint32_t>(outline.Entries.size());
-    const auto texts = static_cast<std::uint32_t>(outline.Texts.size());
-    const auto textBytes = outline.EntryTexts.size();
-    try {
-      WalkSourceFile(walk, builder, node.Offset, node.FileNumber, true);
-    } catch (const RunStop& stop) {
-      if (stop.What == RunStop::Interrupt) throw;
-      // The source pass stops in this file: it and the files after it are not in the outline.
-      outline.Stop = stop;
-      outline.Entries.resize(entries);
-      outline.Texts.resize(texts);
-      outline.EntryTexts.resize(textBytes);
-      break;
-    }
-    OutlineFile file;
-    file.Number = node.FileNumber;
-    file.Id = node.Id;
-    file.Offset = node.Offset;
-    file.FirstEntry = entries;
-    file.FirstText = texts;
-    outline.Files.push_back(file);
-  }
+std::vector<OutlineItem> ResolveMenuItems(const Guide& guide, GuideIndex& index) {
+  return ResolveMenuItems(guide.MenuCount, guide.Menus, index);
+}
+
+void OutlineRecorder::Entry(const WalkEntry& e) {
+  GuideOutline& o = outline_;
+  lastEntry_ = static_cast<std::uint32_t>(o.Entries.size());
+  OutlineEntry entry;
+  entry.TextAt = static_cast<std::uint32_t>(o.EntryTexts.size());
+  entry.TextLength = static_cast<std::uint16_t>(e.Text.size());
+  entry.Target = e.Target;
+  entry.Leads = e.Leads;
+  entry.File = e.Leads == EntryLeads::OtherFile ? e.File : NoFile;
+  o.Entries.push_back(entry);
+  o.EntryTexts += e.Text;
+}
+
+void OutlineRecorder::Text(std::int32_t offset, bool fileOwn) {
+  outline_.Texts.push_back(OutlineText{offset, fileOwn ? NoEntry : lastEntry_});
+}
+
+void OutlineRecorder::SeeAlso(const WalkSeeAlso& a) {
+  GuideOutline& o = outline_;
+  OutlineSeeAlso item;
+  item.Text = static_cast<std::uint32_t>(o.Texts.size() - 1);
+  item.Target = a.Target;
+  item.File = a.File;
+  item.TextAt = static_cast<std::uint32_t>(o.SeeAlsoTexts.size());
+  item.TextLength = static_cast<std::uint16_t>(a.Text.size());
+  o.SeeAlsos.push_back(item);
+  o.SeeAlsoTexts += a.Text;
+}
+
+void OutlineRecorder::FileDone(const FileNode& node) {
+  GuideOutline& o = outline_;
+  OutlineFile file;
+  file.Number = node.FileNumber;
+  file.Id = node.Id;
+  file.Offset = node.Offset;
+  file.FirstEntry = entries_;
+  file.FirstText = texts_;
+  o.Files.push_back(file);
+  entries_ = static_cast<std::uint32_t>(o.Entries.size());
+  texts_ = static_cast<std::uint32_t>(o.Texts.size());
+  seeAlsos_ = static_cast<std::uint32_t>(o.SeeAlsos.size());
+  entryBytes_ = o.EntryTexts.size();
+  seeAlsoBytes_ = o.SeeAlsoTexts.size();
+}
+
+void OutlineRecorder::FileStopped(const RunStop& stop) {
+  GuideOutline& o = outline_;
+  o.Stop = stop;
+  o.Entries.resize(entries_);
+  o.Texts.resize(texts_);
+  o.SeeAlsos.resize(seeAlsos_);
+  o.EntryTexts.resize(entryBytes_);
+  o.SeeAlsoTexts.resize(seeAlsoBytes_);
+}
+
+void FinishOutline(GuideOutline& outline, GuideIndex& index, std::int64_t size, std::uint16_t menuCount,
+                   const std::vector<MenuRecord>& menus) {
   // Kept to the end of the run: no more room than they hold.
   outline.EntryTexts.shrink_to_fit();
   outline.Entries.shrink_to_fit();
   outline.Texts.shrink_to_fit();
-  FindUnfiled(outline, index, DatabaseSize(guide.File));
-  outline.Items = ResolveMenuItems(guide, index);
+  outline.SeeAlsos.shrink_to_fit();
+  outline.SeeAlsoTexts.shrink_to_fit();
+  FindUnfiled(outline, index, size);
+  outline.Items = ResolveMenuItems(menuCount, menus, index);
   for (OutlineFile& file : outline.Files) file.Title = index.Files()[file.Number - 1].Title;
-  for (std::uint32_t m = 0; m < guide.MenuCount && m < guide.Menus.size(); ++m) outline.Menus.push_back(guide.Menus[m]);
+  for (std::uint32_t m = 0; m < menuCount && m < menus.size(); ++m) outline.Menus.push_back(menus[m]);
+}
+
+GuideOutline OutlineGuide(Guide& guide, GuideIndex& index, OutlineParts parts) {
+  GuideOutline outline;
+  outline.Title = guide.Title;
+  for (std::size_t i = 0; i < CreditCount; ++i) outline.Credits[i] = guide.Credits[i];
+  outline.FileCount = static_cast<std::uint32_t>(index.Files().size());
+  if (parts == OutlineParts::WithSeeAlsos) {
+    WalkFiles<true>(guide, index, outline);
+  } else {
+    WalkFiles<false>(guide, index, outline);
+  }
+  FinishOutline(outline, index, DatabaseSize(guide.File), guide.MenuCount, guide.Menus);
   return outline;
 }
 

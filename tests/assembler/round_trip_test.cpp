@@ -389,11 +389,9 @@ TEST(RoundTrip, ThousandFiles) {
 // The benchmark's guides at 1 and 2 MB.
 TEST(RoundTrip, BenchGuides) {
   for (const char* mb : {"1", "2"}) {
-    RunSetup o;
-    o.binary = KIVRA_MAKE_BENCH_DB;
-    const RunResult made = RunKivra({mb, "BENCH.NG"}, o);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    ExpectRoundTrip({.what = std::string("the bench guide of ") + mb + " MB", .db = made.files.at("BENCH.NG"), .name = "BENC.NG"});
+    const std::string db = BenchGuide(mb);
+    ASSERT_FALSE(db.empty());
+    ExpectRoundTrip({.what = std::string("the bench guide of ") + mb + " MB", .db = db, .name = "BENC.NG"});
   }
 }
 #endif

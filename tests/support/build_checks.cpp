@@ -1,5 +1,7 @@
 #include "build_checks.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string_view>
 
@@ -239,5 +241,16 @@ std::string WithoutOffsets(const std::string& report) {
   }
   return out;
 }
+
+#ifdef KIVRA_MAKE_BENCH_DB
+std::string BenchGuide(const std::string& mb) {
+  fixture::RunSetup o;
+  o.binary = KIVRA_MAKE_BENCH_DB;
+  const fixture::RunResult made = fixture::RunKivra({mb, "BENCH.NG"}, o);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  const auto db = made.files.find("BENCH.NG");
+  return made.exitCode == 0 && db != made.files.end() ? db->second : "";
+}
+#endif
 
 }  // namespace kivra::testkit

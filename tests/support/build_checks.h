@@ -81,4 +81,10 @@ std::string DecodedText(const std::string& coded);
 // of the file table, and the offsets of the index pass's warnings.
 std::string WithoutOffsets(const std::string& report);
 
+#ifdef KIVRA_MAKE_BENCH_DB
+// The benchmark's guide of mb MB ("1", "4"), as its generator makes it; "" (and a failure of
+// the test) when the generator fails.
+std::string BenchGuide(const std::string& mb);
+#endif
+
 }  // namespace kivra::testkit

@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_view_open: %s can't be opened\n", path.c_str());
       return 1;
     }
-    kivra::ReaderStart(path, std::move(guide));
-    kivra::ComposeScreen(24, 80);
+    kivra::Reader reader;
+    kivra::ReaderStart(reader, path, std::move(guide));
+    kivra::ComposeScreen(reader, 24, 80);
     times.push_back(NowNs() - start);
-    if (kivra::Here.Kind == kivra::PageKind::Empty) {
-      std::fprintf(stderr, "bench_view_open: %s opens on no page: %s\n", path.c_str(), kivra::StatusNote().c_str());
+    if (reader.Here.Kind == kivra::PageKind::Empty) {
+      std::fprintf(stderr, "bench_view_open: %s opens on no page: %s\n", path.c_str(), kivra::StatusNote(reader).c_str());
       return 1;
     }
   }

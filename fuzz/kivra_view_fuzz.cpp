@@ -13,7 +13,7 @@
 //     on the screen;
 //   - the matches of a search of the guide stand in the order of the file, each a long text;
 //   - nothing is written: the directory holds the database alone, unchanged, and no
-//     descriptor is left open after the run state is reset.
+//     descriptor is left open once the reader is gone.
 //
 // The runs happen in a private directory (<tmp>/kivra-view-fuzz-XXXXXX/run), which the
 // process enters; give libFuzzer absolute paths.
@@ -58,46 +58,47 @@ void CheckLines(const std::vector<kivra::PageLine>& lines) {
 }
 
 // The place inside its page, the lines as decoded texts are.
-void CheckPlace() {
+void CheckPlace(const kivra::Reader& reader) {
   using namespace kivra;
-  const std::uint32_t count = PageLineCount();
-  const std::uint32_t rows = BodyRows > 0 ? BodyRows : 1;
-  switch (Here.Kind) {
+  const std::uint32_t count = PageLineCount(reader);
+  const std::uint32_t rows = reader.BodyRows > 0 ? reader.BodyRows : 1;
+  switch (reader.Here.Kind) {
     case PageKind::Guides:
     case PageKind::Entries:
     case PageKind::Matches:
-      Check(count == 0 ? Here.Chosen == 0 : Here.Chosen < count, "the chosen line of a list is none of its lines");
-      Check(Here.Top <= Here.Chosen && Here.Chosen < Here.Top + rows, "the chosen line of a list is off the screen");
+      Check(count == 0 ? reader.Here.Chosen == 0 : reader.Here.Chosen < count, "the chosen line of a list is none of its lines");
+      Check(reader.Here.Top <= reader.Here.Chosen && reader.Here.Chosen < reader.Here.Top + rows, "the chosen line of a list is off the screen");
       break;
     case PageKind::Text:
     case PageKind::Keys:
-      Check(Here.Top <= (count > rows ? count - rows : 0), "a text is shown beyond its last page");
-      Check(SeeAlsoLinks.empty() ? Here.Chosen == 0 : Here.Chosen < SeeAlsoLinks.size(),
+      Check(reader.Here.Top <= (count > rows ? count - rows : 0), "a text is shown beyond its last page");
+      Check(reader.SeeAlsoLinks.empty() ? reader.Here.Chosen == 0 : reader.Here.Chosen < reader.SeeAlsoLinks.size(),
             "the chosen see-also entry is none of the text's");
       break;
     case PageKind::Empty: break;
   }
-  CheckLines(PageLines);
-  CheckLines(SeeAlsoLinks);
-  if (Here.Kind == PageKind::Matches && Here.Found) {
-    for (std::size_t i = 1; i < Here.Found->size(); ++i) {
-      Check((*Here.Found)[i - 1].Offset < (*Here.Found)[i].Offset, "the matches are not in the order of the file");
+  CheckLines(reader.PageLines);
+  CheckLines(reader.SeeAlsoLinks);
+  if (reader.Here.Kind == PageKind::Matches && reader.Here.Found) {
+    for (std::size_t i = 1; i < reader.Here.Found->size(); ++i) {
+      Check((*reader.Here.Found)[i - 1].Offset < (*reader.Here.Found)[i].Offset, "the matches are not in the order of the file");
     }
   }
 }
 
-void CheckScreen(std::uint32_t rows, std::uint32_t cols) {
+void CheckScreen(kivra::Reader& reader, std::uint32_t rows, std::uint32_t cols) {
   using namespace kivra;
-  ComposeScreen(rows, cols);
-  Check(ScreenCells.size() == static_cast<std::size_t>(rows) * cols, "the screen has not its rows and columns");
-  for (const Cell& cell : ScreenCells) {
+  ComposeScreen(reader, rows, cols);
+  const ReaderScreen& screen = reader.Screen;
+  Check(screen.Cells.size() == static_cast<std::size_t>(rows) * cols, "the screen has not its rows and columns");
+  for (const Cell& cell : screen.Cells) {
     Check(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0) && cell.Ch < 0x110000,
           "a control character reaches the screen");
   }
-  Check(CursorRow >= 0 && static_cast<std::uint32_t>(CursorRow) < rows && CursorCol >= 0 &&
-            static_cast<std::uint32_t>(CursorCol) < cols,
+  Check(screen.CursorRow >= 0 && static_cast<std::uint32_t>(screen.CursorRow) < rows && screen.CursorCol >= 0 &&
+            static_cast<std::uint32_t>(screen.CursorCol) < cols,
         "the cursor is off the screen");
-  CheckPlace();
+  CheckPlace(reader);
 }
 
 // A key of the reader for a byte of the input.
@@ -130,22 +131,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     Guide guide;
     if (DatabaseOpen(guide.File, Database)) {
-      ReaderStart(Database, std::move(guide));
-      CheckScreen(24, 80);
-      (void)testkit::CrawlReader(8);
-      CheckScreen(24, 80);
+      Reader reader;
+      ReaderStart(reader, Database, std::move(guide));
+      CheckScreen(reader, 24, 80);
+      (void)testkit::CrawlReader(reader, 8);
+      CheckScreen(reader, 24, 80);
       // Keys from the input's last bytes, each with a screen of a size the input says.
       const std::size_t keys = size < 48 ? size : 48;
-      for (std::size_t k = 0; k < keys && !ReaderDone; ++k) {
+      for (std::size_t k = 0; k < keys && !reader.Done; ++k) {
         const std::uint8_t b = data[size - 1 - k];
-        ReaderKey(KeyOf(b));
-        if (GuideSearching()) {
+        ReaderKey(reader, KeyOf(b));
+        if (ReaderSearching(reader)) {
           // Now and then Esc in the middle of the search, else to its end.
-          if (b & 0x80) ReaderSearchStep(1 + b % 8);
-          if (b & 0x40) ReaderKey(KeyEscape);
-          testkit::FinishGuideSearch();
+          if (b & 0x80) ReaderSearchStep(reader, 1 + b % 8);
+          if (b & 0x40) ReaderKey(reader, KeyEscape);
+          testkit::FinishGuideSearch(reader);
         }
-        CheckScreen(1 + b % 30, 1 + static_cast<std::uint32_t>(data[k % size]) % 160);
+        CheckScreen(reader, 1 + b % 30, 1 + static_cast<std::uint32_t>(data[k % size]) % 160);
       }
     }
   } catch (...) {

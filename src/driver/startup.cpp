@@ -54,10 +54,6 @@
 #include "writers/sources/report.h"
 #include "writers/sources/sources_dir.h"
 #include "writers/sources/source_file.h"
-#include "view/guide_list.h"
-#include "view/guide_search.h"
-#include "view/reader.h"
-#include "view/screen.h"
 #include "view/terminal.h"
 
 namespace kivra {
@@ -93,10 +89,6 @@ void ResetRun() {
   ResetFilePages();
   ResetSpool();
   ResetIndexPages();
-  ResetReader();
-  ResetGuideSearch();
-  ResetGuideList();
-  ResetScreen();
   ResetShelf();
   ResetDocset();
 }

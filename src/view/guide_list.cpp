@@ -15,10 +15,6 @@
 
 namespace kivra {
 
-std::vector<GuideEntry> GuideList;
-
-void ResetGuideList() { std::vector<GuideEntry>().swap(GuideList); }
-
 std::string GuidePathVariable() {
   const char* path = std::getenv("KIVRA_PATH");
   return path == nullptr ? std::string(".") : std::string(path);
@@ -70,8 +66,8 @@ std::vector<std::string> GuideNames(const std::string& folder) {
 
 }  // namespace
 
-void ListGuides(std::string_view path) {
-  GuideList.clear();
+std::vector<GuideEntry> ListGuides(std::string_view path) {
+  std::vector<GuideEntry> guides;
   std::set<std::pair<dev_t, ino_t>> seen;
   std::size_t from = 0;
   for (;;) {
@@ -84,11 +80,12 @@ void ListGuides(std::string_view path) {
       entry.Path = folder == "/" ? "/" + name : folder + "/" + name;
       entry.Shown = folder == "." ? name : entry.Path;
       std::pair<dev_t, ino_t> id;
-      if (ReadGuideTitle(entry.Path, entry, id) && seen.insert(id).second) GuideList.push_back(std::move(entry));
+      if (ReadGuideTitle(entry.Path, entry, id) && seen.insert(id).second) guides.push_back(std::move(entry));
     }
     if (colon == std::string_view::npos) break;
     from = colon + 1;
   }
+  return guides;
 }
 
 }  // namespace kivra

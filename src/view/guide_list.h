@@ -16,16 +16,12 @@ struct GuideEntry {
   FixedText<TitleCapacity> Title;         // code page 437, as the header holds it
 };
 
-extern std::vector<GuideEntry> GuideList;
-
-// Fills GuideList from the folders of path, a colon-separated list in which an empty part is
-// the current directory: in each folder, in the order named, every regular file whose name
-// ends in ".ng" in any case and whose header is an NG database header, by name. A file that
-// two parts name is listed once. A folder or file that can't be read is left out.
-void ListGuides(std::string_view path);
+// The guides in the folders of path, a colon-separated list in which an empty part is the
+// current directory: in each folder, in the order named, every regular file whose name ends in
+// ".ng" in any case and whose header is an NG database header, by name. A file that two parts
+// name is listed once. A folder or file that can't be read is left out.
+std::vector<GuideEntry> ListGuides(std::string_view path);
 // The folders of KIVRA_PATH, or the current directory when it is not set.
 std::string GuidePathVariable();
-
-void ResetGuideList();
 
 }  // namespace kivra

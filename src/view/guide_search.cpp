@@ -25,24 +25,14 @@ constexpr std::array<char, 256> MakeFold() {
 }
 constexpr std::array<char, 256> Fold = MakeFold();
 
-struct Walk {
-  bool Active = false;
-  std::string Folded;  // the pattern, folded
-  std::int64_t Start = 0;
-  std::int64_t Pos = 0;
-  std::shared_ptr<GuideMatches> Found = std::make_shared<GuideMatches>();
-  std::optional<RunStop> Fault;
-};
-Walk Search;
-
-void EndWalk(const RunStop& stop) {
+void EndWalk(GuideSearch& search, const RunStop& stop) {
   if (stop.What == RunStop::Interrupt) throw stop;
-  Search.Fault = stop;
-  Search.Active = false;
+  search.Fault = stop;
+  search.Active = false;
 }
 
 // The long structure s: noted when one of its lines holds the pattern.
-void MatchLong(const StrucRead& s) {
+void MatchLong(GuideSearch& search, const StrucRead& s) {
   const std::int32_t off = s.Offset;
   const std::int32_t parent = LongAt(s.Buf(), ParentField);
   LinePieces pieces = StartLinePieces(s);
@@ -51,10 +41,10 @@ void MatchLong(const StrucRead& s) {
   for (std::size_t n = NextLinePiece(pieces, piece); n > 0; n = NextLinePiece(pieces, piece)) {
     for (std::size_t i = 0; i < n; ++i) piece[i] = Fold[static_cast<unsigned char>(piece[i])];
     const std::string_view text(piece, n);
-    const std::size_t at = text.find(Search.Folded);
+    const std::size_t at = text.find(search.Folded);
     if (at != std::string_view::npos) {
       line += static_cast<std::uint32_t>(std::count(piece, piece + at, '\0'));
-      Search.Found->push_back(GuideMatch{off, parent, line});
+      search.Found->push_back(GuideMatch{off, parent, line});
       return;
     }
     line += static_cast<std::uint32_t>(std::count(piece, piece + n, '\0'));
@@ -74,34 +64,32 @@ std::size_t FindFolded(std::string_view text, std::string_view folded, std::size
   return std::string_view(FoldCase(text)).find(folded, from);
 }
 
-void ResetGuideSearch() { Search = Walk{}; }
-
-void StartGuideSearch(Guide& guide, std::string_view pattern) {
-  Search = Walk{};
-  Search.Folded = FoldCase(pattern);
-  Search.Active = true;
+void StartGuideSearch(GuideSearch& search, Guide& guide, std::string_view pattern) {
+  search = GuideSearch{};
+  search.Folded = FoldCase(pattern);
+  search.Active = true;
   try {
     // The walk begins where the index pass begins, and ends as it ends.
     const std::int64_t start = IndexStart(guide);
     if (!DatabaseSeek(guide.File, start)) Stop(CodeBadSeek);
     if (DatabaseAtEnd(guide.File)) Stop(CodeBadMenu);
-    Search.Start = start;
-    Search.Pos = start;
+    search.Start = start;
+    search.Pos = start;
   } catch (const RunStop& stop) {
-    EndWalk(stop);
+    EndWalk(search, stop);
   }
 }
 
-bool GuideSearchStep(Guide& guide, std::uint32_t strucs) {
-  if (!Search.Active) return false;
+bool GuideSearchStep(GuideSearch& search, Guide& guide, std::uint32_t strucs) {
+  if (!search.Active) return false;
   DatabaseFile& db = guide.File;
   try {
-    DatabaseSeekOrFail(db, Search.Pos);
+    DatabaseSeekOrFail(db, search.Pos);
     for (std::uint32_t i = 0; i < strucs; ++i) {
       const StrucRead& s = ReadStrucAt(guide, DatabasePos(db));
       // The file has shrunk to end right here: nothing was read.
       if (!s.Fresh) {
-        Search.Active = false;
+        search.Active = false;
         break;
       }
       const std::uint16_t id = s.Id;
@@ -112,37 +100,37 @@ bool GuideSearchStep(Guide& guide, std::uint32_t strucs) {
             static_cast<std::int64_t>(s.Offset) + static_cast<std::int64_t>(StrucHeaderSize) <= DatabaseSize(db)) {
           StopUnknownId(EndOfData);
         }
-        Search.Active = false;
+        search.Active = false;
         break;
       }
       if (id == MenuId) Stop(CodeBadMenu);
       if (id > LongId) StopUnknownId(id);
-      if (id == LongId) MatchLong(s);
+      if (id == LongId) MatchLong(search, s);
       if (DatabaseAtEnd(db)) {
-        Search.Active = false;
+        search.Active = false;
         break;
       }
     }
-    Search.Pos = DatabasePos(db);
+    search.Pos = DatabasePos(db);
   } catch (const RunStop& stop) {
-    EndWalk(stop);
+    EndWalk(search, stop);
   }
-  return Search.Active;
+  return search.Active;
 }
 
-bool GuideSearching() { return Search.Active; }
+bool GuideSearching(const GuideSearch& search) { return search.Active; }
 
-void StopGuideSearch() { Search.Active = false; }
+void StopGuideSearch(GuideSearch& search) { search.Active = false; }
 
-unsigned GuideSearchPercent(const Guide& guide) {
-  const std::int64_t all = static_cast<std::int64_t>(DatabaseSize(guide.File)) - Search.Start;
+unsigned GuideSearchPercent(const GuideSearch& search, const Guide& guide) {
+  const std::int64_t all = static_cast<std::int64_t>(DatabaseSize(guide.File)) - search.Start;
   if (all <= 0) return 100;
-  const std::int64_t done = std::clamp<std::int64_t>(Search.Pos - Search.Start, 0, all);
+  const std::int64_t done = std::clamp<std::int64_t>(search.Pos - search.Start, 0, all);
   return static_cast<unsigned>(done * 100 / all);
 }
 
-const std::shared_ptr<GuideMatches>& GuideSearchFound() { return Search.Found; }
+const std::shared_ptr<GuideMatches>& GuideSearchFound(const GuideSearch& search) { return search.Found; }
 
-const std::optional<RunStop>& GuideSearchFault() { return Search.Fault; }
+const std::optional<RunStop>& GuideSearchFault(const GuideSearch& search) { return search.Fault; }
 
 }  // namespace kivra

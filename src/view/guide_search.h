@@ -28,24 +28,33 @@ std::string FoldCase(std::string_view text);
 // Where text (code page 437) holds the folded pattern, from byte from on; npos when nowhere.
 std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from = 0);
 
+// One walk of the search over a guide: a value its reader holds, so that two readers search
+// apart.
+struct GuideSearch {
+  bool Active = false;
+  std::string Folded;  // the pattern, folded
+  std::int64_t Start = 0;
+  std::int64_t Pos = 0;
+  std::shared_ptr<GuideMatches> Found = std::make_shared<GuideMatches>();
+  std::optional<RunStop> Fault;
+};
+
 // Starts the walk for the pattern (code page 437) in the guide, from where the index pass
 // starts.
-void StartGuideSearch(Guide& guide, std::string_view pattern);
+void StartGuideSearch(GuideSearch& search, Guide& guide, std::string_view pattern);
 // Walks up to strucs structures of the guide on, through its cursor; false when the walk is
 // over (at the end of the data, at a damaged structure, or stopped).
-bool GuideSearchStep(Guide& guide, std::uint32_t strucs);
+bool GuideSearchStep(GuideSearch& search, Guide& guide, std::uint32_t strucs);
 // The walk is going on.
-bool GuideSearching();
+bool GuideSearching(const GuideSearch& search);
 // Ends the walk where it is.
-void StopGuideSearch();
+void StopGuideSearch(GuideSearch& search);
 // How far the walk has come through the guide, 0 to 100.
-unsigned GuideSearchPercent(const Guide& guide);
+unsigned GuideSearchPercent(const GuideSearch& search, const Guide& guide);
 // What the walk found so far, in the order of the file.
-const std::shared_ptr<GuideMatches>& GuideSearchFound();
+const std::shared_ptr<GuideMatches>& GuideSearchFound(const GuideSearch& search);
 // The stop of the full run for the damaged structure at which the walk ended; none when it
 // ended at the end of the data or was stopped.
-const std::optional<RunStop>& GuideSearchFault();
-
-void ResetGuideSearch();
+const std::optional<RunStop>& GuideSearchFault(const GuideSearch& search);
 
 }  // namespace kivra

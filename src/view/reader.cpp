@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 #include "index/index_pass.h"
@@ -18,34 +18,6 @@
 
 namespace kivra {
 
-Place Here;
-std::vector<Place> History;
-std::vector<PageLine> PageLines;
-std::vector<PageLine> SeeAlsoLinks;
-std::string OpenGuidePath;
-namespace {
-
-// The guide open, made when first needed (a run that opens no reader never makes one).
-std::unique_ptr<Guide> OpenedGuide;
-Guide& Opened() {
-  if (!OpenedGuide) OpenedGuide = std::make_unique<Guide>();
-  return *OpenedGuide;
-}
-
-}  // namespace
-std::string Note;
-std::string KeptNote;
-int MenuOpen = -1;
-std::uint32_t MenuChosen = 0;
-PromptKind Prompt = PromptKind::None;
-std::string PromptText;
-std::string FindPattern;
-std::int64_t FindLine = -1;
-std::uint32_t FindColumn = 0;
-std::uint32_t BodyRows = 1;
-std::uint32_t BodyCols = 80;
-bool ReaderDone = false;
-
 namespace {
 
 constexpr std::uint32_t WheelLines = 3;
@@ -54,7 +26,7 @@ constexpr std::size_t PromptCapacity = 60;
 // Rows of the matches page kept once made: each costs a read of its text and its entry.
 constexpr std::size_t MatchRowsKept = 512;
 
-const std::vector<KeyUse> KeyUses = {
+constexpr KeyUse KeyUses[] = {
     {KeyPlace::Page, {KeyUp, KeyDown}, "Up Down", "a line up, down: the chosen one of a list, a text"},
     {KeyPlace::Page, {KeyPageUp, KeyPageDown}, "PgUp PgDn", "a screen up, down"},
     {KeyPlace::Page, {KeyHome, KeyEnd}, "Home End", "the first, the last line"},
@@ -86,23 +58,12 @@ const std::vector<KeyUse> KeyUses = {
 };
 
 // The headings of the page of keys, one for each KeyPlace.
-const char* const KeyPlaceHeads[] = {"On a page", "In a pulled-down menu", "In the prompt of a search (/ and ?)",
-                                     "While the guide is searched"};
+constexpr char KeyPlaceHeads[][40] = {"On a page", "In a pulled-down menu", "In the prompt of a search (/ and ?)",
+                                      "While the guide is searched"};
 static_assert(sizeof KeyPlaceHeads / sizeof KeyPlaceHeads[0] == static_cast<std::size_t>(KeyPlace::Search) + 1);
 
-// Set in an action that met a damage: its message stays after the action.
-bool DamageMet = false;
-// The depth of ReaderAction's calls: only the outermost one is the user's action.
-int ActionDepth = 0;
-
 // What a key does, within the action of ReaderKey.
-void KeyAction(char32_t key);
-
-// The rows of the matches page made so far, for the matches they were made of.
-const GuideMatches* RowsOf = nullptr;
-std::unordered_map<std::uint32_t, MatchText> MatchRows;
-// The pattern of the search of the guide going on.
-std::string SearchPattern;
+void KeyAction(Reader& r, char32_t key);
 
 std::string Utf8Of(std::string_view cp437) {
   std::string out;
@@ -118,8 +79,8 @@ std::string Trimmed(std::string_view text) {
 }
 
 // The guide at path as the user knows it: as the guides of KIVRA_PATH show it, else as typed.
-std::string ShownName(const std::string& path) {
-  for (const GuideEntry& guide : GuideList) {
+std::string ShownName(const Reader& r, const std::string& path) {
+  for (const GuideEntry& guide : r.Guides) {
     if (guide.Path == path) return guide.Shown;
   }
   return path;
@@ -127,22 +88,22 @@ std::string ShownName(const std::string& path) {
 
 // A damage met in the guide at path (or a guide that can't be opened): its message, after the
 // guide's name, stays until an action succeeds.
-void NoteDamage(const std::string& path, const std::string& message) {
-  KeptNote = ShownName(path) + ": " + message;
-  DamageMet = true;
+void NoteDamage(Reader& r, const std::string& path, const std::string& message) {
+  r.KeptNote = ShownName(r, path) + ": " + message;
+  r.DamageMet = true;
 }
 
 // The note for a stop of the run, which leaves the reader where it was: a fault of the guide's
 // after its name; a failed read or seek as its runtime error line, which names the file. The
 // interrupt is no fault of a structure: it ends the reader.
-void NoteStop(const std::string& path, const RunStop& stop) {
+void NoteStop(Reader& r, const std::string& path, const RunStop& stop) {
   if (stop.What == RunStop::Interrupt) throw stop;
   if (stop.What == RunStop::IoFailure) {
-    KeptNote = StopLine(stop);
-    DamageMet = true;
+    r.KeptNote = StopLine(stop);
+    r.DamageMet = true;
     return;
   }
-  NoteDamage(path, StopLine(stop));
+  NoteDamage(r, path, StopLine(stop));
 }
 
 // The lines of the page of keys: the keys of each place under its heading, their names in a
@@ -151,7 +112,7 @@ void TakeKeyLines(std::vector<PageLine>& out) {
   out.clear();
   std::size_t width = 0;
   for (const KeyUse& use : KeyUses) width = std::max(width, std::string_view(use.Names).size());
-  for (std::size_t i = 0; i < KeyUses.size(); ++i) {
+  for (std::size_t i = 0; i < std::size(KeyUses); ++i) {
     const KeyUse& use = KeyUses[i];
     if (i == 0 || KeyUses[i - 1].Where != use.Where) {
       if (i > 0) out.emplace_back();
@@ -186,77 +147,77 @@ struct Showing {
   bool operator==(const Showing&) const = default;
 };
 
-Showing ShowingNow() {
-  return Showing{.Kind = Here.Kind,
-                 .Guide = Here.Guide,
-                 .Offset = Here.Offset,
-                 .Top = Here.Top,
-                 .Chosen = Here.Chosen,
-                 .Column = Here.Column,
-                 .Found = Here.Found.get(),
-                 .Way = History.size(),
-                 .Open = OpenGuidePath,
-                 .Menu = MenuOpen,
-                 .Item = MenuChosen,
-                 .Typing = Prompt,
-                 .Typed = PromptText,
-                 .Find = FindPattern,
-                 .FoundLine = FindLine,
-                 .FoundColumn = FindColumn,
-                 .Searching = GuideSearching(),
-                 .Done = ReaderDone};
+Showing ShowingNow(const Reader& r) {
+  return Showing{.Kind = r.Here.Kind,
+                 .Guide = r.Here.Guide,
+                 .Offset = r.Here.Offset,
+                 .Top = r.Here.Top,
+                 .Chosen = r.Here.Chosen,
+                 .Column = r.Here.Column,
+                 .Found = r.Here.Found.get(),
+                 .Way = r.History.size(),
+                 .Open = r.OpenGuidePath,
+                 .Menu = r.MenuOpen,
+                 .Item = r.MenuChosen,
+                 .Typing = r.Prompt,
+                 .Typed = r.PromptText,
+                 .Find = r.FindPattern,
+                 .FoundLine = r.FindLine,
+                 .FoundColumn = r.FindColumn,
+                 .Searching = GuideSearching(r.Search),
+                 .Done = r.Done};
 }
 
 // The guide is given up: its database closed, nothing of it kept.
-void CloseGuide() {
-  OpenedGuide.reset();
-  OpenGuidePath.clear();
-  MenuOpen = -1;
+void CloseGuide(Reader& r) {
+  r.Opened = Guide{};
+  r.OpenGuidePath.clear();
+  r.MenuOpen = -1;
 }
 
 // Reads the guide's header and menus, from the database at path (open already as the guide
-// when opened). On a fault the guide is closed again, with the message in Note.
-bool OpenGuide(const std::string& path, bool opened) {
+// when opened). On a fault the guide is closed again, with the message in KeptNote.
+bool OpenGuide(Reader& r, const std::string& path, bool opened) {
   if (!opened) {
-    CloseGuide();
-    if (!DatabaseOpen(Opened().File, path)) {
-      NoteDamage(path, DatabaseRefusal(Opened().File));
-      CloseGuide();
+    CloseGuide(r);
+    if (!DatabaseOpen(r.Opened.File, path)) {
+      NoteDamage(r, path, DatabaseRefusal(r.Opened.File));
+      CloseGuide(r);
       return false;
     }
   }
   try {
-    ReadGuideHeader(Opened());
-    ReadMenus(Opened());
+    ReadGuideHeader(r.Opened);
+    ReadMenus(r.Opened);
   } catch (const RunStop& stop) {
-    NoteStop(path, stop);
-    CloseGuide();
+    NoteStop(r, path, stop);
+    CloseGuide(r);
     return false;
   }
-  OpenGuidePath = path;
+  r.OpenGuidePath = path;
   return true;
 }
 
-bool EnsureGuide(const std::string& path) { return path.empty() || path == OpenGuidePath || OpenGuide(path, false); }
+bool EnsureGuide(Reader& r, const std::string& path) { return path.empty() || path == r.OpenGuidePath || OpenGuide(r, path, false); }
 
-std::uint32_t CountOf(const Place& place) {
+std::uint32_t CountOf(const Reader& r, const Place& place) {
   switch (place.Kind) {
-    case PageKind::Guides: return static_cast<std::uint32_t>(GuideList.size());
+    case PageKind::Guides: return static_cast<std::uint32_t>(r.Guides.size());
     case PageKind::Entries:
     case PageKind::Text:
-    case PageKind::Keys: return static_cast<std::uint32_t>(PageLines.size());
+    case PageKind::Keys: return static_cast<std::uint32_t>(r.PageLines.size());
     case PageKind::Matches: return place.Found ? static_cast<std::uint32_t>(place.Found->size()) : 0;
     case PageKind::Empty: break;
   }
   return 0;
 }
 
-std::uint32_t Rows() { return BodyRows > 0 ? BodyRows : 1; }
+std::uint32_t Rows(const Reader& r) { return r.BodyRows > 0 ? r.BodyRows : 1; }
 
 // Keeps the place inside its page: a list's chosen line on the screen, a text's last page
 // full, the chosen see-also entry one of the text's.
-void Clamp(Place& place) {
-  const std::uint32_t count = CountOf(place);
+void Clamp(Reader& r, Place& place) {
+  const std::uint32_t count = CountOf(r, place);
   if (IsList(place.Kind)) {
     if (count == 0) {
       place.Chosen = 0;
@@ -264,12 +225,12 @@ void Clamp(Place& place) {
     } else {
       place.Chosen = std::min(place.Chosen, count - 1);
       if (place.Top > place.Chosen) place.Top = place.Chosen;
-      if (place.Chosen >= place.Top + Rows()) place.Top = place.Chosen - Rows() + 1;
-      place.Top = std::min(place.Top, count > Rows() ? count - Rows() : 0);
+      if (place.Chosen >= place.Top + Rows(r)) place.Top = place.Chosen - Rows(r) + 1;
+      place.Top = std::min(place.Top, count > Rows(r) ? count - Rows(r) : 0);
     }
   } else {
-    place.Top = std::min(place.Top, count > Rows() ? count - Rows() : 0);
-    const auto links = static_cast<std::uint32_t>(SeeAlsoLinks.size());
+    place.Top = std::min(place.Top, count > Rows(r) ? count - Rows(r) : 0);
+    const auto links = static_cast<std::uint32_t>(r.SeeAlsoLinks.size());
     place.Chosen = links == 0 ? 0 : std::min(place.Chosen, links - 1);
   }
   place.Column = std::min<std::uint32_t>(place.Column, static_cast<std::uint32_t>(TextCapacity));
@@ -278,120 +239,120 @@ void Clamp(Place& place) {
 // Makes next the place where the reader stands, with its page read; remember keeps the place
 // it leaves in the history. A structure is read as its id says: a long one is a text, a short
 // one (or a menu) a list of entries. On a fault nothing changes but KeptNote.
-bool ShowPlace(Place next, bool remember) {
+bool ShowPlace(Reader& r, Place next, bool remember) {
   std::vector<PageLine> lines;
   std::vector<PageLine> links;
-  if (!EnsureGuide(next.Guide)) return false;
+  if (!EnsureGuide(r, next.Guide)) return false;
   if (next.Kind == PageKind::Entries || next.Kind == PageKind::Text) {
     try {
-      const StrucRead& s = ReadPageStruc(Opened(), next.Offset);
+      const StrucRead& s = ReadPageStruc(r.Opened, next.Offset);
       if (s.Id == LongId) {
         next.Kind = PageKind::Text;
         TakeTextLines(s, lines);
         TakeSeeAlsoLinks(s, links);
       } else {
         next.Kind = PageKind::Entries;
-        TakeEntryLines(Opened(), lines);
+        TakeEntryLines(r.Opened, lines);
       }
     } catch (const RunStop& stop) {
-      NoteStop(OpenGuidePath, stop);
+      NoteStop(r, r.OpenGuidePath, stop);
       return false;
     }
   } else if (next.Kind == PageKind::Keys) {
     TakeKeyLines(lines);
   }
-  if (remember) History.push_back(std::move(Here));
-  Here = std::move(next);
-  PageLines.swap(lines);
-  SeeAlsoLinks.swap(links);
-  Clamp(Here);
-  FindLine = -1;
-  if (!Here.Pattern.empty()) FindPattern = Here.Pattern;
+  if (remember) r.History.push_back(std::move(r.Here));
+  r.Here = std::move(next);
+  r.PageLines.swap(lines);
+  r.SeeAlsoLinks.swap(links);
+  Clamp(r, r.Here);
+  r.FindLine = -1;
+  if (!r.Here.Pattern.empty()) r.FindPattern = r.Here.Pattern;
   return true;
 }
 
 // The structure at offset, reached from here by a step whose text is step (code page 437):
 // an entry adds its text to the way, a see-also entry takes the place of the last step.
-bool GoTo(std::int32_t offset, std::string step, bool sideways) {
+bool GoTo(Reader& r, std::int32_t offset, std::string step, bool sideways) {
   Place next;
   next.Kind = PageKind::Entries;
-  next.Guide = Here.Guide;
+  next.Guide = r.Here.Guide;
   next.Offset = offset;
-  next.Where = Here.Where;
+  next.Where = r.Here.Where;
   if (sideways && !next.Where.empty()) next.Where.pop_back();
   next.Where.push_back(Trimmed(step));
-  return ShowPlace(std::move(next), true);
+  return ShowPlace(r, std::move(next), true);
 }
 
 // The guide's first page: where the index pass starts (the first item of the first menu, or
 // the first structure after the menus). When it can't be read, an empty page of the guide,
 // so that its menus can still be used.
-void ShowGuideStart(bool remember) {
+void ShowGuideStart(Reader& r, bool remember) {
   Place start;
   start.Kind = PageKind::Entries;
-  start.Guide = OpenGuidePath;
-  const std::int64_t at = IndexStart(Opened());
+  start.Guide = r.OpenGuidePath;
+  const std::int64_t at = IndexStart(r.Opened);
   start.Offset = static_cast<std::int32_t>(std::min<std::int64_t>(at, INT32_MAX));
-  const std::vector<MenuRecord>& menus = Opened().Menus;
+  const std::vector<MenuRecord>& menus = r.Opened.Menus;
   if (!menus.empty() && menus[0].ItemCount > 0) {
     start.Where = {Trimmed(menus[0].Title.View()), Trimmed(menus[0].Items[0].Text.View())};
   }
-  if (ShowPlace(start, remember)) return;
+  if (ShowPlace(r, start, remember)) return;
   Place empty;
-  empty.Guide = OpenGuidePath;
-  ShowPlace(std::move(empty), remember);
+  empty.Guide = r.OpenGuidePath;
+  ShowPlace(r, std::move(empty), remember);
 }
 
-void ShowKeys() {
-  if (Here.Kind == PageKind::Keys) return;
+void ShowKeys(Reader& r) {
+  if (r.Here.Kind == PageKind::Keys) return;
   Place keys;
   keys.Kind = PageKind::Keys;
-  keys.Guide = Here.Guide;
-  ShowPlace(std::move(keys), true);
+  keys.Guide = r.Here.Guide;
+  ShowPlace(r, std::move(keys), true);
 }
 
-void ShowGuides(bool remember) {
+void ShowGuides(Reader& r, bool remember) {
   const std::string path = GuidePathVariable();
-  ListGuides(path);
+  r.Guides = ListGuides(path);
   Place list;
   list.Kind = PageKind::Guides;
-  if (Here.Kind == PageKind::Guides) {
-    list.Chosen = Here.Chosen;
-    list.Top = Here.Top;
+  if (r.Here.Kind == PageKind::Guides) {
+    list.Chosen = r.Here.Chosen;
+    list.Top = r.Here.Top;
     remember = false;
   }
-  ShowPlace(std::move(list), remember);
-  if (GuideList.empty()) Note = "No guides in KIVRA_PATH (" + path + ")";
+  ShowPlace(r, std::move(list), remember);
+  if (r.Guides.empty()) r.Note = "No guides in KIVRA_PATH (" + path + ")";
 }
 
-void OpenChosenGuide() {
-  if (Here.Chosen >= GuideList.size()) return;
-  const std::string path = GuideList[Here.Chosen].Path;
-  if (!OpenGuide(path, false)) return;
-  ShowGuideStart(true);
+void OpenChosenGuide(Reader& r) {
+  if (r.Here.Chosen >= r.Guides.size()) return;
+  const std::string path = r.Guides[r.Here.Chosen].Path;
+  if (!OpenGuide(r, path, false)) return;
+  ShowGuideStart(r, true);
 }
 
-void Back() {
-  if (History.empty()) {
-    Note = "This is where the reading began.";
+void Back(Reader& r) {
+  if (r.History.empty()) {
+    r.Note = "This is where the reading began.";
     return;
   }
-  const Place previous = History.back();
-  if (ShowPlace(previous, false)) History.pop_back();
+  const Place previous = r.History.back();
+  if (ShowPlace(r, previous, false)) r.History.pop_back();
 }
 
-void ChooseMenuItem() {
-  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= Opened().Menus.size()) return;
-  const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
-  if (MenuChosen >= menu.Items.size()) return;
-  const MenuItem& item = menu.Items[MenuChosen];
-  MenuOpen = -1;
+void ChooseMenuItem(Reader& r) {
+  if (r.MenuOpen < 0 || static_cast<std::size_t>(r.MenuOpen) >= r.Opened.Menus.size()) return;
+  const MenuRecord& menu = r.Opened.Menus[static_cast<std::size_t>(r.MenuOpen)];
+  if (r.MenuChosen >= menu.Items.size()) return;
+  const MenuItem& item = menu.Items[r.MenuChosen];
+  r.MenuOpen = -1;
   Place next;
   next.Kind = PageKind::Entries;
-  next.Guide = OpenGuidePath;
+  next.Guide = r.OpenGuidePath;
   next.Offset = item.Target;
   next.Where = {Trimmed(menu.Title.View()), Trimmed(item.Text.View())};
-  ShowPlace(std::move(next), true);
+  ShowPlace(r, std::move(next), true);
 }
 
 // The code page 437 byte of a typed character; -1 for none (and for every control).
@@ -400,28 +361,28 @@ int TypedByte(char32_t key) {
   return Cp437Byte(key);
 }
 
-void MenuKey(char32_t key) {
-  const MenuRecord& menu = Opened().Menus[static_cast<std::size_t>(MenuOpen)];
+void MenuKey(Reader& r, char32_t key) {
+  const MenuRecord& menu = r.Opened.Menus[static_cast<std::size_t>(r.MenuOpen)];
   const auto items = static_cast<std::uint32_t>(menu.Items.size());
-  const auto menus = static_cast<int>(Opened().Menus.size());
+  const auto menus = static_cast<int>(r.Opened.Menus.size());
   switch (key) {
     case KeyEscape:
-    case KeyMenu: MenuOpen = -1; return;
-    case KeyUp: MenuChosen = items == 0 ? 0 : (MenuChosen + items - 1) % items; return;
-    case KeyDown: MenuChosen = items == 0 ? 0 : (MenuChosen + 1) % items; return;
+    case KeyMenu: r.MenuOpen = -1; return;
+    case KeyUp: r.MenuChosen = items == 0 ? 0 : (r.MenuChosen + items - 1) % items; return;
+    case KeyDown: r.MenuChosen = items == 0 ? 0 : (r.MenuChosen + 1) % items; return;
     case KeyLeft:
     case KeyBackTab:
-      MenuOpen = (MenuOpen + menus - 1) % menus;
-      MenuChosen = 0;
+      r.MenuOpen = (r.MenuOpen + menus - 1) % menus;
+      r.MenuChosen = 0;
       return;
     case KeyRight:
     case KeyTab:
-      MenuOpen = (MenuOpen + 1) % menus;
-      MenuChosen = 0;
+      r.MenuOpen = (r.MenuOpen + 1) % menus;
+      r.MenuChosen = 0;
       return;
-    case KeyHome: MenuChosen = 0; return;
-    case KeyEnd: MenuChosen = items == 0 ? 0 : items - 1; return;
-    case KeyEnter: ChooseMenuItem(); return;
+    case KeyHome: r.MenuChosen = 0; return;
+    case KeyEnd: r.MenuChosen = items == 0 ? 0 : items - 1; return;
+    case KeyEnter: ChooseMenuItem(r); return;
     default: break;
   }
   // A letter chooses the first item whose text begins with it.
@@ -430,192 +391,192 @@ void MenuKey(char32_t key) {
   for (std::uint32_t i = 0; i < items; ++i) {
     const std::string text = Trimmed(menu.Items[i].Text.View());
     if (!text.empty() && AsciiUpper(text[0]) == AsciiUpper(static_cast<char>(b))) {
-      MenuChosen = i;
-      ChooseMenuItem();
+      r.MenuChosen = i;
+      ChooseMenuItem(r);
       return;
     }
   }
 }
 
 // The text of line i of the page, as the page's search looks at it.
-std::string LineText(std::uint32_t i) {
-  switch (Here.Kind) {
+std::string LineText(Reader& r, std::uint32_t i) {
+  switch (r.Here.Kind) {
     case PageKind::Entries:
     case PageKind::Text:
-    case PageKind::Keys: return PageLines[i].Text;
-    case PageKind::Guides: return GuideList[i].Shown + "  " + std::string(GuideList[i].Title.View());
-    case PageKind::Matches: return MatchRow(i);
+    case PageKind::Keys: return r.PageLines[i].Text;
+    case PageKind::Guides: return r.Guides[i].Shown + "  " + std::string(r.Guides[i].Title.View());
+    case PageKind::Matches: return MatchRow(r, i);
     case PageKind::Empty: break;
   }
   return {};
 }
 
 // Shows the match at line, column of the page.
-void ShowFound(std::uint32_t line, std::uint32_t column) {
-  FindLine = line;
-  FindColumn = column;
-  if (IsList(Here.Kind)) {
-    Here.Chosen = line;
-  } else if (line < Here.Top || line >= Here.Top + Rows()) {
-    Here.Top = line;
+void ShowFound(Reader& r, std::uint32_t line, std::uint32_t column) {
+  r.FindLine = line;
+  r.FindColumn = column;
+  if (IsList(r.Here.Kind)) {
+    r.Here.Chosen = line;
+  } else if (line < r.Here.Top || line >= r.Here.Top + Rows(r)) {
+    r.Here.Top = line;
   }
-  const auto len = static_cast<std::uint32_t>(FindPattern.size());
-  if (column < Here.Column || column + len > Here.Column + BodyCols) {
-    Here.Column = column + len > BodyCols ? column + len - BodyCols : 0;
-    if (Here.Column > column) Here.Column = column;
+  const auto len = static_cast<std::uint32_t>(r.FindPattern.size());
+  if (column < r.Here.Column || column + len > r.Here.Column + r.BodyCols) {
+    r.Here.Column = column + len > r.BodyCols ? column + len - r.BodyCols : 0;
+    if (r.Here.Column > column) r.Here.Column = column;
   }
-  Clamp(Here);
+  Clamp(r, r.Here);
 }
 
 // The page's search, from the top of the screen (a list: its chosen line), or after the match
 // found last; it goes round to the top once.
-void FindInPage(bool again) {
-  if (FindPattern.empty()) {
-    Note = "No search yet: / searches the page.";
+void FindInPage(Reader& r, bool again) {
+  if (r.FindPattern.empty()) {
+    r.Note = "No search yet: / searches the page.";
     return;
   }
-  const std::uint32_t count = PageLineCount();
-  const std::string folded = FoldCase(FindPattern);
-  std::uint32_t line = IsList(Here.Kind) ? Here.Chosen : Here.Top;
+  const std::uint32_t count = PageLineCount(r);
+  const std::string folded = FoldCase(r.FindPattern);
+  std::uint32_t line = IsList(r.Here.Kind) ? r.Here.Chosen : r.Here.Top;
   std::size_t from = 0;
-  if (again && FindLine >= 0 && static_cast<std::uint64_t>(FindLine) < count) {
-    line = static_cast<std::uint32_t>(FindLine);
-    from = FindColumn + 1;
+  if (again && r.FindLine >= 0 && static_cast<std::uint64_t>(r.FindLine) < count) {
+    line = static_cast<std::uint32_t>(r.FindLine);
+    from = r.FindColumn + 1;
   }
   for (std::uint32_t k = 0; k <= count && count > 0; ++k) {
     const std::uint32_t i = (line + k) % count;
-    const std::string text = LineText(i);
+    const std::string text = LineText(r, i);
     std::size_t at = FindFolded(text, folded, k == 0 ? from : 0);
     // Back at the line it began in: only what stands before where it began.
     if (k == count && at != std::string::npos && at >= from) at = std::string::npos;
     if (at != std::string::npos) {
-      if (line + k >= count) Note = "Found again from the top.";
-      ShowFound(i, static_cast<std::uint32_t>(at));
+      if (line + k >= count) r.Note = "Found again from the top.";
+      ShowFound(r, i, static_cast<std::uint32_t>(at));
       return;
     }
   }
-  Note = "Not found: " + Utf8Of(FindPattern);
+  r.Note = "Not found: " + Utf8Of(r.FindPattern);
 }
 
-void FinishSearch(bool stopped) {
-  const std::shared_ptr<GuideMatches>& found = GuideSearchFound();
-  const bool fault = GuideSearchFault().has_value();
-  const std::string pattern = SearchPattern;
-  if (fault) NoteStop(OpenGuidePath, *GuideSearchFault());
+void FinishSearch(Reader& r, bool stopped) {
+  const std::shared_ptr<GuideMatches>& found = GuideSearchFound(r.Search);
+  const bool fault = GuideSearchFault(r.Search).has_value();
+  const std::string pattern = r.SearchPattern;
+  if (fault) NoteStop(r, r.OpenGuidePath, *GuideSearchFault(r.Search));
   if (found->empty()) {
-    if (!fault) Note = stopped ? "Search stopped." : "Not found: " + Utf8Of(pattern);
+    if (!fault) r.Note = stopped ? "Search stopped." : "Not found: " + Utf8Of(pattern);
     return;
   }
   Place list;
   list.Kind = PageKind::Matches;
-  list.Guide = OpenGuidePath;
+  list.Guide = r.OpenGuidePath;
   list.Found = found;
   list.Pattern = pattern;
   list.Where = {"Search \"" + pattern + "\""};
-  if (!ShowPlace(std::move(list), true)) return;
+  if (!ShowPlace(r, std::move(list), true)) return;
   const std::string count = std::to_string(found->size()) + (found->size() == 1 ? " entry holds " : " entries hold ") +
                             "\"" + Utf8Of(pattern) + "\"";
-  if (!fault) Note = stopped ? "Search stopped: " + count + " so far." : count + ".";
+  if (!fault) r.Note = stopped ? "Search stopped: " + count + " so far." : count + ".";
 }
 
-void RunPrompt() {
-  const PromptKind kind = Prompt;
-  Prompt = PromptKind::None;
-  if (PromptText.empty()) return;
+void RunPrompt(Reader& r) {
+  const PromptKind kind = r.Prompt;
+  r.Prompt = PromptKind::None;
+  if (r.PromptText.empty()) return;
   if (kind == PromptKind::Find) {
-    FindPattern = PromptText;
-    FindInPage(false);
+    r.FindPattern = r.PromptText;
+    FindInPage(r, false);
     return;
   }
-  if (OpenGuidePath.empty()) {
-    Note = "No guide is open.";
+  if (r.OpenGuidePath.empty()) {
+    r.Note = "No guide is open.";
     return;
   }
-  SearchPattern = PromptText;
-  StartGuideSearch(Opened(), SearchPattern);
-  if (!GuideSearching()) FinishSearch(false);
+  r.SearchPattern = r.PromptText;
+  StartGuideSearch(r.Search, r.Opened, r.SearchPattern);
+  if (!GuideSearching(r.Search)) FinishSearch(r, false);
 }
 
-void PromptKey(char32_t key) {
+void PromptKey(Reader& r, char32_t key) {
   switch (key) {
-    case KeyEscape: Prompt = PromptKind::None; return;
-    case KeyEnter: RunPrompt(); return;
+    case KeyEscape: r.Prompt = PromptKind::None; return;
+    case KeyEnter: RunPrompt(r); return;
     case KeyBack:
-      if (PromptText.empty()) Prompt = PromptKind::None;
-      else PromptText.pop_back();
+      if (r.PromptText.empty()) r.Prompt = PromptKind::None;
+      else r.PromptText.pop_back();
       return;
     default: break;
   }
   const int b = TypedByte(key);
-  if (b > 0 && PromptText.size() < PromptCapacity) PromptText += static_cast<char>(b);
+  if (b > 0 && r.PromptText.size() < PromptCapacity) r.PromptText += static_cast<char>(b);
 }
 
-void StartPrompt(PromptKind kind) {
-  if (kind == PromptKind::Search && OpenGuidePath.empty()) {
-    Note = "No guide is open.";
+void StartPrompt(Reader& r, PromptKind kind) {
+  if (kind == PromptKind::Search && r.OpenGuidePath.empty()) {
+    r.Note = "No guide is open.";
     return;
   }
-  Prompt = kind;
-  PromptText.clear();
+  r.Prompt = kind;
+  r.PromptText.clear();
 }
 
-void MoveChosen(std::int64_t by) {
-  const std::uint32_t count = CountOf(Here);
+void MoveChosen(Reader& r, std::int64_t by) {
+  const std::uint32_t count = CountOf(r, r.Here);
   if (count == 0) return;
-  const std::int64_t to = std::clamp<std::int64_t>(static_cast<std::int64_t>(Here.Chosen) + by, 0, count - 1);
-  Here.Chosen = static_cast<std::uint32_t>(to);
-  Clamp(Here);
+  const std::int64_t to = std::clamp<std::int64_t>(static_cast<std::int64_t>(r.Here.Chosen) + by, 0, count - 1);
+  r.Here.Chosen = static_cast<std::uint32_t>(to);
+  Clamp(r, r.Here);
 }
 
-void MoveTop(std::int64_t by) {
-  const std::int64_t to = std::max<std::int64_t>(static_cast<std::int64_t>(Here.Top) + by, 0);
-  Here.Top = static_cast<std::uint32_t>(std::min<std::int64_t>(to, UINT32_MAX));
-  Clamp(Here);
+void MoveTop(Reader& r, std::int64_t by) {
+  const std::int64_t to = std::max<std::int64_t>(static_cast<std::int64_t>(r.Here.Top) + by, 0);
+  r.Here.Top = static_cast<std::uint32_t>(std::min<std::int64_t>(to, UINT32_MAX));
+  Clamp(r, r.Here);
 }
 
-void ListKey(char32_t key) {
-  const std::int64_t page = Rows();
+void ListKey(Reader& r, char32_t key) {
+  const std::int64_t page = Rows(r);
   switch (key) {
-    case KeyUp: MoveChosen(-1); return;
-    case KeyDown: MoveChosen(1); return;
-    case KeyPageUp: MoveChosen(-page); return;
-    case KeyPageDown: MoveChosen(page); return;
-    case KeyHome: MoveChosen(INT32_MIN); return;
-    case KeyEnd: MoveChosen(INT32_MAX); return;
-    case KeyWheelUp: MoveChosen(-static_cast<std::int64_t>(WheelLines)); return;
-    case KeyWheelDown: MoveChosen(WheelLines); return;
+    case KeyUp: MoveChosen(r, -1); return;
+    case KeyDown: MoveChosen(r, 1); return;
+    case KeyPageUp: MoveChosen(r, -page); return;
+    case KeyPageDown: MoveChosen(r, page); return;
+    case KeyHome: MoveChosen(r, INT32_MIN); return;
+    case KeyEnd: MoveChosen(r, INT32_MAX); return;
+    case KeyWheelUp: MoveChosen(r, -static_cast<std::int64_t>(WheelLines)); return;
+    case KeyWheelDown: MoveChosen(r, WheelLines); return;
     case KeyEnter: break;
     default: return;
   }
-  if (CountOf(Here) == 0) return;
-  switch (Here.Kind) {
-    case PageKind::Guides: OpenChosenGuide(); return;
+  if (CountOf(r, r.Here) == 0) return;
+  switch (r.Here.Kind) {
+    case PageKind::Guides: OpenChosenGuide(r); return;
     case PageKind::Entries: {
-      const PageLine entry = PageLines[Here.Chosen];
+      const PageLine entry = r.PageLines[r.Here.Chosen];
       if (entry.Target == NoOffset) {
-        Note = "This entry leads nowhere.";
+        r.Note = "This entry leads nowhere.";
         return;
       }
-      GoTo(entry.Target, entry.Text, false);
+      GoTo(r, entry.Target, entry.Text, false);
       return;
     }
     case PageKind::Matches: {
-      const GuideMatch match = (*Here.Found)[Here.Chosen];
-      const std::string pattern = Here.Pattern;
-      const MatchText texts = MatchTexts(Here.Chosen);
+      const GuideMatch match = (*r.Here.Found)[r.Here.Chosen];
+      const std::string pattern = r.Here.Pattern;
+      const MatchText texts = MatchTexts(r, r.Here.Chosen);
       Place next;
       next.Kind = PageKind::Entries;
-      next.Guide = Here.Guide;
+      next.Guide = r.Here.Guide;
       next.Offset = match.Offset;
-      next.Where = Here.Where;
+      next.Where = r.Here.Where;
       next.Where.push_back(texts.Title.empty() ? texts.Line : texts.Title);
       next.Top = match.Line;
       next.Pattern = pattern;
-      if (ShowPlace(std::move(next), true)) {
-        FindPattern = pattern;
-        if (match.Line < PageLines.size()) {
-          const std::size_t at = FindFolded(PageLines[match.Line].Text, FoldCase(pattern));
-          if (at != std::string::npos) ShowFound(match.Line, static_cast<std::uint32_t>(at));
+      if (ShowPlace(r, std::move(next), true)) {
+        r.FindPattern = pattern;
+        if (match.Line < r.PageLines.size()) {
+          const std::size_t at = FindFolded(r.PageLines[match.Line].Text, FoldCase(pattern));
+          if (at != std::string::npos) ShowFound(r, match.Line, static_cast<std::uint32_t>(at));
         }
       }
       return;
@@ -626,34 +587,34 @@ void ListKey(char32_t key) {
   }
 }
 
-void TextKey(char32_t key) {
-  const std::int64_t page = Rows();
-  const auto links = static_cast<std::uint32_t>(SeeAlsoLinks.size());
+void TextKey(Reader& r, char32_t key) {
+  const std::int64_t page = Rows(r);
+  const auto links = static_cast<std::uint32_t>(r.SeeAlsoLinks.size());
   switch (key) {
-    case KeyUp: MoveTop(-1); return;
-    case KeyDown: MoveTop(1); return;
-    case KeyPageUp: MoveTop(-page); return;
-    case KeyPageDown: MoveTop(page); return;
-    case KeyHome: MoveTop(INT32_MIN); return;
-    case KeyEnd: MoveTop(INT32_MAX); return;
-    case KeyWheelUp: MoveTop(-static_cast<std::int64_t>(WheelLines)); return;
-    case KeyWheelDown: MoveTop(WheelLines); return;
+    case KeyUp: MoveTop(r, -1); return;
+    case KeyDown: MoveTop(r, 1); return;
+    case KeyPageUp: MoveTop(r, -page); return;
+    case KeyPageDown: MoveTop(r, page); return;
+    case KeyHome: MoveTop(r, INT32_MIN); return;
+    case KeyEnd: MoveTop(r, INT32_MAX); return;
+    case KeyWheelUp: MoveTop(r, -static_cast<std::int64_t>(WheelLines)); return;
+    case KeyWheelDown: MoveTop(r, WheelLines); return;
     case KeyLeft:
-      if (Here.Chosen > 0) --Here.Chosen;
+      if (r.Here.Chosen > 0) --r.Here.Chosen;
       return;
     case KeyRight:
-      if (Here.Chosen + 1 < links) ++Here.Chosen;
+      if (r.Here.Chosen + 1 < links) ++r.Here.Chosen;
       return;
     case KeyTab:
-      if (links > 0) Here.Chosen = (Here.Chosen + 1) % links;
+      if (links > 0) r.Here.Chosen = (r.Here.Chosen + 1) % links;
       return;
     case KeyBackTab:
-      if (links > 0) Here.Chosen = (Here.Chosen + links - 1) % links;
+      if (links > 0) r.Here.Chosen = (r.Here.Chosen + links - 1) % links;
       return;
     case KeyEnter:
-      if (Here.Chosen < links) {
-        const PageLine link = SeeAlsoLinks[Here.Chosen];
-        GoTo(link.Target, link.Text, true);
+      if (r.Here.Chosen < links) {
+        const PageLine link = r.SeeAlsoLinks[r.Here.Chosen];
+        GoTo(r, link.Target, link.Text, true);
       }
       return;
     default: return;
@@ -662,148 +623,123 @@ void TextKey(char32_t key) {
 
 }  // namespace
 
-void ResetReader() {
-  Here = Place{};
-  std::vector<Place>().swap(History);
-  std::vector<PageLine>().swap(PageLines);
-  std::vector<PageLine>().swap(SeeAlsoLinks);
-  OpenGuidePath.clear();
-  OpenedGuide.reset();
-  Note.clear();
-  KeptNote.clear();
-  DamageMet = false;
-  ActionDepth = 0;
-  MenuOpen = -1;
-  MenuChosen = 0;
-  Prompt = PromptKind::None;
-  PromptText.clear();
-  FindPattern.clear();
-  FindLine = -1;
-  FindColumn = 0;
-  BodyRows = 1;
-  BodyCols = 80;
-  ReaderDone = false;
-  RowsOf = nullptr;
-  MatchRows.clear();
-  SearchPattern.clear();
-}
-
-std::uint32_t PageLineCount() { return CountOf(Here); }
+std::uint32_t PageLineCount(const Reader& r) { return CountOf(r, r.Here); }
 
 bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
-void ReaderStart(const std::string& path, Guide opened) {
+void ReaderStart(Reader& r, const std::string& path, Guide opened) {
   if (path.empty()) {
-    ShowGuides(false);
+    ShowGuides(r, false);
     return;
   }
-  OpenedGuide = std::make_unique<Guide>(std::move(opened));
-  if (!OpenGuide(path, true)) return;
-  ShowGuideStart(false);
+  r.Opened = std::move(opened);
+  if (!OpenGuide(r, path, true)) return;
+  ShowGuideStart(r, false);
 }
 
-void ReaderResize(std::uint32_t rows, std::uint32_t cols) {
+void ReaderResize(Reader& r, std::uint32_t rows, std::uint32_t cols) {
   // The menu bar, the see-also bar and the status line take three rows.
-  BodyRows = rows > 3 ? rows - 3 : 1;
-  BodyCols = cols > 0 ? cols : 1;
-  Clamp(Here);
+  r.BodyRows = rows > 3 ? rows - 3 : 1;
+  r.BodyCols = cols > 0 ? cols : 1;
+  Clamp(r, r.Here);
 }
 
-bool ReaderSearchStep(std::uint32_t strucs) {
-  if (!GuideSearching()) return false;
-  if (GuideSearchStep(Opened(), strucs)) return true;
-  FinishSearch(false);
+bool ReaderSearchStep(Reader& r, std::uint32_t strucs) {
+  if (!GuideSearching(r.Search)) return false;
+  if (GuideSearchStep(r.Search, r.Opened, strucs)) return true;
+  FinishSearch(r, false);
   return false;
 }
 
-void ReaderAction(const std::function<void()>& act) {
-  if (ActionDepth > 0) {
+void ReaderAction(Reader& r, const std::function<void()>& act) {
+  if (r.ActionDepth > 0) {
     act();
     return;
   }
-  const Showing before = ShowingNow();
-  Note.clear();
-  DamageMet = false;
+  const Showing before = ShowingNow(r);
+  r.Note.clear();
+  r.DamageMet = false;
   struct Depth {
-    Depth() { ++ActionDepth; }
-    ~Depth() { --ActionDepth; }
-  } depth;
+    explicit Depth(int& depth) : depth_(depth) { ++depth_; }
+    ~Depth() { --depth_; }
+    int& depth_;
+  } depth(r.ActionDepth);
   act();
-  if (!DamageMet && !(ShowingNow() == before)) KeptNote.clear();
+  if (!r.DamageMet && !(ShowingNow(r) == before)) r.KeptNote.clear();
 }
 
-const Guide& ReaderGuide() { return Opened(); }
+bool ReaderSearching(const Reader& r) { return GuideSearching(r.Search); }
 
-const std::string& StatusNote() { return Note.empty() ? KeptNote : Note; }
+const std::string& StatusNote(const Reader& r) { return r.Note.empty() ? r.KeptNote : r.Note; }
 
-const std::vector<KeyUse>& ReaderKeys() { return KeyUses; }
+std::span<const KeyUse> ReaderKeys() { return KeyUses; }
 
-void ReaderKey(char32_t key) { ReaderAction([key] { KeyAction(key); }); }
+void ReaderKey(Reader& r, char32_t key) { ReaderAction(r, [&r, key] { KeyAction(r, key); }); }
 
 namespace {
 
-void KeyAction(char32_t key) {
-  if (GuideSearching()) {
+void KeyAction(Reader& r, char32_t key) {
+  if (GuideSearching(r.Search)) {
     if (key == KeyEscape) {
-      StopGuideSearch();
-      FinishSearch(true);
+      StopGuideSearch(r.Search);
+      FinishSearch(r, true);
     }
     return;
   }
-  if (Prompt != PromptKind::None) return PromptKey(key);
-  if (MenuOpen >= 0) return MenuKey(key);
+  if (r.Prompt != PromptKind::None) return PromptKey(r, key);
+  if (r.MenuOpen >= 0) return MenuKey(r, key);
   switch (key) {
     case 'q':
-    case 'Q': ReaderDone = true; return;
+    case 'Q': r.Done = true; return;
     case KeyMenu:
     case 'm':
-      if (Opened().Menus.empty()) {
-        Note = OpenGuidePath.empty() ? "No guide is open." : "The guide has no menus.";
+      if (r.Opened.Menus.empty()) {
+        r.Note = r.OpenGuidePath.empty() ? "No guide is open." : "The guide has no menus.";
       } else {
-        MenuOpen = 0;
-        MenuChosen = 0;
+        r.MenuOpen = 0;
+        r.MenuChosen = 0;
       }
       return;
-    case 'g': ShowGuides(true); return;
-    case '/': StartPrompt(PromptKind::Find); return;
-    case '?': StartPrompt(PromptKind::Search); return;
-    case 'n': FindInPage(true); return;
+    case 'g': ShowGuides(r, true); return;
+    case '/': StartPrompt(r, PromptKind::Find); return;
+    case '?': StartPrompt(r, PromptKind::Search); return;
+    case 'n': FindInPage(r, true); return;
     case 'h':
-    case KeyHelp: ShowKeys(); return;
+    case KeyHelp: ShowKeys(r); return;
     case KeyBack:
-    case KeyEscape: Back(); return;
+    case KeyEscape: Back(r); return;
     case KeyColumnLeft:
-    case '<': Here.Column = Here.Column > ColumnStep ? Here.Column - ColumnStep : 0; return;
+    case '<': r.Here.Column = r.Here.Column > ColumnStep ? r.Here.Column - ColumnStep : 0; return;
     case KeyColumnRight:
     case '>':
-      Here.Column += ColumnStep;
-      Clamp(Here);
+      r.Here.Column += ColumnStep;
+      Clamp(r, r.Here);
       return;
     default: break;
   }
-  if (IsList(Here.Kind)) {
-    ListKey(key);
-  } else if (Here.Kind == PageKind::Text || Here.Kind == PageKind::Keys) {
-    TextKey(key);
+  if (IsList(r.Here.Kind)) {
+    ListKey(r, key);
+  } else if (r.Here.Kind == PageKind::Text || r.Here.Kind == PageKind::Keys) {
+    TextKey(r, key);
   }
 }
 
 }  // namespace
 
-MatchText MatchTexts(std::uint32_t i) {
-  if (Here.Kind != PageKind::Matches || !Here.Found || i >= Here.Found->size()) return {};
-  if (RowsOf != Here.Found.get() || MatchRows.size() >= MatchRowsKept) {
-    MatchRows.clear();
-    RowsOf = Here.Found.get();
+MatchText MatchTexts(Reader& r, std::uint32_t i) {
+  if (r.Here.Kind != PageKind::Matches || !r.Here.Found || i >= r.Here.Found->size()) return {};
+  if (r.RowsOf != r.Here.Found.get() || r.MatchRows.size() >= MatchRowsKept) {
+    r.MatchRows.clear();
+    r.RowsOf = r.Here.Found.get();
   }
-  if (const auto it = MatchRows.find(i); it != MatchRows.end()) return it->second;
-  const GuideMatch match = (*Here.Found)[i];
+  if (const auto it = r.MatchRows.find(i); it != r.MatchRows.end()) return it->second;
+  const GuideMatch match = (*r.Here.Found)[i];
   MatchText row;
   std::vector<PageLine> lines;
   try {
     // The entry that shows the text is one of its parent's.
-    if (match.Parent != NoOffset && ReadPageStruc(Opened(), match.Parent).Id == ShortId) {
-      TakeEntryLines(Opened(), lines);
+    if (match.Parent != NoOffset && ReadPageStruc(r.Opened, match.Parent).Id == ShortId) {
+      TakeEntryLines(r.Opened, lines);
       for (const PageLine& entry : lines) {
         if (entry.Target == match.Offset) {
           row.Title = Trimmed(entry.Text);
@@ -815,33 +751,33 @@ MatchText MatchTexts(std::uint32_t i) {
     if (stop.What == RunStop::Interrupt) throw;
   }
   try {
-    if (const StrucRead& s = ReadPageStruc(Opened(), match.Offset); s.Id == LongId) {
+    if (const StrucRead& s = ReadPageStruc(r.Opened, match.Offset); s.Id == LongId) {
       TakeTextLines(s, lines);
       if (match.Line < lines.size()) row.Line = Trimmed(lines[match.Line].Text);
     }
   } catch (const RunStop& stop) {
     if (stop.What == RunStop::Interrupt) throw;
   }
-  MatchRows.emplace(i, row);
+  r.MatchRows.emplace(i, row);
   return row;
 }
 
-std::string MatchRow(std::uint32_t i) {
-  const MatchText row = MatchTexts(i);
+std::string MatchRow(Reader& r, std::uint32_t i) {
+  const MatchText row = MatchTexts(r, i);
   return row.Title.empty() ? row.Line : row.Title + "  " + row.Line;
 }
 
-std::string PlaceCount() {
-  const std::uint32_t count = CountOf(Here);
+std::string PlaceCount(const Reader& r) {
+  const std::uint32_t count = CountOf(r, r.Here);
   const auto of = [count](const char* what, std::uint32_t at) {
     return std::string(what) + " " + std::to_string(count == 0 ? 0 : at + 1) + " of " + std::to_string(count);
   };
-  switch (Here.Kind) {
-    case PageKind::Guides: return of("guide", Here.Chosen);
-    case PageKind::Entries: return of("entry", Here.Chosen);
+  switch (r.Here.Kind) {
+    case PageKind::Guides: return of("guide", r.Here.Chosen);
+    case PageKind::Entries: return of("entry", r.Here.Chosen);
     case PageKind::Text:
-    case PageKind::Keys: return of("line", Here.Top);
-    case PageKind::Matches: return of("match", Here.Chosen);
+    case PageKind::Keys: return of("line", r.Here.Top);
+    case PageKind::Matches: return of("match", r.Here.Chosen);
     case PageKind::Empty: break;
   }
   return {};

@@ -10,30 +10,9 @@
 
 namespace kivra {
 
-std::vector<Cell> ScreenCells;
-std::uint32_t ScreenRows = 0;
-std::uint32_t ScreenCols = 0;
-int CursorRow = -1;
-int CursorCol = -1;
-
 namespace {
 
-// Columns [From, To) of a row.
-struct Span {
-  std::uint32_t From = 0;
-  std::uint32_t To = 0;
-};
-// Where the last composed screen shows each menu title, the pulled-down menu's items, each
-// see-also entry: what a click points at.
-std::vector<Span> MenuSpans;
-std::vector<Span> LinkSpans;
-struct DropDown {
-  bool Shown = false;
-  std::uint32_t Row = 0;    // the row of its first item
-  std::uint32_t Items = 0;  // rows of items on the screen
-  Span Cols;
-};
-DropDown Drop;
+using Span = ScreenSpan;
 
 // The rows of the parts of the screen; a part that does not fit has none.
 struct Layout {
@@ -56,12 +35,6 @@ Layout LayoutOf(std::uint32_t rows) {
     l.BodyRows = rows - 3;
   }
   return l;
-}
-
-Cell& At(std::uint32_t row, std::uint32_t col) { return ScreenCells[static_cast<std::size_t>(row) * ScreenCols + col]; }
-
-void FillRow(std::uint32_t row, Look look) {
-  for (std::uint32_t c = 0; c < ScreenCols; ++c) At(row, c) = Cell{U' ', look};
 }
 
 std::u32string Cp437Chars(std::string_view text) {
@@ -121,149 +94,10 @@ std::u32string Utf8Chars(std::string_view text) {
   return chars;
 }
 
-// Puts chars at row from col on, cut at the right edge; returns the column after them.
-std::uint32_t Put(std::uint32_t row, std::uint32_t col, std::u32string_view chars, Look look) {
-  for (const char32_t c : chars) {
-    if (col >= ScreenCols) break;
-    At(row, col++) = Cell{c, look};
-  }
-  return col;
-}
-
-// The same for code page 437 text, through the table, at most max characters of it.
-std::uint32_t PutCp437(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
-                       std::size_t max = std::string_view::npos) {
-  for (std::size_t i = 0; i < text.size() && i < max && col < ScreenCols; ++i) {
-    At(row, col++) = Cell{static_cast<char32_t>(Cp437[static_cast<unsigned char>(text[i])]), look};
-  }
-  return col;
-}
-
 std::uint32_t Width(std::u32string_view chars) { return static_cast<std::uint32_t>(chars.size()); }
-
-// Marks where the line text (code page 437), shown from column skip at screen column col,
-// holds the pattern of the page's search.
-void MarkMatches(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t skip,
-                 const std::string& folded) {
-  if (folded.empty()) return;
-  const std::string line = FoldCase(text);
-  for (std::size_t at = line.find(folded); at != std::string::npos; at = line.find(folded, at + folded.size())) {
-    for (std::size_t k = at; k < at + folded.size(); ++k) {
-      if (k < skip) continue;
-      const std::size_t c = col + k - skip;
-      if (c < ScreenCols) At(row, static_cast<std::uint32_t>(c)).Is = Look::Match;
-    }
-  }
-}
 
 // The text from column skip on.
 std::string_view From(std::string_view text, std::uint32_t skip) { return skip < text.size() ? text.substr(skip) : std::string_view(); }
-
-void ComposeMenuBar() {
-  FillRow(0, Look::Bar);
-  MenuSpans.clear();
-  std::uint32_t col = 1;
-  const std::vector<MenuRecord>& menus = ReaderGuide().Menus;
-  for (std::size_t m = 0; m < menus.size(); ++m) {
-    const std::u32string title = U" " + Cp437Chars(menus[m].Title.View()) + U" ";
-    const Look look = MenuOpen == static_cast<int>(m) ? Look::BarChosen : Look::Bar;
-    const std::uint32_t from = col;
-    col = Put(0, col, title, look);
-    MenuSpans.push_back(Span{from, col});
-    col = Put(0, col, U" ", Look::Bar);
-  }
-  const std::u32string hint = U"h keys  q quit ";
-  if (col + Width(hint) + 1 <= ScreenCols) Put(0, ScreenCols - Width(hint), hint, Look::Bar);
-}
-
-void ComposeText(const Layout& l, const std::string& folded) {
-  for (std::uint32_t r = 0; r < l.BodyRows; ++r) {
-    const std::uint64_t line = static_cast<std::uint64_t>(Here.Top) + r;
-    if (line >= PageLines.size()) break;
-    const std::string& text = PageLines[line].Text;
-    PutCp437(l.BodyTop + r, 0, From(text, Here.Column), Look::Text);
-    MarkMatches(l.BodyTop + r, 0, text, Here.Column, folded);
-  }
-}
-
-void ComposeList(const Layout& l, const std::string& folded) {
-  const std::uint32_t count = PageLineCount();
-  // The guides: their names in a column as wide as the longest on the screen needs.
-  std::uint32_t nameWidth = 0;
-  if (Here.Kind == PageKind::Guides) {
-    for (std::uint32_t r = 0; r < l.BodyRows && Here.Top + r < count; ++r) {
-      nameWidth = std::max(nameWidth, Width(Utf8Chars(GuideList[Here.Top + r].Shown)));
-    }
-    nameWidth = std::min(nameWidth + 2, ScreenCols / 2);
-  }
-  std::uint32_t titleWidth = 0;
-  if (Here.Kind == PageKind::Matches) {
-    for (std::uint32_t r = 0; r < l.BodyRows && Here.Top + r < count; ++r) {
-      titleWidth = std::max(titleWidth, static_cast<std::uint32_t>(MatchTexts(Here.Top + r).Title.size()));
-    }
-    titleWidth = titleWidth == 0 ? 0 : std::min(titleWidth + 2, ScreenCols / 3);
-  }
-  for (std::uint32_t r = 0; r < l.BodyRows; ++r) {
-    const std::uint64_t i = static_cast<std::uint64_t>(Here.Top) + r;
-    if (i >= count) break;
-    const std::uint32_t row = l.BodyTop + r;
-    const auto at = static_cast<std::uint32_t>(i);
-    const bool chosen = at == Here.Chosen;
-    Look look = chosen ? Look::Chosen : Look::Text;
-    if (chosen) FillRow(row, Look::Chosen);
-    switch (Here.Kind) {
-      case PageKind::Entries: {
-        const PageLine& entry = PageLines[at];
-        if (!chosen && entry.Target == NoOffset) look = Look::Nowhere;
-        PutCp437(row, 0, From(entry.Text, Here.Column), look);
-        MarkMatches(row, 0, entry.Text, Here.Column, folded);
-        break;
-      }
-      case PageKind::Guides: {
-        const GuideEntry& guide = GuideList[at];
-        Put(row, 0, Utf8Chars(guide.Shown).substr(0, nameWidth > 1 ? nameWidth - 1 : 0), look);
-        PutCp437(row, nameWidth, guide.Title.View(), look);
-        break;
-      }
-      case PageKind::Matches: {
-        const MatchText match = MatchTexts(at);
-        PutCp437(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
-        PutCp437(row, titleWidth, From(match.Line, Here.Column), look);
-        MarkMatches(row, titleWidth, match.Line, Here.Column, FoldCase(Here.Pattern));
-        break;
-      }
-      case PageKind::Text:
-      case PageKind::Keys:
-      case PageKind::Empty: break;
-    }
-  }
-}
-
-void ComposeSeeAlso(const Layout& l) {
-  FillRow(l.SeeAlsoRow, Look::SeeAlso);
-  LinkSpans.clear();
-  if (Here.Kind != PageKind::Text || SeeAlsoLinks.empty()) return;
-  // The bar as one line of text; when the chosen entry would not fit, the bar starts later.
-  std::u32string bar = U" See also: ";
-  std::vector<Span> spans;
-  for (const PageLine& link : SeeAlsoLinks) {
-    const auto from = static_cast<std::uint32_t>(bar.size());
-    bar += Cp437Chars(link.Text);
-    spans.push_back(Span{from, static_cast<std::uint32_t>(bar.size())});
-    bar += U"  ";
-  }
-  std::uint32_t shift = 0;
-  const Span chosen = spans[std::min<std::size_t>(Here.Chosen, spans.size() - 1)];
-  if (chosen.To > ScreenCols) shift = chosen.To - ScreenCols;
-  for (std::uint32_t c = 0; c < ScreenCols && c + shift < bar.size(); ++c) At(l.SeeAlsoRow, c).Ch = bar[c + shift];
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    Span on{spans[k].From > shift ? spans[k].From - shift : 0, spans[k].To > shift ? spans[k].To - shift : 0};
-    on.To = std::min(on.To, ScreenCols);
-    if (on.From >= on.To) on = Span{};
-    for (std::uint32_t c = on.From; c < on.To; ++c) At(l.SeeAlsoRow, c).Is = k == Here.Chosen ? Look::LinkChosen : Look::Link;
-    LinkSpans.push_back(on);
-  }
-}
 
 std::u32string Joined(const std::vector<std::string>& where) {
   std::u32string text;
@@ -274,219 +108,357 @@ std::u32string Joined(const std::vector<std::string>& where) {
   return text;
 }
 
-void ComposeStatus(const Layout& l) {
-  const std::uint32_t row = l.StatusRow;
-  FillRow(row, Look::Status);
-  if (Prompt != PromptKind::None) {
-    const std::u32string prompt = (Prompt == PromptKind::Find ? U" Find in the page: " : U" Search the guide: ") +
-                                  Cp437Chars(PromptText);
-    const std::uint32_t end = Put(row, 0, prompt, Look::Status);
-    CursorRow = static_cast<int>(row);
-    CursorCol = static_cast<int>(std::min(end, ScreenCols - 1));
-    return;
-  }
-  if (GuideSearching()) {
-    Put(row, 0,
-        U" Searching the guide: " + Utf8Chars(std::to_string(GuideSearchPercent(ReaderGuide()))) + U"%   Esc stops the search",
-        Look::Status);
-    return;
-  }
-  const std::string& note = StatusNote();
-  std::u32string left;
-  if (!note.empty()) {
-    left = U" " + Utf8Chars(note);
-  } else if (Here.Kind == PageKind::Guides) {
-    left = U" Guides";
-  } else if (Here.Kind == PageKind::Keys) {
-    left = U" Keys of the reader";
-  } else {
-    left = U" " + (OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(ReaderGuide().Title.View())) + Joined(Here.Where);
-  }
-  // Where the reader stands in the page keeps its place at the end of the line, and the way
-  // there is cut to the room left; a message takes the whole line when it needs it.
-  const std::u32string right = Utf8Chars(PlaceCount()) + U" ";
-  std::uint32_t room = ScreenCols;
-  const bool fits = note.empty() ? Width(right) + 12 <= ScreenCols : Width(left) + Width(right) + 1 <= ScreenCols;
-  if (fits) {
-    Put(row, ScreenCols - Width(right), right, Look::Status);
-    room = ScreenCols - Width(right) - 1;
-  }
-  Put(row, 0, std::u32string_view(left).substr(0, room), Look::Status);
-}
+// The composition of a reader's screen: the reader it shows, and the screen it writes (the
+// reader's own).
+struct Composer {
+  Reader& r;
+  ReaderScreen& s;
 
-void ComposeDropDown(const Layout& l) {
-  Drop = DropDown{};
-  const std::vector<MenuRecord>& menus = ReaderGuide().Menus;
-  if (MenuOpen < 0 || static_cast<std::size_t>(MenuOpen) >= menus.size() || !l.HasBar) return;
-  const MenuRecord& menu = menus[static_cast<std::size_t>(MenuOpen)];
-  std::uint32_t inner = 0;
-  for (const MenuItem& item : menu.Items) inner = std::max(inner, static_cast<std::uint32_t>(item.Text.Len));
-  inner = std::max<std::uint32_t>(inner + 2, 8);
-  const std::uint32_t width = inner + 2;
-  std::uint32_t from = MenuSpans[static_cast<std::size_t>(MenuOpen)].From;
-  if (from + width > ScreenCols) from = ScreenCols > width ? ScreenCols - width : 0;
-  // The frame and the items, as far as the rows above the status line hold them.
-  const std::uint32_t last = l.StatusRow;  // the first row it may not use
-  std::uint32_t row = 1;
-  const auto rule = [&](char32_t left, char32_t right) {
-    if (row >= last) return;
-    std::u32string line(width, U'\u2500');
-    line.front() = left;
-    line.back() = right;
-    Put(row++, from, line, Look::Frame);
-  };
-  rule(U'\u250C', U'\u2510');
-  Drop.Row = row;
-  Drop.Cols = Span{from, std::min(from + width, ScreenCols)};
-  Drop.Shown = true;
-  for (std::uint32_t i = 0; i < menu.Items.size() && row < last; ++i) {
-    const Look look = i == MenuChosen ? Look::FrameChosen : Look::Frame;
-    std::u32string text = U" " + Cp437Chars(menu.Items[i].Text.View());
-    text.resize(inner, U' ');
-    Put(row, from, U"\u2502", Look::Frame);
-    Put(row, from + 1, text, look);
-    Put(row, from + 1 + inner, U"\u2502", Look::Frame);
-    ++row;
-    ++Drop.Items;
+  Cell& At(std::uint32_t row, std::uint32_t col) { return s.Cells[static_cast<std::size_t>(row) * s.Cols + col]; }
+
+  void FillRow(std::uint32_t row, Look look) {
+    for (std::uint32_t c = 0; c < s.Cols; ++c) At(row, c) = Cell{U' ', look};
   }
-  rule(U'\u2514', U'\u2518');
-}
 
-// The cursor stands on the selection, where a screen reader or a magnifier that follows it
-// finds the place: the chosen item of a pulled-down menu, the chosen line of a list, the chosen
-// see-also reference of a text (else the text's top line), each at its start. The prompt of a
-// search has it at the end of what is typed (ComposeStatus).
-void PlaceCursor(const Layout& l) {
-  const auto at = [](std::uint32_t row, std::uint32_t col) {
-    CursorRow = static_cast<int>(row);
-    CursorCol = static_cast<int>(std::min(col, ScreenCols - 1));
-  };
-  if (GuideSearching()) return at(l.StatusRow, 1);
-  if (MenuOpen >= 0 && static_cast<std::size_t>(MenuOpen) < MenuSpans.size()) {
-    if (Drop.Shown && MenuChosen < Drop.Items) return at(Drop.Row + MenuChosen, Drop.Cols.From + 2);
-    return at(0, MenuSpans[static_cast<std::size_t>(MenuOpen)].From + 1);
+  // Puts chars at row from col on, cut at the right edge; returns the column after them.
+  std::uint32_t Put(std::uint32_t row, std::uint32_t col, std::u32string_view chars, Look look) {
+    for (const char32_t c : chars) {
+      if (col >= s.Cols) break;
+      At(row, col++) = Cell{c, look};
+    }
+    return col;
   }
-  if (l.BodyRows == 0) return at(l.StatusRow, 0);
-  if (IsList(Here.Kind)) {
-    const bool shown = Here.Chosen >= Here.Top && Here.Chosen - Here.Top < l.BodyRows && Here.Chosen < PageLineCount();
-    return at(l.BodyTop + (shown ? Here.Chosen - Here.Top : 0), 0);
+
+  // The same for code page 437 text, through the table, at most max characters of it.
+  std::uint32_t PutCp437(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
+                         std::size_t max = std::string_view::npos) {
+    for (std::size_t i = 0; i < text.size() && i < max && col < s.Cols; ++i) {
+      At(row, col++) = Cell{static_cast<char32_t>(Cp437[static_cast<unsigned char>(text[i])]), look};
+    }
+    return col;
   }
-  if (Here.Kind == PageKind::Text && Here.Chosen < LinkSpans.size()) {
-    const Span link = LinkSpans[Here.Chosen];
-    if (link.From < link.To) return at(l.SeeAlsoRow, link.From);
-  }
-  at(l.BodyTop, Here.Kind == PageKind::Empty ? 1 : 0);
-}
 
-// What a click at row, col does.
-void ClickAt(std::uint32_t row, std::uint32_t col);
-
-}  // namespace
-
-void ResetScreen() {
-  std::vector<Cell>().swap(ScreenCells);
-  ScreenRows = 0;
-  ScreenCols = 0;
-  CursorRow = -1;
-  CursorCol = -1;
-  MenuSpans.clear();
-  LinkSpans.clear();
-  Drop = DropDown{};
-}
-
-void ComposeScreen(std::uint32_t rows, std::uint32_t cols) {
-  ScreenRows = rows;
-  ScreenCols = cols;
-  ScreenCells.assign(static_cast<std::size_t>(rows) * cols, Cell{});
-  CursorRow = -1;
-  CursorCol = -1;
-  MenuSpans.clear();
-  LinkSpans.clear();
-  Drop = DropDown{};
-  if (rows == 0 || cols == 0) return;
-  const Layout l = LayoutOf(rows);
-  ReaderResize(rows, cols);
-  if (l.HasBar) ComposeMenuBar();
-  const std::string folded = FoldCase(FindPattern);
-  switch (Here.Kind) {
-    case PageKind::Text:
-    case PageKind::Keys: ComposeText(l, folded); break;
-    case PageKind::Entries:
-    case PageKind::Guides:
-    case PageKind::Matches: ComposeList(l, folded); break;
-    case PageKind::Empty:
-      if (l.BodyRows > 0) {
-        Put(l.BodyTop, 1, OpenGuidePath.empty() ? U"g: the guides   q: quit" : U"F10: the menus   g: the guides   q: quit",
-            Look::Nowhere);
+  // Marks where the line text (code page 437), shown from column skip at screen column col,
+  // holds the pattern of the page's search.
+  void MarkMatches(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t skip,
+                   const std::string& folded) {
+    if (folded.empty()) return;
+    const std::string line = FoldCase(text);
+    for (std::size_t at = line.find(folded); at != std::string::npos; at = line.find(folded, at + folded.size())) {
+      for (std::size_t k = at; k < at + folded.size(); ++k) {
+        if (k < skip) continue;
+        const std::size_t c = col + k - skip;
+        if (c < s.Cols) At(row, static_cast<std::uint32_t>(c)).Is = Look::Match;
       }
-      break;
+    }
   }
-  if (l.HasSeeAlso) ComposeSeeAlso(l);
-  ComposeStatus(l);
-  ComposeDropDown(l);
-  if (Prompt == PromptKind::None) PlaceCursor(l);
-}
 
-void ScreenClick(std::uint32_t row, std::uint32_t col) {
-  ReaderAction([row, col] { ClickAt(row, col); });
-}
+  void ComposeMenuBar() {
+    FillRow(0, Look::Bar);
+    s.MenuSpans.clear();
+    std::uint32_t col = 1;
+    const std::vector<MenuRecord>& menus = r.Opened.Menus;
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+      const std::u32string title = U" " + Cp437Chars(menus[m].Title.View()) + U" ";
+      const Look look = r.MenuOpen == static_cast<int>(m) ? Look::BarChosen : Look::Bar;
+      const std::uint32_t from = col;
+      col = Put(0, col, title, look);
+      s.MenuSpans.push_back(Span{from, col});
+      col = Put(0, col, U" ", Look::Bar);
+    }
+    const std::u32string hint = U"h keys  q quit ";
+    if (col + Width(hint) + 1 <= s.Cols) Put(0, s.Cols - Width(hint), hint, Look::Bar);
+  }
 
-namespace {
+  void ComposeText(const Layout& l, const std::string& folded) {
+    for (std::uint32_t k = 0; k < l.BodyRows; ++k) {
+      const std::uint64_t line = static_cast<std::uint64_t>(r.Here.Top) + k;
+      if (line >= r.PageLines.size()) break;
+      const std::string& text = r.PageLines[line].Text;
+      PutCp437(l.BodyTop + k, 0, From(text, r.Here.Column), Look::Text);
+      MarkMatches(l.BodyTop + k, 0, text, r.Here.Column, folded);
+    }
+  }
 
-void ClickAt(std::uint32_t row, std::uint32_t col) {
-  if (Drop.Shown) {
-    if (row >= Drop.Row && row < Drop.Row + Drop.Items && col >= Drop.Cols.From && col < Drop.Cols.To) {
-      MenuChosen = row - Drop.Row;
-      ReaderKey(KeyEnter);
+  void ComposeList(const Layout& l, const std::string& folded) {
+    const std::uint32_t count = PageLineCount(r);
+    // The guides: their names in a column as wide as the longest on the screen needs.
+    std::uint32_t nameWidth = 0;
+    if (r.Here.Kind == PageKind::Guides) {
+      for (std::uint32_t k = 0; k < l.BodyRows && r.Here.Top + k < count; ++k) {
+        nameWidth = std::max(nameWidth, Width(Utf8Chars(r.Guides[r.Here.Top + k].Shown)));
+      }
+      nameWidth = std::min(nameWidth + 2, s.Cols / 2);
+    }
+    std::uint32_t titleWidth = 0;
+    if (r.Here.Kind == PageKind::Matches) {
+      for (std::uint32_t k = 0; k < l.BodyRows && r.Here.Top + k < count; ++k) {
+        titleWidth = std::max(titleWidth, static_cast<std::uint32_t>(MatchTexts(r, r.Here.Top + k).Title.size()));
+      }
+      titleWidth = titleWidth == 0 ? 0 : std::min(titleWidth + 2, s.Cols / 3);
+    }
+    for (std::uint32_t k = 0; k < l.BodyRows; ++k) {
+      const std::uint64_t i = static_cast<std::uint64_t>(r.Here.Top) + k;
+      if (i >= count) break;
+      const std::uint32_t row = l.BodyTop + k;
+      const auto at = static_cast<std::uint32_t>(i);
+      const bool chosen = at == r.Here.Chosen;
+      Look look = chosen ? Look::Chosen : Look::Text;
+      if (chosen) FillRow(row, Look::Chosen);
+      switch (r.Here.Kind) {
+        case PageKind::Entries: {
+          const PageLine& entry = r.PageLines[at];
+          if (!chosen && entry.Target == NoOffset) look = Look::Nowhere;
+          PutCp437(row, 0, From(entry.Text, r.Here.Column), look);
+          MarkMatches(row, 0, entry.Text, r.Here.Column, folded);
+          break;
+        }
+        case PageKind::Guides: {
+          const GuideEntry& guide = r.Guides[at];
+          Put(row, 0, Utf8Chars(guide.Shown).substr(0, nameWidth > 1 ? nameWidth - 1 : 0), look);
+          PutCp437(row, nameWidth, guide.Title.View(), look);
+          break;
+        }
+        case PageKind::Matches: {
+          const MatchText match = MatchTexts(r, at);
+          PutCp437(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
+          PutCp437(row, titleWidth, From(match.Line, r.Here.Column), look);
+          MarkMatches(row, titleWidth, match.Line, r.Here.Column, FoldCase(r.Here.Pattern));
+          break;
+        }
+        case PageKind::Text:
+        case PageKind::Keys:
+        case PageKind::Empty: break;
+      }
+    }
+  }
+
+  void ComposeSeeAlso(const Layout& l) {
+    FillRow(l.SeeAlsoRow, Look::SeeAlso);
+    s.LinkSpans.clear();
+    if (r.Here.Kind != PageKind::Text || r.SeeAlsoLinks.empty()) return;
+    // The bar as one line of text; when the chosen entry would not fit, the bar starts later.
+    std::u32string bar = U" See also: ";
+    std::vector<Span> spans;
+    for (const PageLine& link : r.SeeAlsoLinks) {
+      const auto from = static_cast<std::uint32_t>(bar.size());
+      bar += Cp437Chars(link.Text);
+      spans.push_back(Span{from, static_cast<std::uint32_t>(bar.size())});
+      bar += U"  ";
+    }
+    std::uint32_t shift = 0;
+    const Span chosen = spans[std::min<std::size_t>(r.Here.Chosen, spans.size() - 1)];
+    if (chosen.To > s.Cols) shift = chosen.To - s.Cols;
+    for (std::uint32_t c = 0; c < s.Cols && c + shift < bar.size(); ++c) At(l.SeeAlsoRow, c).Ch = bar[c + shift];
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      Span on{spans[k].From > shift ? spans[k].From - shift : 0, spans[k].To > shift ? spans[k].To - shift : 0};
+      on.To = std::min(on.To, s.Cols);
+      if (on.From >= on.To) on = Span{};
+      for (std::uint32_t c = on.From; c < on.To; ++c) At(l.SeeAlsoRow, c).Is = k == r.Here.Chosen ? Look::LinkChosen : Look::Link;
+      s.LinkSpans.push_back(on);
+    }
+  }
+
+  void ComposeStatus(const Layout& l) {
+    const std::uint32_t row = l.StatusRow;
+    FillRow(row, Look::Status);
+    if (r.Prompt != PromptKind::None) {
+      const std::u32string prompt = (r.Prompt == PromptKind::Find ? U" Find in the page: " : U" Search the guide: ") +
+                                    Cp437Chars(r.PromptText);
+      const std::uint32_t end = Put(row, 0, prompt, Look::Status);
+      s.CursorRow = static_cast<int>(row);
+      s.CursorCol = static_cast<int>(std::min(end, s.Cols - 1));
+      return;
+    }
+    if (ReaderSearching(r)) {
+      Put(row, 0,
+          U" Searching the guide: " + Utf8Chars(std::to_string(GuideSearchPercent(r.Search, r.Opened))) + U"%   Esc stops the search",
+          Look::Status);
+      return;
+    }
+    const std::string& note = StatusNote(r);
+    std::u32string left;
+    if (!note.empty()) {
+      left = U" " + Utf8Chars(note);
+    } else if (r.Here.Kind == PageKind::Guides) {
+      left = U" Guides";
+    } else if (r.Here.Kind == PageKind::Keys) {
+      left = U" Keys of the reader";
+    } else {
+      left = U" " + (r.OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(r.Opened.Title.View())) + Joined(r.Here.Where);
+    }
+    // Where the reader stands in the page keeps its place at the end of the line, and the way
+    // there is cut to the room left; a message takes the whole line when it needs it.
+    const std::u32string right = Utf8Chars(PlaceCount(r)) + U" ";
+    std::uint32_t room = s.Cols;
+    const bool fits = note.empty() ? Width(right) + 12 <= s.Cols : Width(left) + Width(right) + 1 <= s.Cols;
+    if (fits) {
+      Put(row, s.Cols - Width(right), right, Look::Status);
+      room = s.Cols - Width(right) - 1;
+    }
+    Put(row, 0, std::u32string_view(left).substr(0, room), Look::Status);
+  }
+
+  void ComposeDropDown(const Layout& l) {
+    s.Drop = ReaderScreen::DropDown{};
+    const std::vector<MenuRecord>& menus = r.Opened.Menus;
+    if (r.MenuOpen < 0 || static_cast<std::size_t>(r.MenuOpen) >= menus.size() || !l.HasBar) return;
+    const MenuRecord& menu = menus[static_cast<std::size_t>(r.MenuOpen)];
+    std::uint32_t inner = 0;
+    for (const MenuItem& item : menu.Items) inner = std::max(inner, static_cast<std::uint32_t>(item.Text.Len));
+    inner = std::max<std::uint32_t>(inner + 2, 8);
+    const std::uint32_t width = inner + 2;
+    std::uint32_t from = s.MenuSpans[static_cast<std::size_t>(r.MenuOpen)].From;
+    if (from + width > s.Cols) from = s.Cols > width ? s.Cols - width : 0;
+    // The frame and the items, as far as the rows above the status line hold them.
+    const std::uint32_t last = l.StatusRow;  // the first row it may not use
+    std::uint32_t row = 1;
+    const auto rule = [&](char32_t left, char32_t right) {
+      if (row >= last) return;
+      std::u32string line(width, U'\u2500');
+      line.front() = left;
+      line.back() = right;
+      Put(row++, from, line, Look::Frame);
+    };
+    rule(U'\u250C', U'\u2510');
+    s.Drop.Row = row;
+    s.Drop.Cols = Span{from, std::min(from + width, s.Cols)};
+    s.Drop.Shown = true;
+    for (std::uint32_t i = 0; i < menu.Items.size() && row < last; ++i) {
+      const Look look = i == r.MenuChosen ? Look::FrameChosen : Look::Frame;
+      std::u32string text = U" " + Cp437Chars(menu.Items[i].Text.View());
+      text.resize(inner, U' ');
+      Put(row, from, U"\u2502", Look::Frame);
+      Put(row, from + 1, text, look);
+      Put(row, from + 1 + inner, U"\u2502", Look::Frame);
+      ++row;
+      ++s.Drop.Items;
+    }
+    rule(U'\u2514', U'\u2518');
+  }
+
+  // The cursor stands on the selection, where a screen reader or a magnifier that follows it
+  // finds the place: the chosen item of a pulled-down menu, the chosen line of a list, the chosen
+  // see-also reference of a text (else the text's top line), each at its start. The prompt of a
+  // search has it at the end of what is typed (ComposeStatus).
+  void PlaceCursor(const Layout& l) {
+    const auto at = [this](std::uint32_t row, std::uint32_t col) {
+      s.CursorRow = static_cast<int>(row);
+      s.CursorCol = static_cast<int>(std::min(col, s.Cols - 1));
+    };
+    if (ReaderSearching(r)) return at(l.StatusRow, 1);
+    if (r.MenuOpen >= 0 && static_cast<std::size_t>(r.MenuOpen) < s.MenuSpans.size()) {
+      if (s.Drop.Shown && r.MenuChosen < s.Drop.Items) return at(s.Drop.Row + r.MenuChosen, s.Drop.Cols.From + 2);
+      return at(0, s.MenuSpans[static_cast<std::size_t>(r.MenuOpen)].From + 1);
+    }
+    if (l.BodyRows == 0) return at(l.StatusRow, 0);
+    if (IsList(r.Here.Kind)) {
+      const bool shown = r.Here.Chosen >= r.Here.Top && r.Here.Chosen - r.Here.Top < l.BodyRows && r.Here.Chosen < PageLineCount(r);
+      return at(l.BodyTop + (shown ? r.Here.Chosen - r.Here.Top : 0), 0);
+    }
+    if (r.Here.Kind == PageKind::Text && r.Here.Chosen < s.LinkSpans.size()) {
+      const Span link = s.LinkSpans[r.Here.Chosen];
+      if (link.From < link.To) return at(l.SeeAlsoRow, link.From);
+    }
+    at(l.BodyTop, r.Here.Kind == PageKind::Empty ? 1 : 0);
+  }
+
+  void Compose(std::uint32_t rows, std::uint32_t cols) {
+    s.Rows = rows;
+    s.Cols = cols;
+    s.Cells.assign(static_cast<std::size_t>(rows) * cols, Cell{});
+    s.CursorRow = -1;
+    s.CursorCol = -1;
+    s.MenuSpans.clear();
+    s.LinkSpans.clear();
+    s.Drop = ReaderScreen::DropDown{};
+    if (rows == 0 || cols == 0) return;
+    const Layout l = LayoutOf(rows);
+    ReaderResize(r, rows, cols);
+    if (l.HasBar) ComposeMenuBar();
+    const std::string folded = FoldCase(r.FindPattern);
+    switch (r.Here.Kind) {
+      case PageKind::Text:
+      case PageKind::Keys: ComposeText(l, folded); break;
+      case PageKind::Entries:
+      case PageKind::Guides:
+      case PageKind::Matches: ComposeList(l, folded); break;
+      case PageKind::Empty:
+        if (l.BodyRows > 0) {
+          Put(l.BodyTop, 1, r.OpenGuidePath.empty() ? U"g: the guides   q: quit" : U"F10: the menus   g: the guides   q: quit",
+              Look::Nowhere);
+        }
+        break;
+    }
+    if (l.HasSeeAlso) ComposeSeeAlso(l);
+    ComposeStatus(l);
+    ComposeDropDown(l);
+    if (r.Prompt == PromptKind::None) PlaceCursor(l);
+  }
+};
+
+// What a click at row, col of the screen composed last does.
+void ClickAt(Reader& r, std::uint32_t row, std::uint32_t col) {
+  const ReaderScreen& s = r.Screen;
+  if (s.Drop.Shown) {
+    if (row >= s.Drop.Row && row < s.Drop.Row + s.Drop.Items && col >= s.Drop.Cols.From && col < s.Drop.Cols.To) {
+      r.MenuChosen = row - s.Drop.Row;
+      ReaderKey(r, KeyEnter);
       return;
     }
     if (row != 0) {
-      ReaderKey(KeyEscape);
+      ReaderKey(r, KeyEscape);
       return;
     }
   }
-  if (ScreenRows == 0) return;
-  const Layout l = LayoutOf(ScreenRows);
+  if (s.Rows == 0) return;
+  const Layout l = LayoutOf(s.Rows);
   if (l.HasBar && row == 0) {
-    for (std::size_t m = 0; m < MenuSpans.size(); ++m) {
-      if (col < MenuSpans[m].From || col >= MenuSpans[m].To) continue;
-      if (MenuOpen == static_cast<int>(m)) {
-        MenuOpen = -1;
+    for (std::size_t m = 0; m < s.MenuSpans.size(); ++m) {
+      if (col < s.MenuSpans[m].From || col >= s.MenuSpans[m].To) continue;
+      if (r.MenuOpen == static_cast<int>(m)) {
+        r.MenuOpen = -1;
       } else {
-        if (MenuOpen < 0) ReaderKey(KeyMenu);
-        MenuOpen = static_cast<int>(m);
-        MenuChosen = 0;
+        if (r.MenuOpen < 0) ReaderKey(r, KeyMenu);
+        r.MenuOpen = static_cast<int>(m);
+        r.MenuChosen = 0;
       }
       return;
     }
     return;
   }
   if (l.HasSeeAlso && row == l.SeeAlsoRow) {
-    for (std::size_t k = 0; k < LinkSpans.size(); ++k) {
-      if (col >= LinkSpans[k].From && col < LinkSpans[k].To) {
-        Here.Chosen = static_cast<std::uint32_t>(k);
-        ReaderKey(KeyEnter);
+    for (std::size_t k = 0; k < s.LinkSpans.size(); ++k) {
+      if (col >= s.LinkSpans[k].From && col < s.LinkSpans[k].To) {
+        r.Here.Chosen = static_cast<std::uint32_t>(k);
+        ReaderKey(r, KeyEnter);
         return;
       }
     }
     return;
   }
-  if (row >= l.BodyTop && row < l.BodyTop + l.BodyRows && IsList(Here.Kind)) {
-    const std::uint64_t i = static_cast<std::uint64_t>(Here.Top) + (row - l.BodyTop);
-    if (i < PageLineCount()) {
-      Here.Chosen = static_cast<std::uint32_t>(i);
-      ReaderKey(KeyEnter);
+  if (row >= l.BodyTop && row < l.BodyTop + l.BodyRows && IsList(r.Here.Kind)) {
+    const std::uint64_t i = static_cast<std::uint64_t>(r.Here.Top) + (row - l.BodyTop);
+    if (i < PageLineCount(r)) {
+      r.Here.Chosen = static_cast<std::uint32_t>(i);
+      ReaderKey(r, KeyEnter);
     }
   }
 }
 
 }  // namespace
 
-std::string ScreenRowText(std::uint32_t row) {
+void ComposeScreen(Reader& reader, std::uint32_t rows, std::uint32_t cols) { Composer{reader, reader.Screen}.Compose(rows, cols); }
+
+void ScreenClick(Reader& reader, std::uint32_t row, std::uint32_t col) {
+  ReaderAction(reader, [&reader, row, col] { ClickAt(reader, row, col); });
+}
+
+std::string ScreenRowText(const ReaderScreen& s, std::uint32_t row) {
   std::string text;
-  if (row >= ScreenRows) return text;
-  for (std::uint32_t c = 0; c < ScreenCols; ++c) {
-    const char32_t ch = At(row, c).Ch;
+  if (row >= s.Rows) return text;
+  for (std::uint32_t c = 0; c < s.Cols; ++c) {
+    const char32_t ch = s.Cells[static_cast<std::size_t>(row) * s.Cols + c].Ch;
     if (ch < 0x80) {
       text += static_cast<char>(ch);
     } else if (ch < 0x800) {

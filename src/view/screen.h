@@ -34,23 +34,41 @@ struct Cell {
   Look Is = Look::Text;
 };
 
-// The composed screen, row by row, and where the cursor stands: on the selection (the chosen
-// menu item, line of a list or see-also reference, at its start), in a prompt after what is
-// typed; -1 on a screen of no cells.
-extern std::vector<Cell> ScreenCells;
-extern std::uint32_t ScreenRows;
-extern std::uint32_t ScreenCols;
-extern int CursorRow;
-extern int CursorCol;
+// Columns [From, To) of a row.
+struct ScreenSpan {
+  std::uint32_t From = 0;
+  std::uint32_t To = 0;
+};
 
-void ComposeScreen(std::uint32_t rows, std::uint32_t cols);
+// The screen composed last, row by row, and where the cursor stands: on the selection (the
+// chosen menu item, line of a list or see-also reference, at its start), in a prompt after
+// what is typed; -1 on a screen of no cells. Where it shows each menu title, the pulled-down
+// menu's items and each see-also entry is what a click points at. Each reader has its own.
+struct ReaderScreen {
+  std::vector<Cell> Cells;
+  std::uint32_t Rows = 0;
+  std::uint32_t Cols = 0;
+  int CursorRow = -1;
+  int CursorCol = -1;
+  std::vector<ScreenSpan> MenuSpans;
+  std::vector<ScreenSpan> LinkSpans;
+  struct DropDown {
+    bool Shown = false;
+    std::uint32_t Row = 0;    // the row of its first item
+    std::uint32_t Items = 0;  // rows of items on the screen
+    ScreenSpan Cols;
+  } Drop;
+};
+
+struct Reader;
+
+// Composes the reader's screen (Reader::Screen) at rows x cols.
+void ComposeScreen(Reader& reader, std::uint32_t rows, std::uint32_t cols);
 // A click (or a touch) at row, col of the screen composed last: a menu title pulls its menu
 // down, an item, an entry or a see-also entry is chosen and opened. It is one action of the
 // reader (ReaderAction).
-void ScreenClick(std::uint32_t row, std::uint32_t col);
-// A row of the composed screen as UTF-8, its trailing blanks kept.
-std::string ScreenRowText(std::uint32_t row);
-
-void ResetScreen();
+void ScreenClick(Reader& reader, std::uint32_t row, std::uint32_t col);
+// A row of a composed screen as UTF-8, its trailing blanks kept.
+std::string ScreenRowText(const ReaderScreen& screen, std::uint32_t row);
 
 }  // namespace kivra

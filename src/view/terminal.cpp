@@ -31,6 +31,8 @@ constexpr int KeyWaitMs = 200;
 constexpr long SearchSliceNs = 40L * 1000 * 1000;
 constexpr std::uint32_t SearchStrucs = 64;
 
+// Process-wide, as signals are: SIGTERM or SIGHUP noted while a terminal session has the
+// terminal, for its loop to give the terminal back before the signal ends the process.
 volatile std::sig_atomic_t EndSignal = 0;
 void NoteEndSignal(int sig) { EndSignal = sig; }
 
@@ -46,7 +48,9 @@ bool NoColour() {
 }
 
 // The terminal while the reader has it: the screen, the character type, the actions of SIGTERM
-// and SIGHUP. The destructor gives all of it back.
+// and SIGHUP. All of it is the process's (ncurses keeps one current screen, stdscr, in the
+// process), so one session at a time has the terminal; the reader's own state is its Reader.
+// The destructor gives all of it back.
 class TerminalSession {
  public:
   bool Begin() {
@@ -171,23 +175,24 @@ class TerminalSession {
   short pairs_[LookCount] = {};
 };
 
-// Draws the composed screen: each row in runs of one look.
-void Draw(const TerminalSession& session) {
+// Draws the reader's screen, composed anew: each row in runs of one look.
+void Draw(const TerminalSession& session, Reader& reader) {
   int rows = 0;
   int cols = 0;
   getmaxyx(stdscr, rows, cols);
   if (rows < 0) rows = 0;
   if (cols < 0) cols = 0;
-  ComposeScreen(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols));
+  ComposeScreen(reader, static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols));
+  const ReaderScreen& screen = reader.Screen;
   std::vector<wchar_t> run;
-  for (std::uint32_t r = 0; r < ScreenRows; ++r) {
+  for (std::uint32_t r = 0; r < screen.Rows; ++r) {
     std::uint32_t c = 0;
-    while (c < ScreenCols) {
-      const Look look = ScreenCells[static_cast<std::size_t>(r) * ScreenCols + c].Is;
+    while (c < screen.Cols) {
+      const Look look = screen.Cells[static_cast<std::size_t>(r) * screen.Cols + c].Is;
       const std::uint32_t from = c;
       run.clear();
-      while (c < ScreenCols && ScreenCells[static_cast<std::size_t>(r) * ScreenCols + c].Is == look) {
-        run.push_back(static_cast<wchar_t>(ScreenCells[static_cast<std::size_t>(r) * ScreenCols + c].Ch));
+      while (c < screen.Cols && screen.Cells[static_cast<std::size_t>(r) * screen.Cols + c].Is == look) {
+        run.push_back(static_cast<wchar_t>(screen.Cells[static_cast<std::size_t>(r) * screen.Cols + c].Ch));
         ++c;
       }
       (void)::wattr_set(stdscr, session.Attr(look), session.Pair(look), nullptr);
@@ -198,9 +203,9 @@ void Draw(const TerminalSession& session) {
   }
   (void)::wattr_set(stdscr, A_NORMAL, 0, nullptr);
   // The cursor shows the selection, to a screen reader or a magnifier that follows it.
-  if (CursorRow >= 0) {
+  if (screen.CursorRow >= 0) {
     (void)::curs_set(1);
-    (void)::wmove(stdscr, CursorRow, CursorCol);
+    (void)::wmove(stdscr, screen.CursorRow, screen.CursorCol);
   } else {
     (void)::curs_set(0);
   }
@@ -208,49 +213,49 @@ void Draw(const TerminalSession& session) {
   (void)::doupdate();
 }
 
-// A key as ncurses gave it (ok: a character; otherwise a key code), for the model.
-void HandleKey(int got, wint_t key) {
+// A key as ncurses gave it (ok: a character; otherwise a key code), for the reader.
+void HandleKey(Reader& reader, int got, wint_t key) {
   if (got == KEY_CODE_YES) {
     switch (key) {
-      case KEY_UP: return ReaderKey(KeyUp);
-      case KEY_DOWN: return ReaderKey(KeyDown);
-      case KEY_LEFT: return ReaderKey(KeyLeft);
-      case KEY_RIGHT: return ReaderKey(KeyRight);
-      case KEY_PPAGE: return ReaderKey(KeyPageUp);
-      case KEY_NPAGE: return ReaderKey(KeyPageDown);
-      case KEY_HOME: return ReaderKey(KeyHome);
-      case KEY_END: return ReaderKey(KeyEnd);
-      case KEY_BTAB: return ReaderKey(KeyBackTab);
-      case KEY_ENTER: return ReaderKey(KeyEnter);
-      case KEY_BACKSPACE: return ReaderKey(KeyBack);
-      case KEY_SLEFT: return ReaderKey(KeyColumnLeft);
-      case KEY_SRIGHT: return ReaderKey(KeyColumnRight);
+      case KEY_UP: return ReaderKey(reader, KeyUp);
+      case KEY_DOWN: return ReaderKey(reader, KeyDown);
+      case KEY_LEFT: return ReaderKey(reader, KeyLeft);
+      case KEY_RIGHT: return ReaderKey(reader, KeyRight);
+      case KEY_PPAGE: return ReaderKey(reader, KeyPageUp);
+      case KEY_NPAGE: return ReaderKey(reader, KeyPageDown);
+      case KEY_HOME: return ReaderKey(reader, KeyHome);
+      case KEY_END: return ReaderKey(reader, KeyEnd);
+      case KEY_BTAB: return ReaderKey(reader, KeyBackTab);
+      case KEY_ENTER: return ReaderKey(reader, KeyEnter);
+      case KEY_BACKSPACE: return ReaderKey(reader, KeyBack);
+      case KEY_SLEFT: return ReaderKey(reader, KeyColumnLeft);
+      case KEY_SRIGHT: return ReaderKey(reader, KeyColumnRight);
       case KEY_RESIZE: return;  // the next drawing takes the new size
       case KEY_MOUSE: {
         MEVENT ev{};
         if (::getmouse(&ev) != OK) return;
-        if (ev.bstate & BUTTON4_PRESSED) return ReaderKey(KeyWheelUp);
-        if (ev.bstate & BUTTON5_PRESSED) return ReaderKey(KeyWheelDown);
+        if (ev.bstate & BUTTON4_PRESSED) return ReaderKey(reader, KeyWheelUp);
+        if (ev.bstate & BUTTON5_PRESSED) return ReaderKey(reader, KeyWheelDown);
         if ((ev.bstate & BUTTON1_PRESSED) && ev.y >= 0 && ev.x >= 0) {
-          ScreenClick(static_cast<std::uint32_t>(ev.y), static_cast<std::uint32_t>(ev.x));
+          ScreenClick(reader, static_cast<std::uint32_t>(ev.y), static_cast<std::uint32_t>(ev.x));
         }
         return;
       }
       default:
-        if (key == static_cast<wint_t>(KEY_F(10))) return ReaderKey(KeyMenu);
-        if (key == static_cast<wint_t>(KEY_F(1))) return ReaderKey(KeyHelp);
+        if (key == static_cast<wint_t>(KEY_F(10))) return ReaderKey(reader, KeyMenu);
+        if (key == static_cast<wint_t>(KEY_F(1))) return ReaderKey(reader, KeyHelp);
         return;
     }
   }
   switch (key) {
     case L'\r':
-    case L'\n': return ReaderKey(KeyEnter);
-    case L'\t': return ReaderKey(KeyTab);
-    case 27: return ReaderKey(KeyEscape);
+    case L'\n': return ReaderKey(reader, KeyEnter);
+    case L'\t': return ReaderKey(reader, KeyTab);
+    case 27: return ReaderKey(reader, KeyEscape);
     case 127:
-    case 8: return ReaderKey(KeyBack);
+    case 8: return ReaderKey(reader, KeyBack);
     default:
-      if (key >= 0x20) ReaderKey(static_cast<char32_t>(key));
+      if (key >= 0x20) ReaderKey(reader, static_cast<char32_t>(key));
       return;
   }
 }
@@ -268,14 +273,14 @@ void CheckSignals(TerminalSession& session) {
 
 // Steps the search of the guide for a moment, then looks for Esc (and a new size) without
 // waiting.
-void SearchSlice(TerminalSession& session) {
+void SearchSlice(TerminalSession& session, Reader& reader) {
   const long until = NowNs() + SearchSliceNs;
-  while (NowNs() < until && ReaderSearchStep(SearchStrucs)) CheckSignals(session);
+  while (NowNs() < until && ReaderSearchStep(reader, SearchStrucs)) CheckSignals(session);
   (void)::wtimeout(stdscr, 0);
   wint_t key = 0;
   int got = 0;
-  while (GuideSearching() && (got = ::wget_wch(stdscr, &key)) != ERR) {
-    if (got == OK && key == 27) ReaderKey(KeyEscape);
+  while (ReaderSearching(reader) && (got = ::wget_wch(stdscr, &key)) != ERR) {
+    if (got == OK && key == 27) ReaderKey(reader, KeyEscape);
     if (got == KEY_CODE_YES && key == KEY_MOUSE) {
       MEVENT ev{};
       (void)::getmouse(&ev);
@@ -290,19 +295,20 @@ bool RunTerminal(const std::string& path, Guide opened) {
   EndSignal = 0;
   TerminalSession session;
   if (!session.Begin()) return false;
-  ReaderStart(path, std::move(opened));
+  Reader reader;
+  ReaderStart(reader, path, std::move(opened));
   for (;;) {
     CheckSignals(session);
-    if (ReaderDone) break;
-    Draw(session);
-    if (GuideSearching()) {
-      SearchSlice(session);
+    if (reader.Done) break;
+    Draw(session, reader);
+    if (ReaderSearching(reader)) {
+      SearchSlice(session, reader);
       continue;
     }
     wint_t key = 0;
     const int got = ::wget_wch(stdscr, &key);
     if (got == ERR) continue;
-    HandleKey(got, key);
+    HandleKey(reader, got, key);
   }
   session.End();
   return true;

@@ -225,7 +225,7 @@ TEST(DamagedDatabase, EveryDatabaseInTheReader) {
     if (!c.args.empty()) continue;
     SCOPED_TRACE(c.what);
     ReaderOnGuide reader(c.db);
-    const std::vector<std::string> notes = CrawlReader();
+    const std::vector<std::string> notes = CrawlReader(reader);
     if (c.status != 0) {
       // A fault after the database's name; a runtime error line names it itself.
       const std::string line = FirstLine(c.out);
@@ -233,8 +233,8 @@ TEST(DamagedDatabase, EveryDatabaseInTheReader) {
       EXPECT_NE(std::find(notes.begin(), notes.end(), shown), notes.end())
           << "never shown: " << shown << "; shown: " << testing::PrintToString(notes);
     }
-    ReaderKey('q');
-    EXPECT_TRUE(ReaderDone);
+    ReaderKey(reader, 'q');
+    EXPECT_TRUE(reader.Done);
   }
 }
 
@@ -251,12 +251,12 @@ struct MetWhere {
 MetWhere WhereDamageIsMet(const std::string& db) {
   {
     ReaderOnGuide reader(db);
-    if (!KeptNote.empty()) return {Met::Opening, {}};
+    if (!reader.KeptNote.empty()) return {Met::Opening, {}};
   }
   std::size_t entries = 0;
   {
     ReaderOnGuide reader(db);
-    if (Here.Kind == PageKind::Entries) entries = PageLines.size();
+    if (reader.Here.Kind == PageKind::Entries) entries = reader.PageLines.size();
   }
   // Each entry, then each see-also reference of the text it leads to.
   for (std::size_t e = 0; e < entries && e < 8; ++e) {
@@ -264,8 +264,8 @@ MetWhere WhereDamageIsMet(const std::string& db) {
     keys.insert(keys.end(), e, KeyDown);
     keys.push_back(KeyEnter);
     ReaderOnGuide reader(db);
-    PressKeys(keys);
-    if (!KeptNote.empty()) return {Met::Enter, keys};
+    PressKeys(reader, keys);
+    if (!reader.KeptNote.empty()) return {Met::Enter, keys};
   }
   for (std::size_t e = 0; e < entries && e < 8; ++e) {
     std::vector<char32_t> keys = {KeyHome};
@@ -274,23 +274,23 @@ MetWhere WhereDamageIsMet(const std::string& db) {
     std::size_t links = 0;
     {
       ReaderOnGuide reader(db);
-      PressKeys(keys);
-      if (Here.Kind == PageKind::Text) links = SeeAlsoLinks.size();
+      PressKeys(reader, keys);
+      if (reader.Here.Kind == PageKind::Text) links = reader.SeeAlsoLinks.size();
     }
     for (std::size_t k = 0; k < links && k < 8; ++k) {
       std::vector<char32_t> link = keys;
       link.insert(link.end(), k, KeyTab);
       link.push_back(KeyEnter);
       ReaderOnGuide reader(db);
-      PressKeys(link);
-      if (!KeptNote.empty()) return {Met::SeeAlso, link};
+      PressKeys(reader, link);
+      if (!reader.KeptNote.empty()) return {Met::SeeAlso, link};
     }
   }
   const std::vector<char32_t> search = {'?', 'e', KeyEnter};
   ReaderOnGuide reader(db);
-  PressKeys(search);
-  FinishGuideSearch();
-  if (!KeptNote.empty()) return {Met::Search, search};
+  PressKeys(reader, search);
+  FinishGuideSearch(reader);
+  if (!reader.KeptNote.empty()) return {Met::Search, search};
   return {Met::Nowhere, search};
 }
 
@@ -307,8 +307,8 @@ TEST(DamagedDatabase, EveryDatabaseInTheReaderOnATerminal) {
     std::vector<std::string> rows;
     std::pair<int, int> cursor;
   };
-  const auto composed = [] {
-    Shown shown{ComposedRows(rows, cols), {CursorRow, CursorCol}};
+  const auto composed = [](Reader& reader) {
+    Shown shown{ComposedRows(reader, rows, cols), {reader.Screen.CursorRow, reader.Screen.CursorCol}};
     return shown;
   };
   const std::map<char32_t, std::string> tmuxKeys = {
@@ -323,20 +323,20 @@ TEST(DamagedDatabase, EveryDatabaseInTheReaderOnATerminal) {
     std::vector<Shown> screens;  // opened, then after the keys, after x, after h
     {
       ReaderOnGuide reader(c.db);
-      screens.push_back(composed());
-      PressKeys(met.keys);
-      FinishGuideSearch();
-      screens.push_back(composed());
+      screens.push_back(composed(reader));
+      PressKeys(reader, met.keys);
+      FinishGuideSearch(reader);
+      screens.push_back(composed(reader));
       if (met.where != Met::Nowhere) {
-        const std::string& note = KeptNote;
+        const std::string& note = reader.KeptNote;
         EXPECT_TRUE(note.rfind("HELP.NG: ", 0) == 0 || note.rfind("Runtime error ", 0) == 0) << note;
         EXPECT_NE(screens.back().rows.back().find(note), std::string::npos);
-        PressKeys({'x'});
-        screens.push_back(composed());
+        PressKeys(reader, {'x'});
+        screens.push_back(composed(reader));
         EXPECT_EQ(screens.back().rows, screens[1].rows) << "a key that does nothing keeps the message";
-        PressKeys({'h'});
-        screens.push_back(composed());
-        EXPECT_EQ(StatusNote(), "");
+        PressKeys(reader, {'h'});
+        screens.push_back(composed(reader));
+        EXPECT_EQ(StatusNote(reader), "");
       }
     }
     const Files placed = {{"HELP.NG", c.db}};

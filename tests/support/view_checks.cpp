@@ -19,33 +19,34 @@ ReaderOnGuide::ReaderOnGuide(const std::string& bytes, const std::string& name) 
   Restart();
 }
 
-void ReaderOnGuide::Restart() const {
+void ReaderOnGuide::Restart() {
   ResetRun();
+  static_cast<Reader&>(*this) = Reader{};
   Guide guide;
   if (!DatabaseOpen(guide.File, name_)) throw std::runtime_error("the test database does not open");
-  ReaderStart(name_, std::move(guide));
+  ReaderStart(*this, name_, std::move(guide));
 }
 
 ReaderOnGuide::~ReaderOnGuide() { ResetRun(); }
 
-void PressKeys(const std::vector<char32_t>& keys) {
-  for (const char32_t k : keys) ReaderKey(k);
+void PressKeys(Reader& reader, const std::vector<char32_t>& keys) {
+  for (const char32_t k : keys) ReaderKey(reader, k);
 }
 
-void TypeText(std::string_view ascii) {
-  for (const char c : ascii) ReaderKey(static_cast<unsigned char>(c));
+void TypeText(Reader& reader, std::string_view ascii) {
+  for (const char c : ascii) ReaderKey(reader, static_cast<unsigned char>(c));
 }
 
-void FinishGuideSearch() {
-  while (ReaderSearchStep(64)) {
+void FinishGuideSearch(Reader& reader) {
+  while (ReaderSearchStep(reader, 64)) {
   }
 }
 
-std::vector<std::string> ComposedRows(std::uint32_t rows, std::uint32_t cols, bool trimmed) {
-  ComposeScreen(rows, cols);
+std::vector<std::string> ComposedRows(Reader& reader, std::uint32_t rows, std::uint32_t cols, bool trimmed) {
+  ComposeScreen(reader, rows, cols);
   std::vector<std::string> out;
   for (std::uint32_t r = 0; r < rows; ++r) {
-    std::string row = ScreenRowText(r);
+    std::string row = ScreenRowText(reader.Screen, r);
     if (trimmed) row.erase(row.find_last_not_of(' ') + 1);
     out.push_back(row);
   }
@@ -99,91 +100,91 @@ using Seen = std::map<std::int32_t, std::vector<std::string>>;
 
 // The text the reader stands on, as screens of 40 rows show it, page by page; the place on it
 // is kept.
-void Record(Seen* seen, std::uint32_t cols) {
-  if (seen == nullptr || Here.Kind != PageKind::Text) return;
+void Record(Reader& reader, Seen* seen, std::uint32_t cols) {
+  if (seen == nullptr || reader.Here.Kind != PageKind::Text) return;
   constexpr std::uint32_t rows = 40;
-  const std::uint32_t top = Here.Top;
-  const auto count = static_cast<std::uint32_t>(PageLines.size());
+  const std::uint32_t top = reader.Here.Top;
+  const auto count = static_cast<std::uint32_t>(reader.PageLines.size());
   std::vector<std::string> shown(count);
   for (std::uint32_t want = 0; want < count;) {
-    Here.Top = want;
-    ComposeScreen(rows, cols);
-    const std::uint32_t from = Here.Top;
-    for (std::uint32_t r = 0; r + 3 < rows && from + r < count; ++r) shown[from + r] = ScreenRowText(1 + r);
+    reader.Here.Top = want;
+    ComposeScreen(reader, rows, cols);
+    const std::uint32_t from = reader.Here.Top;
+    for (std::uint32_t r = 0; r + 3 < rows && from + r < count; ++r) shown[from + r] = ScreenRowText(reader.Screen, 1 + r);
     want = from + rows - 3;
   }
-  (*seen)[Here.Offset] = shown;
-  Here.Top = top;
+  (*seen)[reader.Here.Offset] = shown;
+  reader.Here.Top = top;
 }
 
 // Follows the chosen line of a list, or the chosen see-also entry of a text; true when the
 // reader went somewhere (then it is to come back).
-bool Follow(std::vector<std::string>& notes) {
-  const std::size_t before = History.size();
-  ReaderKey(KeyEnter);
-  if (!StatusNote().empty()) notes.push_back(StatusNote());
-  return History.size() > before;
+bool Follow(Reader& reader, std::vector<std::string>& notes) {
+  const std::size_t before = reader.History.size();
+  ReaderKey(reader, KeyEnter);
+  if (!StatusNote(reader).empty()) notes.push_back(StatusNote(reader));
+  return reader.History.size() > before;
 }
 
-void Back(std::vector<std::string>& notes) {
-  ReaderKey(KeyBack);
-  if (!StatusNote().empty()) notes.push_back(StatusNote());
+void Back(Reader& reader, std::vector<std::string>& notes) {
+  ReaderKey(reader, KeyBack);
+  if (!StatusNote(reader).empty()) notes.push_back(StatusNote(reader));
 }
 
 // Each see-also entry of the text the reader stands on, and back.
-void CrawlLinks(std::size_t perPage, std::vector<std::string>& notes, Seen* seen, std::uint32_t cols) {
-  const std::size_t links = SeeAlsoLinks.size();
+void CrawlLinks(Reader& reader, std::size_t perPage, std::vector<std::string>& notes, Seen* seen, std::uint32_t cols) {
+  const std::size_t links = reader.SeeAlsoLinks.size();
   for (std::size_t k = 0; k < links && k < perPage; ++k) {
-    Here.Chosen = 0;
-    for (std::size_t t = 0; t < k; ++t) ReaderKey(KeyTab);
-    if (Follow(notes)) {
-      Record(seen, cols);
-      Back(notes);
+    reader.Here.Chosen = 0;
+    for (std::size_t t = 0; t < k; ++t) ReaderKey(reader, KeyTab);
+    if (Follow(reader, notes)) {
+      Record(reader, seen, cols);
+      Back(reader, notes);
     }
   }
 }
 
-void CrawlPage(std::size_t perPage, std::vector<std::string>& notes, Seen* seen, std::uint32_t cols) {
-  Record(seen, cols);
-  if (Here.Kind == PageKind::Text) {
-    CrawlLinks(perPage, notes, seen, cols);
+void CrawlPage(Reader& reader, std::size_t perPage, std::vector<std::string>& notes, Seen* seen, std::uint32_t cols) {
+  Record(reader, seen, cols);
+  if (reader.Here.Kind == PageKind::Text) {
+    CrawlLinks(reader, perPage, notes, seen, cols);
     return;
   }
-  if (Here.Kind != PageKind::Entries) return;
-  const std::size_t count = PageLines.size();
+  if (reader.Here.Kind != PageKind::Entries) return;
+  const std::size_t count = reader.PageLines.size();
   for (std::size_t e = 0; e < count && e < perPage; ++e) {
-    ReaderKey(KeyHome);
-    for (std::size_t d = 0; d < e; ++d) ReaderKey(KeyDown);
-    if (Follow(notes)) {
-      Record(seen, cols);
-      if (Here.Kind == PageKind::Text) CrawlLinks(perPage, notes, seen, cols);
-      Back(notes);
+    ReaderKey(reader, KeyHome);
+    for (std::size_t d = 0; d < e; ++d) ReaderKey(reader, KeyDown);
+    if (Follow(reader, notes)) {
+      Record(reader, seen, cols);
+      if (reader.Here.Kind == PageKind::Text) CrawlLinks(reader, perPage, notes, seen, cols);
+      Back(reader, notes);
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> CrawlReader(std::size_t perPage, Seen* seen, std::uint32_t cols) {
+std::vector<std::string> CrawlReader(Reader& reader, std::size_t perPage, Seen* seen, std::uint32_t cols) {
   std::vector<std::string> notes;
-  if (!StatusNote().empty()) notes.push_back(StatusNote());
-  PressKeys({'?'});
-  TypeText("e");
-  PressKeys({KeyEnter});
-  FinishGuideSearch();
-  if (!StatusNote().empty()) notes.push_back(StatusNote());
-  if (Here.Kind == PageKind::Matches) Back(notes);
-  CrawlPage(perPage, notes, seen, cols);
-  for (std::size_t m = 0; m < ReaderGuide().Menus.size() && m < perPage; ++m) {
-    for (std::size_t i = 0; i < ReaderGuide().Menus[m].Items.size() && i < perPage; ++i) {
-      ReaderKey(KeyMenu);
-      for (std::size_t r = 0; r < m; ++r) ReaderKey(KeyRight);
-      for (std::size_t d = 0; d < i; ++d) ReaderKey(KeyDown);
-      if (Follow(notes)) {
-        CrawlPage(perPage, notes, seen, cols);
-        Back(notes);
+  if (!StatusNote(reader).empty()) notes.push_back(StatusNote(reader));
+  PressKeys(reader, {'?'});
+  TypeText(reader, "e");
+  PressKeys(reader, {KeyEnter});
+  FinishGuideSearch(reader);
+  if (!StatusNote(reader).empty()) notes.push_back(StatusNote(reader));
+  if (reader.Here.Kind == PageKind::Matches) Back(reader, notes);
+  CrawlPage(reader, perPage, notes, seen, cols);
+  for (std::size_t m = 0; m < reader.Opened.Menus.size() && m < perPage; ++m) {
+    for (std::size_t i = 0; i < reader.Opened.Menus[m].Items.size() && i < perPage; ++i) {
+      ReaderKey(reader, KeyMenu);
+      for (std::size_t r = 0; r < m; ++r) ReaderKey(reader, KeyRight);
+      for (std::size_t d = 0; d < i; ++d) ReaderKey(reader, KeyDown);
+      if (Follow(reader, notes)) {
+        CrawlPage(reader, perPage, notes, seen, cols);
+        Back(reader, notes);
       }
-      if (MenuOpen >= 0) ReaderKey(KeyEscape);
+      if (reader.MenuOpen >= 0) ReaderKey(reader, KeyEscape);
     }
   }
   return notes;

@@ -11,21 +11,23 @@
 
 #include "expected_texts.h"
 #include "scratch_dir.h"
+#include "view/reader.h"
 
 namespace kivra::testkit {
 
-// A fresh run state with bytes as the reader's guide: NAME in a scratch directory that the
-// process works in, opened under that name (so that messages name it as a run of the binary
-// does), and the reader started on it, while the object lives.
-class ReaderOnGuide {
+// A reader on bytes as its guide: NAME in a scratch directory that the process works in,
+// opened under that name (so that messages name it as a run of the binary does), and the
+// reader started on it, while the object lives. It is the Reader itself, so the checks hand it
+// keys and read its model and screen.
+class ReaderOnGuide : public Reader {
  public:
   explicit ReaderOnGuide(const std::string& bytes, const std::string& name = "HELP.NG");
   ~ReaderOnGuide();
   ReaderOnGuide(const ReaderOnGuide&) = delete;
   ReaderOnGuide& operator=(const ReaderOnGuide&) = delete;
   const ScratchDir& Dir() const { return dir_; }
-  // A fresh run state again, the reader started anew on the guide as it is now.
-  void Restart() const;
+  // A fresh reader again, started anew on the guide as it is now.
+  void Restart();
 
  private:
   ScratchDir dir_;
@@ -33,13 +35,14 @@ class ReaderOnGuide {
 };
 
 // Hands the keys to the reader, one after another; a text as its characters.
-void PressKeys(const std::vector<char32_t>& keys);
-void TypeText(std::string_view ascii);
+void PressKeys(Reader& reader, const std::vector<char32_t>& keys);
+void TypeText(Reader& reader, std::string_view ascii);
 // Runs the search of the guide, if one goes on, to its end.
-void FinishGuideSearch();
+void FinishGuideSearch(Reader& reader);
 
-// The screen composed at rows x cols, a row each as UTF-8; trimmed cuts the blanks that end it.
-std::vector<std::string> ComposedRows(std::uint32_t rows, std::uint32_t cols, bool trimmed = true);
+// The reader's screen composed at rows x cols, a row each as UTF-8; trimmed cuts the blanks
+// that end it.
+std::vector<std::string> ComposedRows(Reader& reader, std::uint32_t rows, std::uint32_t cols, bool trimmed = true);
 // The rows of the page area of a screen of that many rows (the menu bar above, the see-also bar
 // and the status line below).
 std::vector<std::string> BodyOf(const std::vector<std::string>& rows);
@@ -54,7 +57,7 @@ std::map<std::int32_t, std::vector<std::string>> SectionLines(const Files& site)
 // on the way (StatusNote), in order. With each text reached, seen gets its offset and its lines
 // as a screen of cols columns shows them, page by page (UTF-8, with the blanks that fill each
 // row).
-std::vector<std::string> CrawlReader(std::size_t perPage = 16,
+std::vector<std::string> CrawlReader(Reader& reader, std::size_t perPage = 16,
                                      std::map<std::int32_t, std::vector<std::string>>* seen = nullptr,
                                      std::uint32_t cols = 150);
 

@@ -4,13 +4,17 @@
 // texts held against the pages of the export of the same guide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ngdb/database_file.h"
 #include "ngdb/menu_pass.h"
 #include "test_kit.h"
 #include "view/guide_list.h"
@@ -65,122 +69,122 @@ const std::vector<std::string> kS1 = {"Getting started", "Commands", "Notes", "L
 
 TEST(Reader, OpensOnTheFirstItemOfTheFirstMenu) {
   ReaderOnGuide reader(DemoGuide().Build());
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
-  EXPECT_EQ(Note, "");
-  EXPECT_EQ(ComposedRows(kRows, kCols), Screen(kS1, "", Status(" Demo Guide » Topics » Overview", "entry 1 of 4")));
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
+  EXPECT_EQ(reader.Note, "");
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols), Screen(kS1, "", Status(" Demo Guide » Topics » Overview", "entry 1 of 4")));
 }
 
 TEST(Reader, EntryTextSeeAlsoAndBackAlongTheWay) {
   ReaderOnGuide reader(DemoGuide().Build());
-  PressKeys({KeyEnter});
-  EXPECT_EQ(ComposedRows(kRows, kCols),
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols),
             Screen({"Welcome.", ""}, " See also: Limits  Copy",
                    Status(" Demo Guide » Topics » Overview » Getting started", "line 1 of 2")));
-  PressKeys({KeyTab, KeyEnter});
+  PressKeys(reader, {KeyTab, KeyEnter});
   // A see-also entry takes the place of the last step of the way.
-  EXPECT_EQ(ComposedRows(kRows, kCols), Screen({"Copy    a block."}, " See also: Limits",
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols), Screen({"Copy    a block."}, " See also: Limits",
                                                Status(" Demo Guide » Topics » Overview » Copy", "line 1 of 1")));
-  ASSERT_EQ(History.size(), 2u);
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Text);
-  EXPECT_EQ(Here.Chosen, 1u) << "the see-also entry chosen when it was left";
-  PressKeys({KeyEscape});
-  EXPECT_EQ(ComposedRows(kRows, kCols), Screen(kS1, "", Status(" Demo Guide » Topics » Overview", "entry 1 of 4")));
-  PressKeys({KeyBack});
-  EXPECT_EQ(Note, "This is where the reading began.");
+  ASSERT_EQ(reader.History.size(), 2u);
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(reader.Here.Chosen, 1u) << "the see-also entry chosen when it was left";
+  PressKeys(reader, {KeyEscape});
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols), Screen(kS1, "", Status(" Demo Guide » Topics » Overview", "entry 1 of 4")));
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Note, "This is where the reading began.");
   // An entry to another short structure shows its entries; one that leads nowhere stays.
-  PressKeys({KeyDown, KeyEnter});
-  EXPECT_EQ(ComposedRows(kRows, kCols),
+  PressKeys(reader, {KeyDown, KeyEnter});
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols),
             Screen({"Copy"}, "", Status(" Demo Guide » Topics » Overview » Commands", "entry 1 of 1")));
-  PressKeys({KeyBack, KeyDown, KeyEnter});
-  EXPECT_EQ(Note, "This entry leads nowhere.");
-  EXPECT_EQ(Here.Chosen, 2u);
-  EXPECT_EQ(History.size(), 0u);
+  PressKeys(reader, {KeyBack, KeyDown, KeyEnter});
+  EXPECT_EQ(reader.Note, "This entry leads nowhere.");
+  EXPECT_EQ(reader.Here.Chosen, 2u);
+  EXPECT_EQ(reader.History.size(), 0u);
 }
 
 TEST(Reader, MenusPullDownAndChoose) {
   ReaderOnGuide reader(DemoGuide().Build());
-  PressKeys({KeyMenu});
-  const std::vector<std::string> rows = ComposedRows(kRows, kCols);
+  PressKeys(reader, {KeyMenu});
+  const std::vector<std::string> rows = ComposedRows(reader, kRows, kCols);
   EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 5),
             (std::vector<std::string>{"G┌──────────┐ed", "C│ Overview │", "N│ Commands │", "L└──────────┘"}));
-  PressKeys({KeyRight});
-  EXPECT_EQ(ComposedRows(kRows, kCols)[2], "Commands  │ All entries │");
-  PressKeys({KeyEnter});
-  EXPECT_EQ(MenuOpen, -1);
-  EXPECT_EQ(ComposedRows(kRows, kCols),
+  PressKeys(reader, {KeyRight});
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols)[2], "Commands  │ All entries │");
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(reader.MenuOpen, -1);
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols),
             Screen({"Welcome.", ""}, " See also: Limits  Copy", Status(" Demo Guide » Index » All entries", "line 1 of 2")));
   // The first letter of an item chooses it; Esc closes the menu where it stood.
-  PressKeys({KeyMenu, 'c'});
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
-  EXPECT_EQ(Here.Where, (std::vector<std::string>{"Topics", "Commands"}));
-  PressKeys({KeyMenu, KeyDown, KeyEscape});
-  EXPECT_EQ(MenuOpen, -1);
-  EXPECT_EQ(Here.Where, (std::vector<std::string>{"Topics", "Commands"}));
+  PressKeys(reader, {KeyMenu, 'c'});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
+  EXPECT_EQ(reader.Here.Where, (std::vector<std::string>{"Topics", "Commands"}));
+  PressKeys(reader, {KeyMenu, KeyDown, KeyEscape});
+  EXPECT_EQ(reader.MenuOpen, -1);
+  EXPECT_EQ(reader.Here.Where, (std::vector<std::string>{"Topics", "Commands"}));
   // A click on a title pulls its menu down, one on an item chooses it.
-  ComposedRows(kRows, kCols);
-  ScreenClick(0, 12);
-  EXPECT_EQ(MenuOpen, 1);
-  ComposedRows(kRows, kCols);
-  ScreenClick(2, 14);
-  EXPECT_EQ(Here.Where, (std::vector<std::string>{"Index", "All entries"}));
+  ComposedRows(reader, kRows, kCols);
+  ScreenClick(reader, 0, 12);
+  EXPECT_EQ(reader.MenuOpen, 1);
+  ComposedRows(reader, kRows, kCols);
+  ScreenClick(reader, 2, 14);
+  EXPECT_EQ(reader.Here.Where, (std::vector<std::string>{"Index", "All entries"}));
 }
 
 TEST(Reader, FindInThePageAndAgain) {
   ReaderOnGuide reader(DemoGuide().Build());
-  PressKeys({'/'});
-  TypeText("LI");
-  EXPECT_EQ(ComposedRows(kRows, kCols).back(), " Find in the page: LI");
-  EXPECT_EQ(CursorRow, static_cast<int>(kRows - 1));
-  EXPECT_EQ(CursorCol, 21);
-  PressKeys({KeyEnter});
-  EXPECT_EQ(Here.Chosen, 3u);
-  EXPECT_EQ(FindLine, 3);
-  EXPECT_EQ(Note, "");
+  PressKeys(reader, {'/'});
+  TypeText(reader, "LI");
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols).back(), " Find in the page: LI");
+  EXPECT_EQ(reader.Screen.CursorRow, static_cast<int>(kRows - 1));
+  EXPECT_EQ(reader.Screen.CursorCol, 21);
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(reader.Here.Chosen, 3u);
+  EXPECT_EQ(reader.FindLine, 3);
+  EXPECT_EQ(reader.Note, "");
   // Found again only where it was, from the top.
-  PressKeys({'n'});
-  EXPECT_EQ(Here.Chosen, 3u);
-  EXPECT_EQ(Note, "Found again from the top.");
-  PressKeys({'/'});
-  TypeText("zzx");
-  PressKeys({KeyBack, 'z', KeyEnter});
-  EXPECT_EQ(Note, "Not found: zzz");
+  PressKeys(reader, {'n'});
+  EXPECT_EQ(reader.Here.Chosen, 3u);
+  EXPECT_EQ(reader.Note, "Found again from the top.");
+  PressKeys(reader, {'/'});
+  TypeText(reader, "zzx");
+  PressKeys(reader, {KeyBack, 'z', KeyEnter});
+  EXPECT_EQ(reader.Note, "Not found: zzz");
   // Esc leaves the prompt, and the page as it was.
-  PressKeys({'/', 'x', KeyEscape});
-  EXPECT_EQ(Prompt, PromptKind::None);
-  EXPECT_EQ(History.size(), 0u);
+  PressKeys(reader, {'/', 'x', KeyEscape});
+  EXPECT_EQ(reader.Prompt, PromptKind::None);
+  EXPECT_EQ(reader.History.size(), 0u);
 }
 
 TEST(Reader, SearchOfTheGuideListsTheTextsThatHoldThePattern) {
   ReaderOnGuide reader(DemoGuide().Build());
-  PressKeys({'?'});
-  TypeText("BLOCK");
-  PressKeys({KeyEnter});
-  EXPECT_TRUE(GuideSearching() || Here.Kind == PageKind::Matches);
-  FinishGuideSearch();
-  ASSERT_EQ(Here.Kind, PageKind::Matches);
-  std::vector<std::string> rows = ComposedRows(kRows, kCols);
+  PressKeys(reader, {'?'});
+  TypeText(reader, "BLOCK");
+  PressKeys(reader, {KeyEnter});
+  EXPECT_TRUE(ReaderSearching(reader) || reader.Here.Kind == PageKind::Matches);
+  FinishGuideSearch(reader);
+  ASSERT_EQ(reader.Here.Kind, PageKind::Matches);
+  std::vector<std::string> rows = ComposedRows(reader, kRows, kCols);
   EXPECT_EQ(rows[1], "Copy  Copy    a block.");
   EXPECT_EQ(rows.back(), Status(" 1 entry holds \"BLOCK\".", "match 1 of 1"));
-  PressKeys({KeyEnter});
-  EXPECT_EQ(ComposedRows(kRows, kCols),
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols),
             Screen({"Copy    a block."}, " See also: Limits", Status(" Demo Guide » Search \"BLOCK\" » Copy", "line 1 of 1")));
-  EXPECT_EQ(FindLine, 0);
-  EXPECT_EQ(FindColumn, 10u);
+  EXPECT_EQ(reader.FindLine, 0);
+  EXPECT_EQ(reader.FindColumn, 10u);
   // The match stands out.
-  EXPECT_EQ(ScreenCells[kCols + 10].Is, Look::Match);
-  EXPECT_EQ(ScreenCells[kCols + 9].Is, Look::Text);
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Matches);
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
+  EXPECT_EQ(reader.Screen.Cells[kCols + 10].Is, Look::Match);
+  EXPECT_EQ(reader.Screen.Cells[kCols + 9].Is, Look::Text);
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Matches);
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
   // A pattern that no text holds: the reader stays.
-  PressKeys({'?'});
-  TypeText("nowhere at all");
-  PressKeys({KeyEnter});
-  FinishGuideSearch();
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
-  EXPECT_EQ(Note, "Not found: nowhere at all");
+  PressKeys(reader, {'?'});
+  TypeText(reader, "nowhere at all");
+  PressKeys(reader, {KeyEnter});
+  FinishGuideSearch(reader);
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
+  EXPECT_EQ(reader.Note, "Not found: nowhere at all");
 }
 
 TEST(Reader, EscStopsTheSearchOfTheGuide) {
@@ -193,16 +197,16 @@ TEST(Reader, EscStopsTheSearchOfTheGuide) {
   for (int i = 0; i < 200; ++i) s.Entry("E" + std::to_string(i), Lbl("L" + std::to_string(i)));
   for (int i = 0; i < 200; ++i) b.Long("L" + std::to_string(i)).Parent(Lbl("S")).Line("text " + std::to_string(i));
   ReaderOnGuide reader(b.Build());
-  PressKeys({'?', 't', 'e', 'x', 't', KeyEnter});
-  ASSERT_TRUE(GuideSearching());
-  ReaderSearchStep(10);
-  PressKeys({'q'});
-  EXPECT_FALSE(ReaderDone) << "keys other than Esc wait while the search goes on";
-  PressKeys({KeyEscape});
-  EXPECT_FALSE(GuideSearching());
-  ASSERT_EQ(Here.Kind, PageKind::Matches);
-  EXPECT_EQ(Note, "Search stopped: 9 entries hold \"text\" so far.");
-  EXPECT_EQ(MatchRow(0), "E0  text 0");
+  PressKeys(reader, {'?', 't', 'e', 'x', 't', KeyEnter});
+  ASSERT_TRUE(ReaderSearching(reader));
+  ReaderSearchStep(reader, 10);
+  PressKeys(reader, {'q'});
+  EXPECT_FALSE(reader.Done) << "keys other than Esc wait while the search goes on";
+  PressKeys(reader, {KeyEscape});
+  EXPECT_FALSE(ReaderSearching(reader));
+  ASSERT_EQ(reader.Here.Kind, PageKind::Matches);
+  EXPECT_EQ(reader.Note, "Search stopped: 9 entries hold \"text\" so far.");
+  EXPECT_EQ(MatchRow(reader, 0), "E0  text 0");
 }
 
 // ---- damaged structures: the full run's message, and the reader stays where it was
@@ -240,39 +244,39 @@ TEST(Reader, DamagedStructureLeavesTheReaderWhereItWas) {
       {.what = "zero fill, the end of the data", .entry = 5, .note = "Unknown structure ID (99)."},
       {.what = "a body cut short", .entry = 6, .note = "Unexpected Eof."},
   };
-  const std::vector<std::string> before = ComposedRows(kRows, kCols);
+  const std::vector<std::string> before = ComposedRows(reader, kRows, kCols);
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
-    PressKeys({KeyHome});
-    for (std::size_t i = 0; i < d.entry; ++i) PressKeys({KeyDown});
-    PressKeys({KeyEnter});
+    PressKeys(reader, {KeyHome});
+    for (std::size_t i = 0; i < d.entry; ++i) PressKeys(reader, {KeyDown});
+    PressKeys(reader, {KeyEnter});
     const std::string named = d.note.rfind("Runtime error", 0) == 0 ? d.note : "HELP.NG: " + d.note;
-    EXPECT_EQ(StatusNote(), named);
-    EXPECT_EQ(Here.Kind, PageKind::Entries);
-    EXPECT_EQ(Here.Chosen, d.entry);
-    EXPECT_EQ(History.size(), 0u);
-    std::vector<std::string> rows = ComposedRows(kRows, kCols);
+    EXPECT_EQ(StatusNote(reader), named);
+    EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
+    EXPECT_EQ(reader.Here.Chosen, d.entry);
+    EXPECT_EQ(reader.History.size(), 0u);
+    std::vector<std::string> rows = ComposedRows(reader, kRows, kCols);
     EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
     EXPECT_EQ(BodyOf(rows), BodyOf(before));
     // The next key that does something takes the message away.
-    PressKeys({KeyHome});
-    EXPECT_EQ(StatusNote(), "");
+    PressKeys(reader, {KeyHome});
+    EXPECT_EQ(StatusNote(reader), "");
   }
   // From a text: its see-also entries past the end and to the unknown id.
-  PressKeys({KeyHome, KeyEnter});
-  ASSERT_EQ(Here.Kind, PageKind::Text);
-  PressKeys({KeyEnter});
-  EXPECT_EQ(StatusNote(), "HELP.NG: Unexpected Eof.");
-  PressKeys({KeyTab, KeyEnter});
-  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (3).");
-  EXPECT_EQ(Here.Kind, PageKind::Text);
-  EXPECT_EQ(History.size(), 1u);
+  PressKeys(reader, {KeyHome, KeyEnter});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Text);
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(StatusNote(reader), "HELP.NG: Unexpected Eof.");
+  PressKeys(reader, {KeyTab, KeyEnter});
+  EXPECT_EQ(StatusNote(reader), "HELP.NG: Unknown structure ID (3).");
+  EXPECT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(reader.History.size(), 1u);
   // The search of the guide ends at the unknown id, as the index pass does.
-  PressKeys({'?', 'g', 'o', 'o', 'd', KeyEnter});
-  FinishGuideSearch();
-  EXPECT_EQ(Here.Kind, PageKind::Matches);
-  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (3).");
-  EXPECT_EQ(MatchRow(0), "Good  Good text");
+  PressKeys(reader, {'?', 'g', 'o', 'o', 'd', KeyEnter});
+  FinishGuideSearch(reader);
+  EXPECT_EQ(reader.Here.Kind, PageKind::Matches);
+  EXPECT_EQ(StatusNote(reader), "HELP.NG: Unknown structure ID (3).");
+  EXPECT_EQ(MatchRow(reader, 0), "Good  Good text");
 }
 
 struct OpenDamage {
@@ -307,15 +311,15 @@ TEST(Reader, DamageFoundWhenTheGuideIsOpened) {
     SCOPED_TRACE(c.what);
     ReaderOnGuide reader(c.db);
     const std::string named = c.note.empty() || c.note.rfind("Runtime error", 0) == 0 ? c.note : "HELP.NG: " + c.note;
-    EXPECT_EQ(StatusNote(), named);
-    EXPECT_EQ(Here.Kind, c.kind);
-    EXPECT_EQ(!ReaderGuide().Menus.empty(), c.menus);
-    const std::vector<std::string> rows = ComposedRows(kRows, kCols);
+    EXPECT_EQ(StatusNote(reader), named);
+    EXPECT_EQ(reader.Here.Kind, c.kind);
+    EXPECT_EQ(!reader.Opened.Menus.empty(), c.menus);
+    const std::vector<std::string> rows = ComposedRows(reader, kRows, kCols);
     EXPECT_EQ(rows.back().substr(0, named.size() + 1), " " + named);
-    PressKeys({KeyMenu});
-    EXPECT_EQ(MenuOpen >= 0, c.menus);
-    PressKeys({KeyEscape, 'q'});
-    EXPECT_TRUE(ReaderDone);
+    PressKeys(reader, {KeyMenu});
+    EXPECT_EQ(reader.MenuOpen >= 0, c.menus);
+    PressKeys(reader, {KeyEscape, 'q'});
+    EXPECT_TRUE(reader.Done);
   }
 }
 
@@ -353,37 +357,37 @@ TEST(Reader, DamageMessageNamesTheGuideAndStaysUntilAnActionSucceeds) {
   for (const Way& w : ways) {
     SCOPED_TRACE(w.what);
     ReaderOnGuide reader(WaysToADamage(w.firstItemDamaged).Build(), "SAMPLE.NG");
-    PressKeys(w.keys);
-    FinishGuideSearch();
-    EXPECT_EQ(Here.Kind, w.kind);
-    EXPECT_EQ(StatusNote(), note);
-    EXPECT_EQ((ComposedRows(kRows, kCols).back() + " ").rfind(" " + note + " ", 0), 0u);
-    const std::vector<std::string> shown = ComposedRows(kRows, kCols);
+    PressKeys(reader, w.keys);
+    FinishGuideSearch(reader);
+    EXPECT_EQ(reader.Here.Kind, w.kind);
+    EXPECT_EQ(StatusNote(reader), note);
+    EXPECT_EQ((ComposedRows(reader, kRows, kCols).back() + " ").rfind(" " + note + " ", 0), 0u);
+    const std::vector<std::string> shown = ComposedRows(reader, kRows, kCols);
     // Keys that do nothing keep it; one with a message of its own shows that for a key.
-    PressKeys({'x', KeyLeft});
-    EXPECT_EQ(ComposedRows(kRows, kCols), shown);
-    if (FindPattern.empty()) {
-      PressKeys({'n'});
-      EXPECT_EQ(StatusNote(), "No search yet: / searches the page.");
-      PressKeys({'x'});
-      EXPECT_EQ(ComposedRows(kRows, kCols), shown);
+    PressKeys(reader, {'x', KeyLeft});
+    EXPECT_EQ(ComposedRows(reader, kRows, kCols), shown);
+    if (reader.FindPattern.empty()) {
+      PressKeys(reader, {'n'});
+      EXPECT_EQ(StatusNote(reader), "No search yet: / searches the page.");
+      PressKeys(reader, {'x'});
+      EXPECT_EQ(ComposedRows(reader, kRows, kCols), shown);
     }
     // An action that succeeds takes it away, also when the reader comes back.
-    PressKeys({'h'});
-    EXPECT_EQ(Here.Kind, PageKind::Keys);
-    EXPECT_EQ(StatusNote(), "");
-    PressKeys({KeyBack});
-    EXPECT_EQ(Here.Kind, w.kind);
-    EXPECT_EQ(StatusNote(), "");
+    PressKeys(reader, {'h'});
+    EXPECT_EQ(reader.Here.Kind, PageKind::Keys);
+    EXPECT_EQ(StatusNote(reader), "");
+    PressKeys(reader, {KeyBack});
+    EXPECT_EQ(reader.Here.Kind, w.kind);
+    EXPECT_EQ(StatusNote(reader), "");
   }
   // The same damage met again shows its message again; a click is an action as a key is.
   ReaderOnGuide reader(WaysToADamage(false).Build(), "SAMPLE.NG");
-  PressKeys({KeyDown, KeyEnter, KeyEnter});
-  EXPECT_EQ(StatusNote(), note);
-  ComposedRows(kRows, kCols);
-  ScreenClick(1, 0);  // "Good"
-  EXPECT_EQ(Here.Kind, PageKind::Text);
-  EXPECT_EQ(StatusNote(), "");
+  PressKeys(reader, {KeyDown, KeyEnter, KeyEnter});
+  EXPECT_EQ(StatusNote(reader), note);
+  ComposedRows(reader, kRows, kCols);
+  ScreenClick(reader, 1, 0);  // "Good"
+  EXPECT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(StatusNote(reader), "");
 }
 
 // A failed read leaves the way as it was: Back goes to the page before the one the read left
@@ -391,30 +395,30 @@ TEST(Reader, DamageMessageNamesTheGuideAndStaysUntilAnActionSucceeds) {
 TEST(Reader, BackAfterAFailedRead) {
   const NgBuilder b = WaysToADamage(false);
   ReaderOnGuide reader(b.Build());
-  PressKeys({KeyEnter});
-  ASSERT_EQ(Here.Kind, PageKind::Text);
-  PressKeys({KeyEnter});
-  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (7).");
-  EXPECT_EQ(History.size(), 1u);
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
-  EXPECT_EQ(Here.Offset, b.OffsetOf("S"));
-  EXPECT_EQ(StatusNote(), "");
-  PressKeys({KeyBack});
-  EXPECT_EQ(StatusNote(), "This is where the reading began.");
+  PressKeys(reader, {KeyEnter});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Text);
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(StatusNote(reader), "HELP.NG: Unknown structure ID (7).");
+  EXPECT_EQ(reader.History.size(), 1u);
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
+  EXPECT_EQ(reader.Here.Offset, b.OffsetOf("S"));
+  EXPECT_EQ(StatusNote(reader), "");
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(StatusNote(reader), "This is where the reading began.");
   // The short rewritten with an unknown id: Back from the text stays, and works once it is back.
-  PressKeys({KeyEnter});
+  PressKeys(reader, {KeyEnter});
   std::string odd = b.Build();
   odd[static_cast<std::size_t>(b.OffsetOf("S"))] ^= 0x05;
   reader.Dir().Put("HELP.NG", odd);
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Text);
-  EXPECT_EQ(History.size(), 1u);
-  EXPECT_EQ(StatusNote(), "HELP.NG: Unknown structure ID (5).");
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(reader.History.size(), 1u);
+  EXPECT_EQ(StatusNote(reader), "HELP.NG: Unknown structure ID (5).");
   reader.Dir().Put("HELP.NG", b.Build());
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
-  EXPECT_EQ(History.size(), 0u);
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
+  EXPECT_EQ(reader.History.size(), 0u);
 }
 
 // Up and Down go round the items of a menu, Left, Right, Tab and Shift-Tab round the menus;
@@ -426,18 +430,18 @@ TEST(Reader, MenusAndReferencesGoRound) {
     int menu;
     std::uint32_t item;
   };
-  PressKeys({KeyMenu});
+  PressKeys(reader, {KeyMenu});
   for (const Step& step : {Step{KeyUp, 0, 2}, Step{KeyUp, 0, 1}, Step{KeyDown, 0, 2}, Step{KeyDown, 0, 0},
                            Step{KeyEnd, 0, 2}, Step{KeyHome, 0, 0}, Step{KeyBackTab, 2, 0}, Step{KeyBackTab, 1, 0},
                            Step{KeyTab, 2, 0}, Step{KeyTab, 0, 0}, Step{KeyLeft, 2, 0}, Step{KeyRight, 0, 0},
                            Step{KeyRight, 1, 0}, Step{KeyUp, 1, 0}, Step{KeyDown, 1, 0}}) {
     SCOPED_TRACE("key " + std::to_string(static_cast<std::uint32_t>(step.key)));
-    PressKeys({step.key});
-    EXPECT_EQ(MenuOpen, step.menu);
-    EXPECT_EQ(MenuChosen, step.item);
+    PressKeys(reader, {step.key});
+    EXPECT_EQ(reader.MenuOpen, step.menu);
+    EXPECT_EQ(reader.MenuChosen, step.item);
   }
-  PressKeys({KeyEscape, KeyEnter});
-  ASSERT_EQ(SeeAlsoLinks.size(), 3u);
+  PressKeys(reader, {KeyEscape, KeyEnter});
+  ASSERT_EQ(reader.SeeAlsoLinks.size(), 3u);
   struct Link {
     char32_t key;
     std::uint32_t chosen;
@@ -446,8 +450,8 @@ TEST(Reader, MenusAndReferencesGoRound) {
                            Link{KeyLeft, 0}, Link{KeyRight, 1}, Link{KeyRight, 2}, Link{KeyRight, 2},
                            Link{KeyLeft, 1}}) {
     SCOPED_TRACE("key " + std::to_string(static_cast<std::uint32_t>(step.key)));
-    PressKeys({step.key});
-    EXPECT_EQ(Here.Chosen, step.chosen);
+    PressKeys(reader, {step.key});
+    EXPECT_EQ(reader.Here.Chosen, step.chosen);
   }
 }
 
@@ -469,26 +473,26 @@ TEST(Reader, SearchFindsTheLineThatHoldsThePattern) {
     big.Line(line);
   }
   ReaderOnGuide reader(b.Build());
-  PressKeys({'?'});
-  TypeText("NEEDLE");
-  PressKeys({KeyEnter});
-  FinishGuideSearch();
-  ASSERT_EQ(Here.Kind, PageKind::Matches);
-  ASSERT_EQ(Here.Found->size(), 2u);
-  EXPECT_EQ((*Here.Found)[0].Line, 3u);
-  EXPECT_EQ((*Here.Found)[1].Line, 250u);
-  EXPECT_EQ(MatchRow(0), "Short text  the Needle here");
-  EXPECT_EQ(MatchRow(1), "Long text  " + bigLines[250]);
+  PressKeys(reader, {'?'});
+  TypeText(reader, "NEEDLE");
+  PressKeys(reader, {KeyEnter});
+  FinishGuideSearch(reader);
+  ASSERT_EQ(reader.Here.Kind, PageKind::Matches);
+  ASSERT_EQ(reader.Here.Found->size(), 2u);
+  EXPECT_EQ((*reader.Here.Found)[0].Line, 3u);
+  EXPECT_EQ((*reader.Here.Found)[1].Line, 250u);
+  EXPECT_EQ(MatchRow(reader, 0), "Short text  the Needle here");
+  EXPECT_EQ(MatchRow(reader, 1), "Long text  " + bigLines[250]);
   for (const std::uint32_t match : {0u, 1u}) {
     SCOPED_TRACE("match " + std::to_string(match));
-    Here.Chosen = match;
-    PressKeys({KeyEnter});
-    ASSERT_EQ(Here.Kind, PageKind::Text);
+    reader.Here.Chosen = match;
+    PressKeys(reader, {KeyEnter});
+    ASSERT_EQ(reader.Here.Kind, PageKind::Text);
     const std::uint32_t line = match == 0 ? 3 : 250;
-    EXPECT_EQ(FindLine, line);
-    EXPECT_GE(line, Here.Top);
-    EXPECT_LT(line, Here.Top + BodyRows);
-    PressKeys({KeyBack});
+    EXPECT_EQ(reader.FindLine, line);
+    EXPECT_GE(line, reader.Here.Top);
+    EXPECT_LT(line, reader.Here.Top + reader.BodyRows);
+    PressKeys(reader, {KeyBack});
   }
 }
 
@@ -521,21 +525,22 @@ TEST(Reader, ControlsInNamesFromKivraPathShowAsQuestionMarks) {
   dir.Put(folder + "/z\x1b[31m.ng", TitledGuide("Bad", true));
   ResetRun();
   setenv("KIVRA_PATH", folder.c_str(), 1);
-  ReaderStart("");
+  Reader reader;
+  ReaderStart(reader, "");
   constexpr std::uint32_t rows = 14;
-  const std::vector<std::string> screen = ComposedRows(rows, 60);
+  const std::vector<std::string> screen = ComposedRows(reader, rows, 60);
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i].shown);
     EXPECT_EQ(screen[1 + i], "d?[2J/" + names[i].shown + Spaces(16 - CharCount(names[i].shown)) + "Good");
   }
   EXPECT_EQ(screen[1 + names.size()], "d?[2J/z?[31m.ng" + Spaces(7) + "Bad");
-  const auto noControls = [] {
-    for (const Cell& cell : ScreenCells) EXPECT_TRUE(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0)) << Hex(cell.Ch, 4);
+  const auto noControls = [&reader] {
+    for (const Cell& cell : reader.Screen.Cells) EXPECT_TRUE(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0)) << Hex(cell.Ch, 4);
   };
   noControls();
   // The guide that can't be opened: its name in the message, as the list shows it.
-  PressKeys({KeyEnd, KeyEnter});
-  EXPECT_EQ(ComposedRows(rows, 60).back().substr(0, 40), " d?[2J/z?[31m.ng: Bad menu structure.   ");
+  PressKeys(reader, {KeyEnd, KeyEnter});
+  EXPECT_EQ(ComposedRows(reader, rows, 60).back().substr(0, 40), " d?[2J/z?[31m.ng: Bad menu structure.   ");
   noControls();
   unsetenv("KIVRA_PATH");
   ResetRun();
@@ -575,18 +580,18 @@ TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
   for (const KeyPlaceSetUp& setUp : setUps) {
     for (const char32_t k : keys) {
       reader.Restart();
-      PressKeys(setUp.keys);
-      ASSERT_EQ(GuideSearching(), setUp.search) << setUp.what;
+      PressKeys(reader, setUp.keys);
+      ASSERT_EQ(ReaderSearching(reader), setUp.search) << setUp.what;
       if (setUp.place == KeyPlace::Menu || setUp.place == KeyPlace::Prompt) {
-        ASSERT_TRUE(setUp.place == KeyPlace::Menu ? MenuOpen >= 0 : Prompt != PromptKind::None) << setUp.what;
+        ASSERT_TRUE(setUp.place == KeyPlace::Menu ? reader.MenuOpen >= 0 : reader.Prompt != PromptKind::None) << setUp.what;
         // Characters are typed into a prompt and choose an item of a menu: the page says so
         // of them all at once.
         if (typed(k)) continue;
       }
-      const std::vector<std::string> before = ComposedRows(kRows, kCols);
-      const int cursor = CursorRow * 1000 + CursorCol;
-      ReaderKey(k);
-      if (ComposedRows(kRows, kCols) != before || CursorRow * 1000 + CursorCol != cursor || ReaderDone) {
+      const std::vector<std::string> before = ComposedRows(reader, kRows, kCols);
+      const int cursor = reader.Screen.CursorRow * 1000 + reader.Screen.CursorCol;
+      ReaderKey(reader, k);
+      if (ComposedRows(reader, kRows, kCols) != before || reader.Screen.CursorRow * 1000 + reader.Screen.CursorCol != cursor || reader.Done) {
         acting[setUp.place].insert(k);
       }
     }
@@ -595,7 +600,7 @@ TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
   std::map<KeyPlace, std::set<char32_t>> listed;
   std::set<KeyPlace> typedListed;
   for (const KeyUse& use : ReaderKeys()) {
-    if (use.Keys.empty()) typedListed.insert(use.Where);
+    if (use.Keys.size() == 0) typedListed.insert(use.Where);
     for (const char32_t k : use.Keys) EXPECT_TRUE(listed[use.Where].insert(k).second) << "listed twice: " << static_cast<std::uint32_t>(k);
   }
   for (const KeyPlace place : {KeyPlace::Page, KeyPlace::Menu, KeyPlace::Prompt, KeyPlace::Search}) {
@@ -605,10 +610,10 @@ TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
   EXPECT_EQ(typedListed, (std::set<KeyPlace>{KeyPlace::Menu, KeyPlace::Prompt}));
   // The page holds each, under the heading of its place; Back leaves it.
   reader.Restart();
-  PressKeys({KeyHelp});
-  ASSERT_EQ(Here.Kind, PageKind::Keys);
+  PressKeys(reader, {KeyHelp});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Keys);
   std::vector<std::string> page;
-  for (const PageLine& line : PageLines) page.push_back(line.Text);
+  for (const PageLine& line : reader.PageLines) page.push_back(line.Text);
   std::size_t at = 0;
   for (const KeyUse& use : ReaderKeys()) {
     const std::string want = std::string("  ") + use.Names;
@@ -616,11 +621,11 @@ TEST(Reader, PageOfKeysListsWhatEveryKeyDoes) {
     EXPECT_LT(at, page.size()) << "not on the page: " << use.Names << " " << use.What;
   }
   for (const std::string& line : page) EXPECT_LE(line.size(), 80u) << line;
-  EXPECT_EQ(ComposedRows(kRows, kCols).back(), Status(" Keys of the reader", "line 1 of " + std::to_string(page.size())));
-  PressKeys({'h'});
-  EXPECT_EQ(History.size(), 1u) << "h on the page of keys stays there";
-  PressKeys({KeyEscape});
-  EXPECT_EQ(Here.Kind, PageKind::Entries);
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols).back(), Status(" Keys of the reader", "line 1 of " + std::to_string(page.size())));
+  PressKeys(reader, {'h'});
+  EXPECT_EQ(reader.History.size(), 1u) << "h on the page of keys stays there";
+  PressKeys(reader, {KeyEscape});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries);
 }
 
 // The cursor stands on the selection, at its start: the chosen line of a list, the chosen item
@@ -649,10 +654,10 @@ TEST(Reader, CursorStandsOnTheSelection) {
   for (const CursorCase& c : cases) {
     SCOPED_TRACE(c.what);
     ReaderOnGuide reader(DemoGuide().Build());
-    PressKeys(c.keys);
-    ComposedRows(kRows, kCols);
-    EXPECT_EQ(CursorRow, c.row);
-    EXPECT_EQ(CursorCol, c.col);
+    PressKeys(reader, c.keys);
+    ComposedRows(reader, kRows, kCols);
+    EXPECT_EQ(reader.Screen.CursorRow, c.row);
+    EXPECT_EQ(reader.Screen.CursorCol, c.col);
   }
   // A list scrolled: the chosen line's row on the screen.
   NgBuilder b;
@@ -661,16 +666,16 @@ TEST(Reader, CursorStandsOnTheSelection) {
   Struc& s = b.Short("S");
   for (int i = 0; i < 30; ++i) s.Entry("Entry " + std::to_string(i), NoTarget);
   ReaderOnGuide reader(b.Build());
-  PressKeys({KeyEnd, KeyUp});
-  ComposedRows(kRows, kCols);
-  EXPECT_EQ(Here.Top, 21u);
-  EXPECT_EQ(CursorRow, 1 + 28 - 21);
-  EXPECT_EQ(CursorCol, 0);
+  PressKeys(reader, {KeyEnd, KeyUp});
+  ComposedRows(reader, kRows, kCols);
+  EXPECT_EQ(reader.Here.Top, 21u);
+  EXPECT_EQ(reader.Screen.CursorRow, 1 + 28 - 21);
+  EXPECT_EQ(reader.Screen.CursorCol, 0);
   // The guide could not be read: the hint of the empty page.
   ReaderOnGuide empty("Hello, world\n" + std::string(400, 'x'));
-  ComposedRows(kRows, kCols);
-  EXPECT_EQ(CursorRow, 1);
-  EXPECT_EQ(CursorCol, 1);
+  ComposedRows(empty, kRows, kCols);
+  EXPECT_EQ(empty.Screen.CursorRow, 1);
+  EXPECT_EQ(empty.Screen.CursorCol, 1);
 }
 
 // A database that another program rewrites or cuts short while the reader reads it: each page
@@ -678,9 +683,9 @@ TEST(Reader, CursorStandsOnTheSelection) {
 TEST(Reader, DatabaseRewrittenOrCutShortWhileRead) {
   const std::string demo = DemoGuide().Build();
   ReaderOnGuide reader(demo);
-  PressKeys({KeyEnter});
-  ASSERT_EQ(Here.Kind, PageKind::Text);
-  EXPECT_EQ(PageLines[0].Text, "Welcome.");
+  PressKeys(reader, {KeyEnter});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(reader.PageLines[0].Text, "Welcome.");
   // Written again with other words: going back and there again shows them.
   const auto scrambled = [](std::string text) {
     for (char& c : text) c = static_cast<char>(c ^ 0x1A);
@@ -691,21 +696,21 @@ TEST(Reader, DatabaseRewrittenOrCutShortWhileRead) {
   ASSERT_NE(at, std::string::npos);
   changed.replace(at, 8, scrambled("Welcome!"));
   reader.Dir().Put("HELP.NG", changed);
-  PressKeys({KeyBack, KeyEnter});
-  ASSERT_EQ(Here.Kind, PageKind::Text);
-  EXPECT_EQ(PageLines[0].Text, "Welcome!");
+  PressKeys(reader, {KeyBack, KeyEnter});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(reader.PageLines[0].Text, "Welcome!");
   // Cut right after that text: the texts after it are gone, the reader stays.
   std::filesystem::resize_file(reader.Dir().PathOf("HELP.NG"), 671);
-  PressKeys({KeyTab, KeyEnter});
-  EXPECT_EQ(StatusNote(), "HELP.NG: Unexpected Eof.");
-  EXPECT_EQ(Here.Kind, PageKind::Text);
-  PressKeys({KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Entries) << "the short structure is still there";
-  PressKeys({'?', 'e', KeyEnter});
-  FinishGuideSearch();
-  EXPECT_EQ(Here.Kind, PageKind::Matches);
-  EXPECT_EQ(Here.Found->size(), 1u);
-  EXPECT_EQ(MatchRow(0), "Getting started  Welcome!");
+  PressKeys(reader, {KeyTab, KeyEnter});
+  EXPECT_EQ(StatusNote(reader), "HELP.NG: Unexpected Eof.");
+  EXPECT_EQ(reader.Here.Kind, PageKind::Text);
+  PressKeys(reader, {KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Entries) << "the short structure is still there";
+  PressKeys(reader, {'?', 'e', KeyEnter});
+  FinishGuideSearch(reader);
+  EXPECT_EQ(reader.Here.Kind, PageKind::Matches);
+  EXPECT_EQ(reader.Here.Found->size(), 1u);
+  EXPECT_EQ(MatchRow(reader, 0), "Getting started  Welcome!");
 }
 
 // ---- the same text in both readers
@@ -721,7 +726,7 @@ void ExpectScreensEqualPages(const std::string& db, std::size_t atLeast) {
   ReaderOnGuide reader(db);
   std::map<std::int32_t, std::vector<std::string>> seen;
   constexpr std::uint32_t cols = 150;
-  CrawlReader(64, &seen, cols);
+  CrawlReader(reader, 64, &seen, cols);
   std::size_t compared = 0;
   for (const auto& [offset, rows] : seen) {
     const auto it = sections.find(offset);
@@ -757,41 +762,155 @@ TEST(Reader, NoByteOfTheGuideReachesTheTerminalAsAControl) {
   b.Short("S").Entry("E\x1b[H\x0d\x0a\x08" "entry", Lbl("L"));
   b.Long("L").Parent(Lbl("S")).Line(every.substr(0, 120)).Line(every.substr(120)).SeeAlso("S\x1b[0m\x7f", Lbl("L"));
   ReaderOnGuide reader(b.Build(), "a\x1b[2Jb\x7f.ng");
-  const auto check = [](const char* where) {
-    ComposeScreen(20, 200);
-    for (const Cell& cell : ScreenCells) {
+  const auto check = [&reader](const char* where) {
+    ComposeScreen(reader, 20, 200);
+    for (const Cell& cell : reader.Screen.Cells) {
       EXPECT_TRUE(cell.Ch >= 0x20 && !(cell.Ch >= 0x7F && cell.Ch < 0xA0)) << where << ": U+" << Hex(cell.Ch, 4);
     }
   };
   check("the entries");
-  PressKeys({KeyMenu});
+  PressKeys(reader, {KeyMenu});
   check("the menu");
-  PressKeys({KeyEscape, KeyEnter});
+  PressKeys(reader, {KeyEscape, KeyEnter});
   check("the text");
-  EXPECT_EQ(FirstChars(ComposedRows(20, 200)[1], 12), "☺☻♥♦♣♠•◘○◙♂♀");
+  EXPECT_EQ(FirstChars(ComposedRows(reader, 20, 200)[1], 12), "☺☻♥♦♣♠•◘○◙♂♀");
   // A name from the file system keeps the user's encoding, a control in it shown as "?".
   setenv("KIVRA_PATH", ".", 1);
-  PressKeys({'g'});
-  EXPECT_EQ(ComposedRows(20, 200)[1], "a?[2Jb?.ng  Evil←[2J•title");
+  PressKeys(reader, {'g'});
+  EXPECT_EQ(ComposedRows(reader, 20, 200)[1], "a?[2Jb?.ng  Evil←[2J•title");
   check("the guides");
   unsetenv("KIVRA_PATH");
 }
 
 TEST(Reader, ScreensOfEverySizeHoldTogether) {
   ReaderOnGuide reader(ReadFileBytes(KIVRA_SAMPLE));
-  PressKeys({KeyMenu, KeyRight, KeyEnter});
+  PressKeys(reader, {KeyMenu, KeyRight, KeyEnter});
   for (std::uint32_t rows = 0; rows <= 6; ++rows) {
     for (std::uint32_t cols = 0; cols <= 12; ++cols) {
-      ComposeScreen(rows, cols);
-      EXPECT_EQ(ScreenCells.size(), static_cast<std::size_t>(rows) * cols);
+      ComposeScreen(reader, rows, cols);
+      EXPECT_EQ(reader.Screen.Cells.size(), static_cast<std::size_t>(rows) * cols);
     }
   }
   // A resized screen keeps the place on it: a text's last page stays full.
-  ComposeScreen(8, 40);
-  PressKeys({KeyEnd});
-  EXPECT_EQ(Here.Top, 11u - 5u);
-  ComposeScreen(30, 40);
-  EXPECT_EQ(Here.Top, 0u);
+  ComposeScreen(reader, 8, 40);
+  PressKeys(reader, {KeyEnd});
+  EXPECT_EQ(reader.Here.Top, 11u - 5u);
+  ComposeScreen(reader, 30, 40);
+  EXPECT_EQ(reader.Here.Top, 0u);
+}
+
+// ---- two readers in one process
+
+// Two readers in one process never see each other: each on a guide of its own, given keys in
+// turn, with the searches of their guides going on at once, a step of each in turn, shows the
+// screens (and the cursor) it shows alone. One opens the other's guide from the list of
+// KIVRA_PATH and searches it while the other searches it too, then meets damages in its own.
+// Then the two on two threads at once, and one going on after the other is gone.
+TEST(Reader, TwoReadersInOneProcessShowWhatEachShowsAlone) {
+  ScratchDir dir;
+  dir.Put("SAMPLE.NG", WaysToADamage(false).Build());
+  NgBuilder many;
+  many.Title("Many");
+  many.Menu("M", "Topics").Item("Start", Lbl("S"));
+  Struc& s = many.Short("S");
+  for (int i = 0; i < 60; ++i) s.Entry("E" + std::to_string(i), Lbl("L" + std::to_string(i)));
+  for (int i = 0; i < 60; ++i) {
+    many.Long("L" + std::to_string(i))
+        .Parent(Lbl("S"))
+        .Line("text " + std::to_string(i))
+        .SeeAlso("Next", Lbl("L" + std::to_string((i + 1) % 60)));
+  }
+  dir.Put("MANY.NG", many.Build());
+  setenv("KIVRA_PATH", ".", 1);
+  struct Course {
+    std::string guide;
+    std::vector<char32_t> keys;
+  };
+  const std::vector<Course> courses = {
+      {.guide = "SAMPLE.NG",
+       .keys = {'g', KeyEnter, '?', '1', KeyEnter, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', KeyEnter, KeyBack, KeyBack,
+                KeyBack, KeyDown, KeyEnter, KeyDown, KeyEnter, 'x', KeyUp, KeyEnter, KeyEnter, 'h', KeyBack, '?', 'g',
+                'o', 'o', 'd', KeyEnter, 'x', KeyEnter, KeyBack, KeyMenu, KeyRight, KeyEnter, '/', 'o', 'd', KeyEnter,
+                'q'}},
+      {.guide = "MANY.NG",
+       .keys = {'?', 't', 'e', 'x', 't', KeyEnter, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', KeyEnd, KeyEnter,
+                KeyEnter, KeyBack, KeyBack, '/', '5', '9', KeyEnter, 'n', KeyPageUp, KeyEnter, KeyEnter, KeyEnter, 'g',
+                KeyEnter, KeyMenu, KeyEnter, '?', 'n', 'o', 'n', 'e', KeyEnter, 'x', 'x', 'x', 'x', 'x', KeyEscape}},
+  };
+  // A key, then a few structures of the search of the guide when one goes on; the screen after
+  // them, with the cursor.
+  const auto step = [](Reader& reader, char32_t key) {
+    ReaderKey(reader, key);
+    if (ReaderSearching(reader)) ReaderSearchStep(reader, 8);
+    std::vector<std::string> shown = ComposedRows(reader, kRows, kCols);
+    shown.push_back(std::to_string(reader.Screen.CursorRow) + "," + std::to_string(reader.Screen.CursorCol));
+    return shown;
+  };
+  const auto start = [](Reader& reader, const std::string& name) {
+    Guide guide;
+    ASSERT_TRUE(DatabaseOpen(guide.File, name));
+    ReaderStart(reader, name, std::move(guide));
+  };
+  std::vector<std::vector<std::vector<std::string>>> alone(courses.size());
+  for (std::size_t c = 0; c < courses.size(); ++c) {
+    Reader reader;
+    start(reader, courses[c].guide);
+    for (const char32_t k : courses[c].keys) alone[c].push_back(step(reader, k));
+  }
+  // They show side by side what is to be kept apart: the searches of both guides going on at
+  // once for several steps, a guide opened from the list, damages.
+  const auto searching = [](const std::vector<std::string>& shown) {
+    return shown[kRows - 1].rfind(" Searching the guide: ", 0) == 0;
+  };
+  std::size_t both = 0;
+  for (std::size_t i = 0; i < alone[0].size() && i < alone[1].size(); ++i) {
+    if (searching(alone[0][i]) && searching(alone[1][i])) ++both;
+  }
+  EXPECT_GE(both, 4u);
+  EXPECT_NE(std::find_if(alone[0].begin(), alone[0].end(),
+                         [](const std::vector<std::string>& shown) {
+                           return shown[kRows - 1].find("SAMPLE.NG: Unknown structure ID (7).") != std::string::npos;
+                         }),
+            alone[0].end());
+  std::vector<Reader> readers(courses.size());
+  for (std::size_t c = 0; c < courses.size(); ++c) start(readers[c], courses[c].guide);
+  for (std::size_t i = 0; i < std::max(courses[0].keys.size(), courses[1].keys.size()); ++i) {
+    for (std::size_t c = 0; c < courses.size(); ++c) {
+      if (i >= courses[c].keys.size()) continue;
+      SCOPED_TRACE(courses[c].guide + ", key " + std::to_string(i));
+      EXPECT_EQ(step(readers[c], courses[c].keys[i]), alone[c][i]);
+    }
+  }
+  EXPECT_TRUE(readers[0].Done);
+  // The same on two threads at once: each reader's screens as alone, whatever the other does
+  // meanwhile, and the second goes on alone once the first is gone with its guide.
+  std::vector<std::vector<std::vector<std::string>>> apart(courses.size());
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < courses.size(); ++c) {
+      threads.emplace_back([&, c] {
+        Reader reader;
+        start(reader, courses[c].guide);
+        for (const char32_t k : courses[c].keys) apart[c].push_back(step(reader, k));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  for (std::size_t c = 0; c < courses.size(); ++c) EXPECT_EQ(apart[c], alone[c]) << courses[c].guide << " on a thread";
+  {
+    auto first = std::make_unique<Reader>();
+    Reader second;
+    start(*first, courses[0].guide);
+    start(second, courses[1].guide);
+    std::size_t i = 0;
+    for (; i < 8; ++i) {
+      (void)step(*first, courses[0].keys[i]);
+      EXPECT_EQ(step(second, courses[1].keys[i]), alone[1][i]) << "key " << i;
+    }
+    first.reset();
+    for (; i < courses[1].keys.size(); ++i) EXPECT_EQ(step(second, courses[1].keys[i]), alone[1][i]) << "key " << i;
+  }
+  unsetenv("KIVRA_PATH");
 }
 
 // ---- the guides of KIVRA_PATH
@@ -810,37 +929,38 @@ TEST(Reader, GuidesOfTheFoldersOfKivraPath) {
   std::filesystem::create_symlink("ONE.NG", dir.PathOf("A/same.ng"));
   ResetRun();
   setenv("KIVRA_PATH", "A:B/:A:", 1);
-  ReaderStart("");
-  const std::vector<std::string> rows = ComposedRows(kRows, kCols);
+  Reader reader;
+  ReaderStart(reader, "");
+  const std::vector<std::string> rows = ComposedRows(reader, kRows, kCols);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
             (std::vector<std::string>{Spaces(45) + "h keys  q quit", "A/ONE.NG    First", "A/two.ng    Second", "B/three.Ng  Third",
                                       "top.ng      First"}));
   EXPECT_EQ(rows.back(), Status(" Guides", "guide 1 of 4"));
-  PressKeys({KeyDown, KeyEnter});
-  EXPECT_EQ(OpenGuidePath, "A/two.ng");
-  EXPECT_EQ(ComposedRows(kRows, kCols).back(), Status(" Second » Topics » Start", "entry 1 of 1"));
-  PressKeys({KeyEnter});
-  EXPECT_EQ(PageLines[0].Text, "Hello world");
-  PressKeys({'g', KeyDown, KeyDown, KeyEnter});
-  EXPECT_EQ(OpenGuidePath, "B/three.Ng");
+  PressKeys(reader, {KeyDown, KeyEnter});
+  EXPECT_EQ(reader.OpenGuidePath, "A/two.ng");
+  EXPECT_EQ(ComposedRows(reader, kRows, kCols).back(), Status(" Second » Topics » Start", "entry 1 of 1"));
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(reader.PageLines[0].Text, "Hello world");
+  PressKeys(reader, {'g', KeyDown, KeyDown, KeyEnter});
+  EXPECT_EQ(reader.OpenGuidePath, "B/three.Ng");
   // Back along the way, into the guide left before: it is opened again.
-  PressKeys({KeyBack, KeyBack});
-  EXPECT_EQ(OpenGuidePath, "A/two.ng");
-  EXPECT_EQ(PageLines[0].Text, "Hello world");
-  PressKeys({KeyBack, KeyBack});
-  EXPECT_EQ(Here.Kind, PageKind::Guides);
-  EXPECT_EQ(Here.Chosen, 1u);
+  PressKeys(reader, {KeyBack, KeyBack});
+  EXPECT_EQ(reader.OpenGuidePath, "A/two.ng");
+  EXPECT_EQ(reader.PageLines[0].Text, "Hello world");
+  PressKeys(reader, {KeyBack, KeyBack});
+  EXPECT_EQ(reader.Here.Kind, PageKind::Guides);
+  EXPECT_EQ(reader.Here.Chosen, 1u);
   // A guide that can't be opened: the reader stays on the list.
   std::filesystem::remove(dir.PathOf("A/ONE.NG"));
-  PressKeys({KeyHome, KeyEnter});
-  EXPECT_EQ(StatusNote(), "A/ONE.NG: No such file or directory");
-  EXPECT_EQ(Here.Kind, PageKind::Guides);
+  PressKeys(reader, {KeyHome, KeyEnter});
+  EXPECT_EQ(StatusNote(reader), "A/ONE.NG: No such file or directory");
+  EXPECT_EQ(reader.Here.Kind, PageKind::Guides);
   unsetenv("KIVRA_PATH");
   EXPECT_EQ(GuidePathVariable(), ".");
   setenv("KIVRA_PATH", "nowhere", 1);
-  PressKeys({'g'});
-  EXPECT_EQ(Note, "No guides in KIVRA_PATH (nowhere)");
-  EXPECT_EQ(PageLineCount(), 0u);
+  PressKeys(reader, {'g'});
+  EXPECT_EQ(reader.Note, "No guides in KIVRA_PATH (nowhere)");
+  EXPECT_EQ(PageLineCount(reader), 0u);
   unsetenv("KIVRA_PATH");
   ResetRun();
 }

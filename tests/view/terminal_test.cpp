@@ -226,11 +226,11 @@ void ExpectTextsAsExported(const std::string& db, const std::vector<Reach>& reac
       for (const std::string& k : reach.keys) {
         static const std::map<std::string, char32_t> names = {
             {"F10", KeyMenu}, {"Down", KeyDown}, {"Right", KeyRight}, {"Enter", KeyEnter}, {"Home", KeyHome}};
-        ReaderKey(names.at(k));
+        ReaderKey(model, names.at(k));
       }
-      if (Here.Kind != PageKind::Text || !sections.count(Here.Offset) || PageLines.size() > rows - 3u) continue;
-      offset = Here.Offset;
-      lines = PageLines.size();
+      if (model.Here.Kind != PageKind::Text || !sections.count(model.Here.Offset) || model.PageLines.size() > rows - 3u) continue;
+      offset = model.Here.Offset;
+      lines = model.PageLines.size();
     }
     SCOPED_TRACE("the text at " + H8(offset));
     v.Pane().Keys({"Escape", "Escape", "Escape"});
@@ -278,7 +278,7 @@ TEST(TerminalReader, TextsOfShapedGuidesAsTheExportShowsThem) {
     bool list = false;
     {
       ReaderOnGuide model(db);
-      list = Here.Kind == PageKind::Entries;
+      list = model.Here.Kind == PageKind::Entries;
     }
     std::vector<Reach> reaches;
     for (int entry = 0; list && entry < 6; ++entry) {

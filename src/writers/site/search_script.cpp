@@ -31,7 +31,9 @@ namespace {
 //   3. an entry whose text holds all the words as whole words; 4. as words they begin;
 //   5. a section whose heading holds them as whole words; 6. as words they begin;
 //   7. a text that holds them: whole words above words begun, and then fewer words on the
-//      shortest line that holds a word of the query (the longest of those lines) above more.
+//      shortest line that holds a word of the query (the longest of those lines) above more;
+//      on each page of results, a text whose kept lines hold the words side by side in order
+//      (a phrase) above the other texts of that page.
 // Within each, the order of the guide (on the shelf, the guides' order). A place is shown
 // once, in its best group, with its line when its text holds the words: of the lines its
 // record keeps, the one holding most of the words, side by side in order first, then the
@@ -315,7 +317,7 @@ async function rank(x, q) {
     // The group, then for a text whole words first and the longest shortest line, then the place.
     const sub = g === 6 ? (t === 2 ? 0 : 64) + longest : 0;
     keys.push(((g * 128 + sub) * places) + p);
-    if (t > 0) textKey.set(p, true);
+    if (t > 0) textKey.set(p, g === 6);
   }
   keys.sort((a, b) => a - b);
   const order = new Uint32Array(keys.length);
@@ -330,7 +332,7 @@ async function recordsOf(ranked, q, from, to) {
   for (let k = from; k < to && k < ranked.order.length; k++) want.push(ranked.order[k]);
   const files = Array.from(new Set(want.map((p) => Math.floor(p / per))));
   await Promise.all(files.map((n) => loadRecords(x, n)));
-  const out = [];
+  let out = [];
   for (const p of want) {
     const file = x.records[Math.floor(p / per)];
     const rec = file && file.list[p % per];
@@ -338,9 +340,26 @@ async function recordsOf(ranked, q, from, to) {
     const page = file.pages[rec[0]];
     const guide = page.length > 2 && x.map.guides ? x.map.guides[page[2]][1] : x.guide;
     out.push({text: rec[1] || page[1], title: page[1], guide, href: x.base + page[0] + (rec[2] ? "#" + rec[2] : ""),
-              line: ranked.texts.has(p) && rec[3] ? bestLine(rec[3], q.words) : null});
+              line: ranked.texts.has(p) && rec[3] ? bestLine(rec[3], q.words) : null,
+              phrase: ranked.texts.get(p) === true && q.words.length > 1 && rec[3] ? rec[3].some((l) => holdsPhrase(l, q.words)) : false,
+              text6: ranked.texts.get(p) === true});
+  }
+  // Among the texts of this page of results, a line holding the words side by side in order (a
+  // phrase) ranks above one holding them apart: the records tell, so the order moves within the
+  // page alone, and every result stays on its page.
+  if (q.words.length > 1) {
+    const first = out.findIndex((r) => r.text6);
+    if (first >= 0) out = out.slice(0, first).concat(out.slice(first).filter((r) => r.phrase), out.slice(first).filter((r) => !r.phrase));
   }
   return out;
+}
+// Whether the line holds the words side by side, in order (each word, or the last, begun).
+function holdsPhrase(line, ws) {
+  const got = wordsOf(line).map((g) => g.word);
+  for (let k = 0; k + ws.length <= got.length; k++) {
+    if (ws.every((w, i) => (i + 1 === ws.length ? got[k + i].startsWith(w) : got[k + i] === w))) return true;
+  }
+  return false;
 }
 // Of the lines, the one that holds most of the words, those side by side in order first, then
 // the shortest; null when none holds one.

@@ -655,22 +655,25 @@ TEST(SeveralInterrupt, StopsEveryGuide) {
   struct Case {
     const char* what;
     std::string mode;
-    std::string waitFor;
+    std::vector<std::string> waitFor;
     std::string kill;
   };
   const std::vector<Case> cases = {
-      {.what = "the shelf, the run alone", .mode = "--html", .waitFor = "OUT/A/kivra.css", .kill = "kill -INT $pid"},
-      {.what = "the shelf, the process group", .mode = "--html", .waitFor = "OUT/B/kivra.css",
+      {.what = "the shelf, the run alone", .mode = "--html", .waitFor = {"OUT/A/kivra.css"}, .kill = "kill -INT $pid"},
+      // Both guides under way: the interrupt reaches each worker itself, and each has begun.
+      {.what = "the shelf, the process group", .mode = "--html", .waitFor = {"OUT/A/kivra.css", "OUT/B/kivra.css"},
        .kill = "kill -INT -- -$pid"},
       {.what = "docsets, the run alone", .mode = "--docset",
-       .waitFor = "OUT/Tiny_Guide-A.docset/Contents/Resources/Documents/kivra.css", .kill = "kill -INT $pid"},
+       .waitFor = {"OUT/Tiny_Guide-A.docset/Contents/Resources/Documents/kivra.css"}, .kill = "kill -INT $pid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::string begun;
+    for (const std::string& file : c.waitFor) begun += (begun.empty() ? "[ -e " : " && [ -e ") + file + " ]";
     // setsid makes the run the leader of a process group of its own.
     const std::string script = "setsid \"$0\" " + c.mode +
                                " --quiet OUT A.NG B.NG C.NG D.NG >out 2>/dev/null & pid=$!; "
-                               "until [ -e " + c.waitFor + " ]; do :; done; " + c.kill +
+                               "until " + begun + "; do :; done; " + c.kill +
                                "; wait $pid; status=$?; " + leftovers + "; exit $status";
     RunSetup o = WithFiles(placed);
     o.binary = "/bin/bash";

@@ -94,6 +94,16 @@ std::optional<std::vector<std::uint32_t>> Numbers(const JsValue& map, std::strin
   return out;
 }
 
+// The list of a guide's file of words or names (search-wN.js, search-nN.js: "KivraSearch.call(N,
+// [...]);"), or none when it is no such file.
+std::optional<JsValue> ReadRankedFile(int folder, const char* letter, const char* call, std::uint32_t n) {
+  const std::optional<std::string> bytes = ReadGuideFile(folder, std::string("search-") + letter + std::to_string(n) + ".js");
+  if (!bytes) return std::nullopt;
+  std::optional<std::vector<JsValue>> args = ReadSearchCall(*bytes, call);
+  if (!args || args->size() != 2 || !(*args)[0].IsNumber() || (*args)[0].Value != n || !(*args)[1].IsArray()) return std::nullopt;
+  return std::move((*args)[1]);
+}
+
 // The index in the guide's folder (open as folder) read back whole, or none.
 std::optional<GuideIndexRead> ReadGuideIndex(int folder) {
   GuideIndexRead g;
@@ -150,11 +160,9 @@ std::optional<GuideIndexRead> ReadGuideIndex(int folder) {
   }
   // The words, each list's places within the guide's, a tag for each text.
   for (const std::uint32_t n : *wordFiles) {
-    const std::optional<std::string> bytes = ReadGuideFile(folder, "search-w" + std::to_string(n) + ".js");
-    if (!bytes) return std::nullopt;
-    const auto args = ReadSearchCall(*bytes, "words");
-    if (!args || args->size() != 2 || !(*args)[0].IsNumber() || (*args)[0].Value != n || !(*args)[1].IsArray()) return std::nullopt;
-    for (const JsValue& w : (*args)[1].Items) {
+    const std::optional<JsValue> file = ReadRankedFile(folder, "w", "words", n);
+    if (!file) return std::nullopt;
+    for (const JsValue& w : file->Items) {
       if (!IsStrings(w, 0, 5) || w.Items.size() != 5 || w.Items[0].Text.empty() || w.Items[0].Text.size() > WordBytesMost) {
         return std::nullopt;
       }
@@ -175,11 +183,9 @@ std::optional<GuideIndexRead> ReadGuideIndex(int folder) {
     }
   }
   for (const std::uint32_t n : *nameFiles) {
-    const std::optional<std::string> bytes = ReadGuideFile(folder, "search-n" + std::to_string(n) + ".js");
-    if (!bytes) return std::nullopt;
-    const auto args = ReadSearchCall(*bytes, "names");
-    if (!args || args->size() != 2 || !(*args)[0].IsNumber() || (*args)[0].Value != n || !(*args)[1].IsArray()) return std::nullopt;
-    for (const JsValue& e : (*args)[1].Items) {
+    const std::optional<JsValue> file = ReadRankedFile(folder, "n", "names", n);
+    if (!file) return std::nullopt;
+    for (const JsValue& e : file->Items) {
       if (!e.IsArray() || e.Items.size() != 2 || !e.Items[0].IsString() || !e.Items[1].IsNumber() || e.Items[1].Value >= g.Places) {
         return std::nullopt;
       }

@@ -7,10 +7,14 @@
 //
 // Usage: make_bench_db SIZE_MB OUTPUT
 //        make_bench_db --shared FILES OUTPUT
+//        make_bench_db --small OUTPUT
 //
 // The second form is the shape of shared texts: FILES short structures of 10 entries, each
 // followed by the 10 long texts that belong to it, and every entry leads to a text of any
 // file, so that a source file's texts lie all over the database.
+//
+// The third is a guide of two entries, each leading to a text of a few lines: the guide of a
+// large shelf, where what a guide costs beside its own work shows.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +208,17 @@ NgBuilder SharedTexts(std::size_t files) {
   return b;
 }
 
+// The guide of two entries.
+NgBuilder SmallGuide() {
+  NgBuilder b;
+  b.Title("Small Guide").Credit(0, "Two entries");
+  b.Menu("M_TOPICS", "Topics").Item("Overview", Lbl("S0"));
+  b.Short("S0").Entry("First", Lbl("L0")).Entry("Second", Lbl("L1"));
+  b.Long("L0").Parent(Lbl("S0")).Line("The first text.").Line("").Line("It says little.").SeeAlso("Second", Lbl("L1"));
+  b.Long("L1").Parent(Lbl("S0")).Line("The second text.");
+  return b;
+}
+
 int WriteDatabase(const std::string& db, const char* path) {
   std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr) {
@@ -229,8 +244,16 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu bytes, %ld files of shared texts\n", argv[3], db.size(), files);
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--small") {
+    const std::string db = SmallGuide().Build();
+    if (const int status = WriteDatabase(db, argv[2])) return status;
+    std::printf("%s: %zu bytes, two entries\n", argv[2], db.size());
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_bench_db SIZE_MB OUTPUT\n       make_bench_db --shared FILES OUTPUT\n");
+    std::fprintf(stderr,
+                 "usage: make_bench_db SIZE_MB OUTPUT\n       make_bench_db --shared FILES OUTPUT\n"
+                 "       make_bench_db --small OUTPUT\n");
     return 2;
   }
   const long megabytes = std::strtol(argv[1], nullptr, 10);

@@ -3,17 +3,19 @@
 # (--html), the docset (--docset), the UTF-8 sources (--sources), the build of the full run's
 # sources (--build) and the floor (plain, and with each file renamed into place), side by
 # side, several times each and interleaved, every one in a fresh directory. Prints a
-# Markdown table of median wall times, ratios to the floor, time per MB and peak memory, and
+# Markdown table of median wall times, ratios to the floor and to the full run, time per MB
+# and peak memory, the ratios of the runs taken in turn pair by pair, and
 # for each size the export's and the build's time and memory beside
 # the full run's, and the docset's beside the export's. Then a shelf: many guides exported at
-# once (--html with several databases), against each alone. Then the terminal reader's open:
+# once (--html with several databases), against each alone, and shelves of many guides of two
+# entries, 1,000 and 8,000, by their time per guide. Then the terminal reader's open:
 # the bench guide of 256 MB against the sample, which must take at most twice the sample's time
 # and at most 50 ms (the script fails otherwise).
 #
 #   bash bench/run.sh
 #
 # Builds what it needs (Release) into KIVRA_BENCH_BUILD (default build-bench). Optional:
-#   KIVRA_BENCH_SIZES  database sizes in MB (default "1 4 16 64")
+#   KIVRA_BENCH_SIZES  database sizes in MB (default "1 16 64 256")
 #   KIVRA_BENCH_SHARED file counts of the guides of shared texts (default "1000 4000 16000"):
 #                      every entry leads to a text of any file, so each source file's texts
 #                      lie all over the database; for these the table gives the time per MB
@@ -26,6 +28,8 @@
 #                      is left out
 #   KIVRA_BENCH_VIEW_MB  the size of the guide whose open the reader is timed on (default 256)
 #   KIVRA_BENCH_SHELF  guides and their size in MB for the shelf (default "16 16"; "" skips it)
+#   KIVRA_BENCH_MANY   the numbers of guides of two entries for the shelves of many guides
+#                      (default "1000 8000"; "" skips them); each is exported 3 times at most
 #   KIVRA_BENCH_WEB_MB the size of the guide the browser reader is timed on (default 64)
 # Sizes are in MB of 2^20 bytes.
 #
@@ -78,9 +82,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVRA_BENCH_BUILD:-$root/build-bench}
-sizes=${KIVRA_BENCH_SIZES:-"1 4 16 64"}
+sizes=${KIVRA_BENCH_SIZES:-"1 16 64 256"}
 reps=${KIVRA_BENCH_REPS:-5}
 shelf=${KIVRA_BENCH_SHELF-"16 16"}
+many=${KIVRA_BENCH_MANY-"1000 8000"}
 parent=${KIVRA_BENCH_WORK:-$build}
 
 mkdir -p "$build"
@@ -196,17 +201,17 @@ for mb in $sizes; do
       case $kind in
         full)
           read -r ns kb < <(kivra_run "$name" "$db")
-          diff -r -q "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
+          diff -r -q -x .kivra-files -x .kivra-sources "$ref" "$work/$name" >/dev/null || { echo "full run $i differs" >&2; exit 1; }
           ;;
         report) read -r ns kb < <(kivra_run "$name" "$db" /R) ;;
         sources) read -r ns kb < <(kivra_run "$name" --sources src "$db") ;;
         export)
           read -r ns kb < <(kivra_run "$name" --html site "$db")
-          diff -r -q "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
+          diff -r -q -x .kivra-files -x .kivra-sources "$site" "$work/$name" >/dev/null || { echo "export $i differs" >&2; exit 1; }
           ;;
         docset)
           read -r ns kb < <(kivra_run "$name" --docset site "$db")
-          diff -r -q "$docset" "$work/$name" >/dev/null || { echo "docset $i differs" >&2; exit 1; }
+          diff -r -q -x .kivra-files -x .kivra-sources "$docset" "$work/$name" >/dev/null || { echo "docset $i differs" >&2; exit 1; }
           ;;
         build)
           read -r ns kb < <(kivra_run "$name" --build -o BUILT.NG "$ref/BENC.LCF")
@@ -231,6 +236,7 @@ for mb in $sizes; do
   rm -rf "$ref" "$site" "$docset" "$built"
 
   f_ns=$(median <"$work/floor.ns")
+  full_ns=$(median <"$work/full.ns")
   for kind in full report export docset sources build floor renamed; do
     ns=$(median <"$work/$kind.ns")
     if [[ $kind == floor || $kind == renamed ]]; then kb=""; else kb=$(median <"$work/$kind.kb"); fi
@@ -247,15 +253,15 @@ for mb in $sizes; do
     rows+=("$(awk -v mb="$dbmb" -v label="$label" -v files="$files" -v written="$written" \
       -v sfiles="$site_files" -v swritten="$site_written" \
       -v dfiles="$docset_files" -v dwritten="$docset_written" -v bwritten="$built_written" \
-      -v ns="$ns" -v f="$f_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
+      -v ns="$ns" -v f="$f_ns" -v full="$full_ns" -v kb="$kb" -v kind="$kind" 'BEGIN {
         out = (kind == "report") ? "1 (.RPT)" : files " (" sprintf("%.2f", written / 1048576) " MB)"
         if (kind == "export") out = sfiles " (" sprintf("%.2f", swritten / 1048576) " MB)"
         if (kind == "docset") out = dfiles " (" sprintf("%.2f", dwritten / 1048576) " MB)"
         if (kind == "sources") out = files " (UTF-8)"
         if (kind == "build") out = "1 (" sprintf("%.2f", bwritten / 1048576) " MB)"
         rss = (kb == "") ? "-" : sprintf("%.1f", kb / 1024)
-        printf "| %s | %s | %s | %.1f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
-          ns / 1e6 / mb, rss
+        printf "| %s | %s | %s | %.1f | %.2f | %.2f | %.2f | %s |", mb, label, out, ns / 1e6, ns / f,
+          ns / full, ns / 1e6 / mb, rss
       }')")
   done
   notes+=("$(awk -v mb="$dbmb" -v e="$(median <"$work/export.ns")" -v full="$(median <"$work/full.ns")" \
@@ -276,6 +282,13 @@ for mb in $sizes; do
       printf "At %s MB the docset takes %.2fx the export'"'"'s time, with %+.1f MB of peak memory.", mb, d / e,
         (dkb - ekb) / 1024
     }')")
+  # Pair by pair: the runs of one round were taken in turn, so each round's ratio holds when
+  # the machine's speed drifts between rounds. The median of the rounds' ratios, and their range.
+  pair() {
+    paste "$work/$1.ns" "$work/$2.ns" | awk '{print $1 / $2}' | sort -n |
+      awk '{v[NR] = $1} END {printf "%.2fx (%.2f to %.2f)", v[int((NR + 1) / 2)], v[1], v[NR]}'
+  }
+  notes+=("At $dbmb MB, pair by pair over $reps rounds: the full run $(pair full floor) the floor; /R $(pair report floor) the floor; --sources $(pair sources full), the export $(pair export full), the build $(pair build full) the full run; the docset $(pair docset export) the export.")
 done
 
 # The guides of shared texts: a full run and the export, timed as above, then one run of each
@@ -396,12 +409,45 @@ if [[ -n $shelf ]]; then
     }')
 fi
 
+# Shelves of many guides of two entries: what a guide costs beside its own work, by the time
+# per guide of each shelf.
+many_line=
+if [[ -n $many ]]; then
+  mkdir "$work/many"
+  "$gen" --small "$work/many/G.NG" >/dev/null
+  most=0
+  for count in $many; do [[ $count -gt $most ]] && most=$count; done
+  for ((g = 1; g <= most; g++)); do ln "$work/many/G.NG" "$work/many/G$g.NG"; done
+  many_reps=$((reps < 3 ? reps : 3))
+  per_first=
+  for count in $many; do
+    operands=()
+    for ((g = 1; g <= count; g++)); do operands+=("$work/many/G$g.NG"); done
+    : >"$work/many.ns"; : >"$work/many.kb"
+    for ((i = 0; i < many_reps; i++)); do
+      sync
+      read -r ns kb < <(kivra_run "many$count-$i" --html --quiet shelf "${operands[@]}")
+      rm -rf "${work:?}/many$count-$i"
+      echo "$ns" >>"$work/many.ns"
+      echo "$kb" >>"$work/many.kb"
+    done
+    ns=$(median <"$work/many.ns")
+    per=$(awk -v ns="$ns" -v n="$count" 'BEGIN {printf "%.4f", ns / 1e6 / n}')
+    if [[ -z $per_first ]]; then per_first=$per; first_count=$count; fi
+    many_line+=$(awk -v n="$count" -v ns="$ns" -v per="$per" -v kb="$(median <"$work/many.kb")" 'BEGIN {
+      printf "%d guides: %.1f ms, %.3f ms a guide (peak RSS %.1f MB). ", n, ns / 1e6, per, kb / 1024 }')
+  done
+  many_line="Shelves of guides of two entries (medians of $many_reps): ${many_line}$(awk -v a="$per_first" -v b="$per" \
+    -v fa="$first_count" -v fb="$count" 'BEGIN {printf "A guide of %d costs %.2fx a guide of %d.", fb, b / a, fa}')"
+  rm -rf "$work/many"
+fi
+
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "Machine: $model, $(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
   "file system $fstype; medians of $reps runs each."
 echo
-echo "| Database (MB) | Run | Files written | Wall (ms) | Ratio to floor | ms per MB | Peak RSS (MB) |"
-echo "|---:|---|---|---:|---:|---:|---:|"
+echo "| Database (MB) | Run | Files written | Wall (ms) | Ratio to floor | Ratio to full run | ms per MB | Peak RSS (MB) |"
+echo "|---:|---|---|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${notes[@]}"
@@ -420,6 +466,10 @@ fi
 if [[ -n $shelf_line ]]; then
   echo
   echo "$shelf_line"
+fi
+if [[ -n $many_line ]]; then
+  echo
+  echo "$many_line"
 fi
 
 # The terminal reader's open: the large guide against the sample, and against a guide of 1 MB

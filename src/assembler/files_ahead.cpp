@@ -1,10 +1,6 @@
 #include "assembler/files_ahead.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <sched.h>
-#include <unistd.h>
 
 #include "io/threads.h"
 
@@ -19,28 +15,9 @@ constexpr unsigned MostThreads = 3;
 // whatever its size).
 constexpr std::uint64_t AheadBudget = 32u << 20;
 
-// The cores this process may run on.
-unsigned Cores() {
-  long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-#endif
-  return cores < 1 ? 1u : static_cast<unsigned>(cores);
-}
-
-// The threads that code ahead: one core is the writing thread's, and KIVRA_JOBS counts it too.
-unsigned CodingThreads() {
-  unsigned threads = std::min(Cores() - 1, MostThreads);
-  if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(jobs, &end, 10);
-    if (errno == 0 && *end == '\0' && n >= 1) threads = std::min(threads, static_cast<unsigned>(std::min(n, 64L) - 1));
-  }
-  return threads;
-}
+// The threads that code ahead: one core of the run's (RunJobs: KIVRA_JOBS counts it too) is the
+// writing thread's.
+unsigned CodingThreads() { return std::min(RunJobs() - 1, MostThreads); }
 
 }  // namespace
 

@@ -72,11 +72,11 @@ void CloseOutputDir() {
 }
 }  // namespace
 
-void ResetRun() {
+void ResetRun(bool keepProtected) {
   DiscardOpenOuts();
   ReleaseOutputDirs();
   OutResetPlace();
-  OutUnprotect();
+  if (!keepProtected) OutUnprotect();
   ResetOptions();
   ResetOutputs();
   ResetConsole();
@@ -418,7 +418,7 @@ int Finished(RunGuide& run, Finish&& finish) {
 // into its folder of the shelf directory or as its docset there, named as the run named it;
 // the shelf's record of it.
 int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
-                    const DocsetName& docset, const std::vector<struct stat>& databases, std::string& record) {
+                    const DocsetName& docset, std::string& record) {
   Options.Mode = mode;
   Options.Quiet = true;
   Options.OutDir = outName;
@@ -432,7 +432,6 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
     if (!OpenRun(run, false, true)) {
       code = CodeInputError;
     } else {
-      for (const struct stat& st : databases) OutProtect(st);
       if (mode == RunMode::Docset) {
         WriteDocset(run, OutputDir, outName, docset);
       } else {
@@ -531,13 +530,10 @@ int RunSeveral() {
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
-  std::vector<struct stat> databases;
+  // Every database is protected once, here: the workers keep these protections.
   for (const std::string& operand : operands) {
     struct stat st {};
-    if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      databases.push_back(st);
-      OutProtect(st);
-    }
+    if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) OutProtect(st);
   }
   OutputDir = OpenOutputDir(outName);
   std::vector<std::string> keys;
@@ -560,7 +556,7 @@ int RunSeveral() {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], databases, record);
+        return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;

@@ -19,8 +19,9 @@ int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead = 
 // The process ends by the signal that ended its run (status 128 + SIGTERM or SIGHUP), as a
 // process that the signal ended; for any other status this returns.
 void EndLikeSignal(int status);
-// Puts every table that is not yet a run's own value back to its start values.
-void ResetRun();
+// Puts every table that is not yet a run's own value back to its start values; the files
+// protected from the outputs too, unless keepProtected (a worker keeps its run's).
+void ResetRun(bool keepProtected = false);
 
 // The last step of a full run: the console line, the link control file (its menu items as
 // resolved) and the make file of fileCount source files.

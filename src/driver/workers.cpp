@@ -7,14 +7,12 @@
 #include <dirent.h>
 #include <new>
 #include <sys/resource.h>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/prctl.h>
 #endif
 
@@ -22,6 +20,7 @@
 #include "io/console.h"
 #include "io/messages.h"
 #include "io/stop.h"
+#include "io/threads.h"
 
 namespace kivra {
 
@@ -91,7 +90,9 @@ void WriteAllQuietly(int fd, const std::string& text) {
   int status = 162;
   std::string record;
   try {
-    ResetRun();
+    // The databases of the run stay protected as the run protected them all, once, before the
+    // fork: a worker protects nothing again that grows with their number.
+    ResetRun(true);
     InstallInterrupt(false);
 #if defined(__linux__)
     // A parent that is killed (SIGKILL) leaves no worker writing on: each ends as SIGTERM ends
@@ -279,19 +280,7 @@ long OpenDescriptors() {
 }  // namespace
 
 unsigned WorkerCount(std::size_t count) {
-  long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-#endif
-  if (cores < 1) cores = 1;
-  if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(jobs, &end, 10);
-    if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
-  }
+  long cores = static_cast<long>(RunJobs());
   // Each running worker holds a descriptor here, and counts as a process of the user.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <signal.h>
+#include <unordered_map>
 
 #include "io/cp437.h"
 #include "io/stop.h"
@@ -33,24 +35,36 @@ bool PlaceUtf8 = false;
 WrittenList* PlaceList = nullptr;
 
 // The files that no output may replace: the database, or every database of a run over several,
-// or the sources of a build; each with what it is, as a refusal names it. Builds on threads of
-// their own protect their sources at once: the list changes under its lock.
-struct Identity {
+// or the sources of a build; each with what it is, as a refusal names it. Looked up by
+// identity in constant time, so that a shelf of many databases pays nothing per file for
+// their number. Builds on threads of their own protect their sources at once: the table
+// changes under its lock.
+struct IdentityKey {
   dev_t Dev;
   ino_t Ino;
-  const char* What;  // as the first to protect it named it
+  bool operator==(const IdentityKey&) const = default;
+};
+struct IdentityHash {
+  std::size_t operator()(const IdentityKey& k) const noexcept {
+    const auto dev = static_cast<std::uint64_t>(k.Dev);
+    const auto ino = static_cast<std::uint64_t>(k.Ino);
+    return static_cast<std::size_t>((ino ^ (dev * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull);
+  }
+};
+struct Identity {
+  const char* What;     // as the first to protect it named it
   std::uint32_t Holds;  // how many protect it
 };
-std::vector<Identity> Protected;
+std::unordered_map<IdentityKey, Identity, IdentityHash> Protected;
 std::mutex ProtectedLock;
+
+IdentityKey KeyOf(const struct stat& st) { return IdentityKey{st.st_dev, st.st_ino}; }
 
 // What the protected file st is; nullptr when it is none.
 const char* ProtectedAs(const struct stat& st) {
   const std::lock_guard<std::mutex> lock(ProtectedLock);
-  for (const Identity& p : Protected) {
-    if (st.st_dev == p.Dev && st.st_ino == p.Ino) return p.What;
-  }
-  return nullptr;
+  const auto p = Protected.find(KeyOf(st));
+  return p == Protected.end() ? nullptr : p->second.What;
 }
 
 bool IsProtected(const struct stat& st) { return ProtectedAs(st) != nullptr; }
@@ -173,6 +187,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Limit = bufferSize;
   out.Utf8 = false;
   out.Hand = nullptr;
+  out.HandTo = nullptr;
   out.List = nullptr;
   if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
   Register(out);
@@ -240,6 +255,8 @@ void OutResetPlace() {
   PlaceList = nullptr;
 }
 
+OutPlaceNow OutPlace() { return OutPlaceNow{PlaceDir, PlacePrefix, PlaceUtf8, PlaceList}; }
+
 void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
   OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize, PlaceList);
   out.Utf8 = PlaceUtf8;
@@ -257,6 +274,14 @@ void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::stri
   out.ListedName = name;
 }
 
+void OutAdoptFd(TextOut& out, int fd, OutFile file, const std::string& shown, std::size_t bufferSize,
+                WrittenList* list, const std::string& listedName) {
+  out.File = std::move(file);
+  Prepare(out, fd, true, shown, bufferSize);
+  out.List = list;
+  out.ListedName = listedName;
+}
+
 void OutCreateReadWriteAt(TextOut& out, int dir, const std::string& name, const std::string& shown) {
   const int fd = CreateTemp(dir, name, shown, O_RDWR, out.File);
   Prepare(out, fd, true, shown, 0);
@@ -268,15 +293,22 @@ void OutCreatePath(TextOut& out, const std::string& path, std::size_t bufferSize
 }
 
 struct stat OutCommitFd(OutFile& file, int fd) {
+  const struct stat st = OutFinishFd(file, fd);
+  PutInPlace(file, -1);
+  return st;
+}
+
+struct stat OutFinishFd(OutFile& file, int fd) {
   const struct stat st = TempIdentity(file, fd);
   if (::close(fd) != 0) {
     const int err = errno;
     OutDropFd(file, -1);
     IoFail(err, "close", file.Shown);
   }
-  PutInPlace(file, -1);
   return st;
 }
+
+void OutPlaceFinished(OutFile& file) { PutInPlace(file, -1); }
 
 struct stat OutPlaceFd(OutFile& file, int fd) {
   const struct stat st = TempIdentity(file, fd);
@@ -292,26 +324,20 @@ void OutDropFd(OutFile& file, int fd) {
 
 void OutProtect(const struct stat& st, const char* what) {
   const std::lock_guard<std::mutex> lock(ProtectedLock);
-  for (Identity& p : Protected) {
-    if (st.st_dev == p.Dev && st.st_ino == p.Ino) {
-      ++p.Holds;
-      return;
-    }
-  }
-  Protected.push_back(Identity{st.st_dev, st.st_ino, what, 1});
+  const auto [p, added] = Protected.try_emplace(KeyOf(st), Identity{what, 1});
+  if (!added) ++p->second.Holds;
 }
 
 void OutUnprotect() {
   const std::lock_guard<std::mutex> lock(ProtectedLock);
-  std::vector<Identity>().swap(Protected);
+  decltype(Protected)().swap(Protected);
 }
 
 OutProtections::~OutProtections() {
   const std::lock_guard<std::mutex> lock(ProtectedLock);
   for (const struct stat& st : held_) {
-    const auto p = std::find_if(Protected.begin(), Protected.end(),
-                                [&st](const Identity& i) { return st.st_dev == i.Dev && st.st_ino == i.Ino; });
-    if (p != Protected.end() && --p->Holds == 0) Protected.erase(p);
+    const auto p = Protected.find(KeyOf(st));
+    if (p != Protected.end() && --p->second.Holds == 0) Protected.erase(p);
   }
 }
 

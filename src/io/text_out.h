@@ -47,6 +47,7 @@ struct TextOut {
   // A stream whose held text goes elsewhere than to a descriptor: Hand takes it all, wherever
   // the stream would write it (it may stop the run), and leaves the buffer empty.
   void (*Hand)(TextOut& out) = nullptr;
+  void* HandTo = nullptr;  // what Hand hands to (a spool)
   // The list of written files that records the file, under ListedName, as it stands when it
   // is closed (once it has taken its name); none when null.
   WrittenList* List = nullptr;
@@ -60,6 +61,15 @@ struct TextOut {
 void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8, WrittenList* list = nullptr);
 // Back to the current directory and bytes as they are.
 void OutResetPlace();
+// Where OutCreate makes its files now: the directory (AT_FDCWD or the run's own, still the
+// place's), the prefix of the names shown, the form, the list.
+struct OutPlaceNow {
+  int Dir = AT_FDCWD;
+  std::string ShownPrefix;
+  bool Utf8 = false;
+  WrittenList* List = nullptr;
+};
+OutPlaceNow OutPlace();
 
 // Creates the file name in the output directory, to take the place of what the name holds
 // when it is closed: the name then is a regular file that holds what the stream wrote, and
@@ -78,6 +88,16 @@ int OutCreateFdAt(int dir, const std::string& name, const std::string& shown, Ou
 // Closes fd and puts its file under its name; returns the identity of the file put there. A
 // failure removes the file, and the name keeps what it held.
 struct stat OutCommitFd(OutFile& file, int fd);
+// out becomes the stream of fd, the file open under its temporary name (shown as shown), as
+// OutCreateAt leaves it: what out writes goes at fd's end, and OutClose puts the file in place
+// and notes it in list under listedName.
+void OutAdoptFd(TextOut& out, int fd, OutFile file, const std::string& shown, std::size_t bufferSize,
+                WrittenList* list, const std::string& listedName);
+// OutCommitFd in two steps, for a writer that puts its files in place in an order of its own:
+// OutFinishFd closes fd and gives the identity of the file, still under its temporary name;
+// OutPlaceFinished then puts it under its name. A failure of either removes the file.
+struct stat OutFinishFd(OutFile& file, int fd);
+void OutPlaceFinished(OutFile& file);
 // The same, but fd stays open, the caller's to close: a file that grows under its name once
 // it has taken it (a list a run adds to as it writes). A failure closes fd too.
 struct stat OutPlaceFd(OutFile& file, int fd);

@@ -1,11 +1,16 @@
 #include "io/threads.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <new>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <system_error>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace kivra {
 
@@ -16,11 +21,25 @@ constexpr rlim_t FilesForThreads = 64;
 
 }  // namespace
 
-bool ThreadsAllowed() {
+unsigned RunJobs() {
+  long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+  if (cores < 1) cores = 1;
   if (const char* jobs = std::getenv("KIVRA_JOBS"); jobs != nullptr && *jobs != '\0') {
     char* end = nullptr;
-    if (std::strtol(jobs, &end, 10) == 1 && *end == '\0') return false;
+    errno = 0;
+    const long n = std::strtol(jobs, &end, 10);
+    if (errno == 0 && *end == '\0' && n >= 1 && n < cores) cores = n;
   }
+  return static_cast<unsigned>(cores);
+}
+
+bool ThreadsAllowed() {
+  if (RunJobs() == 1) return false;
   rlimit files{};
   return ::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
          files.rlim_cur >= FilesForThreads;

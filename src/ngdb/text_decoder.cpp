@@ -18,18 +18,24 @@ constexpr std::uint32_t WindowSlack = 64;
 
 // The stops of the window at buffer position p, with the last bit always set: a window takes
 // 63 bytes, and the 64th is looked at again as the first of the next.
-[[gnu::always_inline]] inline std::uint64_t WindowStops(const StrucBuf& buf, std::uint32_t p) {
+[[gnu::always_inline]] inline std::uint64_t WindowStops(const unsigned char* buf, std::uint32_t p) {
   return NulOrRunMask64(buf + p) | std::uint64_t{1} << (Window - 1);
+}
+
+// The byte at pos of the first size bytes of buf: NUL beyond them.
+inline std::uint8_t ByteIn(const unsigned char* buf, std::uint32_t size, std::uint64_t pos) {
+  return pos < size ? buf[pos] : 0;
 }
 
 // The rest of a text from buffer position p, one byte at a time, where chars holds len
 // characters of it already: the decoder's way near the end of the buffer, where a position
 // outside it reads as NUL. Returns the position where the text stopped.
-std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std::uint32_t& len) {
+std::uint32_t DecodeBytes(const unsigned char* buf, std::uint32_t size, std::uint32_t p, char* chars,
+                          std::uint32_t& len) {
   for (;;) {
-    const std::uint8_t c = ByteAt(buf, p);
+    const std::uint8_t c = ByteIn(buf, size, p);
     if (c == 0 || len == TextCapacity) return p;
-    const std::uint8_t n = ByteAt(buf, static_cast<std::uint64_t>(p) + 1);
+    const std::uint8_t n = ByteIn(buf, size, static_cast<std::uint64_t>(p) + 1);
     if (c == BlankRunByte && n != 0) {
       const std::uint32_t take = BlankRunTake(n, len);
       std::memset(chars + len, ' ', take);
@@ -59,15 +65,15 @@ std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std
 }
 
 // DecodeTextTo itself, made part of every loop that calls it.
-[[gnu::always_inline]] inline std::uint32_t DecodeInto(const StrucBuf& buf, std::uint32_t pos, char* chars,
-                                                       std::uint32_t& consumed) {
+[[gnu::always_inline]] inline std::uint32_t DecodeInto(const unsigned char* buf, std::uint32_t size, std::uint32_t pos,
+                                                       char* chars, std::uint32_t& consumed) {
   static_assert(DecodeSlack >= Window);
   std::uint32_t len = 0;
   std::uint32_t p = pos;
   // Well inside the buffer the text goes by windows: the stops of 64 bytes are found at
   // once, and the plain characters between them are copied as one block of 64, which may
   // run into the slack behind the text.
-  while (p <= StrucBufferSize - Window - WindowSlack) {
+  while (size >= Window + WindowSlack && p <= size - Window - WindowSlack) {
     const std::uint64_t stops = WindowStops(buf, p);
     std::uint32_t at = 0;
     while (at < Window - 1) {
@@ -89,7 +95,7 @@ std::uint32_t DecodeBytes(const StrucBuf& buf, std::uint32_t p, char* chars, std
     }
     p += at;
   }
-  consumed = DecodeBytes(buf, p, chars, len) - pos;
+  consumed = DecodeBytes(buf, size, p, chars, len) - pos;
   return len;
 }
 
@@ -103,7 +109,12 @@ void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint
 }
 
 std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed) {
-  return DecodeInto(buf, pos, chars, consumed);
+  return DecodeInto(buf, static_cast<std::uint32_t>(StrucBufferSize), pos, chars, consumed);
+}
+
+std::uint32_t DecodeTextIn(const unsigned char* buf, std::uint32_t size, std::uint32_t pos, char* chars,
+                           std::uint32_t& consumed) {
+  return DecodeInto(buf, size, pos, chars, consumed);
 }
 
 LineCursor FirstLine(const StrucBuf& buf, std::uint32_t bodyLength) {
@@ -180,9 +191,13 @@ std::uint32_t DecodeLinesNul(const StrucBuf& buf, std::uint32_t& pos, std::uint3
 }
 
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos) {
-  if (pos >= StrucBufferSize) return pos == UINT32_MAX ? pos : pos + 1;
-  const void* nul = std::memchr(buf + pos, 0, StrucBufferSize - pos);
-  if (nul == nullptr) return static_cast<std::uint32_t>(StrucBufferSize) + 1;
+  return NextTextPosIn(buf, static_cast<std::uint32_t>(StrucBufferSize), pos);
+}
+
+std::uint32_t NextTextPosIn(const unsigned char* buf, std::uint32_t size, std::uint32_t pos) {
+  if (pos >= size) return pos == UINT32_MAX ? pos : pos + 1;
+  const void* nul = std::memchr(buf + pos, 0, size - pos);
+  if (nul == nullptr) return size + 1;
   return static_cast<std::uint32_t>(static_cast<const unsigned char*>(nul) - buf) + 1;
 }
 

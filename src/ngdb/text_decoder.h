@@ -27,14 +27,24 @@ void DecodeText(const StrucBuf& buf, std::uint32_t pos, Text140& text, std::uint
 // characters; returns the number of characters. What stands behind them is of no use.
 constexpr std::size_t DecodeSlack = 64;
 std::uint32_t DecodeTextTo(const StrucBuf& buf, std::uint32_t pos, char* chars, std::uint32_t& consumed);
+// The same in the first size bytes of a structure's buffer (a copy of them): a position at or
+// beyond size reads as NUL.
+std::uint32_t DecodeTextIn(const unsigned char* buf, std::uint32_t size, std::uint32_t pos, char* chars,
+                           std::uint32_t& consumed);
 // The buffer position right after the NUL that ends the text at pos: where the next of
 // several texts stored one after another begins, also after a text cut at 140 characters.
 std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos);
+// The same in the first size bytes of a buffer.
+std::uint32_t NextTextPosIn(const unsigned char* buf, std::uint32_t size, std::uint32_t pos);
 // The same for a text that DecodeText has just decoded, taking consumed bytes: that text's
 // NUL, when it stands right there, needs no second look at the bytes.
-inline std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos, std::uint32_t consumed) {
+inline std::uint32_t NextTextPosIn(const unsigned char* buf, std::uint32_t size, std::uint32_t pos,
+                                   std::uint32_t consumed) {
   const std::uint64_t end = static_cast<std::uint64_t>(pos) + consumed;
-  return end < StrucBufferSize && buf[end] == 0 ? static_cast<std::uint32_t>(end + 1) : NextTextPos(buf, pos);
+  return end < size && buf[end] == 0 ? static_cast<std::uint32_t>(end + 1) : NextTextPosIn(buf, size, pos);
+}
+inline std::uint32_t NextTextPos(const StrucBuf& buf, std::uint32_t pos, std::uint32_t consumed) {
+  return NextTextPosIn(buf, StrucBufferSize, pos, consumed);
 }
 
 // A run of n blanks where a text holds len characters: how many it adds. A run of blanks
@@ -123,19 +133,31 @@ namespace decoder_detail {
 constexpr std::uint32_t Window = 64;
 // Lines begin no further into the buffer than this for the windows: each needs 64 readable
 // bytes behind it too.
-constexpr std::uint32_t FastLimit = StrucBufferSize - 2 * Window;
+constexpr std::uint32_t FastLimit(std::uint32_t size) { return size >= 2 * Window ? size - 2 * Window : 0; }
+// A line taken in one copy needs the bytes of three windows from its start.
+constexpr std::uint32_t WholeLineLimit(std::uint32_t size) { return size >= 3 * Window ? size - 3 * Window : 0; }
+// Bytes copied for a line taken in one copy: its characters and what stands behind them.
+constexpr std::size_t WholeLineCopy = 144;
+static_assert(WholeLineCopy >= TextCapacity && WholeLineCopy <= 3 * Window);
 
 }  // namespace decoder_detail
 
-// The lines at the cursor, each decoded and written through Sink into out, while the text has
-// lines left that begin inside its body and out's room still holds the longest
-// (Sink::LineRoom). The cursor is left at the first line not written; returns the number of
-// bytes written.
+// The lines at the cursor of the structure in the first size bytes of buf (the structure's
+// buffer, or a copy of its first bytes: a position at or beyond size reads as NUL), each
+// decoded and written through Sink into out, while the text has lines left that begin inside
+// its body and out's room still holds the longest (Sink::LineRoom). The cursor is left at the
+// first line not written; returns the number of bytes written.
+//
+// The common line, plain characters up to its NUL, is taken in one block copy; the others go
+// by windows of 64 coded bytes, several short lines sharing one.
 template <class Sink>
-std::uint32_t DecodeLinesTo(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
-  using decoder_detail::FastLimit;
+std::uint32_t DecodeLinesIn(const unsigned char* buf, std::uint32_t size, LineCursor& cur, char* out,
+                            std::size_t room) {
   using decoder_detail::Window;
+  static_assert(Sink::LineRoom >= decoder_detail::WholeLineCopy + 8);
   static constexpr char Blanks16[] = "                ";
+  const std::uint32_t fastLimit = decoder_detail::FastLimit(size);
+  const std::uint32_t wholeLimit = decoder_detail::WholeLineLimit(size);
   std::size_t used = 0;
   std::uint32_t start = cur.Pos;  // where the line being written begins
   const auto more = [&]() { return cur.Lines > 0 && start - StrucHeaderSize < cur.End && room - used >= Sink::LineRoom; };
@@ -143,14 +165,45 @@ std::uint32_t DecodeLinesTo(const StrucBuf& buf, LineCursor& cur, char* out, std
   const auto wholeLine = [&]() {
     char chars[TextCapacity + DecodeSlack];
     std::uint32_t consumed = 0;
-    const std::uint32_t n = DecodeTextTo(buf, start, chars, consumed);
+    const std::uint32_t n = DecodeTextIn(buf, size, start, chars, consumed);
     used += Sink::PutText(out + used, chars, n);
     used += Sink::EndLine(out + used);
-    start = NextTextPos(buf, start, consumed);
+    start = NextTextPosIn(buf, size, start, consumed);
     --cur.Lines;
   };
+  // The line at start when its characters up to its NUL (or its first 140) are plain: in one
+  // copy. False, with nothing written, when a character before stops the block.
+  const auto plainLine = [&]() {
+    const std::uint64_t a = Sink::Stops64(buf + start);
+    const std::uint64_t b = Sink::Stops64(buf + start + Window);
+    const std::uint64_t c = Sink::Stops64(buf + start + 2 * Window);
+    std::uint32_t k = 0;
+    if (a != 0) {
+      k = static_cast<std::uint32_t>(std::countr_zero(a));
+    } else if (b != 0) {
+      k = Window + static_cast<std::uint32_t>(std::countr_zero(b));
+    } else if (c != 0) {
+      k = 2 * Window + static_cast<std::uint32_t>(std::countr_zero(c));
+    } else {
+      k = 3 * Window;
+    }
+    if (k < TextCapacity && buf[start + k] != 0) return false;
+    std::memcpy(out + used, buf + start, decoder_detail::WholeLineCopy);
+    if (k >= TextCapacity) {
+      // A line of 140 plain characters and more: the next begins after its NUL, further on.
+      used += TextCapacity;
+      used += Sink::EndLine(out + used);
+      start = NextTextPosIn(buf, size, start);
+    } else {
+      used += k;
+      used += Sink::EndLine(out + used);
+      start += k + 1;
+    }
+    --cur.Lines;
+    return true;
+  };
   while (more()) {
-    if (start > FastLimit) {
+    if (start > fastLimit) {
       wholeLine();
       continue;
     }
@@ -166,20 +219,27 @@ std::uint32_t DecodeLinesTo(const StrucBuf& buf, LineCursor& cur, char* out, std
         // A window takes 63 bytes, and the 64th is looked at again as the first of the next.
         p += at;
         at = 0;
-        if (p > FastLimit) {
+        if (p > fastLimit) {
           wholeLine();
           break;
         }
         stops = Sink::Stops64(buf + p) | std::uint64_t{1} << (Window - 1);
       }
       const auto plain = static_cast<std::uint32_t>(std::countr_zero(stops >> at));
+      if (len == 0 && at + plain == Window - 1 && p + at <= wholeLimit) {
+        // A line that runs on past the window with no stop: the common line of the long texts,
+        // taken whole when it is plain up to its end.
+        start = p + at;
+        used = o;
+        if (plainLine()) break;
+      }
       std::memcpy(out + o, buf + p + at, Window);
       if (plain >= TextCapacity - len) {
         // The line is full; the next begins after its NUL, further on.
         o += TextCapacity - len;
         o += Sink::EndLine(out + o);
         used = o;
-        start = NextTextPos(buf, start);
+        start = NextTextPosIn(buf, size, start);
         --cur.Lines;
         break;
       }
@@ -220,6 +280,12 @@ std::uint32_t DecodeLinesTo(const StrucBuf& buf, LineCursor& cur, char* out, std
   }
   cur.Pos = start;
   return static_cast<std::uint32_t>(used);
+}
+
+// The same in a structure's whole buffer.
+template <class Sink>
+std::uint32_t DecodeLinesTo(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesIn<Sink>(buf, static_cast<std::uint32_t>(StrucBufferSize), cur, out, room);
 }
 
 // The lines of a long text as a source file holds them, each followed by CR LF: DecodeLinesTo

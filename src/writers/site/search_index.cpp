@@ -944,7 +944,7 @@ void SearchIndex::Start() {
       s.Shares[e.ToPage].TopLedTo = true;
     }
   }
-  const unsigned cores = s.Site.Threads > 0 ? static_cast<unsigned>(s.Site.Threads) : std::thread::hardware_concurrency();
+  const unsigned cores = s.Site.Threads > 0 ? static_cast<unsigned>(s.Site.Threads) : RunJobs();
   const std::size_t tokenizers = cores > 7 ? 4 : cores > 5 ? 3 : cores > 3 ? 2 : 1;
   s.Threads = std::min<std::size_t>(std::max(1u, cores), 8);
   s.Blocks = tokenizers + 2;

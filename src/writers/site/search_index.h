@@ -37,7 +37,7 @@ struct SearchSite {
   std::function<std::string(std::uint32_t page)> Href;
   std::function<std::string(std::uint32_t page)> TitleHtml;
   SearchOut Out;
-  // The index's threads besides the page pass: 0 for the machine's cores.
+  // The index's threads besides the page pass: 0 for the run's cores (RunJobs, KIVRA_JOBS).
   std::size_t Threads = 0;
 };
 

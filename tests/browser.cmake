@@ -15,6 +15,14 @@ set_tests_properties(kivra_site_in_browser PROPERTIES
   TIMEOUT 60
   LABELS "browser")
 
+# A guide's site in its code page, as the browser shows its text (tests/browser/code_page_site.sh).
+add_test(NAME kivra_code_page_site_in_browser
+  COMMAND ${KIVRA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/browser/code_page_site.sh $<TARGET_FILE:kivra>)
+set_tests_properties(kivra_code_page_site_in_browser PROPERTIES
+  SKIP_RETURN_CODE 77
+  TIMEOUT 120
+  LABELS "browser")
+
 # The sites as readers with needs meet them (tests/browser/accessibility.py, through the
 # browser's DevTools protocol): the sample, a shaped guide, a guide of many entries and a shelf.
 # Without python3 or a browser the test reports itself skipped.

@@ -6,7 +6,9 @@
 // A script for the page (it defines KivraGuide) and a CommonJS module for node (kivra.mjs
 // loads it). KivraGuide.open(KivraCore, wasm, bytes, name): KivraCore is the loader that
 // kivra.js defines, wasm the compiled module (WebAssembly.Module), bytes the database
-// (a Uint8Array, taken over, not copied), name its file name as the messages show it.
+// (a Uint8Array, taken over, not copied), name its file name as the messages show it, codePage
+// the code page its texts are read in: 437 (the default), 850, 852, 857, 860, 861, 863, 865,
+// 866, or 'auto' for the one they speak for.
 (function (root, make) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
@@ -49,6 +51,7 @@
       this._entries = null;
       this.name = outline.name;
       this.baseName = outline.baseName;
+      this.codePage = outline.codePage;
       this.title = outline.title;
       this.guideName = outline.guideName;
       this.credits = outline.credits;
@@ -111,7 +114,22 @@
     });
   }
 
-  async function open(KivraCore, wasm, bytes, name) {
+  // The code page as the module takes it: its number, 0 for 'auto'; anything else is no code
+  // page (a number the module knows no table of is refused by the module itself).
+  function codePageNumber(codePage) {
+    if (codePage === undefined || codePage === null) return 437;
+    const lower = String(codePage).toLowerCase();
+    if (lower === 'auto') return 0;
+    const n = /^(cp)?[0-9]+$/.test(lower) ? Number(lower.replace('cp', '')) : NaN;
+    if (!Number.isInteger(n) || n < 1 || n > 0xFFFF) {
+      throw new KivraError(2, 'kivra: unknown code page ' + String(codePage) +
+                              ' (437, 850, 852, 857, 860, 861, 863, 865, 866, or auto)');
+    }
+    return n;
+  }
+
+  async function open(KivraCore, wasm, bytes, name, codePage) {
+    const number = codePageNumber(codePage);
     if (!(bytes instanceof Uint8Array)) bytes = new Uint8Array(bytes);
     const m = await instantiate(KivraCore, wasm);
     const file = fileName(name);
@@ -122,7 +140,7 @@
     const at = m._malloc(size);
     m.stringToUTF8(file, at, size);
     try {
-      return new Guide(m, answer(m, m._WebOpenGuide(at)));
+      return new Guide(m, answer(m, m._WebOpenGuide(at, number)));
     } finally {
       m._free(at);
     }

@@ -1,8 +1,8 @@
 // KIVRA's guide reader for programs: the same WebAssembly module as the browser reader.
 //
 //   import { openGuide } from 'kivra';
-//   const guide = await openGuide(await readFile('HELP.NG'), { name: 'HELP.NG' });
-//   guide.title, guide.credits, guide.menus, guide.files, guide.entries, guide.stop
+//   const guide = await openGuide(await readFile('HELP.NG'), { name: 'HELP.NG', codepage: 866 });
+//   guide.title, guide.codePage, guide.credits, guide.menus, guide.files, guide.entries, guide.stop
 //   guide.page(2), guide.text(offset), guide.seeAlso(offset)
 //
 // A damaged database rejects (or throws, when a page or text meets the damage) a KivraError
@@ -35,7 +35,9 @@ const { core, api, wasm } = await load();
 export const KivraError = api.KivraError;
 
 // The guide in bytes (a Uint8Array or an ArrayBuffer, taken over, not copied). options.name
-// is the database's file name, as the messages name it (GUIDE.NG when not given).
+// is the database's file name, as the messages name it (GUIDE.NG when not given);
+// options.codepage the code page its texts are read in: 437 (the default), 850, 852, 857, 860,
+// 861, 863, 865, 866, or 'auto' for the one they speak for (guide.codePage says which).
 export function openGuide(bytes, options = {}) {
-  return api.open(core, wasm, bytes, options.name);
+  return api.open(core, wasm, bytes, options.name, options.codepage);
 }

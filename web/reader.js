@@ -272,11 +272,17 @@
 
   // ---- opening a database ----
 
+  // The code page chosen for the next database: the page's choice (?codepage=N sets it first).
+  function chosenCodePage() {
+    const select = document.getElementById('guide-codepage');
+    return select === null ? '437' : select.value;
+  }
+
   async function open(bytes, name) {
     setStatus('Opening ' + name + '\u2026');
     let guide;
     try {
-      guide = await KivraGuide.open(self.KivraCore, await compiledModule(), bytes, name);
+      guide = await KivraGuide.open(self.KivraCore, await compiledModule(), bytes, name, chosenCodePage());
     } catch (e) {
       showFailure(name + ': ' + e.message);
       return;
@@ -289,7 +295,7 @@
       if (file.page !== null) reader.pages.set(file.page.href, file.page.page);
     }
     if (guide.unfiledPage !== null) reader.pages.set(guide.unfiledPage.href, 0);
-    setStatus(guide.name + ' is open.');
+    setStatus(guide.name + ' is open' + (guide.codePage === 437 ? '.' : ', in code page ' + guide.codePage + '.'));
     show();
   }
 
@@ -365,7 +371,14 @@
       performance.mark('kivra-go');
       show(true);
     });
-    const url = new URLSearchParams(location.search).get('url');
+    const params = new URLSearchParams(location.search);
+    const codePage = params.get('codepage');
+    const select = document.getElementById('guide-codepage');
+    if (codePage !== null && select !== null) {
+      const known = Array.from(select.options).some((o) => o.value === codePage.toLowerCase());
+      if (known) select.value = codePage.toLowerCase();
+    }
+    const url = params.get('url');
     if (url !== null && url !== '') openUrl(url);
   }
 

@@ -18,6 +18,9 @@ struct BuildSettings {
   std::string LinkFile;  // the link control file, as typed: found as a database is
   std::string OutFile;   // the database to write
   TextEncoding Encoding = TextEncoding::Detect;
+  // The code page that UTF-8 sources are taken back into; 0: the one the file CodePageFileName
+  // beside the link control file names, 437 without it.
+  std::uint16_t CodePage = 0;
   bool Quiet = false;     // only the errors show
   bool Progress = true;   // a line on the console for each source file (the run's own build)
   // When given: where the outline of the database built goes (once it is in place), made from

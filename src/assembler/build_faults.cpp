@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "io/console.h"
+#include "io/code_page.h"
 #include "io/cp437.h"
 #include "io/stop.h"
 #include "io/text_out.h"
@@ -155,7 +156,9 @@ std::string Quoted(std::string_view text) {
 namespace fault {
 
 Fault NotUtf8() { return Make(FaultKind::NotUtf8, "this line is not UTF-8"); }
-Fault NotInCodePage(char32_t c) { return Make(FaultKind::NotInCodePage, Hex4Char(c) + " is not in code page 437"); }
+Fault NotInCodePage(char32_t c, std::uint16_t codePage) {
+  return Make(FaultKind::NotInCodePage, Hex4Char(c) + " is not in code page " + std::to_string(codePage));
+}
 Fault TextTooLong() { return Make(FaultKind::TextTooLong, "a text may have at most 140 characters"); }
 Fault NulInText() { return Make(FaultKind::NulInText, "a text can't hold a NUL byte"); }
 Fault RunByteInside() {
@@ -220,6 +223,11 @@ Fault NoSources(std::string_view first) {
   return Make(FaultKind::NoSources, "no source file: " + std::string(first) + " is missing");
 }
 Fault NotRegular() { return Make(FaultKind::NotRegular, "not a regular file"); }
+Fault NoCodePage() {
+  std::string text = "names no code page (";
+  for (const std::uint16_t n : CodePageNumbers) text += std::to_string(n) + (n == CodePageNumbers.back() ? ")" : ", ");
+  return Make(FaultKind::NoCodePage, text);
+}
 Fault SeveralMatch() { return Make(FaultKind::SeveralMatch, "several files match without regard to case"); }
 Fault NothingNamesFile(std::uint32_t number) {
   return Make(FaultKind::NothingNamesFile,

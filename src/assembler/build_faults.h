@@ -68,6 +68,7 @@ enum class FaultKind : std::uint8_t {
   SeeAlsoNamesNoFile,
   SeeAlsoNamesNoEntry,
   SeeAlsoEntryWithoutText,
+  NoCodePage,
 };
 constexpr std::uint32_t FaultsShownPerKind = 20;
 
@@ -185,7 +186,7 @@ struct EntryCandidate {
 namespace fault {
 // Characters and lines.
 Fault NotUtf8();
-Fault NotInCodePage(char32_t c);
+Fault NotInCodePage(char32_t c, std::uint16_t codePage);
 Fault TextTooLong();
 Fault NulInText();
 Fault RunByteInside();
@@ -218,6 +219,8 @@ Fault MissingSource(std::string_view source);
 Fault SourceGap(std::string_view last);
 Fault NoSources(std::string_view first);
 Fault NotRegular();
+// The file of the sources' code page names none that a build knows.
+Fault NoCodePage();
 Fault SeveralMatch();
 Fault NothingNamesFile(std::uint32_t number);
 // Source files.

@@ -153,6 +153,7 @@ void CodeSourceFile(CodedFile& f, std::uint32_t k, const SourceFiles& files, Tex
   const std::string& path = files.Paths[k - 1];
   if (path.empty()) return;
   try {
+    f.Text.Page = files.Page;
     f.Read = ReadSourceText(path, f.Text, encoding);
     if (f.Read != ReadOutcome::Read) return;
     f.Skipped = false;

@@ -145,6 +145,7 @@ bool LoadLinkControl(LinkControl& link, const SourceFiles& files, TextEncoding e
     faults.Error(file, 0, fault::IsDatabase(file));
     return false;
   }
+  link.Text.Page = files.Page;
   SplitSourceLines(link.Text, encoding);
   if (!IsLinkControl(link.Text, file)) {
     faults.Error(file, 0, fault::NotLinkControl(LinkFileOf(file)));

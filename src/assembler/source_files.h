@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/code_page.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -41,6 +42,8 @@ struct SourceFiles {
   std::vector<std::uint64_t> Sizes;
   // No output of the build may replace one of them, for as long as it runs.
   OutProtections Protections;
+  // The code page that the characters of UTF-8 sources are taken back into.
+  CodePage Page = CodePage437;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(Paths.size()); }
   // BASE + the number in at least three digits + ".ASC", and + ".NGO".

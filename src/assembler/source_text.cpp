@@ -209,12 +209,12 @@ void SplitUtf8(SourceText& t, bool crLf) {
         ++i;
         continue;
       }
-      const int byte = Cp437Byte(c);
-      if (byte < 0) {
-        if (bad.Text.empty()) bad = fault::NotInCodePage(c);
+      const std::optional<std::uint8_t> byte = ByteOf(t.Page, c);
+      if (!byte) {
+        if (bad.Text.empty()) bad = fault::NotInCodePage(c, t.Page.Number);
         t.Text.push_back('?');
       } else {
-        t.Text.push_back(static_cast<char>(byte));
+        t.Text.push_back(static_cast<char>(*byte));
       }
       i += len;
     }
@@ -276,7 +276,7 @@ void SplitSourceLines(SourceText& text, TextEncoding encoding) {
   const bool crLfLast = lastLf != std::string_view::npos && lastLf > 0 && all[lastLf - 1] == '\r';
   switch (encoding) {
     case TextEncoding::Utf8: text.Utf8 = true; break;
-    case TextEncoding::Cp437: text.Utf8 = false; break;
+    case TextEncoding::Bytes: text.Utf8 = false; break;
     case TextEncoding::Detect: {
       text.Utf8 = all.find("\r\n") == std::string_view::npos || IsUtf8WithWideChars(reinterpret_cast<const unsigned char*>(all.data()), all.size());
       if (text.Utf8 && crLfFirst) text.BadLines.push_back({0, fault::ReadAsUtf8(), true});

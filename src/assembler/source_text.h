@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "assembler/build_faults.h"
+#include "io/code_page.h"
 
 namespace kivra {
 
 // How the files of the sources are read: as their bytes and line ends say, or all in one
-// encoding.
-enum class TextEncoding : unsigned char { Detect, Utf8, Cp437 };
+// encoding (--encoding=cp437: the bytes of the code page as they are).
+enum class TextEncoding : unsigned char { Detect, Utf8, Bytes };
 
 struct SourceText {
   // Zero bytes behind the text of the file: a line may be read in blocks that reach past it.
@@ -29,6 +30,9 @@ struct SourceText {
 
   std::string Shown;  // the name that faults show
   bool Utf8 = false;
+  // The code page that a UTF-8 file's characters are taken back into (set before the file is
+  // read; 437 unless the build says another).
+  CodePage Page = CodePage437;
   std::vector<char> Raw;   // the bytes of the file, then the padding
   std::size_t RawSize = 0;
   std::vector<char> Text;  // of a UTF-8 file: its lines in code page 437, then the padding

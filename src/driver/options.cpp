@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "io/ascii_case.h"
+#include "io/code_page.h"
 #include "io/format.h"
 #include "io/outputs.h"
 #include "io/text.h"
@@ -30,7 +31,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 // The options of the forms read the Unix way.
-enum class OptionId : std::uint8_t { Quiet, Help, Output, Encoding };
+enum class OptionId : std::uint8_t { Quiet, Help, Output, Encoding, CodePage };
 
 struct OptionName {
   OptionId Id;
@@ -44,6 +45,7 @@ constexpr OptionName OptionNames[] = {
     {OptionId::Help, "help", 'h', false},
     {OptionId::Output, "output", 'o', true},
     {OptionId::Encoding, "encoding", 0, true},
+    {OptionId::CodePage, "codepage", 0, true},
 };
 
 constexpr unsigned Bit(OptionId id) { return 1U << static_cast<unsigned>(id); }
@@ -61,10 +63,30 @@ struct UnixForm {
   void (*Settle)(const std::vector<std::string>& operands);
 };
 
+// The databases given as N:GUIDE.NG or auto:GUIDE.NG, each with its own code page, unless the
+// whole operand names a file; a database alone takes its code page as --codepage would.
+void SplitCodePages() {
+  Options.DatabaseCodePages.assign(Options.Databases.size(), std::nullopt);
+  for (std::size_t i = 0; i < Options.Databases.size(); ++i) {
+    const std::string& d = Options.Databases[i];
+    const std::size_t colon = d.find(':');
+    if (colon == std::string::npos || colon + 1 == d.size() || DatabaseNameTaken(d)) continue;
+    const std::optional<CodePageAsked> asked = ReadCodePage(std::string_view(d).substr(0, colon));
+    if (!asked) continue;
+    Options.DatabaseCodePages[i] = asked;
+    Options.Databases[i] = d.substr(colon + 1);
+  }
+  if (Options.Databases.size() == 1 && Options.DatabaseCodePages[0]) {
+    Options.CodePage = Options.DatabaseCodePages[0]->Number;
+    Options.CodePageAuto = Options.DatabaseCodePages[0]->Auto;
+  }
+}
+
 // OUTDIR NGFILE...: the directory, then the databases.
 void SettleOutDir(const std::vector<std::string>& operands) {
   Options.OutDir = operands[0];
   Options.Databases.assign(operands.begin() + 1, operands.end());
+  SplitCodePages();
   TakeDatabaseName(Options.Databases[0]);
 }
 
@@ -82,7 +104,7 @@ void SettleView(const std::vector<std::string>& operands) {
 // OUTDIR: where the browser reader's files go.
 void SettleWeb(const std::vector<std::string>& operands) { Options.OutDir = operands[0]; }
 
-constexpr unsigned QuietHelp = Bit(OptionId::Quiet) | Bit(OptionId::Help);
+constexpr unsigned QuietHelp = Bit(OptionId::Quiet) | Bit(OptionId::Help) | Bit(OptionId::CodePage);
 
 // In the order of the forms of the help text. A new form is a row here, with its usage line
 // (io/messages, and run_end's choice of it) and its run order (startup).
@@ -91,7 +113,7 @@ constexpr UnixForm Forms[] = {
     {"--docset", RunMode::Docset, QuietHelp, 2, AnyNumber, SettleOutDir},
     {"--sources", RunMode::Sources, QuietHelp, 2, 2, SettleOutDir},
     {"--build", RunMode::Build, QuietHelp | Bit(OptionId::Output) | Bit(OptionId::Encoding), 1, 1, SettleBuild},
-    {"--view", RunMode::View, Bit(OptionId::Help), 0, 1, SettleView},
+    {"--view", RunMode::View, Bit(OptionId::Help) | Bit(OptionId::CodePage), 0, 1, SettleView},
     {"--web", RunMode::Web, Bit(OptionId::Help), 1, 1, SettleWeb},
 };
 
@@ -192,12 +214,20 @@ bool TakeOption(const OptionName& o, std::string_view shown, std::string_view va
       if (lower == "utf-8" || lower == "utf8") {
         Options.Encoding = SourceEncoding::Utf8;
       } else if (lower == "cp437") {
-        Options.Encoding = SourceEncoding::Cp437;
+        Options.Encoding = SourceEncoding::Bytes;
       } else if (value.empty()) {
         return Fault(ArgumentFault::NeedsValue, shown);
       } else {
         return Fault(ArgumentFault::BadEncoding, value);
       }
+      break;
+    }
+    case OptionId::CodePage: {
+      if (value.empty()) return Fault(ArgumentFault::NeedsValue, shown);
+      const std::optional<CodePageAsked> asked = ReadCodePage(value);
+      if (!asked) return Fault(ArgumentFault::BadCodePage, value);
+      Options.CodePage = asked->Number;
+      Options.CodePageAuto = asked->Auto;
       break;
     }
   }
@@ -341,6 +371,23 @@ void ReadSwitchLine(const std::string& name, const std::vector<std::string>& par
 }
 
 }  // namespace
+
+std::optional<CodePageAsked> ReadCodePage(std::string_view value) {
+  std::string lower(value);
+  for (char& c : lower) c = AsciiLower(c);
+  if (lower == "auto") return CodePageAsked{0, true};
+  // "cp866" and "866" alike: three digits, so that no sign, blank or leading zero slips through.
+  std::string_view digits = lower;
+  if (digits.substr(0, 2) == "cp") digits.remove_prefix(2);
+  if (digits.size() != 3 || digits[0] == '0') return std::nullopt;
+  unsigned number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!FindCodePage(number)) return std::nullopt;
+  return CodePageAsked{static_cast<std::uint16_t>(number), false};
+}
 
 void TakeDatabaseName(const std::string& name) {
   DatabasePath = name;

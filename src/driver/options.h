@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/messages.h"
@@ -21,19 +23,33 @@ enum class RunMode : std::uint8_t {
   Web,          // --web: the browser reader's files written into a directory
 };
 
-// How a build reads its sources: by their line ends (CR LF: code page 437, LF: UTF-8), or as
+// How a build reads its sources: by their line ends (CR LF: the code page's bytes, LF: UTF-8), or as
 // --encoding says.
-enum class SourceEncoding : std::uint8_t { Detect, Utf8, Cp437 };
+enum class SourceEncoding : std::uint8_t { Detect, Utf8, Bytes };
+
+// A code page as a command line names it: a number of CodePages (437, or "cp437"), or "auto".
+struct CodePageAsked {
+  std::uint16_t Number = 0;  // 0 for auto
+  bool Auto = false;
+};
 
 struct RunOptions {
   RunMode Mode = RunMode::Disassemble;
   std::string OutDir;  // the directory that a mode read the Unix way writes into
   // The databases of a mode read the Unix way, as typed; with one, DatabasePath is that one.
   std::vector<std::string> Databases;
+  // The code page each of them was given as N:GUIDE.NG (or auto:GUIDE.NG), none where none was:
+  // it wins over --codepage for that database.
+  std::vector<std::optional<CodePageAsked>> DatabaseCodePages;
   // The database that a build writes (-o), NEWNG.NG by default; its link control file is
   // DatabasePath, as typed.
   std::string OutFile;
   SourceEncoding Encoding = SourceEncoding::Detect;
+  // --codepage N: the code page that the guide's bytes are read in (0: none given, 437 but for
+  // a build, which then takes the one its sources name); --codepage auto: the one the guide's
+  // texts speak for.
+  std::uint16_t CodePage = 0;
+  bool CodePageAuto = false;
   bool Help = false;
   bool HelpWithForms = false;  // --help or -h: the help text, then the forms read the Unix way
   bool Quiet = false;
@@ -49,6 +65,9 @@ struct RunOptions {
 };
 
 extern RunOptions Options;
+
+// None for a value that is neither.
+std::optional<CodePageAsked> ReadCodePage(std::string_view value);
 // The database exactly as typed: it is opened under this name first.
 extern std::string DatabasePath;
 
@@ -56,7 +75,8 @@ extern std::string DatabasePath;
 // DatabaseName. Never fails. After --html, --docset, --sources, --build, --view and --web the
 // parameters are read the Unix way: options and operands in any order until "--", which makes
 // every parameter after it an operand; the options that the form takes (--quiet or -q, --help
-// or -h, and for --build -o OUT.NG, --output=OUT.NG and --encoding=utf-8|cp437), short ones
+// or -h, --codepage N|auto for every form but --web, and for --build -o OUT.NG, --output=OUT.NG
+// and --encoding=utf-8|cp437), short ones
 // joined or not (-qo OUT.NG), a value in the same parameter or the next. Any other first
 // parameter is the database name with the switches after it, but that one that begins with
 // "--" and names no file is an unknown option, and that "--" alone makes the second parameter

@@ -16,6 +16,7 @@
 #include "assembler/build.h"
 #include "driver/options.h"
 #include "driver/run_end.h"
+#include "index/code_page_hint.h"
 #include "index/guide_index.h"
 #include "index/index_pass.h"
 #include "index/outline.h"
@@ -146,11 +147,27 @@ void ReadHeaderPass(RunGuide& run) {
   }
 }
 
-// The passes that follow the header's: the menus, the index, the summary block.
+// The code page of the run's guide: the one the command line names, or for auto the one its
+// texts speak for, said on the console with its score; 437 when none is named.
+void SettleCodePage(RunGuide& run) {
+  if (Options.CodePageAuto) {
+    const CodePageChoice choice = HintCodePage(run.Opened, run.Index);
+    run.Opened.Page = choice.Page;
+    ConsoleLine(CodePageChosenLine(choice.Page.Number, choice.Score));
+    return;
+  }
+  if (const std::optional<CodePage> page = FindCodePage(Options.CodePage)) run.Opened.Page = *page;
+}
+
+// The passes that follow the header's: the menus, the index, the summary block; then the
+// guide's code page.
 void ReadPassesAfterHeader(RunGuide& run) {
   ReadMenus(run.Opened);
   BuildIndex(run.Opened, run.Index);
   WriteSummary(ConsoleOut, run.Opened, run.Index);
+  SettleCodePage(run);
+  // The report's titles are the guide's texts, in its code page.
+  OutUseCodePage(Report, run.Opened.Page);
 }
 
 // The passes that every full run and every export begin with.
@@ -246,7 +263,7 @@ ExitCode WriteUtf8Sources(RunGuide& run) {
   WriteReport(run.Opened, run.Index);
   ConsoleLine("Writing link and make files");
   WriteLinkFile(run.Opened, items);
-  WriteGnuMakefile(run.Index.FileCount);
+  WriteGnuMakefile(run.Index.FileCount, run.Opened.Page);
   FinishSourcesDir();
   run.Index.Release();
   return CodeDone;
@@ -261,7 +278,8 @@ void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::op
   ReadGuideForSite(run);
   OpenDocset(dir, shown,
              given ? *given
-                   : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View())}}).front());
+                   : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View()),
+                                   run.Opened.Page}}).front());
   WriteReadGuideSite(run);
   if (SiteWritten) {
     WriteInfoPlist();
@@ -286,10 +304,14 @@ ExitCode Docset(RunGuide& run) {
 // The docsets' names of a run over several databases, decided before any runs so that each is
 // unique: from each database's file and the title of its header, read here alone. A database
 // that can't be read so is named by its operand; its own run says what is wrong with it.
-std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& operands) {
+std::vector<DocsetName> SeveralDocsetNames(const std::vector<std::string>& operands,
+                                           const std::vector<std::optional<CodePageAsked>>& codePages) {
   std::vector<DocsetGuide> guides;
-  for (const std::string& operand : operands) {
-    DocsetGuide guide{operand, {}};
+  for (std::size_t k = 0; k < operands.size(); ++k) {
+    const std::string& operand = operands[k];
+    // auto is decided in each docset's own run: the names are made of the code page named.
+    const std::uint16_t number = codePages[k] ? codePages[k]->Number : Options.CodePage;
+    DocsetGuide guide{operand, {}, FindCodePage(number).value_or(CodePage437)};
     try {
       Guide read;
       if (DatabaseOpen(read.File, operand)) {
@@ -315,8 +337,9 @@ ExitCode Build(std::string& refusal) {
   settings.LinkFile = DatabasePath;
   settings.OutFile = Options.OutFile;
   settings.Encoding = Options.Encoding == SourceEncoding::Utf8    ? TextEncoding::Utf8
-                      : Options.Encoding == SourceEncoding::Cp437 ? TextEncoding::Cp437
+                      : Options.Encoding == SourceEncoding::Bytes ? TextEncoding::Bytes
                                                                   : TextEncoding::Detect;
+  settings.CodePage = Options.CodePage;
   settings.Quiet = Options.Quiet;
   BuildOutcome built = BuildGuide(settings);
   switch (built.Ended) {
@@ -325,6 +348,29 @@ ExitCode Build(std::string& refusal) {
     case BuildOutcome::End::BadSources: break;
   }
   return CodeBadSources;
+}
+
+// The code page that the reader shows the guide at path in: the one the command line names, or
+// for auto the one its texts speak for. The reader reads no index, so for auto the guide is read
+// once more here as far as its index (the console and the report the null device); a guide that
+// can't be read so is shown in 437, and the reader says what is wrong with it.
+CodePage ReaderCodePage(const std::string& path) {
+  if (!Options.CodePageAuto) return FindCodePage(Options.CodePage).value_or(CodePage437);
+  if (path.empty()) return CodePage437;
+  RunGuide hint;
+  try {
+    if (!DatabaseOpen(hint.Opened.File, path)) return CodePage437;
+    OutOpenNull(Report, "NUL", ReportBuffer);
+    ReadGuideHeader(hint.Opened);
+    ReadMenus(hint.Opened);
+    BuildIndex(hint.Opened, hint.Index);
+    OutDiscard(Report);
+    return HintCodePage(hint.Opened, hint.Index).Page;
+  } catch (const RunStop& stop) {
+    OutDiscard(Report);
+    if (stop.What == RunStop::Interrupt) throw;
+    return CodePage437;
+  }
 }
 
 // The terminal reader: the guide given (opened as every mode opens it, and read no further
@@ -338,6 +384,7 @@ ExitCode View(RunGuide& run) {
   } else if (!OpenRun(run, false, true)) {
     return CodeInputError;
   }
+  run.Opened.Page = ReaderCodePage(DatabasePath);
   // The reader has the guide from here on.
   if (!RunTerminal(DatabasePath, std::move(run.Opened))) return CodeNoTerminal;
   return CodeDone;
@@ -415,11 +462,16 @@ int Finished(RunGuide& run, Finish&& finish) {
 }
 
 // One database of several, in its own process (the run state fresh): the run of it alone, quiet,
-// into its folder of the shelf directory or as its docset there, named as the run named it;
-// the shelf's record of it.
-int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand, const std::string& folder,
-                    const DocsetName& docset, std::string& record) {
+// in its own code page when it was given one, into its folder of the shelf directory or as its
+// docset there, named as the run named it; the shelf's record of it.
+int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand,
+                    const std::optional<CodePageAsked>& codePage, const std::string& folder, const DocsetName& docset,
+                    std::string& record) {
   Options.Mode = mode;
+  if (codePage) {
+    Options.CodePage = codePage->Number;
+    Options.CodePageAuto = codePage->Auto;
+  }
   Options.Quiet = true;
   Options.OutDir = outName;
   Options.Databases = {operand};
@@ -530,6 +582,7 @@ int RunSeveral() {
   const RunMode mode = Options.Mode;
   const std::string outName = Options.OutDir;
   const std::vector<std::string> operands = Options.Databases;
+  const std::vector<std::optional<CodePageAsked>> codePages = Options.DatabaseCodePages;
   // Every database is protected once, here: the workers keep these protections.
   for (const std::string& operand : operands) {
     struct stat st {};
@@ -547,7 +600,7 @@ int RunSeveral() {
     folders = ShelfFolders(ShelfList, operands, keys);
     ShelfList.Begin();
   } else {
-    docsets = SeveralDocsetNames(operands);
+    docsets = SeveralDocsetNames(operands, codePages);
   }
   std::vector<ShelfGuide> guides(operands.size());
   std::vector<int> statuses(operands.size(), 0);
@@ -556,7 +609,7 @@ int RunSeveral() {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, outName, operands[k], folders[k], docsets[k], record);
+        return RunOneOfSeveral(mode, outName, operands[k], codePages[k], folders[k], docsets[k], record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;

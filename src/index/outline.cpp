@@ -165,6 +165,7 @@ void FinishOutline(GuideOutline& outline, GuideIndex& index, std::int64_t size, 
 
 GuideOutline OutlineGuide(Guide& guide, GuideIndex& index, OutlineParts parts) {
   GuideOutline outline;
+  outline.Page = guide.Page;
   outline.Title = guide.Title;
   for (std::size_t i = 0; i < CreditCount; ++i) outline.Credits[i] = guide.Credits[i];
   outline.FileCount = static_cast<std::uint32_t>(index.Files().size());

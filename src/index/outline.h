@@ -86,6 +86,8 @@ struct OutlineItem {
 };
 
 struct GuideOutline {
+  // The guide's code page, which every writer of the outline's texts shows them through.
+  CodePage Page = CodePage437;
   FixedText<TitleCapacity> Title;
   FixedText<HeaderTextCapacity> Credits[CreditCount];
   // The menus as the header counts them (never more than were read).

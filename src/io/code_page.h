@@ -97,6 +97,10 @@ constexpr std::optional<CodePage> FindCodePage(unsigned number) {
   return std::nullopt;
 }
 
+// The file beside a guide's UTF-8 sources that names their code page when it is not 437: its
+// number and a line end. --sources writes it, and a build without --codepage reads it.
+inline constexpr char CodePageFileName[] = ".kivra-codepage";
+
 // The byte that the code page shows as c; none when c is not in the code page. A blank is
 // 0x20, never the 00 that the table also shows as a blank.
 std::optional<std::uint8_t> ByteOf(const CodePage& cp, char32_t c);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "io/code_page.h"
 #include "io/format.h"
 
 namespace kivra {
@@ -50,6 +51,7 @@ std::string_view ArgumentFaultLead(ArgumentFault fault) {
     case ArgumentFault::NeedsValue:
     case ArgumentFault::TakesNoValue: return "kivra: option ";
     case ArgumentFault::BadEncoding: return "kivra: unknown encoding ";
+    case ArgumentFault::BadCodePage: return "kivra: unknown code page ";
     case ArgumentFault::None: break;
   }
   return {};
@@ -68,9 +70,18 @@ std::string ArgumentFaultTail(ArgumentFault fault, std::string_view meant) {
     case ArgumentFault::NeedsValue: tail = " needs a value"; break;
     case ArgumentFault::TakesNoValue: tail = " takes no value"; break;
     case ArgumentFault::BadEncoding: tail = " (utf-8 or cp437)"; break;
+    case ArgumentFault::BadCodePage:
+      tail = " (";
+      for (const std::uint16_t n : CodePageNumbers) tail += std::to_string(n) + ", ";
+      tail += "or auto)";
+      break;
     case ArgumentFault::None: break;
   }
   return tail + "\r\n";
+}
+
+std::string CodePageChosenLine(std::uint16_t number, std::int64_t score) {
+  return "Code page " + std::to_string(number) + " (auto, score " + std::to_string(score) + ")";
 }
 
 const char OpenFailureLead[] = "kivra: ";

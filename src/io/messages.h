@@ -30,11 +30,15 @@ enum class ArgumentFault : std::uint8_t {
   NeedsValue,     // an option that takes a value, without one
   TakesNoValue,   // "--quiet=yes"
   BadEncoding,    // --encoding= something other than utf-8 or cp437
+  BadCodePage,    // --codepage with a number that is no code page of CodePages, nor auto
 };
 std::string_view ArgumentFaultLead(ArgumentFault fault);
 // The tail with its line end; meant is the option (or options, "--a or --b") the parameter
 // is a near miss of, or empty.
 std::string ArgumentFaultTail(ArgumentFault fault, std::string_view meant);
+
+// The progress line of --codepage auto: "Code page 866 (auto, score 412)".
+std::string CodePageChosenLine(std::uint16_t number, std::int64_t score);
 
 // The line on standard error that names a database that can't be opened: OpenFailureLead, the
 // name as typed, then OpenFailureTail(reason).

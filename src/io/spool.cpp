@@ -312,6 +312,7 @@ void Spool::Create(TextOut& out, std::uint32_t tag, const std::string& name) {
   out.Used = 0;
   out.Limit = BufferBytes;
   out.Utf8 = place_.Utf8;
+  out.Utf8Chars = Cp437Utf8.data();
   out.Hand = HandOver;
   out.HandTo = this;
   out.List = nullptr;

@@ -186,6 +186,7 @@ void Prepare(TextOut& out, int fd, bool owns, const std::string& name, std::size
   out.Used = 0;
   out.Limit = bufferSize;
   out.Utf8 = false;
+  out.Utf8Chars = Cp437Utf8.data();
   out.Hand = nullptr;
   out.HandTo = nullptr;
   out.List = nullptr;
@@ -472,7 +473,7 @@ void OutWriteUtf8(TextOut& out, std::string_view text) {
     }
     char* o = OutTail(out);
     for (std::size_t i = 0; i < n; ++i) {
-      const Utf8Char& u = Cp437Utf8[static_cast<unsigned char>(text[at + i])];
+      const Utf8Char& u = out.Utf8Chars[static_cast<unsigned char>(text[at + i])];
       std::memcpy(o, u.Bytes, 3);
       o += u.Len;
     }

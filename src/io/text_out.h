@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "io/code_page.h"
+
 namespace kivra {
 
 class WrittenList;
@@ -35,10 +37,13 @@ struct TextOut {
   std::vector<char> Buf; // kept across files, so a stream allocates once
   std::size_t Used = 0;
   std::size_t Limit = 0; // bytes held before a write goes out; 0 writes at once
-  // Text goes out in UTF-8, every byte through the code page 437 table (a control byte as
-  // its graphic character), and lines end with LF alone; otherwise bytes as they are, lines
+  // Text goes out in UTF-8, every byte through the table of Utf8Chars (a control byte as its
+  // graphic character), and lines end with LF alone; otherwise bytes as they are, lines
   // ending with CR LF.
   bool Utf8 = false;
+  // The UTF-8 of each byte of the code page that the stream's text is in: code page 437's
+  // unless its writer says another (OutUseCodePage) once the stream is open.
+  const Utf8Char* Utf8Chars = Cp437Utf8.data();
   // The stream's file under its temporary name, put in place by OutClose (Temp empty for a
   // descriptor, the null device, or once closed).
   OutFile File;
@@ -152,6 +157,9 @@ void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t buffer
 void OutWriteFull(TextOut& out, std::string_view text);
 // Text of a stream in the UTF-8 form.
 void OutWriteUtf8(TextOut& out, std::string_view text);
+// The stream's text is in the code page cp from here on (its UTF-8 form is written through
+// cp's table); every stream begins in 437.
+inline void OutUseCodePage(TextOut& out, const CodePage& cp) { out.Utf8Chars = cp.Utf8.data(); }
 
 // Bytes as they are, whatever the stream's form: a name from the command line or the file
 // system, which is in the user's own encoding already.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/code_page.h"
 #include "io/text.h"
 #include "ngdb/database_file.h"
 #include "ngdb/layout.h"
@@ -39,6 +40,9 @@ struct Guide {
   // Bytes of the menu structures that the menu pass read as menus: the index pass starts after
   // them when there is no first item to start from.
   std::int64_t MenuBytes = 0;
+  // The code page that gives the guide's bytes their meaning, which every output in UTF-8 and
+  // the terminal reader show them through: the run's choice for this guide, 437 unless told.
+  CodePage Page = CodePage437;
 };
 
 // Reads the structure at offset through the guide's cursor (see ReadStrucAt).

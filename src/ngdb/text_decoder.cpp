@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <array>
 #include <cstring>
+#include <utility>
 
-#include "io/cp437.h"
+#include "io/code_page.h"
 #include "io/simd.h"
 
 namespace kivra {
@@ -124,7 +126,8 @@ LineCursor FirstLine(const StrucBuf& buf, std::uint32_t bodyLength) {
 namespace {
 
 // The UTF-8 form: plain ASCII (0x20 to 0x7E) as it is, every other character through the
-// table, each line ended by LF.
+// table of the code page CodePages[Slot], each line ended by LF.
+template <std::size_t Slot>
 struct Utf8Lf {
   static constexpr std::size_t LineRoom = Utf8LineRoom;
   static std::uint64_t Stops64(const unsigned char* p) {
@@ -146,8 +149,9 @@ struct Utf8Lf {
   // The bytes that stop a block of plain characters, but the NUL and the blank-run byte.
   static constexpr bool Mapped(unsigned char c) { return (c != 0 && c < 0x20) || (c >= 0x7F && c != BlankRunByte); }
   static std::size_t Put(char* o, unsigned char c) {
-    std::memcpy(o, Cp437Utf8[c].Bytes, 3);
-    return Cp437Utf8[c].Len;
+    const Utf8Char& u = CodePages[Slot].Utf8[c];
+    std::memcpy(o, u.Bytes, 3);
+    return u.Len;
   }
   static std::size_t PutText(char* o, const char* s, std::size_t n) {
     char* p = o;
@@ -159,6 +163,19 @@ struct Utf8Lf {
     return 1;
   }
 };
+
+template <std::size_t Slot>
+std::uint32_t DecodeLinesUtf8Of(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesTo<Utf8Lf<Slot>>(buf, cur, out, room);
+}
+
+template <std::size_t... Slots>
+constexpr std::array<LinesDecoderFn, CodePageCount> Utf8Decoders(std::index_sequence<Slots...>) {
+  return {DecodeLinesUtf8Of<Slots>...};
+}
+
+// The UTF-8 decoder of each code page, in the order of CodePages.
+constexpr std::array<LinesDecoderFn, CodePageCount> Utf8DecodersOf = Utf8Decoders(std::make_index_sequence<CodePageCount>());
 
 template <class Sink>
 std::uint32_t DecodeLinesParts(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
@@ -177,8 +194,10 @@ std::uint32_t DecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::
 }
 
 std::uint32_t DecodeLinesUtf8(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
-  return DecodeLinesTo<Utf8Lf>(buf, cur, out, room);
+  return DecodeLinesTo<Utf8Lf<0>>(buf, cur, out, room);
 }
+
+LinesDecoderFn Utf8LinesDecoder(const CodePage& cp) { return Utf8DecodersOf[cp.Slot]; }
 
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room) {

@@ -16,6 +16,7 @@
 
 #include "io/simd.h"
 #include "io/text.h"
+#include "io/code_page.h"
 #include "ngdb/struc_buffer.h"
 
 namespace kivra {
@@ -295,6 +296,10 @@ std::uint32_t DecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::
 // as its graphic character), each line followed by LF.
 constexpr std::size_t Utf8LineRoom = 3 * TextCapacity + 128;
 std::uint32_t DecodeLinesUtf8(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
+// A decoder of lines, such as those above.
+using LinesDecoderFn = std::uint32_t (*)(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
+// DecodeLinesUtf8 with the table of the code page cp (437's is DecodeLinesUtf8 itself).
+LinesDecoderFn Utf8LinesDecoder(const CodePage& cp);
 // The same with the cursor given as its parts (pos, lines, and the body length end).
 std::uint32_t DecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end, char* out,
                           std::size_t room);

@@ -8,6 +8,7 @@
 
 #include "index/index_pass.h"
 #include "io/ascii_case.h"
+#include "io/code_page.h"
 #include "io/cp437.h"
 #include "io/messages.h"
 #include "io/stop.h"
@@ -65,9 +66,10 @@ static_assert(sizeof KeyPlaceHeads / sizeof KeyPlaceHeads[0] == static_cast<std:
 // What a key does, within the action of ReaderKey.
 void KeyAction(Reader& r, char32_t key);
 
-std::string Utf8Of(std::string_view cp437) {
+// A text of the guide in UTF-8, through its code page's table.
+std::string Utf8Of(std::string_view text, const CodePage& cp) {
   std::string out;
-  AppendCp437Utf8(out, cp437);
+  AppendUtf8(out, text, cp);
   return out;
 }
 
@@ -168,9 +170,12 @@ Showing ShowingNow(const Reader& r) {
                  .Done = r.Done};
 }
 
-// The guide is given up: its database closed, nothing of it kept.
+// The guide is given up: its database closed, nothing of it kept but its code page, which the
+// next guide opened takes.
 void CloseGuide(Reader& r) {
+  const CodePage page = r.Opened.Page;
   r.Opened = Guide{};
+  r.Opened.Page = page;
   r.OpenGuidePath.clear();
   r.MenuOpen = -1;
 }
@@ -355,10 +360,11 @@ void ChooseMenuItem(Reader& r) {
   ShowPlace(r, std::move(next), true);
 }
 
-// The code page 437 byte of a typed character; -1 for none (and for every control).
-int TypedByte(char32_t key) {
+// The byte of a typed character in the code page cp; -1 for none (and for every control).
+int TypedByte(char32_t key, const CodePage& cp) {
   if (key < 0x20 || key == 0x7F || key >= 0x110000) return -1;
-  return Cp437Byte(key);
+  const std::optional<std::uint8_t> byte = ByteOf(cp, key);
+  return byte ? *byte : -1;
 }
 
 void MenuKey(Reader& r, char32_t key) {
@@ -386,7 +392,7 @@ void MenuKey(Reader& r, char32_t key) {
     default: break;
   }
   // A letter chooses the first item whose text begins with it.
-  const int b = TypedByte(key);
+  const int b = TypedByte(key, r.Opened.Page);
   if (b <= ' ') return;
   for (std::uint32_t i = 0; i < items; ++i) {
     const std::string text = Trimmed(menu.Items[i].Text.View());
@@ -455,7 +461,7 @@ void FindInPage(Reader& r, bool again) {
       return;
     }
   }
-  r.Note = "Not found: " + Utf8Of(r.FindPattern);
+  r.Note = "Not found: " + Utf8Of(r.FindPattern, r.Opened.Page);
 }
 
 void FinishSearch(Reader& r, bool stopped) {
@@ -464,7 +470,7 @@ void FinishSearch(Reader& r, bool stopped) {
   const std::string pattern = r.SearchPattern;
   if (fault) NoteStop(r, r.OpenGuidePath, *GuideSearchFault(r.Search));
   if (found->empty()) {
-    if (!fault) r.Note = stopped ? "Search stopped." : "Not found: " + Utf8Of(pattern);
+    if (!fault) r.Note = stopped ? "Search stopped." : "Not found: " + Utf8Of(pattern, r.Opened.Page);
     return;
   }
   Place list;
@@ -475,7 +481,7 @@ void FinishSearch(Reader& r, bool stopped) {
   list.Where = {"Search \"" + pattern + "\""};
   if (!ShowPlace(r, std::move(list), true)) return;
   const std::string count = std::to_string(found->size()) + (found->size() == 1 ? " entry holds " : " entries hold ") +
-                            "\"" + Utf8Of(pattern) + "\"";
+                            "\"" + Utf8Of(pattern, r.Opened.Page) + "\"";
   if (!fault) r.Note = stopped ? "Search stopped: " + count + " so far." : count + ".";
 }
 
@@ -507,7 +513,7 @@ void PromptKey(Reader& r, char32_t key) {
       return;
     default: break;
   }
-  const int b = TypedByte(key);
+  const int b = TypedByte(key, r.Opened.Page);
   if (b > 0 && r.PromptText.size() < PromptCapacity) r.PromptText += static_cast<char>(b);
 }
 
@@ -628,11 +634,11 @@ std::uint32_t PageLineCount(const Reader& r) { return CountOf(r, r.Here); }
 bool IsList(PageKind kind) { return kind == PageKind::Guides || kind == PageKind::Entries || kind == PageKind::Matches; }
 
 void ReaderStart(Reader& r, const std::string& path, Guide opened) {
+  r.Opened = std::move(opened);
   if (path.empty()) {
     ShowGuides(r, false);
     return;
   }
-  r.Opened = std::move(opened);
   if (!OpenGuide(r, path, true)) return;
   ShowGuideStart(r, false);
 }

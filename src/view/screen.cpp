@@ -37,10 +37,11 @@ Layout LayoutOf(std::uint32_t rows) {
   return l;
 }
 
-std::u32string Cp437Chars(std::string_view text) {
+// The characters of a text of the guide, through its code page's table.
+std::u32string GuideChars(std::string_view text, const CodePage& cp) {
   std::u32string chars;
   chars.reserve(text.size());
-  for (const char b : text) chars += static_cast<char32_t>(Cp437[static_cast<unsigned char>(b)]);
+  for (const char b : text) chars += static_cast<char32_t>(cp.Chars[static_cast<unsigned char>(b)]);
   return chars;
 }
 
@@ -99,11 +100,11 @@ std::uint32_t Width(std::u32string_view chars) { return static_cast<std::uint32_
 // The text from column skip on.
 std::string_view From(std::string_view text, std::uint32_t skip) { return skip < text.size() ? text.substr(skip) : std::string_view(); }
 
-std::u32string Joined(const std::vector<std::string>& where) {
+std::u32string Joined(const std::vector<std::string>& where, const CodePage& cp) {
   std::u32string text;
   for (const std::string& step : where) {
     text += U" \u00BB ";
-    text += Cp437Chars(step);
+    text += GuideChars(step, cp);
   }
   return text;
 }
@@ -129,11 +130,13 @@ struct Composer {
     return col;
   }
 
-  // The same for code page 437 text, through the table, at most max characters of it.
-  std::uint32_t PutCp437(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
-                         std::size_t max = std::string_view::npos) {
+  // The same for a text of the guide, through its code page's table, at most max characters
+  // of it.
+  std::uint32_t PutGuideText(std::uint32_t row, std::uint32_t col, std::string_view text, Look look,
+                             std::size_t max = std::string_view::npos) {
+    const CodePage& cp = r.Opened.Page;
     for (std::size_t i = 0; i < text.size() && i < max && col < s.Cols; ++i) {
-      At(row, col++) = Cell{static_cast<char32_t>(Cp437[static_cast<unsigned char>(text[i])]), look};
+      At(row, col++) = Cell{static_cast<char32_t>(cp.Chars[static_cast<unsigned char>(text[i])]), look};
     }
     return col;
   }
@@ -159,7 +162,7 @@ struct Composer {
     std::uint32_t col = 1;
     const std::vector<MenuRecord>& menus = r.Opened.Menus;
     for (std::size_t m = 0; m < menus.size(); ++m) {
-      const std::u32string title = U" " + Cp437Chars(menus[m].Title.View()) + U" ";
+      const std::u32string title = U" " + GuideChars(menus[m].Title.View(), r.Opened.Page) + U" ";
       const Look look = r.MenuOpen == static_cast<int>(m) ? Look::BarChosen : Look::Bar;
       const std::uint32_t from = col;
       col = Put(0, col, title, look);
@@ -175,7 +178,7 @@ struct Composer {
       const std::uint64_t line = static_cast<std::uint64_t>(r.Here.Top) + k;
       if (line >= r.PageLines.size()) break;
       const std::string& text = r.PageLines[line].Text;
-      PutCp437(l.BodyTop + k, 0, From(text, r.Here.Column), Look::Text);
+      PutGuideText(l.BodyTop + k, 0, From(text, r.Here.Column), Look::Text);
       MarkMatches(l.BodyTop + k, 0, text, r.Here.Column, folded);
     }
   }
@@ -209,20 +212,20 @@ struct Composer {
         case PageKind::Entries: {
           const PageLine& entry = r.PageLines[at];
           if (!chosen && entry.Target == NoOffset) look = Look::Nowhere;
-          PutCp437(row, 0, From(entry.Text, r.Here.Column), look);
+          PutGuideText(row, 0, From(entry.Text, r.Here.Column), look);
           MarkMatches(row, 0, entry.Text, r.Here.Column, folded);
           break;
         }
         case PageKind::Guides: {
           const GuideEntry& guide = r.Guides[at];
           Put(row, 0, Utf8Chars(guide.Shown).substr(0, nameWidth > 1 ? nameWidth - 1 : 0), look);
-          PutCp437(row, nameWidth, guide.Title.View(), look);
+          PutGuideText(row, nameWidth, guide.Title.View(), look);
           break;
         }
         case PageKind::Matches: {
           const MatchText match = MatchTexts(r, at);
-          PutCp437(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
-          PutCp437(row, titleWidth, From(match.Line, r.Here.Column), look);
+          PutGuideText(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
+          PutGuideText(row, titleWidth, From(match.Line, r.Here.Column), look);
           MarkMatches(row, titleWidth, match.Line, r.Here.Column, FoldCase(r.Here.Pattern));
           break;
         }
@@ -242,7 +245,7 @@ struct Composer {
     std::vector<Span> spans;
     for (const PageLine& link : r.SeeAlsoLinks) {
       const auto from = static_cast<std::uint32_t>(bar.size());
-      bar += Cp437Chars(link.Text);
+      bar += GuideChars(link.Text, r.Opened.Page);
       spans.push_back(Span{from, static_cast<std::uint32_t>(bar.size())});
       bar += U"  ";
     }
@@ -264,7 +267,7 @@ struct Composer {
     FillRow(row, Look::Status);
     if (r.Prompt != PromptKind::None) {
       const std::u32string prompt = (r.Prompt == PromptKind::Find ? U" Find in the page: " : U" Search the guide: ") +
-                                    Cp437Chars(r.PromptText);
+                                    GuideChars(r.PromptText, r.Opened.Page);
       const std::uint32_t end = Put(row, 0, prompt, Look::Status);
       s.CursorRow = static_cast<int>(row);
       s.CursorCol = static_cast<int>(std::min(end, s.Cols - 1));
@@ -285,7 +288,7 @@ struct Composer {
     } else if (r.Here.Kind == PageKind::Keys) {
       left = U" Keys of the reader";
     } else {
-      left = U" " + (r.OpenGuidePath.empty() ? std::u32string(U"KIVRA") : Cp437Chars(r.Opened.Title.View())) + Joined(r.Here.Where);
+      left = U" " + (r.OpenGuidePath.empty() ? std::u32string(U"KIVRA") : GuideChars(r.Opened.Title.View(), r.Opened.Page)) + Joined(r.Here.Where, r.Opened.Page);
     }
     // Where the reader stands in the page keeps its place at the end of the line, and the way
     // there is cut to the room left; a message takes the whole line when it needs it.
@@ -326,7 +329,7 @@ struct Composer {
     s.Drop.Shown = true;
     for (std::uint32_t i = 0; i < menu.Items.size() && row < last; ++i) {
       const Look look = i == r.MenuChosen ? Look::FrameChosen : Look::Frame;
-      std::u32string text = U" " + Cp437Chars(menu.Items[i].Text.View());
+      std::u32string text = U" " + GuideChars(menu.Items[i].Text.View(), r.Opened.Page);
       text.resize(inner, U' ');
       Put(row, from, U"\u2502", Look::Frame);
       Put(row, from + 1, text, look);

@@ -3,18 +3,20 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "driver/options.h"
+#include "index/code_page_hint.h"
 #include "index/guide_index.h"
 #include "index/index_pass.h"
 #include "index/outline.h"
 #include "index/source_walk.h"
 #include "io/console.h"
-#include "io/cp437.h"
+#include "io/code_page.h"
 #include "io/format.h"
 #include "io/messages.h"
 #include "io/outputs.h"
@@ -76,12 +78,8 @@ struct Json {
     Text += ':';
     First = true;
   }
-  // Code page 437 text, through the table that every UTF-8 output uses.
-  void Cp437(std::string_view s) {
-    std::string utf8;
-    AppendCp437Utf8(utf8, s);
-    Utf8(utf8);
-  }
+  // A text of the guide, through the table of its code page.
+  void GuideText(std::string_view s);
   void Num(std::int64_t n) {
     Sep();
     Text += std::to_string(n);
@@ -114,6 +112,12 @@ std::unique_ptr<OpenedGuide> Open;
 OpenedGuide& Current() {
   if (!Open) Open = std::make_unique<OpenedGuide>();
   return *Open;
+}
+
+void Json::GuideText(std::string_view s) {
+  std::string utf8;
+  AppendUtf8(utf8, s, Current().Opened.Page);
+  Utf8(utf8);
 }
 
 // The walk of the open guide, through its cursor.
@@ -201,7 +205,8 @@ std::string TextLines(const StrucRead& s, LinesDecoder decode, std::size_t lineR
 void TextOfBuffer(Json& j, const StrucRead& s) {
   j.Key("lines");
   j.Open('[');
-  const std::string lines = TextLines(s, DecodeLinesUtf8, Utf8LineRoom);
+  const CodePage& cp = Current().Opened.Page;
+  const std::string lines = TextLines(s, Utf8LinesDecoder(cp), Utf8LineRoom);
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t end = lines.find('\n', at);
     j.Utf8(std::string_view(lines).substr(at, end - at));
@@ -209,7 +214,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
   }
   j.Close(']');
   j.Key("html");
-  j.Utf8(TextLines(s, HtmlDecodeLines, HtmlLineRoom));
+  j.Utf8(TextLines(s, HtmlLinesDecoder(cp), HtmlLineRoom));
 }
 
 // A see-also item: its text, its target, the source file whose range holds the target and
@@ -217,7 +222,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
 void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Open('{');
   j.Key("text");
-  j.Cp437(s.Text);
+  j.GuideText(s.Text);
   j.Key("target");
   j.Num(s.Target);
   j.Key("file");
@@ -266,7 +271,7 @@ struct PageNotes {
     j.Key("id");
     j.Utf8(EntryId(e.Index));
     j.Key("text");
-    j.Cp437(e.Text);
+    j.GuideText(e.Text);
     j.Key("target");
     j.Num(e.Target);
     j.Key("leads");
@@ -309,9 +314,9 @@ struct PageNotes {
     }
     j.Key("heading");
     if (entry != nullptr) {
-      j.Cp437(entry->Text);
+      j.GuideText(entry->Text);
     } else if (Page == UnfiledPage) {
-      j.Cp437(FirstTextLine(s).View());
+      j.GuideText(FirstTextLine(s).View());
     } else {
       j.Null();
     }
@@ -369,7 +374,7 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
       text.assign(EntryText(SiteEntries[r.Index]));
     }
     j.Key("text");
-    j.Cp437(text);
+    j.GuideText(text);
     j.Close('}');
   }
   j.Close(']');
@@ -411,14 +416,16 @@ void Outline(Json& j, const std::string& name) {
   j.Utf8(name);
   j.Key("baseName");
   j.Utf8(BaseName);
+  j.Key("codePage");
+  j.Num(Current().Opened.Page.Number);
   const GuideOutline& outline = PlannedOutline();
   j.Key("title");
-  j.Cp437(outline.Title.View());
+  j.GuideText(outline.Title.View());
   j.Key("guideName");
   j.Utf8(GuideNameHtml());
   j.Key("credits");
   j.Open('[');
-  for (const auto& line : outline.Credits) j.Cp437(line.View());
+  for (const auto& line : outline.Credits) j.GuideText(line.View());
   j.Close(']');
   j.Key("menus");
   j.Open('[');
@@ -427,7 +434,7 @@ void Outline(Json& j, const std::string& name) {
     const MenuRecord& menu = outline.Menus[m];
     j.Open('{');
     j.Key("title");
-    j.Cp437(menu.Title.View());
+    j.GuideText(menu.Title.View());
     j.Key("items");
     j.Open('[');
     for (std::size_t i = 0; i < menu.ItemCount && i < menu.Items.size(); ++i, ++k) {
@@ -436,7 +443,7 @@ void Outline(Json& j, const std::string& name) {
       j.Key("id");
       j.Utf8(MenuItemId(m, i));
       j.Key("text");
-      j.Cp437(item.Text.View());
+      j.GuideText(item.Text.View());
       j.Key("target");
       j.Num(item.Target);
       j.Key("file");
@@ -460,9 +467,9 @@ void Outline(Json& j, const std::string& name) {
     j.Key("short");
     j.Bool(node.Id == ShortId);
     j.Key("title");
-    j.Cp437(node.Title.View());
+    j.GuideText(node.Title.View());
     j.Key("pageTitle");
-    j.Cp437(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
+    j.GuideText(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
@@ -493,8 +500,26 @@ void Outline(Json& j, const std::string& name) {
 
 using namespace kivra;
 
-const char* WebOpenGuide(const char* name) {
-  return Answering([name] {
+const char* WebOpenGuide(const char* name, std::uint32_t codePage) {
+  return Answering([name, codePage] {
+    const std::optional<CodePage> named = FindCodePage(codePage);
+    if (codePage != 0 && !named) {
+      // As the command line says it, without its line end.
+      std::string line = std::string(ArgumentFaultLead(ArgumentFault::BadCodePage)) + std::to_string(codePage) +
+                         ArgumentFaultTail(ArgumentFault::BadCodePage, {});
+      line.resize(line.size() - 2);
+      Json j;
+      j.Open('{');
+      j.Key("error");
+      j.Open('{');
+      j.Key("code");
+      j.Num(CodeUsage);
+      j.Key("message");
+      j.Utf8(line);
+      j.Close('}');
+      j.Close('}');
+      return Answered(j);
+    }
     const std::string shown = name;
     TakeDatabaseName(shown);
     Open = std::make_unique<OpenedGuide>();
@@ -507,6 +532,7 @@ const char* WebOpenGuide(const char* name) {
     ReadGuideHeader(guide);
     ReadMenus(guide);
     BuildIndex(guide, Current().Index);
+    guide.Page = named ? *named : HintCodePage(guide, Current().Index).Page;
     PlanSite(OutlineGuide(guide, Current().Index));
     MakePageHrefs();
     Json j;
@@ -544,11 +570,11 @@ const char* WebGuidePage(std::uint32_t number) {
     std::string_view title = PageTitleText(page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
-    j.Cp437(title);
+    j.GuideText(title);
     j.Key("heading");
-    j.Cp437(title.empty() ? PageName(page) : std::string(title));
+    j.GuideText(title.empty() ? PageName(page) : std::string(title));
     std::string titleHtml;
-    AppendHtmlText(titleHtml, title);
+    AppendHtmlText(titleHtml, title, Current().Opened.Page);
     j.Key("documentTitle");
     j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
     ReachedFromPage(j, page);
@@ -589,7 +615,7 @@ const char* WebGuideEntries() {
         const SiteEntry& e = SiteEntries[k];
         j.Open('{');
         j.Key("text");
-        j.Cp437(EntryText(e));
+        j.GuideText(EntryText(e));
         j.Key("page");
         j.Num(page);
         j.Key("id");

@@ -17,8 +17,10 @@ extern "C" {
 // name it so) and reads its header, menus and structure headers, and plans its pages as the
 // export does. The outline: {name, title, guideName (HTML), credits, menus, files, pages
 // (the planned file pages), unfiled (texts in no source file), stop (where the pages end on
-// a damaged database: null, or its code and message)}.
-const char* WebOpenGuide(const char* name);
+// a damaged database: null, or its code and message), codePage}. The texts are read in
+// the code page codePage (437, 850, ...), or for 0 in the one they speak for; a number of no
+// code page answers the error that the command line gives for it, with code 2.
+const char* WebOpenGuide(const char* name, std::uint32_t codePage);
 // The page of a source file (its number) or of the texts in no source file (0): its title,
 // what leads to it, its entries and its long texts in the order the walk meets them, each
 // text with its lines (UTF-8, as the UTF-8 sources hold them), its lines as HTML (as the

@@ -11,6 +11,7 @@ for the site's tests and the benchmark: it types into a page's search field as a
                                       URL (loaded afresh), waits for its results and prints
                                       "ms results query", ms from the keystroke to the results
                                       as the page measured them
+    cdp.py BROWSER text   URL         prints the text the page shows (document.body.innerText)
     cdp.py BROWSER cut    URL WIDTH MEDIA  loads the page in a window WIDTH pixels wide as a
                                       phone does (MEDIA screen) or as printed (MEDIA print) and
                                       prints the number of text blocks (<pre>) whose lines are
@@ -188,8 +189,13 @@ def cut(b, url, width, media):
     })()""" % ("true" if media == "print" else "false")))
 
 
+def text(b, url):
+    b.open(url)
+    sys.stdout.write(b.evaluate("document.body.innerText"))
+
+
 def main(argv):
-    if len(argv) < 4 or argv[2] not in ("enter", "slash", "time", "cut"):
+    if len(argv) < 4 or argv[2] not in ("enter", "slash", "time", "cut", "text"):
         print(__doc__, file=sys.stderr)
         return 2
     b = Browser(argv[1])
@@ -198,6 +204,8 @@ def main(argv):
             enter(b, argv[3], argv[4])
         elif argv[2] == "slash" and len(argv) == 4:
             slash(b, argv[3])
+        elif argv[2] == "text" and len(argv) == 4:
+            text(b, argv[3])
         elif argv[2] == "time":
             timing(b, argv[3], argv[4:])
         elif argv[2] == "cut" and len(argv) == 6 and argv[5] in ("screen", "print"):

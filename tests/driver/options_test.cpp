@@ -160,6 +160,8 @@ struct UnixCase {
   std::string path = "";  // DatabasePath
   std::string outFile = "";
   SourceEncoding encoding = SourceEncoding::Detect;
+  std::uint16_t codePage = 0;
+  bool codePageAuto = false;
   bool quiet = false;
   bool help = false;
   bool bad = false;
@@ -182,11 +184,11 @@ TEST(CommandLine, UnixFormsSettle) {
       {.params = {"--sources", "a", ""}, .bad = true},
       {.params = {"--build", "A.LCF"}, .path = "A.LCF", .outFile = "NEWNG.NG"},
       {.params = {"--build", "-qo", "X.NG", "--encoding", "cp437", "A.LCF"}, .path = "A.LCF", .outFile = "X.NG",
-       .encoding = SourceEncoding::Cp437, .quiet = true},
+       .encoding = SourceEncoding::Bytes, .quiet = true},
       {.params = {"--build", "A.LCF", "--encoding=UTF-8"}, .path = "A.LCF", .outFile = "NEWNG.NG",
        .encoding = SourceEncoding::Utf8},
       {.params = {"--build", "--encoding=utf8", "--encoding=cp437", "A.LCF"}, .path = "A.LCF",
-       .outFile = "NEWNG.NG", .encoding = SourceEncoding::Cp437},
+       .outFile = "NEWNG.NG", .encoding = SourceEncoding::Bytes},
       {.params = {"--build", "-o", "-x", "A.LCF"}, .path = "A.LCF", .outFile = "-x"},
       {.params = {"--build", "-o", "--", "A.LCF"}, .path = "A.LCF", .outFile = "--"},
       {.params = {"--build", "--output=a=b", "A.LCF"}, .path = "A.LCF", .outFile = "a=b"},
@@ -203,6 +205,26 @@ TEST(CommandLine, UnixFormsSettle) {
       {.params = {"--build", "--quiet=", "A.LCF"}, .bad = true, .fault = TakesNoValue, .typed = "--quiet"},
       {.params = {"--build", "--e=x", "A.LCF"}, .bad = true, .fault = UnknownOption, .typed = "--e=x",
        .meant = "--encoding"},
+      // The code page: a number of the tables, "cp" before it or not, or auto; every form but --web.
+      {.params = {"--html", "--codepage", "866", "a", "b"}, .outDir = "a", .databases = {"b"}, .path = "b",
+       .codePage = 866},
+      {.params = {"--docset", "a", "--codepage=CP852", "b"}, .outDir = "a", .databases = {"b"}, .path = "b",
+       .codePage = 852},
+      {.params = {"--sources", "a", "b", "--codepage=Auto"}, .outDir = "a", .databases = {"b"}, .path = "b",
+       .codePageAuto = true},
+      {.params = {"--build", "--codepage", "437", "A.LCF"}, .path = "A.LCF", .outFile = "NEWNG.NG", .codePage = 437},
+      {.params = {"--view", "--codepage=857", "x"}, .path = "x", .codePage = 857},
+      {.params = {"--html", "--codepage=auto", "--codepage=865", "a", "b"}, .outDir = "a", .databases = {"b"},
+       .path = "b", .codePage = 865},
+      {.params = {"--build", "--codepage", "855", "A.LCF"}, .bad = true, .fault = BadCodePage, .typed = "855"},
+      {.params = {"--build", "--codepage=+866", "A.LCF"}, .bad = true, .fault = BadCodePage, .typed = "+866"},
+      {.params = {"--build", "--codepage=0866", "A.LCF"}, .bad = true, .fault = BadCodePage, .typed = "0866"},
+      {.params = {"--html", "--codepage= 866", "a", "b"}, .bad = true, .fault = BadCodePage, .typed = " 866"},
+      {.params = {"--html", "a", "b", "--codepage"}, .bad = true, .fault = NeedsValue, .typed = "--codepage"},
+      {.params = {"--sources", "--codepage=", "a", "b"}, .bad = true, .fault = NeedsValue, .typed = "--codepage"},
+      {.params = {"--web", "--codepage", "866", "d"}, .bad = true, .fault = UnknownOption, .typed = "--codepage"},
+      {.params = {"--view", "--codpage=866"}, .bad = true, .fault = UnknownOption, .typed = "--codpage=866",
+       .meant = "--codepage"},
       {.params = {"--view"}},
       {.params = {"--view", "-", "--help"}, .help = true},
       {.params = {"--view", "--quiet"}, .bad = true, .fault = UnknownOption, .typed = "--quiet"},
@@ -235,6 +257,8 @@ TEST(CommandLine, UnixFormsSettle) {
     EXPECT_EQ(DatabasePath, c.path);
     EXPECT_EQ(Options.OutFile, c.outFile);
     EXPECT_EQ(Options.Encoding, c.encoding);
+    EXPECT_EQ(Options.CodePage, c.codePage);
+    EXPECT_EQ(Options.CodePageAuto, c.codePageAuto);
     EXPECT_EQ(Options.Quiet, c.quiet);
   }
   ResetOptions();

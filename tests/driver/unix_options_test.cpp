@@ -282,6 +282,8 @@ TEST(UnixOptions, Build) {
            .err = UnknownEncoding("latin1")},
           {.what = "the encoding without a value", .args = {"HELP.LCF", "--encoding"}, .status = 2, .out = u,
            .err = NeedsValue("--encoding")},
+          {.what = "an unknown code page", .args = {"--codepage=1252", "HELP.LCF"}, .status = 2, .out = u,
+           .err = UnknownCodePage("1252")},
           {.what = "two operands", .args = {"HELP.LCF", "-q", "--", "-T__.LCF"}, .status = 2, .out = u},
       }});
 }

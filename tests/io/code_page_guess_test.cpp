@@ -44,29 +44,8 @@ std::string Scores(const CodePageTally& t) {
   return s;
 }
 
-// A table of two columns drawn with box characters: a head row and rows of a key and a text.
-std::string Table(const std::string& box, const std::vector<std::pair<std::string, std::string>>& rows) {
-  // box: the eleven characters ─ │ ┌ ┬ ┐ ├ ┼ ┤ └ ┴ ┘ of one style.
-  const std::u32string b = CharsOf(box);
-  const auto c = [&](std::size_t i) { return Utf8Text(std::u32string(1, b[i])); };
-  const auto rule = [&](std::size_t l, std::size_t m, std::size_t r) {
-    std::string s = c(l);
-    for (int i = 0; i < 12; ++i) s += c(0);
-    s += c(m);
-    for (int i = 0; i < 24; ++i) s += c(0);
-    return s + c(r) + "\n";
-  };
-  const auto cell = [](const std::string& t, std::size_t w) { return " " + t + std::string(w - 1 - CharsOf(t).size(), ' '); };
-  std::string s = rule(2, 3, 4);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    s += c(1) + cell(rows[i].first, 12) + c(1) + cell(rows[i].second, 24) + c(1) + "\n";
-    if (i == 0) s += rule(5, 6, 7);
-  }
-  return s + rule(8, 9, 10);
-}
-
-const std::string kSingle = "─│┌┬┐├┼┤└┴┘";
-const std::string kDouble = "═║╔╦╗╠╬╣╚╩╝";
+const std::string& kSingle = kSingleBox;
+const std::string& kDouble = kDoubleBox;
 // Double rules on single sides, and single on double: letters in 850, 852 and 857.
 const std::string kMixed = "═│╒╤╕╞╪╡╘╧╛";
 const std::string kMixed2 = "─║╓╥╖╟╫╢╙╨╜";
@@ -83,83 +62,83 @@ TEST(CodePageGuess, EachLanguageItsCodePage) {
       {.what = "English",
        .written = 437,
        .text = "Cursor keys\nMoves the cursor one character or one line at a time.\n" +
-               Table(kSingle, {{"Key", "Moves"}, {"Home", "to the start of line"}, {"Ctrl+End", "to the end of the text"}}),
+               BoxTable(kSingle, {{"Key", "Moves"}, {"Home", "to the start of line"}, {"Ctrl+End", "to the end of the text"}}),
        .picked = 437},
       {.what = "German, with mixed box characters",
        .written = 437,
        .text = "Übersicht: Öffnen, Schließen, Größe ändern\nDie Änderungen werden beim Schließen gespeichert.\n" +
-               Table(kMixed, {{"Taste", "Wirkung"}, {"Strg+Ü", "Fenster öffnen"}, {"Alt+ß", "Größe ändern"}}) +
-               Table(kMixed2, {{"Taste", "Wirkung"}, {"F2", "Datei schließen"}}),
+               BoxTable(kMixed, {{"Taste", "Wirkung"}, {"Strg+Ü", "Fenster öffnen"}, {"Alt+ß", "Größe ändern"}}) +
+               BoxTable(kMixed2, {{"Taste", "Wirkung"}, {"F2", "Datei schließen"}}),
        .picked = 437},
       {.what = "Spanish",
        .written = 437,
        .text = "¿Dónde está el archivo? El niño abrió la ventana del año pasado.\nÉl también señaló la opción.\n" +
-               Table(kDouble, {{"Tecla", "Función"}, {"F2", "Guarda el archivo"}}),
+               BoxTable(kDouble, {{"Tecla", "Función"}, {"F2", "Guarda el archivo"}}),
        .picked = 437},
       {.what = "French, small letters",
        .written = 437,
        .text = "La fenêtre s'ouvre à côté du texte; l'éditeur garde les changements déjà écrits.\n" +
-               Table(kSingle, {{"Touche", "Effet"}, {"Échap", "Ferme la fenêtre"}}),
+               BoxTable(kSingle, {{"Touche", "Effet"}, {"Échap", "Ferme la fenêtre"}}),
        .picked = 437},
       {.what = "French",
        .written = 850,
        .text = "FENÊTRES ET ÉCRANS\nChaque fenêtre garde son fichier. À la fermeture, l'éditeur demande s'il faut\n"
                "écrire les changements. Être prudent: une fenêtre fermée sans être écrite perd ses\nchangements.\n" +
-               Table(kSingle, {{"Touche", "Effet"}, {"Ctrl+F", "Ouvre une fenêtre"}, {"Échap", "Ferme la fenêtre"}}),
+               BoxTable(kSingle, {{"Touche", "Effet"}, {"Ctrl+F", "Ouvre une fenêtre"}, {"Échap", "Ferme la fenêtre"}}),
        .picked = 850},
       {.what = "Portuguese of Portugal",
        .written = 850,
        .text = "Não é possível gravar o ficheiro: o disco está cheio. As opções de impressão estão\n"
                "no menu Ficheiro. ATENÇÃO: a impressão não pára sozinha.\n" +
-               Table(kSingle, {{"Tecla", "Função"}, {"F2", "Gravar"}, {"F3", "Abrir um ficheiro"}}),
+               BoxTable(kSingle, {{"Tecla", "Função"}, {"F2", "Gravar"}, {"F3", "Abrir um ficheiro"}}),
        .picked = 850},
       {.what = "Czech",
        .written = 852,
        .text = "Otevření souboru\nPříkaz Otevřít načte soubor do nového okna. Změny se uloží klávesou F2; při\n"
                "ukončení se editor zeptá, zda má změněný soubor uložit.\n" +
-               Table(kDouble, {{"Klávesa", "Účinek"}, {"Ctrl+O", "Otevře soubor"}, {"Esc", "Zavře okno bez změn"}}),
+               BoxTable(kDouble, {{"Klávesa", "Účinek"}, {"Ctrl+O", "Otevře soubor"}, {"Esc", "Zavře okno bez změn"}}),
        .picked = 852},
       {.what = "Polish",
        .written = 852,
        .text = "Zapisywanie pliku\nPolecenie Zapisz zapisuje zmiany w bieżącym oknie. Jeśli plik nie ma nazwy,\n"
                "edytor pyta o nią; źle wpisana ścieżka powoduje błąd.\n" +
-               Table(kSingle, {{"Klawisz", "Działanie"}, {"F2", "Zapisuje plik"}, {"Alt+X", "Kończy pracę"}}),
+               BoxTable(kSingle, {{"Klawisz", "Działanie"}, {"F2", "Zapisuje plik"}, {"Alt+X", "Kończy pracę"}}),
        .picked = 852},
       {.what = "Turkish",
        .written = 857,
        .text = "DOSYA İŞLEMLERİ\nAç komutu dosyayı yeni bir pencereye yükler. Değişiklikler F2 tuşuyla kaydedilir;\n"
                "çıkışta düzenleyici değişen dosyanın kaydedilip kaydedilmeyeceğini sorar.\n" +
-               Table(kSingle, {{"Tuş", "İşlev"}, {"Ctrl+O", "Dosya açar"}, {"Esc", "Pencereyi kapatır"}}),
+               BoxTable(kSingle, {{"Tuş", "İşlev"}, {"Ctrl+O", "Dosya açar"}, {"Esc", "Pencereyi kapatır"}}),
        .picked = 857},
       {.what = "Portuguese of Brazil",
        .written = 860,
        .text = "ÍNDICE DE COMANDOS\nO comando Abrir carrega um arquivo numa janela nova. Não é possível gravar um\n"
                "arquivo sem nome; o editor pergunta qual nome usar. Às vezes a ÁREA DE TRABALHO fica cheia.\n" +
-               Table(kSingle, {{"Tecla", "Função"}, {"F2", "Grava o arquivo"}, {"F10", "Ativa o menu"}}),
+               BoxTable(kSingle, {{"Tecla", "Função"}, {"F2", "Grava o arquivo"}, {"F10", "Ativa o menu"}}),
        .picked = 860},
       {.what = "Icelandic",
        .written = 861,
        .text = "UPPLÝSINGAR UM SKRÁR\nÞegar þú opnar skrá birtist hún í nýjum glugga. Breytingar eru vistaðar\n"
                "með F2; við lokun spyr ritillinn hvort vista eigi breytta skrá.\n" +
-               Table(kSingle, {{"Lykill", "Aðgerð"}, {"Ctrl+O", "Opnar skrá"}, {"Esc", "Lokar glugganum"}}),
+               BoxTable(kSingle, {{"Lykill", "Aðgerð"}, {"Ctrl+O", "Opnar skrá"}, {"Esc", "Lokar glugganum"}}),
        .picked = 861},
       {.what = "French of Canada",
        .written = 863,
        .text = "CARACTÈRES ET FENÊTRES\nChaque fenêtre garde son fichier; à la fermeture, l'éditeur demande s'il faut\n"
                "écrire les changements. ÎLE D'ORLÉANS, PÈRE, MÈRE: les majuscules gardent leurs accents.\n" +
-               Table(kDouble, {{"Touche", "Effet"}, {"F1", "Ouvre l'aide"}, {"Échap", "Ferme la fenêtre"}}),
+               BoxTable(kDouble, {{"Touche", "Effet"}, {"F1", "Ouvre l'aide"}, {"Échap", "Ferme la fenêtre"}}),
        .picked = 863},
       {.what = "Danish",
        .written = 865,
        .text = "Åbning af filer\nKommandoen Åbn indlæser en fil i et nyt vindue. Ændringer gemmes med F2; når du\n"
                "afslutter, spørger editoren, om den ændrede fil skal gemmes. Større filer åbnes også.\n" +
-               Table(kSingle, {{"Tast", "Virkning"}, {"F2", "Gemmer filen"}, {"Esc", "Lukker vinduet"}}),
+               BoxTable(kSingle, {{"Tast", "Virkning"}, {"F2", "Gemmer filen"}, {"Esc", "Lukker vinduet"}}),
        .picked = 865},
       {.what = "Russian",
        .written = 866,
        .text = "Открытие файла\nКоманда \"Открыть\" загружает файл в новое окно. Изменения сохраняются клавишей F2;\n"
                "при выходе редактор спрашивает, сохранить ли изменённый файл.\n" +
-               Table(kSingle, {{"Клавиша", "Действие"}, {"Ctrl+O", "Открывает файл"}, {"Esc", "Закрывает окно"}}),
+               BoxTable(kSingle, {{"Клавиша", "Действие"}, {"Ctrl+O", "Открывает файл"}, {"Esc", "Закрывает окно"}}),
        .picked = 866},
   };
   for (const Case& c : cases) {
@@ -180,8 +159,8 @@ TEST(CodePageGuess, NothingSpeaksForAnother) {
   const std::vector<std::string> texts = {
       "",
       "Plain ASCII text, with digits 0123 and signs +-*/.",
-      Table(kSingle, {{"Key", "Moves"}, {"Home", "to the start"}}) + Table(kDouble, {{"Key", "Moves"}, {"End", "to the end"}}),
-      Table(kMixed, {{"Key", "Moves"}, {"PgUp", "one page up"}}) + Table(kMixed2, {{"Key", "Moves"}, {"PgDn", "one page down"}}),
+      BoxTable(kSingle, {{"Key", "Moves"}, {"Home", "to the start"}}) + BoxTable(kDouble, {{"Key", "Moves"}, {"End", "to the end"}}),
+      BoxTable(kMixed, {{"Key", "Moves"}, {"PgUp", "one page up"}}) + BoxTable(kMixed2, {{"Key", "Moves"}, {"PgDn", "one page down"}}),
       "╓╖ ╙╜ ╒╕ ╘╛ ╞╡ ╟╢ ▐▌ ▐▐▐▐▐▐▐▐ ╪╪╪╪ ░▒▓█",
       "Area = πr², Σ x = α + δ; 10 µs ± 5%; ∞ ≥ ≤ √ ÷ ≈",
       "A sheet of 210 mm² to 1 cm² (or xⁿ dots): the cm² count is the area.",

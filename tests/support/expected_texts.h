@@ -139,6 +139,9 @@ inline std::string TakesNoValue(const std::string& option) {
 inline std::string UnknownEncoding(const std::string& typed) {
   return "kivra: unknown encoding " + typed + " (utf-8 or cp437)\r\n";
 }
+inline std::string UnknownCodePage(const std::string& typed) {
+  return "kivra: unknown code page " + typed + " (437, 850, 852, 857, 860, 861, 863, 865, 866, or auto)\r\n";
+}
 
 // The line on standard error that names the database that can't be opened.
 inline std::string OpenFailure(const std::string& typed, const std::string& reason) {

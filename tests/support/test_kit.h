@@ -17,6 +17,7 @@
 //   written_lists.h   the lists of written files: their first line, a file's line, their names
 //   tmux_pane.h       a program in a real terminal (tmux), and the reader run in one
 //   unicode_text.h    texts between UTF-8 and their characters
+//   code_page_guides.h a guide for each code page, in its language, with a box-drawn table
 // and the names of the database builder and the process runner, so that one using-directive
 // brings a test all it needs. The table of damaged databases (damaged_guides.h, namespace
 // kivra::testkit::damaged) is included on its own by the tests that run it.
@@ -24,6 +25,7 @@
 
 #include "build_checks.h"
 #include "capture.h"
+#include "code_page_guides.h"
 #include "demo_guide.h"
 #include "docset_checks.h"
 #include "expected_texts.h"

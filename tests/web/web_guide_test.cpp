@@ -34,7 +34,7 @@ std::string StopAnswer(int code, const std::string& message) {
 std::string Open(const ScratchDir& dir, const std::string& bytes) {
   dir.Put("HELP.NG", bytes);
   ResetRun();
-  return WebOpenGuide("HELP.NG");
+  return WebOpenGuide("HELP.NG", 437);
 }
 
 // Every page of the open guide, the last first, and the page of the texts in no source file;

@@ -99,7 +99,7 @@ bool IsDeviceName(std::string_view name) {
 
 }  // namespace
 
-void AppendNameUtf8(std::string& out, std::string_view text) {
+void AppendNameUtf8(std::string& out, std::string_view text, const CodePage& cp) {
   bool apart = false;
   bool any = false;
   for (const char c : text) {
@@ -110,7 +110,7 @@ void AppendNameUtf8(std::string& out, std::string_view text) {
     if (apart) out += ' ';
     apart = false;
     any = true;
-    const Utf8Char& u = Cp437Utf8[static_cast<unsigned char>(c)];
+    const Utf8Char& u = cp.Utf8[static_cast<unsigned char>(c)];
     out.append(u.Bytes, u.Len);
   }
 }
@@ -121,7 +121,7 @@ std::vector<DocsetName> DocsetNames(const std::vector<DocsetGuide>& guides) {
   names.reserve(guides.size());
   for (const DocsetGuide& guide : guides) {
     std::string title;
-    AppendNameUtf8(title, guide.Title);
+    AppendNameUtf8(title, guide.Title, guide.Page);
     const std::string_view stem = FileStem(guide.Path);
 
     BundlePart titlePart;

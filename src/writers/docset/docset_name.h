@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/code_page.h"
+
 namespace kivra {
 
 // A database that a docset is written of: the file it was opened under and the title its
@@ -16,6 +18,7 @@ namespace kivra {
 struct DocsetGuide {
   std::string Path;
   std::string Title;
+  CodePage Page = CodePage437;  // the code page of the title
 };
 
 struct DocsetName {
@@ -40,8 +43,8 @@ constexpr std::size_t BundlePartCapacity = 60;
 // regard to case, gets "-2", "-3", ... after its file name, in its shown name too.
 std::vector<DocsetName> DocsetNames(const std::vector<DocsetGuide>& guides);
 
-// Appends a name of the docset (a title, an entry's text) in UTF-8, from code page 437, with
+// Appends a name of the docset (a title, an entry's text) in UTF-8, from the code page cp, with
 // its runs of blanks and no-break spaces (0xFF) made one blank and none left at either end.
-void AppendNameUtf8(std::string& out, std::string_view text);
+void AppendNameUtf8(std::string& out, std::string_view text, const CodePage& cp);
 
 }  // namespace kivra

@@ -203,12 +203,12 @@ class IndexWriter {
              shown_);
   }
 
-  // A row for text (code page 437) named as a reader types it: its runs of blanks and
+  // A row for text (of the guide's code page) named as a reader types it: its runs of blanks and
   // no-break spaces one blank, none at either end (the page shows the text as it stands);
   // none when nothing is left of it.
   void Row(std::string_view text, const char* type, std::string_view path) {
     const std::size_t at = texts_.size();
-    AppendNameUtf8(texts_, text);
+    AppendNameUtf8(texts_, text, PlannedOutline().Page);
     Gather(at, type, path);
   }
   // The same for a name already in UTF-8, taken as it is.
@@ -307,7 +307,7 @@ std::string PathOf(std::uint32_t page, std::int32_t section) {
 void WriteRows(IndexWriter& index, const std::string& docsetName) {
   const GuideOutline& outline = PlannedOutline();
   std::string guideTitle;
-  AppendNameUtf8(guideTitle, outline.Title.View());
+  AppendNameUtf8(guideTitle, outline.Title.View(), outline.Page);
   index.Utf8Row(guideTitle.empty() ? docsetName : guideTitle, "Guide", "index.html");
   // Each menu item where the plan settled that it leads, as the index page links it; only to
   // pages written whole (none after a stop of the pages).

@@ -70,11 +70,11 @@ void ResetShelf() {
 
 void DescribeGuide(ShelfGuide& guide, const Guide& read) {
   guide.TitleHtml.clear();
-  if (!read.Title.Empty()) AppendHtmlText(guide.TitleHtml, read.Title.View());
+  if (!read.Title.Empty()) AppendHtmlText(guide.TitleHtml, read.Title.View(), read.Page);
   guide.CreditHtml.clear();
   for (const auto& credit : read.Credits) {
     if (credit.View().find_first_not_of(' ') == std::string_view::npos) continue;
-    AppendHtmlText(guide.CreditHtml, credit.View());
+    AppendHtmlText(guide.CreditHtml, credit.View(), read.Page);
     break;
   }
   guide.Files = PagesPlanned;

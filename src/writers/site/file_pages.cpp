@@ -117,7 +117,7 @@ void WriteReachedFrom(TextOut& out, std::uint32_t page) {
       href += EntryId(r.Index - PageEntriesBegin(from));
       text.assign(EntryText(SiteEntries[r.Index]));
     }
-    OutLinkHref(out, href, text);
+    OutLinkHref(out, href, text, PlannedOutline().Page);
   }
   if (reach.size() > ReachShown) OutWrite(out, " \xC2\xB7 and " + std::to_string(reach.size() - ReachShown) + " more");
   OutWrite(out, "</p>\n");
@@ -133,9 +133,9 @@ void WriteEntryList(TextOut& out, std::uint32_t page) {
     const SiteEntry& e = SiteEntries[i];
     OutWrite(out, "<li id=\"" + EntryId(i - begin) + "\">");
     if (e.HasTarget) {
-      OutLink(out, e.Page, e.Section, page, EntryText(e));
+      OutLink(out, e.Page, e.Section, page, EntryText(e), PlannedOutline().Page);
     } else {
-      OutHtml(out, EntryText(e));
+      OutHtml(out, EntryText(e), PlannedOutline().Page);
     }
     OutWrite(out, "</li>\n");
   }
@@ -158,7 +158,7 @@ bool WriteSectionStart(TextOut& out, std::int32_t offset) {
 
 void WriteHeading(TextOut& out, std::string_view text) {
   OutWrite(out, "<h2>");
-  OutHtml(out, text);
+  OutHtml(out, text, PlannedOutline().Page);
   OutWrite(out, "</h2>\n");
 }
 
@@ -231,7 +231,7 @@ struct PageWriter {
       // The text of a file opened by a long structure is found by its page's title.
       Search.Section(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Page) : heading, entry != nullptr, s);
     }
-    WriteTextLines(Out, s, HtmlDecodeLines, HtmlLineRoom);
+    WriteTextLines(Out, s, HtmlLinesDecoder(PlannedOutline().Page), HtmlLineRoom);
     OutWrite(Out, "</pre>\n");
   }
   // The see-also entries, as links to where the texts they name stand.
@@ -243,7 +243,7 @@ struct PageWriter {
       OutWrite(Out, " \xC2\xB7 ");
     }
     const SitePlace to = PlaceOfText(s.Target, s.File, Walk.Index.FileAtOffset(s.Target));
-    OutLink(Out, to.Page, to.Section, Page, s.Text);
+    OutLink(Out, to.Page, to.Section, Page, s.Text, PlannedOutline().Page);
   }
   void LongEnds() {
     if (InSeeAlso) OutWrite(Out, "</p>\n");
@@ -345,7 +345,7 @@ std::string_view PageTitleText(std::uint32_t page) {
 
 std::string FileTitleHtml(std::uint32_t page) {
   std::string html;
-  AppendHtmlText(html, PageTitleText(page));
+  AppendHtmlText(html, PageTitleText(page), PlannedOutline().Page);
   return html;
 }
 

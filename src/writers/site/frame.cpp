@@ -16,7 +16,7 @@ std::string GuideNameHtml() {
   std::string html;
   const GuideOutline& outline = PlannedOutline();
   if (!outline.Title.Empty()) {
-    AppendHtmlText(html, outline.Title.View());
+    AppendHtmlText(html, outline.Title.View(), outline.Page);
     return html;
   }
   const std::size_t slash = DatabaseName.find_last_of(":\\/");

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
-#include "io/cp437.h"
+#include "io/code_page.h"
 #include "io/simd.h"
 #include "ngdb/layout.h"
 #include "ngdb/text_decoder.h"
@@ -22,10 +23,10 @@ struct HtmlChar {
 };
 static_assert(sizeof(HtmlChar) == 8);
 
-constexpr HtmlChar HtmlOfByte(std::uint8_t b) {
+constexpr HtmlChar HtmlOfByte(const CodePage& cp, std::uint8_t b) {
   HtmlChar h{};
-  for (std::size_t i = 0; i < Cp437Utf8[b].Len; ++i) h.Bytes[i] = Cp437Utf8[b].Bytes[i];
-  h.Len = Cp437Utf8[b].Len;
+  for (std::size_t i = 0; i < cp.Utf8[b].Len; ++i) h.Bytes[i] = cp.Utf8[b].Bytes[i];
+  h.Len = cp.Utf8[b].Len;
   return h;
 }
 
@@ -47,16 +48,25 @@ constexpr std::string_view HtmlEscape(unsigned char c) {
   }
 }
 
-constexpr std::array<HtmlChar, 256> MakeHtmlChars() {
-  std::array<HtmlChar, 256> table{};
+using HtmlTable = std::array<HtmlChar, 256>;
+
+constexpr HtmlTable MakeHtmlChars(const CodePage& cp) {
+  HtmlTable table{};
   for (std::size_t b = 0; b < table.size(); ++b) {
     const std::string_view escape = HtmlEscape(static_cast<unsigned char>(b));
-    table[b] = escape.empty() ? HtmlOfByte(static_cast<std::uint8_t>(b)) : EscapeChar(escape);
+    table[b] = escape.empty() ? HtmlOfByte(cp, static_cast<std::uint8_t>(b)) : EscapeChar(escape);
   }
   return table;
 }
 
-constexpr std::array<HtmlChar, 256> HtmlChars = MakeHtmlChars();
+// The table of each code page, in the order of CodePages.
+constexpr std::array<HtmlTable, CodePageCount> HtmlCharsOf = [] {
+  std::array<HtmlTable, CodePageCount> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = MakeHtmlChars(CodePages[i]);
+  return t;
+}();
+
+constexpr const HtmlTable& HtmlChars = HtmlCharsOf[0];
 
 static_assert(HtmlChars['"'].Len == HtmlBytesPerChar);
 static_assert(HtmlChars[0xC4].Len == 3 && HtmlChars[0xC4].Bytes[0] == '\xE2' &&
@@ -65,8 +75,10 @@ static_assert(HtmlChars[0xFF].Len == 2 && HtmlChars[0xFF].Bytes[0] == '\xC2' &&
               HtmlChars[0xFF].Bytes[1] == '\xA0');
 
 constexpr bool LongestIsQuot() {
-  for (const HtmlChar& h : HtmlChars) {
-    if (h.Len == 0 || h.Len > HtmlBytesPerChar) return false;
+  for (const HtmlTable& t : HtmlCharsOf) {
+    for (const HtmlChar& h : t) {
+      if (h.Len == 0 || h.Len > HtmlBytesPerChar) return false;
+    }
   }
   return true;
 }
@@ -156,7 +168,7 @@ constexpr std::array<bool, 256> TableBytes = MakeTableBytes();
 
 // HtmlTextTo, and with Lines each NUL, which no decoded text holds, written as a line end.
 template <bool Lines>
-[[gnu::always_inline]] inline std::size_t HtmlTo(char* dst, const char* src, std::size_t n) {
+[[gnu::always_inline]] inline std::size_t HtmlTo(char* dst, const char* src, std::size_t n, const HtmlTable& chars) {
   if (n == 0) return 0;
   char* p = dst;
   std::size_t i = 0;
@@ -183,8 +195,8 @@ template <bool Lines>
       if (Lines && c == 0) {
         *p++ = '\n';
       } else {
-        std::memcpy(p, &HtmlChars[c], sizeof(HtmlChar));
-        p += HtmlChars[c].Len;
+        std::memcpy(p, &chars[c], sizeof(HtmlChar));
+        p += chars[c].Len;
       }
       ++i;
     } while (i + 1 < n && !PlainBytes[static_cast<unsigned char>(src[i])]);
@@ -196,16 +208,16 @@ template <bool Lines>
       *p++ = '\n';
       continue;
     }
-    std::memcpy(p, &HtmlChars[c], sizeof(HtmlChar));
-    p += HtmlChars[c].Len;
+    std::memcpy(p, &chars[c], sizeof(HtmlChar));
+    p += chars[c].Len;
   }
   if (i < n) {
     const auto c = static_cast<unsigned char>(src[n - 1]);
     if (Lines && c == 0) {
       *p++ = '\n';
     } else {
-      std::memcpy(p, HtmlChars[c].Bytes, HtmlBytesPerChar);
-      p += HtmlChars[c].Len;
+      std::memcpy(p, chars[c].Bytes, HtmlBytesPerChar);
+      p += chars[c].Len;
     }
   }
   return static_cast<std::size_t>(p - dst);
@@ -213,14 +225,19 @@ template <bool Lines>
 
 }  // namespace
 
-std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) { return HtmlTo<false>(dst, src, n); }
+std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n) { return HtmlTo<false>(dst, src, n, HtmlChars); }
 
-std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n) { return HtmlTo<true>(dst, src, n); }
+std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n, const CodePage& cp) {
+  return HtmlTo<false>(dst, src, n, HtmlCharsOf[cp.Slot]);
+}
+
+std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n) { return HtmlTo<true>(dst, src, n, HtmlChars); }
 
 namespace {
 
 // The decoder's sink of a page's lines: plain ASCII as it is, every other character through
-// the table, each line ended by a line end.
+// the table of the code page CodePages[Slot], each line ended by a line end.
+template <std::size_t Slot>
 struct HtmlSink {
   static constexpr std::size_t LineRoom = HtmlLineRoom;
   static std::uint64_t Stops64(const unsigned char* p) {
@@ -234,20 +251,36 @@ struct HtmlSink {
   }
   static bool Mapped(unsigned char c) { return TableBytes[c]; }
   static std::size_t Put(char* o, unsigned char c) {
-    std::memcpy(o, &HtmlChars[c], sizeof(HtmlChar));
-    return HtmlChars[c].Len;
+    const HtmlChar& h = HtmlCharsOf[Slot][c];
+    std::memcpy(o, &h, sizeof(HtmlChar));
+    return h.Len;
   }
-  static std::size_t PutText(char* o, const char* s, std::size_t n) { return HtmlTextTo(o, s, n); }
+  static std::size_t PutText(char* o, const char* s, std::size_t n) { return HtmlTo<false>(o, s, n, HtmlCharsOf[Slot]); }
   static std::size_t EndLine(char* o) {
     *o = '\n';
     return 1;
   }
 };
 
+template <std::size_t Slot>
+std::uint32_t HtmlDecodeLinesOf(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
+  return DecodeLinesTo<HtmlSink<Slot>>(buf, cur, out, room);
+}
+
+template <std::size_t... Slots>
+constexpr std::array<LinesDecoderFn, CodePageCount> HtmlDecoders(std::index_sequence<Slots...>) {
+  return {HtmlDecodeLinesOf<Slots>...};
+}
+
 }  // namespace
 
 std::uint32_t HtmlDecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room) {
-  return DecodeLinesTo<HtmlSink>(buf, cur, out, room);
+  return HtmlDecodeLinesOf<0>(buf, cur, out, room);
+}
+
+LinesDecoderFn HtmlLinesDecoder(const CodePage& cp) {
+  static constexpr std::array<LinesDecoderFn, CodePageCount> Decoders = HtmlDecoders(std::make_index_sequence<CodePageCount>());
+  return Decoders[cp.Slot];
 }
 
 std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
@@ -259,14 +292,16 @@ std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint
   return used;
 }
 
-void AppendHtmlText(std::string& out, std::string_view text) {
+void AppendHtmlText(std::string& out, std::string_view text) { AppendHtmlText(out, text, CodePage437); }
+
+void AppendHtmlText(std::string& out, std::string_view text, const CodePage& cp) {
   // Through a buffer on the stack, a piece at a time: growing out by the worst case and
   // cutting it back would fill six bytes per byte with zeros first.
   constexpr std::size_t Piece = 256;
   char buf[HtmlBytesPerChar * Piece];
   for (std::size_t at = 0; at < text.size(); at += Piece) {
     const std::size_t n = text.size() - at < Piece ? text.size() - at : Piece;
-    out.append(buf, HtmlTextTo(buf, text.data() + at, n));
+    out.append(buf, HtmlTextTo(buf, text.data() + at, n, cp));
   }
 }
 

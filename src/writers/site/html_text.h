@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/code_page.h"
 #include "io/text.h"
 #include "ngdb/struc_buffer.h"
 #include "ngdb/text_decoder.h"
@@ -20,6 +21,8 @@ constexpr std::size_t HtmlBytesPerChar = 6;
 // bytes written. dst must have room for HtmlBytesPerChar * n bytes; the bytes past the returned
 // length, up to that room, may be overwritten.
 std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n);
+// The same for text of the code page cp.
+std::size_t HtmlTextTo(char* dst, const char* src, std::size_t n, const CodePage& cp);
 // The same for lines ended each by a NUL, which no decoded text holds: each NUL becomes a
 // line end ('\n').
 std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n);
@@ -30,11 +33,14 @@ std::size_t HtmlLinesTo(char* dst, const char* src, std::size_t n);
 // written; returns the number of bytes written. The room it needs for a line:
 constexpr std::size_t HtmlLineRoom = HtmlBytesPerChar * TextCapacity + 128;
 std::uint32_t HtmlDecodeLines(const StrucBuf& buf, LineCursor& cur, char* out, std::size_t room);
+// HtmlDecodeLines for the texts of the code page cp (437's is HtmlDecodeLines itself).
+LinesDecoderFn HtmlLinesDecoder(const CodePage& cp);
 // The same with the cursor given as its parts.
 std::uint32_t HtmlDecodeLines(const StrucBuf& buf, std::uint32_t& pos, std::uint32_t& lines, std::uint32_t end,
                               char* out, std::size_t room);
 // The same as HtmlTextTo, appended to out.
 void AppendHtmlText(std::string& out, std::string_view text);
+void AppendHtmlText(std::string& out, std::string_view text, const CodePage& cp);
 
 // A file-system name shown as text: valid UTF-8 is kept, every byte of an invalid or cut-off
 // sequence becomes U+FFFD, and & < > " are escaped as in HtmlTextTo.

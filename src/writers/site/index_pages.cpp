@@ -96,7 +96,7 @@ void WriteIndexPage(const std::string& noteHtml) {
   if (credits > 0) {
     s += "<pre class=\"credits\">\n";
     for (std::size_t i = 0; i < credits; ++i) {
-      AppendHtmlText(s, outline.Credits[i].View());
+      AppendHtmlText(s, outline.Credits[i].View(), outline.Page);
       s += '\n';
     }
     s += "</pre>\n";
@@ -106,7 +106,7 @@ void WriteIndexPage(const std::string& noteHtml) {
   for (std::size_t m = 0; m < outline.Menus.size(); ++m) {
     const MenuRecord& menu = outline.Menus[m];
     s += "<section>\n<h2>";
-    AppendHtmlText(s, menu.Title.View());
+    AppendHtmlText(s, menu.Title.View(), outline.Page);
     s += "</h2>\n";
     const std::size_t items = std::min<std::size_t>(menu.ItemCount, menu.Items.size());
     if (items > 0) s += "<ul class=\"menu\">\n";
@@ -115,7 +115,7 @@ void WriteIndexPage(const std::string& noteHtml) {
       s += "<li id=\"" + MenuItemId(m, j) + "\">";
       OutWrite(IndexOut, s);
       s.clear();
-      OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text);
+      OutLink(IndexOut, e.Page, e.Section, NoFile, e.Text, PlannedOutline().Page);
       s += "</li>\n";
     }
     if (items > 0) s += "</ul>\n";
@@ -195,7 +195,7 @@ void WriteItems(TextOut& out, std::vector<Ordered>::const_iterator from, std::ve
     s += "<li>";
     OutWrite(out, s);
     s.clear();
-    OutLink(out, e.Page, e.Section, NoFile, e.Text);
+    OutLink(out, e.Page, e.Section, NoFile, e.Text, PlannedOutline().Page);
     s += "</li>\n";
   }
   s += "</ul>\n";

@@ -82,47 +82,48 @@ std::size_t LeadingBlanks(std::string_view text) {
   return n == std::string_view::npos ? text.size() : n;
 }
 
-void OutHtml(TextOut& out, std::string_view text) {
+void OutHtml(TextOut& out, std::string_view text, const CodePage& cp) {
   if (OutFree(out) < HtmlBytesPerChar * text.size()) OutFlush(out);
   if (OutFree(out) < HtmlBytesPerChar * text.size()) {
     std::string html;
-    AppendHtmlText(html, text);
+    AppendHtmlText(html, text, cp);
     OutWrite(out, html);
     return;
   }
-  OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size()));
+  OutCommit(out, HtmlTextTo(OutTail(out), text.data(), text.size(), cp));
 }
 
 namespace {
 
 // The link's text after its leading blanks, which stand before it: a link when Href holds one
 // begun ("<a href=\"..."), else the mark of a text that leads nowhere.
-void OutLinkText(TextOut& out, bool link, std::string_view text) {
+void OutLinkText(TextOut& out, bool link, std::string_view text, const CodePage& cp) {
   const std::size_t blanks = LeadingBlanks(text);
   OutWrite(out, text.substr(0, blanks));
   text.remove_prefix(blanks);
   if (!link) {
     OutWrite(out, "<span class=\"nowhere\" title=\"leads nowhere\">");
-    OutHtml(out, text);
+    OutHtml(out, text, cp);
     OutWrite(out, "</span>");
     return;
   }
   Href += "\">";
   OutWrite(out, Href);
-  OutHtml(out, text);
+  OutHtml(out, text, cp);
   OutWrite(out, "</a>");
 }
 
 }  // namespace
 
-void OutLinkHref(TextOut& out, std::string_view href, std::string_view text) {
+void OutLinkHref(TextOut& out, std::string_view href, std::string_view text, const CodePage& cp) {
   Href.assign("<a href=\"");
   Href += href;
-  OutLinkText(out, !href.empty(), text);
+  OutLinkText(out, !href.empty(), text, cp);
 }
 
-void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text) {
-  if (page == NoFile) return OutLinkText(out, false, text);
+void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text,
+             const CodePage& cp) {
+  if (page == NoFile) return OutLinkText(out, false, text, cp);
   Href.assign("<a href=\"");
   if (page == here && section != NoOffset) {
     char id[12];
@@ -131,7 +132,7 @@ void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32
   } else {
     AppendPageHref(Href, page, section);
   }
-  OutLinkText(out, true, text);
+  OutLinkText(out, true, text, cp);
 }
 
 }  // namespace kivra

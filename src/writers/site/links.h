@@ -33,13 +33,14 @@ std::string MenuItemId(std::size_t m, std::size_t j);
 std::size_t LeadingBlanks(std::string_view text);
 
 // Code page 437 text, as HTML text.
-void OutHtml(TextOut& out, std::string_view text);
+void OutHtml(TextOut& out, std::string_view text, const CodePage& cp);
 // A link to a place: a page, at a section when section is not NoOffset (on the page here
 // itself, the fragment alone), or, where it leads to no page (NoFile), the text alone, marked.
 // Blanks that begin the text stand before the link, so they are not underlined.
-void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text);
+void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text,
+             const CodePage& cp);
 // The same to an href made already (HTML text); an empty one leads nowhere.
-void OutLinkHref(TextOut& out, std::string_view href, std::string_view text);
+void OutLinkHref(TextOut& out, std::string_view href, std::string_view text, const CodePage& cp);
 
 void ResetLinks();
 

@@ -12,6 +12,8 @@ namespace kivra {
 SearchSite PlannedSearchSite() {
   SearchSite site;
   const GuideOutline& outline = PlannedOutline();
+  // The guide's texts in their code page, as the pages show them.
+  site.Page = &outline.Page;
   site.Entries.reserve(MenuPlaces.size() + SiteEntries.size());
   for (const MenuPlace& m : MenuPlaces) {
     SearchEntry e;

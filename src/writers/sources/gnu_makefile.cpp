@@ -60,7 +60,7 @@ std::string CommandWord(std::string_view name) {
 
 }  // namespace
 
-void WriteGnuMakefile(std::uint32_t fileCount) {
+void WriteGnuMakefile(std::uint32_t fileCount, const CodePage& cp) {
   TextOut& out = MakefileOut;
   OutCreate(out, "Makefile", 16384);
   const std::string database = BaseName + ".NG";
@@ -91,7 +91,12 @@ void WriteGnuMakefile(std::uint32_t fileCount) {
   }
   // A rule's command begins with a tab, a control byte that the form would show as a glyph.
   OutBytes(out, "\t");
-  OutLine(out, "$(KIVRA) --build -o " + CommandWord(database) + " " + CommandWord(link));
+  const std::string codePage = cp == CodePage437 ? std::string() : "--codepage " + std::to_string(cp.Number) + " ";
+  OutLine(out, "$(KIVRA) --build " + codePage + "-o " + CommandWord(database) + " " + CommandWord(link));
+  OutClose(out);
+  if (cp == CodePage437) return;
+  OutCreate(out, CodePageFileName, 64);
+  OutLine(out, std::to_string(cp.Number));
   OutClose(out);
 }
 

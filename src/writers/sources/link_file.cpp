@@ -14,6 +14,7 @@ TextOut LinkOut;
 void WriteLinkFile(const Guide& guide, const std::vector<OutlineItem>& items) {
   TextOut& out = LinkOut;
   OutCreate(out, BaseName + ".LCF", LinkBuffer);
+  OutUseCodePage(out, guide.Page);
   OutLine(out);
   OutWrite(out, PadRight("!Name:", 12));
   OutLine(out, guide.Title.View());

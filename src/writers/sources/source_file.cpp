@@ -128,6 +128,8 @@ struct SourceWriter {
   static constexpr bool MakesTitles = true;
   TextOut& Out;
   Said& Says;
+  // The lines of the UTF-8 form, through the guide's code page.
+  LinesDecoder Utf8Decode = DecodeLinesUtf8;
   std::uint32_t FileNumber = 0;
   bool Short = false;
   bool InSeeAlso = false;
@@ -158,7 +160,7 @@ struct SourceWriter {
     if (entry == nullptr) Says.ProgressLine("l");
     if constexpr (Files) {
       if (Out.Utf8) {
-        WriteTextLines(Out, s, DecodeLinesUtf8, Utf8LineRoom);
+        WriteTextLines(Out, s, Utf8Decode, Utf8LineRoom);
       } else {
         LinesDecoder decode = DecodeLines;
         WriteTextLines(Out, s, decode, BytesCrLf::LineRoom);
@@ -198,7 +200,8 @@ struct SourceWriter {
 // each file itself leaves it, for the run's end to close after the report. A failure of the
 // spool comes first: a run that writes each file itself stops at the failed write, before
 // anything that came after it.
-[[noreturn]] void EndStoppedPass(Spool& spool, const OutPlaceNow& here, Said& says, const RunStop& stop) {
+[[noreturn]] void EndStoppedPass(Spool& spool, const OutPlaceNow& here, const CodePage& cp, Said& says,
+                                 const RunStop& stop) {
   const std::string name = SourceOut.ListedName;
   if (stop.What == RunStop::Interrupt) {
     spool.Discard(SourceOut);
@@ -208,6 +211,7 @@ struct SourceWriter {
     if (spool.TakeBack(SourceOut, fd, file)) {
       OutAdoptFd(SourceOut, fd, std::move(file), here.ShownPrefix + name, SourceBuffer, here.List, name);
       SourceOut.Utf8 = here.Utf8;
+      OutUseCodePage(SourceOut, cp);
     }
   }
   SpoolFailure failure;
@@ -238,19 +242,21 @@ void WriteSourceFiles(SourceWalk& walk, GuideIndex& index) {
   spool.Start(std::move(place), Spool::WritersForRun());
   spool.MarkWith(says.Counter());
   SourceWriter<true> writer{SourceOut, says};
+  writer.Utf8Decode = Utf8LinesDecoder(walk.Opened.Page);
   try {
     for (const FileNode& node : index.Files()) {
       // The name goes with the stream, for a stop that leaves the file to the run's end.
       SourceOut.ListedName = SourceName(node.FileNumber);
       spool.Create(SourceOut, node.FileNumber, SourceOut.ListedName);
+      OutUseCodePage(SourceOut, walk.Opened.Page);
       WalkSourceFile(walk, writer, node.Offset, node.FileNumber, true);
       spool.Close(SourceOut);
       says.Release(spool.PlacedMark());
     }
   } catch (const RunStop& stop) {
-    EndStoppedPass(spool, here, says, stop);
+    EndStoppedPass(spool, here, walk.Opened.Page, says, stop);
   } catch (const std::bad_alloc&) {
-    EndStoppedPass(spool, here, says, IoFailure(ENOMEM, "allocate", "memory"));
+    EndStoppedPass(spool, here, walk.Opened.Page, says, IoFailure(ENOMEM, "allocate", "memory"));
   }
   SpoolFailure failure;
   const bool whole = spool.Settle(failure);
@@ -269,6 +275,7 @@ void ResetSourceWriter() {
 void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   Said says(false);
   SourceWriter<true> writer{out, says};
+  writer.Utf8Decode = Utf8LinesDecoder(walk.Opened.Page);
   WalkSourceFile(walk, writer, offset, fileNumber, withSeeAlso);
 }
 

@@ -1,5 +1,6 @@
 #include "writers/sources/sources_dir.h"
 
+#include "io/code_page.h"
 #include "io/out_dir.h"
 #include "io/text_out.h"
 #include "io/written_list.h"
@@ -22,7 +23,7 @@ bool IsBase(const std::string& name, std::size_t length) {
 }  // namespace
 
 bool IsSourcesFileName(const std::string& name) {
-  if (name == "Makefile") return true;
+  if (name == "Makefile" || name == CodePageFileName) return true;
   if (!IsListableName(name) || name.size() < 8) return false;
   const std::string ext = name.substr(name.size() - 4);
   if (ext == ".RPT" || ext == ".LCF") return IsBase(name, name.size() - 4);

@@ -22,7 +22,7 @@ void RemoveEarlierSources();
 void FinishSourcesDir();
 
 // True when name is one that --sources writes: a source file, the report, the link control
-// file of a base name, or the Makefile.
+// file of a base name, the Makefile, or the file of the code page.
 bool IsSourcesFileName(const std::string& name);
 
 void ResetSourcesDir();

@@ -3,19 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "index/guide_index.h"
 #include "io/stop.h"
 #include "ngdb/guide.h"
+#include "writers/docset/docset.h"
+#include "writers/site/site.h"
 
 namespace kivra {
 
 // What a run over one database opened and made of it: the guide and its index, which the end
-// of the run closes and reports on. A run makes them anew; nothing of an earlier run is in them.
+// of the run closes and reports on, and the site or docset it writes, whose streams and
+// folders stay until the run is finished. A run makes them anew; nothing of an earlier run is
+// in them.
 struct RunGuide {
   Guide Opened;
   GuideIndex Index;
+  std::unique_ptr<Site> Export;
+  std::unique_ptr<Docset> Bundle;
 };
 
 // Finishes the run of run that ended with code (the end of the run order, or a fault that a

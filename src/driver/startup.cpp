@@ -84,14 +84,6 @@ void ResetRun(bool keepProtected) {
   ResetStdOut();
   ResetSourceWriter();
   ResetSourcesDir();
-  ResetSiteDir();
-  ResetLinks();
-  ResetSitePlan();
-  ResetFilePages();
-  ResetSpool();
-  ResetIndexPages();
-  ResetShelf();
-  ResetDocset();
 }
 
 void OverwriteWarning() {
@@ -198,11 +190,6 @@ ExitCode Disassemble(RunGuide& run) {
   return CodeDone;
 }
 
-// The site's index pages were written: the site is whole up to where the plan stopped.
-bool SiteWritten = false;
-// And its search index, whole.
-bool SiteSearchWhole = false;
-
 // The passes of a full run up to the summary block, for a site. Their warnings go with the
 // report, which an export does not write.
 void ReadGuideForSite(RunGuide& run) {
@@ -210,18 +197,33 @@ void ReadGuideForSite(RunGuide& run) {
   ReadPasses(run);
 }
 
-// The site of the guide that the passes read, into the site directory: the outline (which
-// titles the files) and the plan made of it, the pages and the index pages. A stop that the
-// outline met is the caller's to raise, once it has written what goes with the site.
-void WriteReadGuideSite(RunGuide& run) {
-  PlanSite(OutlineGuide(run.Opened, run.Index));
-  SiteWritten = WriteSite(run.Opened, run.Index, &SiteSearchWhole);
+// The run's site, named as the run names its files.
+Site& MakeSite(RunGuide& run) {
+  SiteSettings settings;
+  settings.BaseName = BaseName;
+  settings.DatabaseName = DatabaseName;
+  run.Export = std::make_unique<Site>(std::move(settings));
+  return *run.Export;
+}
+
+// The outline of the guide that the passes read (which titles the files), and the plan made of
+// it. A stop that the outline met is the caller's to raise, once it has written what goes with
+// the site.
+void PlanGuideSite(RunGuide& run) { PlanSite(*run.Export, OutlineGuide(run.Opened, run.Index)); }
+
+// The site as planned, into the site directory: the pages and the index pages. From the pages
+// on, an interrupt (or SIGTERM, SIGHUP) ends the pages at the next one, and the index pages are
+// still written: the run ends with it once the site has its start page and what goes with it.
+void WritePlannedSite(RunGuide& run) {
+  HoldInterrupt(true);
+  WriteSite(*run.Export, run.Opened, run.Index);
 }
 
 // The site of the guide, into the site directory: its passes, then its site.
 void WriteGuideSite(RunGuide& run) {
   ReadGuideForSite(run);
-  WriteReadGuideSite(run);
+  PlanGuideSite(run);
+  WritePlannedSite(run);
 }
 
 // The end of a site's run: the stop that the pages met, or else the one the plan met, if any;
@@ -230,15 +232,16 @@ void FinishGuideSite(RunGuide& run) {
   // An interrupt that came since the pages began ends the run now, the site whole.
   HoldInterrupt(false);
   CheckInterrupt();
-  if (PagesStopped) throw PagesStop;
-  if (PlanStopped) StopAsPlanned();
+  const Site& site = *run.Export;
+  if (site.Pages.Stopped) throw site.Pages.Stop;
+  if (site.Plan.PlanStopped()) throw site.Plan.PlanStop();
   run.Index.Release();
 }
 
 // The export: the site into its directory. The interrupt ends an export under --quiet too.
 ExitCode Export(RunGuide& run) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  OpenSiteDir(Options.OutDir);
+  OpenSiteDir(MakeSite(run).Dir, Options.OutDir);
   WriteGuideSite(run);
   FinishGuideSite(run);
   return CodeDone;
@@ -276,20 +279,34 @@ ExitCode WriteUtf8Sources(RunGuide& run) {
 // index.
 void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::optional<DocsetName>& given) {
   ReadGuideForSite(run);
-  OpenDocset(dir, shown,
+  Site& site = MakeSite(run);
+  run.Bundle = std::make_unique<Docset>();
+  Docset& docset = *run.Bundle;
+  OpenDocset(docset, dir, shown,
              given ? *given
                    : DocsetNames({{DatabaseOpenedName(run.Opened.File), std::string(run.Opened.Title.View()),
-                                   run.Opened.Page}}).front());
-  WriteReadGuideSite(run);
-  if (SiteWritten) {
-    WriteInfoPlist();
-    WriteDocsetMeta();
-    // The index may take long: an interrupt, also one that the pages took, ends the run
-    // before it or in it, and the docset has none.
-    HoldInterrupt(false);
-    ConsoleLine("Writing docset index");
-    WriteSearchIndex();
+                                   run.Opened.Page}}).front(),
+             site);
+  try {
+    PlanGuideSite(run);
+    // The index is made while the pages are written.
+    StartSearchIndex(docset, site);
+    WritePlannedSite(run);
+    if (site.IndexPagesWritten) {
+      WriteInfoPlist(docset);
+      WriteDocsetMeta(docset);
+      // The index may take long: an interrupt, also one that the pages took, ends the run
+      // before it or in it, and the docset has none.
+      HoldInterrupt(false);
+      ConsoleLine("Writing docset index");
+      WriteSearchIndex(docset, site);
+    }
+  } catch (...) {
+    // An index that is not in place goes, before the run is finished.
+    docset.Index.Abandon();
+    throw;
   }
+  docset.Index.Abandon();
   FinishGuideSite(run);
 }
 
@@ -420,14 +437,14 @@ ExitCode Run(RunGuide& run, std::string& buildRefusal) {
 }
 
 // What every run does once it is finished, however it ended.
-void CleanUpRun() {
+void CleanUpRun(RunGuide& run) {
   RestoreInterrupt();
   RestoreFileSizeSignal();
   DiscardOpenOuts();
   OutResetPlace();
   ResetSourcesDir();
-  CloseSiteDir();
-  ResetDocset();
+  if (run.Export) CloseSiteDir(run.Export->Dir);
+  if (run.Bundle) CloseDocset(*run.Bundle);
   CloseOutputDir();
   ReleaseOutputDirs();
 }
@@ -457,7 +474,7 @@ int Finished(RunGuide& run, Finish&& finish) {
     // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
-  CleanUpRun();
+  CleanUpRun(run);
   return status;
 }
 
@@ -476,8 +493,6 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   Options.OutDir = outName;
   Options.Databases = {operand};
   TakeDatabaseName(operand);
-  SiteWritten = false;
-  SiteSearchWhole = false;
   RunGuide run;
   const int status = Finished(run, [&] {
     ExitCode code = CodeDone;
@@ -491,7 +506,7 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
         // The shelf's index holds the places of the guide's earlier site: it goes before the
         // site changes, so that a shelf left as it was by a stopped run finds none of them.
         RemoveShelfSearch(OutputDir);
-        UseSiteDir(OutCreateDirAt(OutputDir, folder, shown), shown);
+        UseSiteDir(MakeSite(run).Dir, OutCreateDirAt(OutputDir, folder, shown), shown);
         WriteGuideSite(run);
         FinishGuideSite(run);
       }
@@ -500,9 +515,9 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   });
   if (mode == RunMode::Html) {
     ShelfGuide guide;
-    DescribeGuide(guide, run.Opened);
-    guide.HasSite = SiteWritten;
-    guide.HasSearch = SiteWritten && SiteSearchWhole;
+    DescribeGuide(guide, run.Opened, run.Export ? &run.Export->Plan : nullptr);
+    guide.HasSite = run.Export && run.Export->IndexPagesWritten;
+    guide.HasSearch = guide.HasSite && run.Export->SearchWhole;
     record = ShelfRecord(guide);
   }
   return status;

@@ -437,6 +437,31 @@ void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize) 
   Prepare(out, fd, true, name, bufferSize);
 }
 
+namespace {
+
+// A memory stream's held text, to the end of its string.
+void HandToMemory(TextOut& out) {
+  static_cast<std::string*>(out.HandTo)->append(out.Buf.data(), out.Used);
+  out.Used = 0;
+}
+
+}  // namespace
+
+void OutOpenMemory(TextOut& out, std::string& into, std::size_t bufferSize) {
+  out.Fd = -1;
+  out.OwnsFd = false;
+  out.IsOpen = true;
+  out.Name = "memory";
+  out.Used = 0;
+  out.Limit = bufferSize;
+  out.Utf8 = false;
+  out.File.Temp.clear();
+  out.Hand = HandToMemory;
+  out.HandTo = &into;
+  out.List = nullptr;
+  if (out.Buf.size() < bufferSize) out.Buf.resize(bufferSize);
+}
+
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize) {
   out.File.Temp.clear();
   Prepare(out, fd, false, name, bufferSize);

@@ -50,7 +50,8 @@ struct TextOut {
   // The file as OutClose put it in place: its device, inode, size and modification time.
   struct stat Whole {};
   // A stream whose held text goes elsewhere than to a descriptor: Hand takes it all, wherever
-  // the stream would write it (it may stop the run), and leaves the buffer empty.
+  // the stream would write it (it may stop the run), and leaves the buffer empty. HandTo is
+  // what Hand hands it to, when it needs to know.
   void (*Hand)(TextOut& out) = nullptr;
   void* HandTo = nullptr;  // what Hand hands to (a spool)
   // The list of written files that records the file, under ListedName, as it stands when it
@@ -150,6 +151,9 @@ void OutSweepTemporaries(int dir);
 // True when name is a temporary name of an output; pid is then the process that made it.
 bool IsOutTemporary(std::string_view name, long* pid = nullptr);
 void OutOpenNull(TextOut& out, const std::string& name, std::size_t bufferSize);
+// A stream into memory: what it holds is appended to into wherever it would go out, and at
+// OutClose. It has no file and no descriptor, and a stop of the run leaves it alone.
+void OutOpenMemory(TextOut& out, std::string& into, std::size_t bufferSize);
 // Takes an inherited descriptor; closing the stream leaves the descriptor open.
 void OutAttach(TextOut& out, int fd, const std::string& name, std::size_t bufferSize);
 

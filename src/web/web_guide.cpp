@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <new>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "writers/site/html_text.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
+#include "writers/site/site.h"
 #include "writers/site/style.h"
 #include "writers/text_lines.h"
 
@@ -102,18 +104,24 @@ struct Json {
 // The answer of the last call, which the caller copies before its next one.
 std::string Answer;
 
-// The guide the module has open, and its index: the module's own, one at a time, made when a
-// guide is opened.
+// The guide the module has open, its index and its site as the export plans it: the module's
+// own, one at a time, made when a guide is opened.
 struct OpenedGuide {
   Guide Opened;
   GuideIndex Index;
+  std::unique_ptr<Site> Planned;
 };
 std::unique_ptr<OpenedGuide> Open;
 OpenedGuide& Current() {
   if (!Open) Open = std::make_unique<OpenedGuide>();
+  // Before a guide is opened, the plan of none.
+  if (!Open->Planned) Open->Planned = std::make_unique<Site>(SiteSettings{});
   return *Open;
 }
 
+// The site of the open guide, as planned.
+Site& Planned() { return *Current().Planned; }
+const SitePlan& Plan() { return Current().Planned->Plan; }
 void Json::GuideText(std::string_view s) {
   std::string utf8;
   AppendUtf8(utf8, s, Current().Opened.Page);
@@ -176,7 +184,7 @@ void Place(Json& j, std::uint32_t page, std::int32_t section) {
   j.Num(NumberOf(page));
   j.Key("href");
   std::string href;
-  AppendPageHref(href, page, NoOffset);
+  Planned().Names.AppendPageHref(href, page, NoOffset);
   j.Utf8(href);
   j.Key("id");
   if (section == NoOffset) {
@@ -228,7 +236,7 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
+  const SitePlace to = Plan().PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
   Place(j, to.Page, to.Section);
   j.Close('}');
 }
@@ -258,7 +266,7 @@ struct PageNotes {
 
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
-    EntriesBegin = PageEntriesBegin(page);
+    EntriesBegin = Plan().PageEntriesBegin(page);
     const FileNode* node = Current().Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
@@ -284,8 +292,9 @@ struct PageNotes {
     }
     j.Key("to");
     const std::size_t k = EntriesBegin + e.Index;
-    if (k < SiteEntries.size() && SiteEntries[k].HasTarget) {
-      Place(j, SiteEntries[k].Page, SiteEntries[k].Section);
+    const std::vector<SiteEntry>& entries = Plan().SiteEntries;
+    if (k < entries.size() && entries[k].HasTarget) {
+      Place(j, entries[k].Page, entries[k].Section);
     } else {
       j.Null();
     }
@@ -347,7 +356,8 @@ struct PageNotes {
 // What leads to the page, as its "Reached from" line shows it: menu items (of the index page)
 // and entries of other pages, at most ReachShown of them, and how many there are in all.
 void ReachedFromPage(Json& j, std::uint32_t page) {
-  const std::vector<Reach> reach = ReachedFrom(page);
+  const SitePlan& plan = Plan();
+  const std::span<const Reach> reach = plan.ReachedFrom(page);
   j.Key("reachedFrom");
   j.Open('[');
   for (std::size_t k = 0; k < reach.size() && k < ReachShown; ++k) {
@@ -356,8 +366,8 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
     j.Key("href");
     std::string text;
     if (r.IsMenu) {
-      const MenuPlace& m = MenuPlaces[r.Index];
-      const MenuRecord& menu = PlannedOutline().Menus[m.Menu];
+      const MenuPlace& m = plan.MenuPlaces[r.Index];
+      const MenuRecord& menu = plan.Outline.Menus[m.Menu];
       j.Utf8("index.html");
       j.Key("id");
       j.Utf8(MenuItemId(m.Menu, m.Item));
@@ -365,13 +375,13 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
       text += ": ";
       text += menu.Items[m.Item].Text.View();
     } else {
-      const std::uint32_t from = EntryPage(r.Index);
+      const std::uint32_t from = plan.EntryPage(r.Index);
       std::string href;
-      AppendPageHref(href, from, NoOffset);
+      Planned().Names.AppendPageHref(href, from, NoOffset);
       j.Utf8(href);
       j.Key("id");
-      j.Utf8(EntryId(r.Index - PageEntriesBegin(from)));
-      text.assign(EntryText(SiteEntries[r.Index]));
+      j.Utf8(EntryId(r.Index - plan.PageEntriesBegin(from)));
+      text.assign(plan.EntryText(plan.SiteEntries[r.Index]));
     }
     j.Key("text");
     j.GuideText(text);
@@ -418,11 +428,12 @@ void Outline(Json& j, const std::string& name) {
   j.Utf8(BaseName);
   j.Key("codePage");
   j.Num(Current().Opened.Page.Number);
-  const GuideOutline& outline = PlannedOutline();
+  const SitePlan& plan = Plan();
+  const GuideOutline& outline = plan.Outline;
   j.Key("title");
   j.GuideText(outline.Title.View());
   j.Key("guideName");
-  j.Utf8(GuideNameHtml());
+  j.Utf8(Planned().Frame.GuideNameHtml);
   j.Key("credits");
   j.Open('[');
   for (const auto& line : outline.Credits) j.GuideText(line.View());
@@ -449,7 +460,7 @@ void Outline(Json& j, const std::string& name) {
       j.Key("file");
       j.Num(ShownNumber(k < outline.Items.size() ? outline.Items[k].Opens : NoFile));
       j.Key("to");
-      Place(j, MenuPlaces[k].To.Page, MenuPlaces[k].To.Section);
+      Place(j, plan.MenuPlaces[k].To.Page, plan.MenuPlaces[k].To.Section);
       j.Close('}');
     }
     j.Close(']');
@@ -469,25 +480,25 @@ void Outline(Json& j, const std::string& name) {
     j.Key("title");
     j.GuideText(node.Title.View());
     j.Key("pageTitle");
-    j.GuideText(PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
+    j.GuideText(plan.PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
-    Place(j, PlannedPage(node.FileNumber), NoOffset);
+    Place(j, plan.PlannedPage(node.FileNumber), NoOffset);
     j.Close('}');
   }
   j.Close(']');
   j.Key("pages");
-  j.Num(PagesPlanned);
+  j.Num(plan.PagesPlanned);
   j.Key("unfiled");
   j.Open('[');
-  for (const std::int32_t offset : UnfiledTexts()) j.Num(offset);
+  for (const std::int32_t offset : plan.UnfiledTexts()) j.Num(offset);
   j.Close(']');
   j.Key("unfiledPage");
-  Place(j, UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
+  Place(j, plan.UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
   j.Key("stop");
-  if (PlanStopped) {
-    StopOf(j, PlanStop);
+  if (plan.PlanStopped()) {
+    StopOf(j, plan.PlanStop());
   } else {
     j.Null();
   }
@@ -533,8 +544,12 @@ const char* WebOpenGuide(const char* name, std::uint32_t codePage) {
     ReadMenus(guide);
     BuildIndex(guide, Current().Index);
     guide.Page = named ? *named : HintCodePage(guide, Current().Index).Page;
-    PlanSite(OutlineGuide(guide, Current().Index));
-    MakePageHrefs();
+    SiteSettings settings;
+    settings.BaseName = BaseName;
+    settings.DatabaseName = DatabaseName;
+    settings.Progress = false;
+    Current().Planned = std::make_unique<Site>(std::move(settings));
+    PlanSite(Planned(), OutlineGuide(guide, Current().Index));
     Json j;
     Outline(j, shown);
     return Answered(j);
@@ -544,8 +559,9 @@ const char* WebOpenGuide(const char* name, std::uint32_t codePage) {
 const char* WebGuidePage(std::uint32_t number) {
   return Answering([number] {
     const std::uint32_t page = PageOf(number);
-    if (page == UnfiledPage ? UnfiledTexts().empty() : page < 1 || page > PagesPlanned) {
-      IoFailNumber(ErrorNumber(ENOENT), "open", PageName(page), "No such page");
+    const SitePlan& plan = Plan();
+    if (page == UnfiledPage ? plan.UnfiledTexts().empty() : page < 1 || page > plan.PagesPlanned) {
+      IoFailNumber(ErrorNumber(ENOENT), "open", Planned().Names.PageName(page), "No such page");
     }
     Json j;
     j.Open('{');
@@ -553,13 +569,15 @@ const char* WebGuidePage(std::uint32_t number) {
     j.Num(number);
     j.Key("href");
     std::string href;
-    AppendPageHref(href, page, NoOffset);
+    Planned().Names.AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
     PageNotes notes;
     SourceWalk walk = GuideWalk();
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
-      for (const std::int32_t offset : UnfiledTexts()) WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      for (const std::int32_t offset : plan.UnfiledTexts()) {
+        WalkLongText(walk, notes, offset, ReadWalkStruc(walk, offset), nullptr, true);
+      }
       notes.FileEnds();
     } else {
       WalkSourceFile(walk, notes, Current().Index.Files()[page - 1].Offset, page, true);
@@ -567,21 +585,21 @@ const char* WebGuidePage(std::uint32_t number) {
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title
     // at all), and as the export titles the page's document (HTML text).
-    std::string_view title = PageTitleText(page);
+    std::string_view title = PageTitleText(Planned(), page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
     j.GuideText(title);
     j.Key("heading");
-    j.GuideText(title.empty() ? PageName(page) : std::string(title));
+    j.GuideText(title.empty() ? Planned().Names.PageName(page) : std::string(title));
     std::string titleHtml;
     AppendHtmlText(titleHtml, title, Current().Opened.Page);
     j.Key("documentTitle");
-    j.Utf8(FilePageTitleHtml(page, std::move(titleHtml)));
+    j.Utf8(FilePageTitleHtml(Planned(), page, std::move(titleHtml)));
     ReachedFromPage(j, page);
     j.Key("previous");
-    Neighbour(j, PreviousPage(page));
+    Neighbour(j, plan.PreviousPage(page));
     j.Key("next");
-    Neighbour(j, NextPage(page));
+    Neighbour(j, plan.NextPage(page));
     j.Close('}');
     return Answered(j);
   });
@@ -610,16 +628,17 @@ const char* WebGuideEntries() {
   return Answering([] {
     Json j;
     j.Open('[');
-    for (std::uint32_t page = 1; page <= PagesPlanned; ++page) {
-      for (std::size_t k = PageEntriesBegin(page); k < PageEntriesEnd(page); ++k) {
-        const SiteEntry& e = SiteEntries[k];
+    const SitePlan& plan = Plan();
+    for (std::uint32_t page = 1; page <= plan.PagesPlanned; ++page) {
+      for (std::size_t k = plan.PageEntriesBegin(page); k < plan.PageEntriesEnd(page); ++k) {
+        const SiteEntry& e = plan.SiteEntries[k];
         j.Open('{');
         j.Key("text");
-        j.GuideText(EntryText(e));
+        j.GuideText(plan.EntryText(e));
         j.Key("page");
         j.Num(page);
         j.Key("id");
-        j.Utf8(EntryId(k - PageEntriesBegin(page)));
+        j.Utf8(EntryId(k - plan.PageEntriesBegin(page)));
         j.Key("to");
         if (e.HasTarget) {
           Place(j, e.Page, e.Section);

@@ -92,25 +92,27 @@ Outcome ExportChanging(const std::string& db, const std::function<void()>& chang
     OutProtect(DatabaseIdentity(guide.File));
     DeriveBaseName();
     OpenConsoleOut(true);
-    OpenSiteDir(Options.OutDir);
+    run.Export = std::make_unique<Site>(SiteSettings{.BaseName = BaseName, .DatabaseName = DatabaseName});
+    Site& site = *run.Export;
+    OpenSiteDir(site.Dir, Options.OutDir);
     OutOpenNull(Report, "NUL", 16384);
     ReadGuideHeader(guide);
     ReadMenus(guide);
     BuildIndex(guide, run.Index);
     WriteSummary(ConsoleOut, guide, run.Index);
-    PlanSite(OutlineGuide(guide, run.Index));
+    PlanSite(site, OutlineGuide(guide, run.Index));
     change();
-    WriteSite(guide, run.Index);
+    WriteSite(site, guide, run.Index);
     // As the export ends: the stop that the pages met, else the one the plan met.
-    if (PagesStopped) throw PagesStop;
-    if (PlanStopped) StopAsPlanned();
+    if (site.Pages.Stopped) throw site.Pages.Stop;
+    if (site.Plan.PlanStopped()) throw site.Plan.PlanStop();
     run.Index.Release();
     o.status = FinishRun(run, CodeDone);
   } catch (const RunStop& stop) {
     o.status = FinishStopped(run, stop);
   }
   DiscardOpenOuts();
-  CloseSiteDir();
+  if (run.Export) CloseSiteDir(run.Export->Dir);
   ResetRun();
   o.out = out.Take();
   o.site = SiteFiles("site");

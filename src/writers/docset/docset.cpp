@@ -10,23 +10,12 @@
 #include "io/text_out.h"
 #include "writers/docset/search_index.h"
 #include "writers/site/html_text.h"
+#include "writers/site/site.h"
 #include "writers/site/site_dir.h"
 
 namespace kivra {
 
 namespace {
-
-// The folders of the docset being written, open, and their names as failures show them.
-int DocsetBundleDir = -1;
-int DocsetContentsDir = -1;
-int DocsetResourcesDir = -1;
-std::string DocsetBundleName;
-std::string DocsetContentsName;
-std::string DocsetResourcesName;
-DocsetName Naming;
-
-TextOut PlistOut;
-TextOut MetaOut;
 
 void CloseDir(int& dir) {
   if (dir >= 0) (void)::close(dir);
@@ -55,18 +44,14 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void ResetDocset() {
-  CloseDir(DocsetBundleDir);
-  CloseDir(DocsetContentsDir);
-  CloseDir(DocsetResourcesDir);
-  DocsetBundleName.clear();
-  DocsetContentsName.clear();
-  DocsetResourcesName.clear();
-  Naming = {};
-  for (TextOut* out : {&PlistOut, &MetaOut}) {
-    out->IsOpen = false;
-    out->Used = 0;
-  }
+Docset::~Docset() { CloseDocset(*this); }
+
+void CloseDocset(Docset& docset) {
+  docset.Index.Abandon();
+  if (docset.Out.IsOpen) OutDiscard(docset.Out);
+  CloseDir(docset.BundleDir);
+  CloseDir(docset.ContentsDir);
+  CloseDir(docset.ResourcesDir);
 }
 
 std::string DocsetIdentifier(const std::string& name) {
@@ -79,28 +64,29 @@ std::string DocsetIdentifier(const std::string& name) {
   return id;
 }
 
-void OpenDocset(int dir, const std::string& shown, const DocsetName& name) {
-  Naming = name;
-  DocsetBundleName = PathJoined(shown, name.Bundle + ".docset");
-  DocsetBundleDir = OutCreateDirAt(dir, name.Bundle + ".docset", DocsetBundleName);
-  DocsetContentsName = PathJoined(DocsetBundleName, "Contents");
-  DocsetContentsDir = OutCreateDirAt(DocsetBundleDir, "Contents", DocsetContentsName);
-  DocsetResourcesName = PathJoined(DocsetContentsName, "Resources");
-  DocsetResourcesDir = OutCreateDirAt(DocsetContentsDir, "Resources", DocsetResourcesName);
-  if (::unlinkat(DocsetResourcesDir, "docSet.dsidx", 0) != 0 && errno != ENOENT && errno != EISDIR &&
+void OpenDocset(Docset& docset, int dir, const std::string& shown, const DocsetName& name, Site& site) {
+  docset.Naming = name;
+  docset.BundleName = PathJoined(shown, name.Bundle + ".docset");
+  docset.BundleDir = OutCreateDirAt(dir, name.Bundle + ".docset", docset.BundleName);
+  docset.ContentsName = PathJoined(docset.BundleName, "Contents");
+  docset.ContentsDir = OutCreateDirAt(docset.BundleDir, "Contents", docset.ContentsName);
+  docset.ResourcesName = PathJoined(docset.ContentsName, "Resources");
+  docset.ResourcesDir = OutCreateDirAt(docset.ContentsDir, "Resources", docset.ResourcesName);
+  if (::unlinkat(docset.ResourcesDir, "docSet.dsidx", 0) != 0 && errno != ENOENT && errno != EISDIR &&
       errno != EPERM) {
-    IoFail(errno, "remove", PathJoined(DocsetResourcesName, "docSet.dsidx"));
+    IoFail(errno, "remove", PathJoined(docset.ResourcesName, "docSet.dsidx"));
   }
-  const std::string documents = PathJoined(DocsetResourcesName, "Documents");
-  UseSiteDir(OutCreateDirAt(DocsetResourcesDir, "Documents", documents), documents);
+  const std::string documents = PathJoined(docset.ResourcesName, "Documents");
+  UseSiteDir(site.Dir, OutCreateDirAt(docset.ResourcesDir, "Documents", documents), documents);
 }
 
-void WriteInfoPlist() {
-  const std::string id = DocsetIdentifier(Naming.Bundle);
+void WriteInfoPlist(Docset& docset) {
+  const std::string id = DocsetIdentifier(docset.Naming.Bundle);
   std::string title;
-  AppendHtmlName(title, Naming.Shown);
-  OutCreateAt(PlistOut, DocsetContentsDir, "Info.plist", PathJoined(DocsetContentsName, "Info.plist"), 4096);
-  OutWrite(PlistOut,
+  AppendHtmlName(title, docset.Naming.Shown);
+  TextOut& out = docset.Out;
+  OutCreateAt(out, docset.ContentsDir, "Info.plist", PathJoined(docset.ContentsName, "Info.plist"), 4096);
+  OutWrite(out,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -118,20 +104,25 @@ void WriteInfoPlist() {
            "\t<string>index.html</string>\n"
            "</dict>\n"
            "</plist>\n");
-  OutClose(PlistOut);
+  OutClose(out);
 }
 
-void WriteDocsetMeta() {
+void WriteDocsetMeta(Docset& docset) {
   std::string meta = "{\"name\": ";
-  AppendJsonString(meta, Naming.Bundle);
+  AppendJsonString(meta, docset.Naming.Bundle);
   meta += ", \"title\": ";
-  AppendJsonString(meta, Naming.Shown);
+  AppendJsonString(meta, docset.Naming.Shown);
   meta += "}\n";
-  OutCreateAt(MetaOut, DocsetBundleDir, "meta.json", PathJoined(DocsetBundleName, "meta.json"), 4096);
-  OutWrite(MetaOut, meta);
-  OutClose(MetaOut);
+  TextOut& out = docset.Out;
+  OutCreateAt(out, docset.BundleDir, "meta.json", PathJoined(docset.BundleName, "meta.json"), 4096);
+  OutWrite(out, meta);
+  OutClose(out);
 }
 
-void WriteSearchIndex() { WriteSearchIndexAt(DocsetResourcesDir, DocsetResourcesName, Naming.Shown); }
+void StartSearchIndex(Docset& docset, const Site& site) {
+  docset.Index.Start(site, docset.ResourcesDir, docset.ResourcesName, docset.Naming.Shown);
+}
+
+void WriteSearchIndex(Docset& docset, const Site& site) { docset.Index.Finish(site); }
 
 }  // namespace kivra

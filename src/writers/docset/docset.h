@@ -6,34 +6,52 @@
 
 #include <string>
 
+#include "io/text_out.h"
 #include "writers/docset/docset_name.h"
+#include "writers/docset/search_index.h"
 
 namespace kivra {
 
+struct Site;
+
+// The docset a run writes: its folders, open while it writes into them (closed when the value
+// goes), their names as failures show them, its name, and its search index.
+struct Docset {
+  Docset() = default;
+  ~Docset();
+  Docset(const Docset&) = delete;
+  Docset& operator=(const Docset&) = delete;
+
+  int BundleDir = -1;
+  int ContentsDir = -1;
+  int ResourcesDir = -1;
+  std::string BundleName;
+  std::string ContentsName;
+  std::string ResourcesName;
+  DocsetName Naming;
+  // The stream of its own files (Info.plist, meta.json).
+  TextOut Out;
+  DocsetIndex Index;
+};
+
 // Makes NAME.docset (NAME the bundle name) with its folders in the directory open as dir
 // (shown names that directory in failures), removes the search index an earlier run left
-// there, so that no index outlives the pages it leads to, and makes Documents the site
+// there, so that no index outlives the pages it leads to, and makes Documents the site's
 // directory.
-void OpenDocset(int dir, const std::string& shown, const DocsetName& name);
+void OpenDocset(Docset& docset, int dir, const std::string& shown, const DocsetName& name, Site& site);
 // Contents/Info.plist: the docset's identifier and family (the bundle name in lowercase), its
 // name (the shown name) and its start page, the site's index.html.
-void WriteInfoPlist();
+void WriteInfoPlist(Docset& docset);
 // meta.json beside Contents: the bundle name and the shown name, which a browser that keys its
 // docsets by that file's name (and serves each under it) takes over Info.plist's name.
-void WriteDocsetMeta();
-// Contents/Resources/docSet.dsidx, for the pages that the plan let through and that were
-// written whole (after a stop in the pages, those before it): named as a reader types them
-// (AppendNameUtf8), a row for the guide (its title, else the shown name), for each
-// menu item (Category) and short entry (Entry) that leads to such a page, where the index
-// page and the pages link it, and for the text of each file opened by a long structure
-// (Section, named by its page's title), each naming the page and the section it leads to. One
-// row per name and place: the first of these that names them gives the row its type. The rows
-// stand in the order of the index (name, type, path). Written under a temporary name and
-// renamed into place when whole.
-void WriteSearchIndex();
+void WriteDocsetMeta(Docset& docset);
+// Begins Contents/Resources/docSet.dsidx (see DocsetIndex) while the site's pages are
+// written, and puts it in place once they are.
+void StartSearchIndex(Docset& docset, const Site& site);
+void WriteSearchIndex(Docset& docset, const Site& site);
+// The folders closed, the index given up if it was not put in place.
+void CloseDocset(Docset& docset);
 // The identifier of the docset NAME: lowercase, every byte but a-z 0-9 . _ - as '-'.
 std::string DocsetIdentifier(const std::string& name);
-
-void ResetDocset();
 
 }  // namespace kivra

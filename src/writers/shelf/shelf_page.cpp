@@ -8,7 +8,6 @@
 #include "writers/site/frame.h"
 #include "writers/site/html_text.h"
 #include "writers/site/plan.h"
-#include "writers/site/search_index.h"
 #include "writers/site/search_script.h"
 #include "writers/site/style.h"
 #include "writers/shelf/shelf_search.h"
@@ -16,8 +15,6 @@
 namespace kivra {
 
 namespace {
-
-TextOut ShelfOut;
 
 // "1 source file", "2 source files".
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
@@ -63,12 +60,7 @@ void AppendGuide(std::string& s, const ShelfGuide& g) {
 
 }  // namespace
 
-void ResetShelf() {
-  ShelfOut.IsOpen = false;
-  ShelfOut.Used = 0;
-}
-
-void DescribeGuide(ShelfGuide& guide, const Guide& read) {
+void DescribeGuide(ShelfGuide& guide, const Guide& read, const SitePlan* plan) {
   guide.TitleHtml.clear();
   if (!read.Title.Empty()) AppendHtmlText(guide.TitleHtml, read.Title.View(), read.Page);
   guide.CreditHtml.clear();
@@ -77,8 +69,8 @@ void DescribeGuide(ShelfGuide& guide, const Guide& read) {
     AppendHtmlText(guide.CreditHtml, credit.View(), read.Page);
     break;
   }
-  guide.Files = PagesPlanned;
-  guide.Entries = static_cast<std::uint64_t>(MenuPlaces.size()) + SiteEntries.size();
+  guide.Files = plan != nullptr ? plan->PagesPlanned : 0;
+  guide.Entries = plan != nullptr ? static_cast<std::uint64_t>(plan->MenuPlaces.size()) + plan->SiteEntries.size() : 0;
 }
 
 // The fields one after another, each ended by a NUL, which no HTML text of ours holds.
@@ -125,17 +117,22 @@ std::vector<std::string> ShelfFileNames() {
   return {"index.html", "kivra.css", "search.html", "search.js", "search-map.js", "search-shelf.js"};
 }
 
-void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list) {
+namespace {
+
+// The shelf's files, each through out.
+void WriteShelfFiles(TextOut& out, int dir, const std::string& shown, const std::vector<ShelfGuide>& guides,
+                     WrittenList& list) {
   const auto create = [&](const char* name, std::size_t bufferSize) {
-    OutCreateAt(ShelfOut, dir, name, PathJoined(shown, name), bufferSize, &list);
+    OutCreateAt(out, dir, name, PathJoined(shown, name), bufferSize, &list);
   };
+
   create("kivra.css", 16 * 1024);
-  OutWrite(ShelfOut, KivraCss);
-  OutClose(ShelfOut);
+  OutWrite(out, KivraCss);
+  OutClose(out);
 
   create("search.js", 16 * 1024);
-  OutWrite(ShelfOut, SearchScript());
-  OutClose(ShelfOut);
+  OutWrite(out, SearchScript());
+  OutClose(out);
 
   // The shelf's own index, of every guide whose index was written whole, in the shelf's order:
   // each by its folder and the name its results show, its title and its file ("Help
@@ -149,22 +146,35 @@ void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>
   WriteShelfSearch(dir, shown, searched, list);
 
   create("search.html", 4 * 1024);
-  WriteShelfPageStart(ShelfOut, std::string("Search") + TitleSeparator + "Guides", Results::OnPage);
-  WriteSearchMain(ShelfOut, "The search needs JavaScript; <a href=\"index.html\">Guides</a> leads to each guide's entries.");
-  WritePageEnd(ShelfOut);
-  OutClose(ShelfOut);
+  WriteShelfPageStart(out, std::string("Search") + TitleSeparator + "Guides", Results::OnPage);
+  WriteSearchMain(out, "The search needs JavaScript; <a href=\"index.html\">Guides</a> leads to each guide's entries.");
+  WritePageEnd(out);
+  OutClose(out);
 
   // The page that leads to all of them comes last.
   create("index.html", 64 * 1024);
-  WriteShelfPageStart(ShelfOut, "Guides", Results::InPanel);
+  WriteShelfPageStart(out, "Guides", Results::InPanel);
   std::string s = "<h1>Guides</h1>\n";
   for (const ShelfGuide& g : guides) {
     AppendGuide(s, g);
-    OutWrite(ShelfOut, s);
+    OutWrite(out, s);
     s.clear();
   }
-  WritePageEnd(ShelfOut);
-  OutClose(ShelfOut);
+  WritePageEnd(out);
+  OutClose(out);
+}
+
+}  // namespace
+
+void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list) {
+  TextOut out;
+  try {
+    WriteShelfFiles(out, dir, shown, guides, list);
+  } catch (...) {
+    // A file that could not be written whole goes; its name keeps what it held.
+    if (out.IsOpen) OutDiscard(out);
+    throw;
+  }
 }
 
 }  // namespace kivra

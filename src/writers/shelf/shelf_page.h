@@ -15,6 +15,7 @@
 
 namespace kivra {
 
+class SitePlan;
 class WrittenList;
 
 // What the shelf shows of one guide.
@@ -31,8 +32,8 @@ struct ShelfGuide {
 };
 
 // The title and the credit line of the guide whose run has just ended, as its header was
-// read, and the counts of its site as planned.
-void DescribeGuide(ShelfGuide& guide, const Guide& read);
+// read, and the counts of its site as planned (none without a plan).
+void DescribeGuide(ShelfGuide& guide, const Guide& read, const SitePlan* plan);
 // What DescribeGuide, HasSite and HasSearch give, as bytes that the guide's process hands back, and
 // taken back from them; false when they are no such record (the fields stay as they were).
 std::string ShelfRecord(const ShelfGuide& guide);
@@ -43,8 +44,7 @@ std::vector<std::string> ShelfFileNames();
 
 // The shelf, its style sheet (kivra.css, the guides' own) and its search into the directory
 // open as dir; shown names that directory in failures; list records each file as it is closed.
+// A file that a failure cuts short is not left.
 void WriteShelf(int dir, const std::string& shown, const std::vector<ShelfGuide>& guides, WrittenList& list);
-
-void ResetShelf();
 
 }  // namespace kivra

@@ -7,27 +7,28 @@
 #include "io/messages.h"
 #include "io/outputs.h"
 #include "writers/site/html_text.h"
+#include "index/outline.h"
 #include "writers/site/links.h"
-#include "writers/site/plan.h"
+#include "writers/site/site.h"
 
 namespace kivra {
 
-std::string GuideNameHtml() {
-  std::string html;
-  const GuideOutline& outline = PlannedOutline();
+SiteFrame MakeSiteFrame(const GuideOutline& outline, std::string_view databaseName) {
+  SiteFrame frame;
   if (!outline.Title.Empty()) {
-    AppendHtmlText(html, outline.Title.View(), outline.Page);
-    return html;
+    AppendHtmlText(frame.GuideNameHtml, outline.Title.View(), outline.Page);
+  } else {
+    const std::size_t slash = databaseName.find_last_of(":\\/");
+    AppendHtmlName(frame.GuideNameHtml, slash == std::string_view::npos ? databaseName : databaseName.substr(slash + 1));
   }
-  const std::size_t slash = DatabaseName.find_last_of(":\\/");
-  AppendHtmlName(html, slash == std::string::npos ? DatabaseName : DatabaseName.substr(slash + 1));
-  return html;
+  frame.Language = PageLanguage();
+  return frame;
 }
 
-std::string GuidePageTitle(std::string_view whatHtml) {
+std::string GuidePageTitle(const Site& site, std::string_view whatHtml) {
   std::string title(whatHtml);
   title += TitleSeparator;
-  return title + GuideNameHtml();
+  return title + site.Frame.GuideNameHtml;
 }
 
 bool IsLanguageTag(std::string_view text) {
@@ -58,31 +59,33 @@ std::string PageLanguage() {
 
 namespace {
 
-// The document's start, with the search's script element scriptHtml, up to the navigation
-// line: the link that skips to the text comes first, then the note when there is one.
-void WriteStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::string_view scriptHtml) {
-  std::string s =
-      "<!DOCTYPE html>\n"
-      "<html lang=\"" + PageLanguage() + "\">\n"
-      "<head>\n"
-      "<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>";
-  s += titleHtml;
-  s +=
-      "</title>\n"
-      "<link rel=\"stylesheet\" href=\"kivra.css\">\n";
-  s += scriptHtml;
-  s +=
-      "</head>\n"
-      "<body>\n"
-      "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n";
+// The document's start in the language lang, with the search's script element scriptHtml, up
+// to the navigation line: the link that skips to the text comes first, then the note when
+// there is one.
+void WriteStart(TextOut& out, std::string_view lang, std::string_view titleHtml, std::string_view noteHtml,
+                std::string_view scriptHtml) {
+  OutWrite(out, "<!DOCTYPE html>\n<html lang=\"");
+  OutWrite(out, lang);
+  OutWrite(out,
+           "\">\n"
+           "<head>\n"
+           "<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>");
+  OutWrite(out, titleHtml);
+  OutWrite(out,
+           "</title>\n"
+           "<link rel=\"stylesheet\" href=\"kivra.css\">\n");
+  OutWrite(out, scriptHtml);
+  OutWrite(out,
+           "</head>\n"
+           "<body>\n"
+           "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n");
   if (!noteHtml.empty()) {
-    s += "<p class=\"incomplete\">";
-    s += noteHtml;
-    s += "</p>\n";
+    OutWrite(out, "<p class=\"incomplete\">");
+    OutWrite(out, noteHtml);
+    OutWrite(out, "</p>\n");
   }
-  OutWrite(out, s);
 }
 
 // The search field of the navigation line. The query goes to the search page as ?q=WORDS,
@@ -107,29 +110,34 @@ std::string NavEnd(Results results) {
 }  // namespace
 
 void WriteShelfPageStart(TextOut& out, std::string_view titleHtml, Results results) {
-  WriteStart(out, titleHtml, {}, "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n");
+  WriteStart(out, PageLanguage(), titleHtml, {},
+             "<script src=\"search.js\" data-shelf=\"search-shelf.js\" defer></script>\n");
   OutWrite(out, "<nav><a href=\"index.html\">Guides</a>" + SearchForm("Search the guides") + NavEnd(results));
 }
 
-void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
-                    std::uint32_t next, Results results) {
-  WriteStart(out, titleHtml, noteHtml, "<script src=\"search.js\" defer></script>\n");
-  std::string s = "<nav><a href=\"index.html\">";
-  s += GuideNameHtml();
-  s += "</a> <a href=\"entries.html\">All entries</a>";
-  if (previous != NoFile) {
-    s += " <a href=\"";
-    AppendPageHref(s, previous, NoOffset);
-    s += "\" rel=\"prev\">Previous</a>";
-  }
-  if (next != NoFile) {
-    s += " <a href=\"";
-    AppendPageHref(s, next, NoOffset);
-    s += "\" rel=\"next\">Next</a>";
-  }
-  s += SearchForm("Search the guide");
-  s += NavEnd(results);
-  OutWrite(out, s);
+void WritePageStart(TextOut& out, const Site& site, std::string_view titleHtml, std::string_view noteHtml,
+                    std::uint32_t previous, std::uint32_t next, Results results) {
+  WriteStart(out, site.Frame.Language, titleHtml, noteHtml, "<script src=\"search.js\" defer></script>\n");
+  OutWrite(out, "<nav><a href=\"index.html\">");
+  OutWrite(out, site.Frame.GuideNameHtml);
+  OutWrite(out, "</a> <a href=\"entries.html\">All entries</a>");
+  // A neighbour's link: a planned page's href as made, else made here.
+  const auto neighbour = [&](std::uint32_t page, std::string_view rel) {
+    if (page == NoFile) return;
+    OutWrite(out, " <a href=\"");
+    if (page < site.Names.PageHrefs.size() && !site.Names.PageHrefs[page].empty()) {
+      OutWrite(out, site.Names.PageHrefs[page]);
+    } else {
+      std::string href;
+      site.Names.AppendPageHref(href, page, NoOffset);
+      OutWrite(out, href);
+    }
+    OutWrite(out, rel);
+  };
+  neighbour(previous, "\" rel=\"prev\">Previous</a>");
+  neighbour(next, "\" rel=\"next\">Next</a>");
+  OutWrite(out, SearchForm("Search the guide"));
+  OutWrite(out, NavEnd(results));
 }
 
 void WriteSearchMain(TextOut& out, std::string_view noscriptHtml) {

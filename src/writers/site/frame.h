@@ -12,14 +12,21 @@
 
 namespace kivra {
 
-// The title of the planned outline's guide as the pages show it, HTML text: the database's
-// file name when it has none.
-std::string GuideNameHtml();
+struct GuideOutline;
+struct Site;
+
+// The texts of an export's frame, made once for its pages: the guide's name as the pages show
+// it (HTML text: its title, else the database's file name) and the pages' language.
+struct SiteFrame {
+  std::string GuideNameHtml;
+  std::string Language;
+};
+SiteFrame MakeSiteFrame(const GuideOutline& outline, std::string_view databaseName);
 
 // What stands between the parts of a page's title: " — ".
 inline constexpr char TitleSeparator[] = " \xE2\x80\x94 ";
 // The title of a page of the guide's site: what the page is, then the guide's name, HTML text.
-std::string GuidePageTitle(std::string_view whatHtml);
+std::string GuidePageTitle(const Site& site, std::string_view whatHtml);
 
 // Whether text is a well-formed language tag: subtags of 1 to 8 letters and digits between
 // hyphens, the first of 2 to 8 letters (or x or i, for private and old tags, before another
@@ -40,8 +47,8 @@ void WriteShelfPageStart(TextOut& out, std::string_view titleHtml, Results resul
 // The start of a page of the guide up to its <main>: the document's start as above with the
 // search's script, and the navigation line, with the previous and next file pages when they
 // are not NoFile, and the search field.
-void WritePageStart(TextOut& out, std::string_view titleHtml, std::string_view noteHtml, std::uint32_t previous,
-                    std::uint32_t next, Results results);
+void WritePageStart(TextOut& out, const Site& site, std::string_view titleHtml, std::string_view noteHtml,
+                    std::uint32_t previous, std::uint32_t next, Results results);
 // The main part of a search page: its heading, and the search's status line and results in a
 // region that announces them; noscriptHtml says what to use without the script.
 void WriteSearchMain(TextOut& out, std::string_view noscriptHtml);

@@ -6,50 +6,55 @@
 
 #include "index/guide_index.h"
 #include "io/format.h"
-#include "io/outputs.h"
 #include "ngdb/layout.h"
 #include "writers/site/html_text.h"
 #include "writers/site/plan.h"
 
 namespace kivra {
 
-namespace {
-
-// The hrefs of the file pages, made once before the pages: PageHrefs[n] is the one of page n.
-// Only read after that, by any thread.
-std::vector<std::string> PageHrefs;
-// The start of a link being written, kept so that it is allocated once by each thread that
-// writes links.
-thread_local std::string Href;
-
-}  // namespace
-
-void ResetLinks() {
-  std::vector<std::string>().swap(PageHrefs);
-  std::string().swap(Href);
-}
-
-std::string PageName(std::uint32_t fileNumber) {
+std::string SiteNames::PageName(std::uint32_t fileNumber) const {
   if (fileNumber == UnfiledPage) return UnfiledPageName;
   return FileStem(fileNumber) + ".html";
 }
 
-std::string FileStem(std::uint32_t fileNumber) { return BaseName + Num3(fileNumber); }
+std::string SiteNames::FileStem(std::uint32_t fileNumber) const { return BaseName + Num3(fileNumber); }
 
-std::string EntryId(std::size_t k) { return "e" + std::to_string(k); }
+char* EntryIdTo(char* id, std::size_t k) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + k % 10);
+    k /= 10;
+  } while (k > 0);
+  *id++ = 'e';
+  while (n > 0) *id++ = digits[--n];
+  return id;
+}
+
+std::string EntryId(std::size_t k) {
+  char id[24];
+  return std::string(id, static_cast<std::size_t>(EntryIdTo(id, k) - id));
+}
 
 std::string MenuItemId(std::size_t m, std::size_t j) {
   return "menu-" + std::to_string(m + 1) + "-" + std::to_string(j + 1);
 }
 
-void MakePageHrefs() {
-  PageHrefs.assign(static_cast<std::size_t>(PagesPlanned) + 1, std::string());
-  for (std::uint32_t page = 1; page <= PagesPlanned; ++page) AppendUrlPath(PageHrefs[page], PageName(page));
+void MakePageHrefs(SiteNames& names, std::uint32_t pages) {
+  names.PageHrefs.assign(static_cast<std::size_t>(pages) + 1, std::string());
+  for (std::uint32_t page = 1; page <= pages; ++page) AppendUrlPath(names.PageHrefs[page], names.PageName(page));
+  names.UnfiledHref.clear();
+  AppendUrlPath(names.UnfiledHref, names.PageName(UnfiledPage));
 }
 
-void AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) {
-  if (fileNumber < PageHrefs.size() && !PageHrefs[fileNumber].empty()) {
-    out += PageHrefs[fileNumber];
+const std::string* SiteNames::MadeHref(std::uint32_t fileNumber) const {
+  if (fileNumber == UnfiledPage) return UnfiledHref.empty() ? nullptr : &UnfiledHref;
+  return fileNumber < PageHrefs.size() && !PageHrefs[fileNumber].empty() ? &PageHrefs[fileNumber] : nullptr;
+}
+
+void SiteNames::AppendPageHref(std::string& out, std::uint32_t fileNumber, std::int32_t section) const {
+  if (const std::string* made = MadeHref(fileNumber)) {
+    out += *made;
   } else {
     AppendUrlPath(out, PageName(fileNumber));
   }
@@ -95,9 +100,11 @@ void OutHtml(TextOut& out, std::string_view text, const CodePage& cp) {
 
 namespace {
 
-// The link's text after its leading blanks, which stand before it: a link when Href holds one
-// begun ("<a href=\"..."), else the mark of a text that leads nowhere.
-void OutLinkText(TextOut& out, bool link, std::string_view text, const CodePage& cp) {
+// The link's text after its leading blanks, which stand before it: a link to href (HTML text,
+// then the fragment of section when it is not NoOffset), or, when link is false, the mark of a
+// text that leads nowhere.
+void OutLinkText(TextOut& out, bool link, std::string_view href, std::int32_t section, std::string_view text,
+                 const CodePage& cp) {
   const std::size_t blanks = LeadingBlanks(text);
   OutWrite(out, text.substr(0, blanks));
   text.remove_prefix(blanks);
@@ -107,8 +114,14 @@ void OutLinkText(TextOut& out, bool link, std::string_view text, const CodePage&
     OutWrite(out, "</span>");
     return;
   }
-  Href += "\">";
-  OutWrite(out, Href);
+  OutWrite(out, "<a href=\"");
+  OutWrite(out, href);
+  if (section != NoOffset) {
+    char id[12];
+    id[0] = '#';
+    OutWrite(out, std::string_view(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id)));
+  }
+  OutWrite(out, "\">");
   OutHtml(out, text, cp);
   OutWrite(out, "</a>");
 }
@@ -116,23 +129,18 @@ void OutLinkText(TextOut& out, bool link, std::string_view text, const CodePage&
 }  // namespace
 
 void OutLinkHref(TextOut& out, std::string_view href, std::string_view text, const CodePage& cp) {
-  Href.assign("<a href=\"");
-  Href += href;
-  OutLinkText(out, !href.empty(), text, cp);
+  OutLinkText(out, !href.empty(), href, NoOffset, text, cp);
 }
 
-void OutLink(TextOut& out, std::uint32_t page, std::int32_t section, std::uint32_t here, std::string_view text,
-             const CodePage& cp) {
-  if (page == NoFile) return OutLinkText(out, false, text, cp);
-  Href.assign("<a href=\"");
-  if (page == here && section != NoOffset) {
-    char id[12];
-    id[0] = '#';
-    Href.append(id, static_cast<std::size_t>(SectionIdTo(id + 1, section) - id));
-  } else {
-    AppendPageHref(Href, page, section);
-  }
-  OutLinkText(out, true, text, cp);
+void OutLink(TextOut& out, const SiteNames& names, std::uint32_t page, std::int32_t section, std::uint32_t here,
+             std::string_view text, const CodePage& cp) {
+  if (page == NoFile) return OutLinkText(out, false, {}, NoOffset, text, cp);
+  // On the page itself, the fragment alone.
+  if (page == here && section != NoOffset) return OutLinkText(out, true, {}, section, text, cp);
+  if (const std::string* made = names.MadeHref(page)) return OutLinkText(out, true, *made, section, text, cp);
+  std::string href;
+  AppendUrlPath(href, names.PageName(page));
+  OutLinkText(out, true, href, section, text, cp);
 }
 
 }  // namespace kivra

@@ -665,14 +665,14 @@ else start();
 
 std::string SearchScript() { return std::string(ScriptHead) + std::string(SearchFoldScript) + ScriptBody; }
 
-void WriteSearchScript() {
+void WriteSearchScript(SiteDir& dir) {
   TextOut out;
   try {
-    CreateSiteFile(out, "search.js");
+    CreateSiteFile(dir, out, "search.js");
     OutWrite(out, SearchScript());
     OutClose(out);
-  } catch (const RunStop&) {
-    // Given up: the name keeps what it held.
+  } catch (...) {
+    // Given up: the name keeps what it held, and the stream leaves the run's open ones.
     OutDiscard(out);
     throw;
   }

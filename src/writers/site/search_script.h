@@ -7,10 +7,12 @@
 
 namespace kivra {
 
+struct SiteDir;
+
 // The script's text, with the words' characters and their folds of search_words.h.
 std::string SearchScript();
 
-// Writes search.js into the site.
-void WriteSearchScript();
+// Writes search.js into the site's directory.
+void WriteSearchScript(SiteDir& dir);
 
 }  // namespace kivra

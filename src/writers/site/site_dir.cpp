@@ -15,13 +15,7 @@
 
 namespace kivra {
 
-int SiteDir = -1;
-std::string SiteDirName;
-
 namespace {
-
-// The list of the files that the export writes, and of those the earlier one wrote.
-WrittenList SiteList;
 
 bool AllOf(const std::string& s, std::size_t from, std::size_t to, int (*is)(int)) {
   if (from >= to) return false;
@@ -64,7 +58,7 @@ bool IsShelfFolder(const std::string& name) { return IsListableName(name) && nam
 const ListRules SiteListRules{ManifestName, IsSiteOrShelfFile, IsShelfFolder};
 
 bool IsSiteFileName(const std::string& name) {
-  static const char* const Fixed[] = {"index.html",   "entries.html", "search.html",   UnfiledPageName,
+  static constexpr const char* Fixed[] = {"index.html",   "entries.html", "search.html",   UnfiledPageName,
                                       "kivra.css",    "search.js",    "search-map.js"};
   for (const char* f : Fixed) {
     if (name == f) return true;
@@ -86,49 +80,46 @@ bool IsSiteFileName(const std::string& name) {
   return IsPageName(name);
 }
 
-void ResetSiteDir() {
-  CloseSiteDir();
-  SiteDirName.clear();
-  SiteList.Close();
+SiteDir::~SiteDir() { CloseSiteDir(*this); }
+
+void OpenSiteDir(SiteDir& dir, const std::string& path) {
+  CloseSiteDir(dir);
+  dir.Name = path;
+  dir.Fd = OpenOutputDir(path);
+  dir.List.Read(dir.Fd, dir.Name, SiteListRules);
 }
 
-void OpenSiteDir(const std::string& path) {
-  SiteDirName = path;
-  SiteDir = OpenOutputDir(path);
-  SiteList.Read(SiteDir, SiteDirName, SiteListRules);
+void UseSiteDir(SiteDir& dir, int fd, const std::string& shown) {
+  CloseSiteDir(dir);
+  dir.Name = shown;
+  dir.Fd = fd;
+  dir.List.Read(dir.Fd, dir.Name, SiteListRules);
 }
 
-void UseSiteDir(int dir, const std::string& shown) {
-  CloseSiteDir();
-  SiteDirName = shown;
-  SiteDir = dir;
-  SiteList.Read(SiteDir, SiteDirName, SiteListRules);
+void CloseSiteDir(SiteDir& dir) {
+  dir.List.Close();
+  if (dir.Fd >= 0) (void)::close(dir.Fd);
+  dir.Fd = -1;
 }
 
-void CloseSiteDir() {
-  SiteList.Close();
-  if (SiteDir >= 0) (void)::close(SiteDir);
-  SiteDir = -1;
-}
-
-std::string ShownSiteName(const std::string& name) {
-  std::string shown = SiteDirName;
+std::string ShownSiteName(const SiteDir& dir, const std::string& name) {
+  std::string shown = dir.Name;
   if (!shown.empty() && shown.back() != '/') shown += '/';
   return shown + name;
 }
 
-void BeginSiteManifest() { SiteList.Begin(); }
+void BeginSiteManifest(SiteDir& dir) { dir.List.Begin(); }
 
-void NoteSiteFile(const std::string& name, const struct stat& st) { SiteList.NoteFile(name, st); }
+void NoteSiteFile(SiteDir& dir, const std::string& name, const struct stat& st) { dir.List.NoteFile(name, st); }
 
-void CreateSiteFile(TextOut& out, const std::string& name) {
-  OutCreateAt(out, SiteDir, name, ShownSiteName(name), 64 * 1024, &SiteList);
+void CreateSiteFile(SiteDir& dir, TextOut& out, const std::string& name) {
+  OutCreateAt(out, dir.Fd, name, ShownSiteName(dir, name), 64 * 1024, &dir.List);
 }
 
-void RemoveSiteFile(const std::string& name) {
-  if (OutRemoveAt(SiteDir, name)) SiteList.Forget(name);
+void RemoveSiteFile(SiteDir& dir, const std::string& name) {
+  if (OutRemoveAt(dir.Fd, name)) dir.List.Forget(name);
 }
 
-void FinishSiteManifest() { SiteList.Finish(); }
+void FinishSiteManifest(SiteDir& dir) { dir.List.Finish(); }
 
 }  // namespace kivra

@@ -6,7 +6,10 @@
 
 namespace kivra {
 
-// The site of the plan, as the search index takes it.
-SearchSite PlannedSearchSite();
+struct Site;
+
+// The site of the export as planned, as the search index takes it: it reads the site (its
+// pages' names and titles, its directory) for as long as the index lives.
+SearchSite PlannedSearchSite(Site& site);
 
 }  // namespace kivra

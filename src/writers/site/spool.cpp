@@ -1,41 +1,25 @@
 #include "writers/site/spool.h"
 
-#include "io/spool.h"
+#include <utility>
+
 #include "writers/site/site_dir.h"
 
 namespace kivra {
 
-namespace {
-
-// The export's spool: its pages, into the site directory, each recorded by the site's list.
-Spool PageSpool;
-
-}  // namespace
-
-void StartSpool() {
+void SiteSpool::Start(SiteDir& dir) {
   SpoolPlace place;
-  place.Dir = SiteDir;
-  place.ShownPrefix = ShownSiteName("");
-  place.Placed = NoteSiteFile;
-  PageSpool.Start(std::move(place), Spool::WritersForRun());
+  place.Dir = dir.Fd;
+  place.ShownPrefix = ShownSiteName(dir, "");
+  place.Placed = [&dir](const std::string& name, const struct stat& st) { NoteSiteFile(dir, name, st); };
+  spool_.Start(std::move(place), Spool::WritersForRun());
 }
 
-void SpoolCreate(TextOut& out, std::uint32_t page, const std::string& name) { PageSpool.Create(out, page, name); }
-
-void SpoolClose(TextOut& out) { PageSpool.Close(out); }
-
-void SpoolDiscard(TextOut& out) { PageSpool.Discard(out); }
-
-bool SpoolSettle(RunStop& stop, std::uint32_t& page) {
+bool SiteSpool::Settle(RunStop& stop, std::uint32_t& page) {
   SpoolFailure failure;
-  if (PageSpool.Settle(failure)) return true;
+  if (spool_.Settle(failure)) return true;
   stop = failure.Stop;
   page = failure.Tag;
   return false;
 }
-
-void StopSpool() { PageSpool.Stop(); }
-
-void ResetSpool() { PageSpool.Stop(); }
 
 }  // namespace kivra

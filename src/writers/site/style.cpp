@@ -271,11 +271,10 @@ p.letters a, p.letters strong {
 }
 )css";
 
-void WriteStyleSheet() {
-  static TextOut StyleOut;
-  CreateSiteFile(StyleOut, "kivra.css");
-  OutWrite(StyleOut, KivraCss);
-  OutClose(StyleOut);
+void WriteStyleSheet(SiteDir& dir, TextOut& out) {
+  CreateSiteFile(dir, out, "kivra.css");
+  OutWrite(out, KivraCss);
+  OutClose(out);
 }
 
 }  // namespace kivra

@@ -42,3 +42,16 @@ set_tests_properties(kivra_site_accessibility PROPERTIES
   SKIP_RETURN_CODE 77
   TIMEOUT 300
   LABELS "browser")
+
+# The search as a reader types it (tests/browser/search_table.py): a table of queries over a
+# guide written for it, the pages of results of a guide of 250 matches, a shelf's ranking and
+# its choice of one guide. Without python3 or a browser the test reports itself skipped.
+if(KIVRA_PYTHON)
+  add_test(NAME kivra_search_table
+    COMMAND ${KIVRA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/browser/search_table.py
+            $<TARGET_FILE:kivra> $<TARGET_FILE:write_guides>)
+  set_tests_properties(kivra_search_table PROPERTIES
+    SKIP_RETURN_CODE 77
+    TIMEOUT 300
+    LABELS "browser")
+endif()

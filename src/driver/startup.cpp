@@ -40,12 +40,12 @@
 #include "writers/docset/docset_name.h"
 #include "writers/shelf/folder_names.h"
 #include "writers/shelf/shelf_page.h"
+#include "writers/shelf/shelf_search.h"
 #include "writers/site/file_pages.h"
 #include "writers/site/frame.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/links.h"
 #include "writers/site/plan.h"
-#include "writers/site/search_index.h"
 #include "writers/site/site.h"
 #include "writers/site/site_dir.h"
 #include "writers/site/spool.h"
@@ -91,7 +91,6 @@ void ResetRun(bool keepProtected) {
   DiscardOpenOuts();
   ReleaseOutputDirs();
   if (!keepProtected) OutUnprotect();
-  ResetSearchIndex();
 }
 
 void OverwriteWarning() {
@@ -513,6 +512,9 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
         WriteDocset(run, shelfDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
+        // The shelf's index holds the places of the guide's earlier site: it goes before the
+        // site changes, so that a shelf left as it was by a stopped run finds none of them.
+        RemoveShelfSearch(shelfDir);
         UseSiteDir(MakeSite(run).Dir, OutCreateDirAt(shelfDir, folder, shown), shown);
         WriteGuideSite(run);
         FinishGuideSite(run);
@@ -524,7 +526,7 @@ int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, cons
     ShelfGuide guide;
     DescribeGuide(guide, run.Opened, run.Export ? &run.Export->Plan : nullptr);
     guide.HasSite = run.Export && run.Export->IndexPagesWritten;
-    guide.HasSearch = guide.HasSite && SearchIndexWhole();
+    guide.HasSearch = guide.HasSite && run.Export->SearchWhole;
     record = ShelfRecord(guide);
   }
   return status;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "index/index_pass.h"
-#include "io/ascii_case.h"
+#include "io/search_fold.h"
 #include "io/messages.h"
 #include "io/stop.h"
 #include "ngdb/database_file.h"
@@ -16,14 +16,29 @@ namespace kivra {
 
 namespace {
 
-constexpr std::array<char, 256> MakeFold() {
-  std::array<char, 256> t{};
-  for (std::size_t c = 0; c < t.size(); ++c) {
-    t[c] = AsciiUpper(static_cast<char>(c));
+// The fold of each byte: a letter's folded UTF-8 (at most three bytes), an ASCII byte that is no
+// letter as itself, any other as 0xFF and itself.
+struct ByteFoldOf {
+  char Bytes[3];
+  std::uint8_t Len;
+};
+constexpr std::array<ByteFoldOf, 256> MakeFolds() {
+  std::array<ByteFoldOf, 256> t{};
+  const ByteFolds& folds = FoldsOf(CodePage437);
+  for (std::size_t b = 0; b < t.size(); ++b) {
+    const ByteFold& f = folds[b];
+    if (f.Len > 0) {
+      for (std::size_t k = 0; k < f.Len; ++k) t[b].Bytes[k] = f.Bytes[k];
+      t[b].Len = f.Len;
+    } else if (b < 0x80) {
+      t[b] = {{static_cast<char>(b), 0, 0}, 1};
+    } else {
+      t[b] = {{static_cast<char>(0xFF), static_cast<char>(b), 0}, 2};
+    }
   }
   return t;
 }
-constexpr std::array<char, 256> Fold = MakeFold();
+constexpr std::array<ByteFoldOf, 256> Folds = MakeFolds();
 
 void EndWalk(GuideSearch& search, const RunStop& stop) {
   if (stop.What == RunStop::Interrupt) throw stop;
@@ -39,9 +54,7 @@ void MatchLong(GuideSearch& search, const StrucRead& s) {
   char piece[LinePieceRoom];
   std::uint32_t line = 0;
   for (std::size_t n = NextLinePiece(pieces, piece); n > 0; n = NextLinePiece(pieces, piece)) {
-    for (std::size_t i = 0; i < n; ++i) piece[i] = Fold[static_cast<unsigned char>(piece[i])];
-    const std::string_view text(piece, n);
-    const std::size_t at = text.find(search.Folded);
+    const std::size_t at = FindFolded(std::string_view(piece, n), search.Folded);
     if (at != std::string_view::npos) {
       line += static_cast<std::uint32_t>(std::count(piece, piece + at, '\0'));
       search.Found->push_back(GuideMatch{off, parent, line});
@@ -54,14 +67,34 @@ void MatchLong(GuideSearch& search, const StrucRead& s) {
 }  // namespace
 
 std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = Fold[static_cast<unsigned char>(c)];
+  std::string folded;
+  folded.reserve(text.size());
+  for (const char c : text) {
+    const ByteFoldOf& f = Folds[static_cast<unsigned char>(c)];
+    folded.append(f.Bytes, f.Len);
+  }
   return folded;
 }
 
+FoldedText FoldText(std::string_view text) {
+  FoldedText t;
+  t.Bytes.reserve(text.size());
+  t.From.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const ByteFoldOf& f = Folds[static_cast<unsigned char>(text[i])];
+    t.Bytes.append(f.Bytes, f.Len);
+    t.From.insert(t.From.end(), f.Len, static_cast<std::uint32_t>(i));
+  }
+  return t;
+}
+
 std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from) {
-  if (folded.empty() || from > text.size()) return std::string_view::npos;
-  return std::string_view(FoldCase(text)).find(folded, from);
+  std::size_t at = std::string_view::npos;
+  ForEachFolded(text, folded, from, [&at](std::size_t begin, std::size_t) {
+    at = begin;
+    return false;
+  });
+  return at;
 }
 
 void StartGuideSearch(GuideSearch& search, Guide& guide, std::string_view pattern) {

@@ -23,9 +23,23 @@ struct GuideMatch {
 };
 using GuideMatches = std::vector<GuideMatch>;
 
-// Letters a..z as A..Z, every other byte as it is: how a search compares code page 437 text.
+// Code page 437 text folded as the site's search folds it (io/search_fold.h): each letter to its
+// lower case without accents (É and é as e, ß as ss), every other byte as itself, so that "CAFÉ"
+// finds "café". A byte above 0x7F that is no letter stands as 0xFF and itself, so that it never
+// reads as part of a letter's UTF-8.
 std::string FoldCase(std::string_view text);
-// Where text (code page 437) holds the folded pattern, from byte from on; npos when nowhere.
+// The same with, for each folded byte, the byte of text it comes from.
+struct FoldedText {
+  std::string Bytes;
+  std::vector<std::uint32_t> From;
+};
+FoldedText FoldText(std::string_view text);
+// Calls match(begin, end) for each place of text (code page 437) that holds the folded pattern,
+// from byte from on, in order and not overlapping: the bytes of text from begin up to end.
+// It stops at the first call of match that returns false.
+template <class F>
+void ForEachFolded(std::string_view text, std::string_view folded, std::size_t from, F&& match);
+// Where text holds the folded pattern, from byte from on; npos when nowhere.
 std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from = 0);
 
 // One walk of the search over a guide: a value its reader holds, so that two readers search
@@ -56,5 +70,20 @@ const std::shared_ptr<GuideMatches>& GuideSearchFound(const GuideSearch& search)
 // The stop of the full run for the damaged structure at which the walk ended; none when it
 // ended at the end of the data or was stopped.
 const std::optional<RunStop>& GuideSearchFault(const GuideSearch& search);
+
+template <class F>
+void ForEachFolded(std::string_view text, std::string_view folded, std::size_t from, F&& match) {
+  if (folded.empty() || from > text.size()) return;
+  const FoldedText t = FoldText(text);
+  const std::size_t n = t.Bytes.size();
+  // A match begins and ends where a byte of text does, never inside one's fold.
+  const auto edge = [&t, n](std::size_t k) { return k == 0 || k == n || t.From[k] != t.From[k - 1]; };
+  for (std::size_t k = t.Bytes.find(folded); k != std::string::npos; k = t.Bytes.find(folded, k + 1)) {
+    const std::size_t end = k + folded.size();
+    if (t.From[k] < from || !edge(k) || !edge(end)) continue;
+    if (!match(static_cast<std::size_t>(t.From[k]), end == n ? text.size() : static_cast<std::size_t>(t.From[end]))) return;
+    k = end - 1;
+  }
+}
 
 }  // namespace kivra

@@ -146,14 +146,14 @@ struct Composer {
   void MarkMatches(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t skip,
                    const std::string& folded) {
     if (folded.empty()) return;
-    const std::string line = FoldCase(text);
-    for (std::size_t at = line.find(folded); at != std::string::npos; at = line.find(folded, at + folded.size())) {
-      for (std::size_t k = at; k < at + folded.size(); ++k) {
+    ForEachFolded(text, folded, 0, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
         if (k < skip) continue;
         const std::size_t c = col + k - skip;
         if (c < s.Cols) At(row, static_cast<std::uint32_t>(c)).Is = Look::Match;
       }
-    }
+      return true;
+    });
   }
 
   void ComposeMenuBar() {

@@ -304,30 +304,31 @@ expect_results() {
   done < <(grep -o '<li><a href="[^"]*"' "$WORK/results.got" | sed 's/^<li><a href="//; s/"$//')
 }
 
-# An entry's text, which no long text holds as a word.
+# An entry's text, which the text it leads to holds as its first line.
 expect_results replace <<'EOF'
 <p id="search-status" class="search-status">1 result for "replace".</p>
-<li><a href="SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span></li>
+<li><a href="SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span><span class="line"><mark>Replace</mark></span></li>
 EOF
 # A word that only a long text holds: the result shows the line it stands in.
 expect_results clipboard <<'EOF'
 <p id="search-status" class="search-status">1 result for "clipboard".</p>
 <li><a href="SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+X        cut the block to the <mark>clipboard</mark></span></li>
 EOF
-# An entry's text that long texts hold too: the entry first (the text it leads to begins with
-# the word, so that section is not shown again), then the text of "Old commands", on the page
-# of the texts that no source file holds.
+# An entry's text that long texts hold too: the entry first (with the line of the text it leads
+# to, which is not shown again), then the text of "Old commands", on the page of the texts that
+# no source file holds.
 expect_results find <<'EOF'
 <p id="search-status" class="search-status">2 results for "find".</p>
-<li><a href="SAMP003.html#s00000900"><mark>Find</mark>         Searching for text</a> <span class="where">Topics: Searching</span></li>
+<li><a href="SAMP003.html#s00000900"><mark>Find</mark>         Searching for text</a> <span class="where">Topics: Searching</span><span class="line"><mark>Find</mark></span></li>
 <li><a href="unfiled.html#s00000B19">Old commands</a> <span class="where">Texts in no source file</span><span class="line">Ctrl+Q Ctrl+F <mark>find</mark></span></li>
 EOF
-# The menu item first, then the texts that hold the word.
+# The entries first (the menu item and the entry lead to one section, found once, as the entry
+# heading it), then the texts that hold the word, the one whose line has fewer words first.
 expect_results cursor <<'EOF'
 <p id="search-status" class="search-status">3 results for "cursor".</p>
-<li><a href="SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span></li>
-<li><a href="SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMP002.html#s00000580"><mark>Cursor</mark> keys  Moving around</a> <span class="where">Topics: Editing</span><span class="line"><mark>Cursor</mark> keys</span></li>
 <li><a href="SAMP003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
 EOF
 expect_results zebra <<'EOF'
 <p id="search-status" class="search-status">No match for "zebra".</p>
@@ -335,8 +336,9 @@ EOF
 
 # ---- the shelf ----
 # The sample and a second guide (a copy of it under another title, its pages named SECOnnn)
-# on one shelf: its search looks in both, group by group (the entries of both guides before
-# the texts of either), each result naming its guide and leading into the guide's folder.
+# on one shelf: its own index ranks the places of both together (the entries of both guides
+# before the texts of either, a text whose line has fewer words before one of either guide
+# with more), each result naming its guide and leading into the guide's folder.
 SHELF=$WORK/shelf
 status=0
 { cp "$SAMPLE" "$WORK/SECOND.NG" &&
@@ -349,17 +351,17 @@ else
   pass "the shelf of the sample and a second guide: $(cd "$SHELF" && ls | tr '\n' ' ')"
   expect_results replace "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">2 results for "replace".</p>
-<li><a href="SAMPLE/SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span></li>
-<li><a href="SECOND/SECO003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span></li>
+<li><a href="SAMPLE/SAMP003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line"><mark>Replace</mark></span></li>
+<li><a href="SECOND/SECO003.html#s000009D2"><mark>Replace</mark>      Searching and replacing</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line"><mark>Replace</mark></span></li>
 EOF
   expect_results cursor "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">6 results for "cursor".</p>
-<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span></li>
-<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span></li>
-<li><a href="SAMPLE/SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SAMPLE/SAMP002.html#s00000580"><mark>Cursor</mark> keys  Moving around</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line"><mark>Cursor</mark> keys</span></li>
+<li><a href="SECOND/SECO002.html#s00000580"><mark>Cursor</mark> keys  Moving around</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line"><mark>Cursor</mark> keys</span></li>
 <li><a href="SAMPLE/SAMP003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">after the <mark>cursor</mark>.</span></li>
-<li><a href="SECOND/SECO002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
 <li><a href="SECOND/SECO003.html#s00000900">Find         Searching for text</a> <span class="where">Topics: Searching</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">after the <mark>cursor</mark>.</span></li>
+<li><a href="SAMPLE/SAMP002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Sample Guide (SAMPLE.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
+<li><a href="SECOND/SECO002.html#s0000071F">Cut, paste   Moving text</a> <span class="where">Topics: Editing</span> <span class="guide">Second Guide (SECOND.NG)</span><span class="line">Ctrl+V        insert the clipboard at the <mark>cursor</mark></span></li>
 EOF
   expect_results zebra "$SHELF" <<'EOF'
 <p id="search-status" class="search-status">No match for "zebra".</p>

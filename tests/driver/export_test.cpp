@@ -22,9 +22,9 @@ namespace {
 using namespace testkit;
 
 // The files an export of a guide of pages 1 to pages writes into dir, and HELP.NG, by the names
-// the runner gives them. Its search's index is one file of words and two of places: those of
-// the entries (from place 0) and those of the sections (from the place after the entries).
-std::set<std::string> SiteNames(const std::string& dir, int pages, int entries) {
+// the runner gives them. Its search's index is one file each of words, of names and of records
+// (a small guide's places fit in one).
+std::set<std::string> SiteNames(const std::string& dir, int pages) {
   std::set<std::string> names = {"HELP.NG",
                                  dir + "/.kivra-files",
                                  dir + "/kivra.css",
@@ -33,15 +33,15 @@ std::set<std::string> SiteNames(const std::string& dir, int pages, int entries) 
                                  dir + "/entries.html",
                                  dir + "/search.html",
                                  dir + "/search-map.js",
-                                 dir + "/search-p0.js",
-                                 dir + "/search-p" + std::to_string(entries) + ".js",
+                                 dir + "/search-n0.js",
+                                 dir + "/search-r0.js",
                                  dir + "/search-w0.js"};
   for (int page = 1; page <= pages; ++page) names.insert(dir + "/HELP00" + std::to_string(page) + ".html");
   return names;
 }
 
 // The same for the tiny guide: one page, a menu item and an entry.
-std::set<std::string> TinySiteNames(const std::string& dir) { return SiteNames(dir, 1, 2); }
+std::set<std::string> TinySiteNames(const std::string& dir) { return SiteNames(dir, 1); }
 
 std::set<std::string> FileNames(const RunResult& r) {
   std::set<std::string> names;
@@ -316,7 +316,7 @@ TEST(ExportStops, PagesBeforeTheStopAndTheIndexPages) {
       EXPECT_EQ(FileNames(r), std::set<std::string>{"HELP.NG"});
       continue;
     }
-    EXPECT_EQ(FileNames(r), SiteNames("site", 1, 3));
+    EXPECT_EQ(FileNames(r), SiteNames("site", 1));
     for (const char* page : {"site/index.html", "site/entries.html", "site/search.html"}) {
       const std::string& html = r.files.at(page);
       EXPECT_EQ(LineAfterSkipLink(html) + "\n", c.why) << page;

@@ -205,16 +205,17 @@ TEST(Shelf, WrittenOutByHand) {
                        "</div>\n",
                        true));
   EXPECT_EQ(r.files.at("OUT/search.js"), r.files.at("OUT/TINY/search.js"));
-  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
-            "KivraSearch.guides([\n"
-            "[\"TINY\",\"Tiny Guide (TINY.NG)\"],\n"
-            "[\"TINY-2\",\"TINY.NG\"],\n"
-            "[\"CUT\",\"Two (CUT.NG)\"]\n"
-            "]);\n");
+  const std::string& map = r.files.at("OUT/search-map.js");
+  EXPECT_NE(map.find("\n\"guides\":[[\"TINY\",\"Tiny Guide (TINY.NG)\"],[\"TINY-2\",\"TINY.NG\"],[\"CUT\",\"Two (CUT.NG)\"]]});\n"),
+            std::string::npos)
+      << map;
 
-  // Each folder as an export of its database alone; nothing else beside them.
+  // Each folder as an export of its database alone; nothing else beside them but the shelf's
+  // own index: one file of words, one of names and the records of its places.
   std::set<std::string> names = {"OUT/index.html", "OUT/kivra.css", "OUT/search.html", "OUT/search.js",
-                                 "OUT/search-shelf.js"};
+                                 "OUT/search-map.js", "OUT/search-n0.js", "OUT/search-w0.js"};
+  const std::size_t places = std::stoul(map.substr(map.find("\"places\":") + 9));
+  for (std::size_t k = 0; k * 8 < places; ++k) names.insert("OUT/search-r" + std::to_string(k) + ".js");
   const std::vector<std::pair<std::string, std::string>> folders = {
       {"TINY", "TINY.NG"}, {"TINY-2", "bare/TINY.NG"}, {"CUT", "CUT.NG"}};
   for (const auto& [folder, db] : folders) {
@@ -227,11 +228,13 @@ TEST(Shelf, WrittenOutByHand) {
   for (const auto& [name, bytes] : Written(r, placed)) written.insert(name);
   names.insert("OUT/.kivra-files");
   EXPECT_EQ(written, names);
+  std::string records;
+  for (std::size_t k = 0; k * 8 < places; ++k) records += "f search-r" + std::to_string(k) + ".js\n";
   // The shelf's own list: its files and the folder of each guide that has one (BAD's stopped
   // after it was made, MISSING's was never made).
   EXPECT_EQ(Written(r, placed).at("OUT/.kivra-files"),
-            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-shelf.js\n"
-                        "f search.html\nf search.js\n");
+            kListHead + "d BAD\nd CUT\nd TINY\nd TINY-2\nf index.html\nf kivra.css\nf search-map.js\nf search-n0.js\n" +
+                records + "f search-w0.js\nf search.html\nf search.js\n");
   EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
 }
 
@@ -288,18 +291,11 @@ TEST(Shelf, NamesCreditsAndAGuideWithoutFiles) {
       "</section>\n";
   ASSERT_EQ(r.files.count("OUT/index.html"), 1u);
   EXPECT_EQ(r.files.at("OUT/index.html"), ShelfPage(named + credits + bad + none + lined));
-  EXPECT_EQ(r.files.at("OUT/search-shelf.js"),
-            "KivraSearch.guides([\n"
-            "[\"R%26D__new_\",\"R&D <new>.ng\"],\n"
-            "[\"credits\",\"Q&A <one> \\\"two\\\" (credits.ng)\"],\n"
-            "[\"EMPTY\",\"Empty (EMPTY.NG)\"],\n"
-            "[\"line_break\",\"line\\u000abreak.ng\"]\n"
-            "]);\n");
-  // The guide's own index names its start page by the database too (as the summary block
-  // does), the control byte escaped.
-  EXPECT_NE(r.files.at("OUT/line_break/search-map.js").find("[\"index.html\",\"LINE\\u000aBREAK.NG\"]"),
+  const std::string& map = r.files.at("OUT/search-map.js");
+  EXPECT_NE(map.find("\n\"guides\":[[\"R%26D__new_\",\"R&D <new>.ng\"],[\"credits\",\"Q&A <one> \\\"two\\\" (credits.ng)\"],"
+                     "[\"EMPTY\",\"Empty (EMPTY.NG)\"],[\"line_break\",\"line\\u000abreak.ng\"]]});\n"),
             std::string::npos)
-      << r.files.at("OUT/line_break/search-map.js");
+      << map;
   for (const char* folder : {"R&D__new_", "credits", "EMPTY", "line_break"}) {
     EXPECT_EQ(r.files.count("OUT/" + std::string(folder) + "/index.html"), 1u) << folder;
   }
@@ -487,9 +483,15 @@ TEST(Shelf, ExportedAgainHoldsExactlyTheNewShelf) {
             << folder;
         entries[folder] = "d " + folder;
       }
-      for (const char* name : {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"}) {
+      for (const char* name : {"index.html", "kivra.css", "search.html", "search.js"}) {
         want[name] = r.files.at(std::string("OUT/") + name);
         entries[name] = std::string("f ") + name;
+      }
+      // And the shelf's own index, whatever its files.
+      for (const auto& [name, bytes] : r.files) {
+        if (name.rfind("OUT/search-", 0) != 0 || name.find('/', 4) != std::string::npos) continue;
+        want[name.substr(4)] = bytes;
+        entries[name.substr(4)] = "f " + name.substr(4);
       }
       // The shelf's list: its files and its guides' folders, in the order of their names.
       for (const auto& [name, entry] : entries) list += entry + "\n";
@@ -706,18 +708,18 @@ TEST(SeveralInterrupt, StopsEveryGuide) {
 // (by its number alone on the page); the others go on. A failure of the shelf's own page ends
 // the run with its line after the guides' lines.
 TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
-  // One page of BIG.NG holds a text of 200 lines of 100 characters.
+  // One page of BIG.NG holds a text of 300 lines of 100 characters.
   NgBuilder big;
   big.Title("Big");
   big.Menu("M", "Topics").Item("Start", Lbl("S"));
   big.Short("S").Entry("Hello", Lbl("L"));
   Struc& text = big.Long("L").Parent(Lbl("S"));
-  for (int i = 0; i < 200; ++i) text.Line(std::string(100, 'x'));
+  for (int i = 0; i < 300; ++i) text.Line(std::string(100, 'x'));
   const Files placed = {{"TINY.NG", kTinyGuide.Bytes()}, {"BIG.NG", big.Build()}};
   {
     // Above every file of TINY's site (the search's script is the largest), below BIG's page.
     RunSetup o = WithFiles(placed);
-    o.fileSizeLimit = 16384;
+    o.fileSizeLimit = 24576;
     const RunResult r = RunKivra({"--html", "--quiet", "OUT", "TINY.NG", "BIG.NG"}, o);
     ExpectSane(r);
     EXPECT_EQ(r.exitCode, 101);
@@ -736,24 +738,24 @@ TEST(SeveralFullDisk, StopsTheGuideOrTheShelf) {
     EXPECT_EQ(SiteProblems(SiteOf(r, "OUT")), Problems{});
   }
   {
-    // Forty tiny guides, each with five credit lines that the shelf shows: each file of a
+    // Eighty tiny guides, each with five credit lines that the shelf shows: each file of a
     // guide's site is under the limit, the shelf that lists them all is not.
     NgBuilder credited = kTinyGuide.Builder();
     for (std::size_t line = 0; line < 5; ++line) credited.Credit(line, std::string(66, '&'));
     Files many;
     std::vector<std::string> args = {"--html", "--quiet", "OUT"};
-    for (int k = 0; k < 40; ++k) {
+    for (int k = 0; k < 80; ++k) {
       const std::string name = "T" + std::to_string(k) + ".NG";
       many[name] = credited.Build();
       args.push_back(name);
     }
     RunSetup o = WithFiles(many);
-    o.fileSizeLimit = 16384;
+    o.fileSizeLimit = 24576;
     const RunResult r = RunKivra(args, o);
     ExpectSane(r);
     EXPECT_EQ(r.exitCode, 101);
     const std::vector<std::string> lines = SortedLines(r.out);
-    ASSERT_EQ(lines.size(), 41u);
+    ASSERT_EQ(lines.size(), 81u);
     const std::string last = "Runtime error 101 at write OUT/index.html (File too large).\r\n";
     ASSERT_GE(r.out.size(), last.size());
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);

@@ -81,7 +81,7 @@ RunResult ExpectExportLikeFullRun(const Case& c, const RunResult& full) {
   // when there are such texts; the checks below look at both.
   std::set<std::string> names;
   for (const auto& [name, bytes] : site) {
-    const bool data = (name.rfind("search-w", 0) == 0 || name.rfind("search-p", 0) == 0) && name.find(".js") != std::string::npos;
+    const bool data = (name.rfind("search-w", 0) == 0 || name.rfind("search-n", 0) == 0 || name.rfind("search-r", 0) == 0) && name.find(".js") != std::string::npos;
     if (!data && name != "unfiled.html") names.insert(name);
   }
   EXPECT_EQ(names, pages);

@@ -238,9 +238,9 @@ TEST(PlantedNames, ExportNeverFollowsNorWritesThrough) {
                                           "OUT/index.html",
                                           "OUT/entries.html",
                                           "OUT/search.html",
-                                          "OUT/search-p0.js",
-                                          "OUT/search-p2.js",
+                                          "OUT/search-r0.js",
                                           "OUT/search-w0.js",
+                                          "OUT/search-n0.js",
                                           "OUT/search-map.js"};
   const auto isIndex = [](const std::string& name) { return name.rfind("OUT/search-", 0) == 0; };
   ASSERT_EQ(clean.size(), order.size());
@@ -446,7 +446,8 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
   const std::vector<Name> names = {{.name = "OUT/.kivra-files", .folder = false, .ofTheShelf = true, .first = true},
                                    {.name = "OUT/kivra.css", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/index.html", .folder = false, .ofTheShelf = true},
-                                   {.name = "OUT/search-shelf.js", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/search-map.js", .folder = false, .ofTheShelf = true},
+                                   {.name = "OUT/search-r0.js", .folder = false, .ofTheShelf = true},
                                    {.name = "OUT/HELP", .folder = true, .ofTheShelf = false},
                                    {.name = "OUT/HELP/HELP001.html", .folder = false, .ofTheShelf = false,
                                     .again = true}};
@@ -462,7 +463,10 @@ TEST(PlantedNames, ShelfNeverFollowsNorWritesThrough) {
       b.replace(at, from.size(), with);
     };
     if (name == "OUT/index.html") replace("href=\"HELP/", "href=\"HELP-2/");
-    if (name == "OUT/search-shelf.js") replace("[\"HELP\",", "[\"HELP-2\",");
+    if (name == "OUT/search-map.js") replace("[\"HELP\",", "[\"HELP-2\",");
+    if (name.rfind("OUT/search-r", 0) == 0) {
+      for (std::size_t at = b.find("\"HELP/"); at != std::string::npos; at = b.find("\"HELP/", at + 8)) b.replace(at, 6, "\"HELP-2/");
+    }
     if (name == "OUT/.kivra-files") replace("\nd HELP\n", "\nd HELP-2\n");
     moved[to] = b;
   }

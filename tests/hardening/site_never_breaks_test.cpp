@@ -173,13 +173,13 @@ TEST(SiteNeverBreaks, DatabaseCutBetweenThePlanAndThePages) {
 
 TEST(SiteNeverBreaks, WriteFailureUnderAFileSizeLimit) {
   RunSetup o = WithFiles({{"HELP.NG", FourFiles().Build()}});
-  o.fileSizeLimit = 20480;
+  o.fileSizeLimit = 28672;
   const RunResult r = RunKivra({"--html", "--quiet", "site", "HELP.NG"}, o);
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);
   EXPECT_EQ(r.out, "Runtime error 101 at write site/HELP003.html (File too large).\r\n");
   const Files site = SiteOf(r, "site");
-  for (const auto& [name, bytes] : site) EXPECT_LE(bytes.size(), 20480u) << name;
+  for (const auto& [name, bytes] : site) EXPECT_LE(bytes.size(), 28672u) << name;
   ExpectWholeSite(site, 3, "Runtime error 101");
 }
 
@@ -360,7 +360,7 @@ TEST(SiteNeverBreaks, APlantedListInASharedFolderRemovesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as two other users";
   constexpr unsigned kUser = 4242;
   constexpr unsigned kOther = 4343;
-  const std::vector<std::string> theirs = {"HELP007.html", "entries-C.html", "search-w9.js", "search-p40.js"};
+  const std::vector<std::string> theirs = {"HELP007.html", "entries-C.html", "search-w9.js", "search-r40.js"};
   struct Case {
     const char* what;
     unsigned listOwner;

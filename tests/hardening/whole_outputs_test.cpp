@@ -188,14 +188,9 @@ TEST(WholeOutputs, RunsAtOnceIntoOneFolderLeaveOneRunsOutput) {
 
 // ---------------------------------------------------------------- runs killed
 
-// A page or a file of a site that a signal ended: a stub, or an index page (or the shelf) that
-// says the export is incomplete; the shelf's list of guides for its search, whole.
-bool IsNotedPage(const std::string& name, const std::string& bytes) {
-  const std::string shelfList = "search-shelf.js";
-  if (name.size() >= shelfList.size() && name.compare(name.size() - shelfList.size(), shelfList.size(), shelfList) == 0) {
-    return bytes.rfind("KivraSearch.guides([\n", 0) == 0 && bytes.size() >= 4 &&
-           bytes.compare(bytes.size() - 4, 4, "]);\n") == 0;
-  }
+// A page of a site that a signal ended: a stub, or an index page (or the shelf) that says the
+// export is incomplete.
+bool IsNotedPage(const std::string& bytes) {
   if (bytes.size() < 8 || bytes.compare(bytes.size() - 8, 8, "</html>\n") != 0) return false;
   for (const char* note : {"This page could not be written", "This export is incomplete", "Interrupted.",
                            "Ended by SIGTERM.", "Ended by SIGHUP."}) {
@@ -282,7 +277,7 @@ TEST_P(KillTable, EveryFileWholeAndTheNextRunCleansUp) {
         }
         const bool whole = (earlier.count(name) != 0 && earlier.at(name) == bytes) ||
                            (fresh.count(name) != 0 && fresh.at(name) == bytes) ||
-                           (mode.site && (signal.number != SIGKILL || mode.workers) && IsNotedPage(name, bytes));
+                           (mode.site && (signal.number != SIGKILL || mode.workers) && IsNotedPage(bytes));
         EXPECT_TRUE(whole) << name << " is neither the earlier run's nor the new run's";
       }
       // Each file of ours that a run ended by a signal leaves beside a list is named there, as

@@ -86,20 +86,6 @@ TEST(SearchFold, ByteFoldsOfEveryCodePage) {
   EXPECT_EQ(FoldsOf(CodePage437)[0xB7].Len, 0);  // ╖
 }
 
-// Code page 437's byte folds are the site's folding of today, with the accents taken off and
-// the letters spelt out: the same bytes are words, and folding today's fold again gives ours.
-TEST(SearchFold, CodePage437AsTheSiteFoldsToday) {
-  const ByteFolds& ours = FoldsOf(CodePage437);
-  for (unsigned b = 0; b < 256; ++b) {
-    SCOPED_TRACE(testing::Message() << "byte " << std::hex << b);
-    const search_detail::Fold& today = search_detail::Folds[b];
-    ASSERT_EQ(today.Len == 0, ours[b].Len == 0);
-    if (today.Len > 0) {
-      EXPECT_EQ(std::string(ours[b].Bytes, ours[b].Len), FoldUtf8(std::string(today.Bytes, today.Len)));
-    }
-  }
-}
-
 // Runs script in node (from a directory of its own holding files), with its standard output.
 std::optional<std::string> RunNode(const std::string& script, std::map<std::string, std::string> files) {
   RunSetup shell;

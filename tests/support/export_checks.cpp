@@ -200,7 +200,8 @@ bool IsSiteFile(const std::string& name) {
                                               "kivra.css",  "search.js",    "search-map.js", ".kivra-files"};
   if (fixed.count(name) != 0) return true;
   if (StartsWith(name, "entries-") && EndsWith(name, ".html")) return true;
-  return (StartsWith(name, "search-w") || StartsWith(name, "search-p")) && EndsWith(name, ".js");
+  return (StartsWith(name, "search-w") || StartsWith(name, "search-n") || StartsWith(name, "search-r")) &&
+         EndsWith(name, ".js");
 }
 
 bool IsFilePage(const std::string& name) { return EndsWith(name, ".html") && !IsSiteFile(name); }

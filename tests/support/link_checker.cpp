@@ -1,9 +1,11 @@
 #include "link_checker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -400,6 +402,15 @@ bool ReadJson(std::string_view text, std::size_t& at, Json& out, std::string& wh
       if (static_cast<unsigned char>(text[at]) < 0x20) return why = "a control character in a string", false;
       if (text[at] == '\\') {
         ++at;
+        if (at + 5 < text.size() && text.compare(at, 3, "u00") == 0 && std::isxdigit(static_cast<unsigned char>(text[at + 3])) &&
+            std::isxdigit(static_cast<unsigned char>(text[at + 4]))) {
+          // A control character, which the files write as \u00XX.
+          const int v = std::stoi(std::string(text.substr(at + 3, 2)), nullptr, 16);
+          if (v >= 0x20) return why = "an escape the index never writes", false;
+          out.Text += static_cast<char>(v);
+          at += 4;
+          continue;
+        }
         if (at >= text.size() || (text[at] != '"' && text[at] != '\\')) return why = "an escape the index never writes", false;
       }
       out.Text += text[at];
@@ -507,153 +518,149 @@ bool DecodePlaces(const std::string& s, std::vector<std::uint64_t>& out) {
   return true;
 }
 
-// The search's files: the map, the files of words and of places it names (and no others); every
-// place a result shows leads to a page of the site and an id there, every list of a word names
-// places that exist, in order, and every line it shows is one its place keeps.
+// The files of words or of names that the map names, in order, each named by the rank of its
+// first item (search-wN.js, search-nN.js): for each item, its key (the word or the name) and
+// what it holds. The keys stand in the order of their bytes, each file beginning with the key
+// the map names for it.
+struct RankedFiles {
+  bool Repeats;           // a key may stand twice (two names of one text)
+  const char* Letter;     // "w" or "n"
+  const char* Call;       // "words" or "names"
+  const char* Firsts;     // the map's fields
+  const char* Numbers;
+};
+
+void ReadRankedFiles(const Json& m, const RankedFiles& kind, const std::set<std::string>& files,
+                     const std::function<std::string(const std::string&)>& read, std::set<std::string>& named,
+                     std::vector<std::string>& problems, const std::function<void(const std::string&, const Json&)>& item) {
+  const std::vector<Json>& firsts = m.Fields.at(kind.Firsts).Items;
+  const std::vector<Json>& ranks = m.Fields.at(kind.Numbers).Items;
+  if (ranks.size() != firsts.size()) return problems.push_back(std::string("search-map.js: not a file for every first of ") + kind.Call);
+  std::string last;
+  bool any = false;
+  std::size_t rank = 0;
+  std::string why;
+  for (std::size_t k = 0; k < firsts.size(); ++k) {
+    if (!ranks[k].IsCount() || ranks[k].Count() != rank) {
+      return problems.push_back("search-map.js: file " + std::to_string(k) + " of " + kind.Call + " does not begin at " + std::to_string(rank));
+    }
+    const std::string name = std::string("search-") + kind.Letter + std::to_string(rank) + ".js";
+    named.insert(name);
+    Json args;
+    if (files.count(name) == 0) return problems.push_back(name + ": missing");
+    if (!ReadDataFile(read(name), kind.Call, args, why) || args.Items.size() != 2 || !args.Items[0].IsCount() ||
+        args.Items[0].Count() != rank || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
+      return problems.push_back(name + ": not the " + kind.Call + " from " + std::to_string(rank) + " " + why);
+    }
+    rank += args.Items[1].Items.size();
+    for (std::size_t n = 0; n < args.Items[1].Items.size(); ++n) {
+      const Json& w = args.Items[1].Items[n];
+      if (w.What != Json::Array || w.Items.empty() || !w.Items[0].IsString()) {
+        problems.push_back(name + ": an entry that is none of its " + kind.Call);
+        continue;
+      }
+      const std::string& key = w.Items[0].Text;
+      if (n == 0 && (!firsts[k].IsString() || firsts[k].Text != key)) problems.push_back(name + ": begins with another key than the map says");
+      if (any && (kind.Repeats ? key < last : !(last < key))) problems.push_back(name + ": \"" + key + "\" is out of order");
+      last = key;
+      any = true;
+      item(name, w);
+    }
+  }
+}
+
+// The search's files: the map, the files of records, words and names it names (and no others);
+// every record leads to a page of the site and an id there, every list of a word names places
+// that exist, in order, with a tag for each of its texts, and every name leads to a place.
 void CheckSearch(const std::set<std::string>& files, const std::map<std::string, PageScan>& pages,
                  const std::string& dir, std::vector<std::string>& problems) {
-  const auto read = [&dir](const std::string& name) { return ReadFileBytes((fs::path(dir) / name).string()); };
+  const std::function<std::string(const std::string&)> read = [&dir](const std::string& name) {
+    return ReadFileBytes((fs::path(dir) / name).string());
+  };
   Json map;
   std::string why;
   if (!ReadDataFile(read("search-map.js"), "map", map, why)) return problems.push_back("search-map.js: " + why);
   if (map.Items.size() != 1 || map.Items[0].What != Json::Object) return problems.push_back("search-map.js: no object");
   const Json& m = map.Items[0];
-  for (const char* field : {"pages", "words", "wordFiles", "places"}) {
+  for (const char* field : {"words", "wordFiles", "names", "nameFiles"}) {
     if (m.Fields.count(field) == 0 || m.Fields.at(field).What != Json::Array) {
       return problems.push_back(std::string("search-map.js: no list of ") + field);
     }
   }
-  const std::vector<Json>& pageList = m.Fields.at("pages").Items;
-  std::vector<std::string> pageNames;
-  for (const Json& p : pageList) {
-    std::string problem;
-    const Target t = p.What == Json::Array && p.Items.size() == 2 && p.Items[0].IsString() && p.Items[1].IsString()
-                         ? Resolve("search.html", p.Items[0].Text, problem)
-                         : Target{};
-    if (t.Page.empty() || t.HasFragment || pages.count(t.Page) == 0) {
-      problems.push_back("search-map.js: page " + std::to_string(pageNames.size()) + " is no page of the site " + problem);
-      return;
-    }
-    pageNames.push_back(t.Page);
+  for (const char* field : {"places", "records"}) {
+    if (m.Fields.count(field) == 0 || !m.Fields.at(field).IsCount()) return problems.push_back(std::string("search-map.js: no count of ") + field);
   }
-  // The places, file after file.
-  const std::vector<Json>& starts = m.Fields.at("places").Items;
-  std::vector<std::size_t> lineCounts;
-  std::set<std::string> placeFiles;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    // A file of places is named by its first place, which follows the places of the files
-    // before it.
-    if (!starts[k].IsCount() || starts[k].Count() != lineCounts.size()) {
-      problems.push_back("search-map.js: file " + std::to_string(k) + " of places does not begin at place " +
-                         std::to_string(lineCounts.size()));
-      return;
-    }
-    const std::string name = "search-p" + std::to_string(starts[k].Count()) + ".js";
-    placeFiles.insert(name);
+  const std::size_t places = m.Fields.at("places").Count();
+  const std::size_t perFile = m.Fields.at("records").Count();
+  if (perFile == 0) return problems.push_back("search-map.js: files of no records");
+  const std::size_t guides = m.Fields.count("guides") != 0 ? m.Fields.at("guides").Items.size() : 0;
+  // The records, file after file.
+  std::set<std::string> named;
+  std::size_t place = 0;
+  for (std::size_t k = 0; place < places; ++k) {
+    const std::string name = "search-r" + std::to_string(k) + ".js";
+    named.insert(name);
+    if (files.count(name) == 0) return problems.push_back(name + ": missing");
     Json args;
-    if (files.count(name) == 0) {
-      problems.push_back(name + ": missing");
-      return;
+    if (!ReadDataFile(read(name), "records", args, why) || args.Items.size() != 3 || !args.Items[0].IsCount() ||
+        args.Items[0].Count() != k || args.Items[1].What != Json::Array || args.Items[2].What != Json::Array ||
+        args.Items[2].Items.size() != std::min(perFile, places - place)) {
+      return problems.push_back(name + ": not the records of file " + std::to_string(k) + " " + why);
     }
-    if (!ReadDataFile(read(name), "places", args, why) || args.Items.size() != 2 || !args.Items[0].IsCount() ||
-        args.Items[0].Count() != starts[k].Count() || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
-      problems.push_back(name + ": not the places from " + std::to_string(starts[k].Count()) + " " + why);
-      return;
+    std::vector<std::string> pageNames;
+    for (const Json& p : args.Items[1].Items) {
+      std::string problem;
+      const bool ok = p.What == Json::Array && (p.Items.size() == 2 || (p.Items.size() == 3 && p.Items[2].IsCount() && p.Items[2].Count() < guides)) &&
+                      p.Items[0].IsString() && p.Items[1].IsString();
+      const Target t = ok ? Resolve("search.html", p.Items[0].Text, problem) : Target{};
+      if (t.Page.empty() || t.HasFragment || pages.count(t.Page) == 0) {
+        problems.push_back(name + ": page " + std::to_string(pageNames.size()) + " is no page of the site " + problem);
+        return;
+      }
+      pageNames.push_back(t.Page);
     }
-    for (const Json& r : args.Items[1].Items) {
-      const std::string at = name + ": place " + std::to_string(lineCounts.size());
-      std::size_t lines = 0;
-      if (r.What != Json::Array || r.Items.size() < 3 || r.Items.size() > 4 || !r.Items[0].IsString() ||
-          !r.Items[1].IsCount() || !r.Items[2].IsString() ||
-          (r.Items.size() == 4 && r.Items[3].What != Json::Array)) {
+    for (const Json& r : args.Items[2].Items) {
+      const std::string at = name + ": place " + std::to_string(place);
+      ++place;
+      if (r.What != Json::Array || r.Items.size() < 3 || r.Items.size() > 4 || !r.Items[0].IsCount() ||
+          !r.Items[1].IsString() || !r.Items[2].IsString() || (r.Items.size() == 4 && r.Items[3].What != Json::Array)) {
         problems.push_back(at + " is no record of a place");
-      } else if (r.Items[1].Count() >= pageNames.size()) {
-        problems.push_back(at + " names no page of the map");
-      } else {
-        const std::string& page = pageNames[r.Items[1].Count()];
-        const std::string& id = r.Items[2].Text;
-        if (!id.empty() && pages.at(page).Ids.count(id) == 0) problems.push_back(at + " leads to " + page + "#" + id + ", which has no such id");
-        if (r.Items.size() == 4) lines = r.Items[3].Items.size();
-      }
-      lineCounts.push_back(lines);
-    }
-  }
-  // The words, in order, file after file, each file named by the rank of its first word.
-  const std::vector<Json>& firsts = m.Fields.at("words").Items;
-  const std::vector<Json>& ranks = m.Fields.at("wordFiles").Items;
-  if (ranks.size() != firsts.size()) return problems.push_back("search-map.js: not a file for every first word");
-  std::set<std::string> wordFiles;
-  std::string last;
-  bool any = false;
-  std::size_t rank = 0;
-  for (std::size_t k = 0; k < firsts.size(); ++k) {
-    if (!ranks[k].IsCount() || ranks[k].Count() != rank) {
-      problems.push_back("search-map.js: file " + std::to_string(k) + " of words does not begin at word " +
-                         std::to_string(rank));
-      return;
-    }
-    const std::string name = "search-w" + std::to_string(rank) + ".js";
-    wordFiles.insert(name);
-    Json args;
-    if (files.count(name) == 0) {
-      problems.push_back(name + ": missing");
-      return;
-    }
-    if (!ReadDataFile(read(name), "words", args, why) || args.Items.size() != 2 || !args.Items[0].IsCount() ||
-        args.Items[0].Count() != rank || args.Items[1].What != Json::Array || args.Items[1].Items.empty()) {
-      problems.push_back(name + ": not the words from " + std::to_string(rank) + " " + why);
-      return;
-    }
-    rank += args.Items[1].Items.size();
-    for (std::size_t n = 0; n < args.Items[1].Items.size(); ++n) {
-      const Json& w = args.Items[1].Items[n];
-      if (w.What != Json::Array || w.Items.size() != 5) {
-        problems.push_back(name + ": an entry that is no word");
         continue;
       }
-      bool strings = true;
-      for (const Json& item : w.Items) strings = strings && item.IsString();
-      if (!strings) {
-        problems.push_back(name + ": an entry that is no word");
+      if (r.Items[0].Count() >= pageNames.size()) {
+        problems.push_back(at + " names no page of its file");
         continue;
       }
-      const std::string& word = w.Items[0].Text;
-      if (n == 0 && (!firsts[k].IsString() || firsts[k].Text != word)) problems.push_back(name + ": begins with another word than the map says");
-      if (any && !(last < word)) problems.push_back(name + ": \"" + word + "\" is out of order");
-      last = word;
-      any = true;
-      std::vector<std::uint64_t> places[3];
-      for (int list = 0; list < 3; ++list) {
-        if (!DecodePlaces(w.Items[static_cast<std::size_t>(list) + 1].Text, places[list]) ||
-            !std::is_sorted(places[list].begin(), places[list].end()) ||
-            std::adjacent_find(places[list].begin(), places[list].end()) != places[list].end() ||
-            (!places[list].empty() && places[list].back() >= lineCounts.size())) {
-          problems.push_back(name + ": \"" + word + "\" has a list of places that do not exist");
-          places[list].clear();
-        }
-      }
-      const std::string& lines = w.Items[4].Text;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == '_') continue;
-        const std::size_t line = static_cast<std::size_t>(
-            std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-").find(lines[i]));
-        if (i >= places[2].size() || line >= lineCounts[places[2][i]]) {
-          problems.push_back(name + ": \"" + word + "\" shows a line its place does not keep");
-          break;
-        }
-      }
+      const std::string& page = pageNames[r.Items[0].Count()];
+      const std::string& id = r.Items[2].Text;
+      if (!id.empty() && pages.at(page).Ids.count(id) == 0) problems.push_back(at + " leads to " + page + "#" + id + ", which has no such id");
     }
   }
+  const auto existing = [&](const std::vector<std::uint64_t>& list) {
+    return std::is_sorted(list.begin(), list.end()) && std::adjacent_find(list.begin(), list.end()) == list.end() &&
+           (list.empty() || list.back() < places);
+  };
+  ReadRankedFiles(m, {false, "w", "words", "words", "wordFiles"}, files, read, named, problems, [&](const std::string& name, const Json& w) {
+    const std::string& word = w.Items[0].Text;
+    if (w.Items.size() != 5 || !std::all_of(w.Items.begin(), w.Items.end(), [](const Json& j) { return j.IsString(); })) {
+      return problems.push_back(name + ": \"" + word + "\" is no word with its lists");
+    }
+    std::vector<std::uint64_t> lists[3];
+    for (std::size_t list = 0; list < 3; ++list) {
+      if (!DecodePlaces(w.Items[list + 1].Text, lists[list]) || !existing(lists[list])) {
+        problems.push_back(name + ": \"" + word + "\" has a list of places that do not exist");
+      }
+    }
+    if (w.Items[4].Text.size() != lists[2].size()) problems.push_back(name + ": \"" + word + "\" has not one tag for each of its texts");
+  });
+  ReadRankedFiles(m, {true, "n", "names", "names", "nameFiles"}, files, read, named, problems, [&](const std::string& name, const Json& n) {
+    if (n.Items.size() != 2 || !n.Items[1].IsCount() || n.Items[1].Count() >= places) {
+      problems.push_back(name + ": \"" + n.Items[0].Text + "\" leads to no place");
+    }
+  });
   for (const std::string& f : files) {
-    if (f.rfind("search-", 0) != 0 || !EndsWith(f, ".js") || f == "search-map.js") continue;
-    const bool words = f.rfind("search-w", 0) == 0;
-    const std::string digits = f.substr(8, f.size() - 11);
-    const bool numbered = !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit) && digits.size() < 9;
-    const std::size_t n = numbered ? std::stoul(digits) : SIZE_MAX;
-    if (!numbered || n == SIZE_MAX || (words ? wordFiles.count(f) == 0 : placeFiles.count(f) == 0) ||
-        (!words && f.rfind("search-p", 0) != 0)) {
-      problems.push_back(f + ": a file of the search that its map does not name");
-    }
+    if (f.rfind("search-", 0) != 0 || !EndsWith(f, ".js") || f == "search-map.js" || f == "search-shelf.js") continue;
+    if (f.find('/') == std::string::npos && named.count(f) == 0) problems.push_back(f + ": a file of the search that its map does not name");
   }
 }
 

@@ -10,12 +10,13 @@
 // Ids are unique on each page, and every .html page of the site is reachable from index.html
 // by following them.
 //
-// A site with a search (search-map.js) has the files of words and of places that its map names
-// (words by the rank of their first word, places by their first place) and no other search-*.js, each the call of its data (writers/site/search_index.h); every
-// page of the map is a page of the site, every place leads to a page of the map and an id of
-// that page, every word's lists name places that exist, in order, and every line a word shows
-// is one its place keeps; the words stand in order, each file beginning with the word the map
-// names. The markup is read
+// A site with a search (search-map.js) has the files of records, words and names that its map
+// names (records by their file's number, words and names by the rank of their first) and no
+// other search-*.js, each the call of its data (writers/site/search_files.h); every page of a
+// file of records is a page of the site, every record leads to one of them and an id of that
+// page, every word's lists name places that exist, in order, with a tag for each text, and
+// every name leads to a place; the words and the names stand in order, each file beginning
+// with the key the map names. The markup is read
 // as the pages write it: tags <name attr="value" ...> with every value in double quotes,
 // comments, <!DOCTYPE html>, and text in which & begins one of &amp; &lt; &gt; &quot; &apos;
 // &#NN; &#xHH; and < begins a tag. Each page must be valid UTF-8.

@@ -276,18 +276,21 @@ TEST(LinkChecker, EachFaultOfTheSiteIsReported) {
   }
 }
 
-// The good site with a search: the map names the pages, one file of words (from word 0) and
-// two of places (from place 0 and from place 2). Place 0 leads to HELP001.html#s0000ABCD, 1
-// to the top of index.html, 2 (a section keeping one line) to A#B_001.html#s000001A2.
+// The good site with a search: three places, in two files of records of two; one file of
+// words (from word 0) and one of names. Place 0 leads to HELP001.html#s0000ABCD, 1 to the top
+// of index.html, 2 (a section keeping one line) to A#B_001.html#s000001A2.
 Site SearchSite() {
   Site site = GoodSite();
   site["search-map.js"] =
-      "KivraSearch.map({\"pages\":[[\"index.html\",\"Demo\"],[\"HELP001.html\",\"Open\"],[\"A%23B_001.html\","
-      "\"Odd\"]],\n\"words\":[\"odd\"],\n\"wordFiles\":[0],\n\"places\":[0,2]});\n";
-  site["search-p0.js"] = "KivraSearch.places(0,[\n[\"Open\",1,\"s0000ABCD\"],\n[\"Demo \\\"x\\\"\",0,\"\"]]);\n";
-  site["search-p2.js"] = "KivraSearch.places(2,[\n[\"Odd\",2,\"s000001A2\",[\"a line\"]]]);\n";
-  // "odd": entries none, headings 2, texts 2 (line 0); "open": entry 0.
-  site["search-w0.js"] = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"A\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n";
+      "KivraSearch.map({\"places\":3,\"records\":2,\n\"words\":[\"odd\"],\n\"wordFiles\":[0],\n"
+      "\"names\":[\"open\"],\n\"nameFiles\":[0]});\n";
+  site["search-r0.js"] =
+      "KivraSearch.records(0,[[\"HELP001.html\",\"Open\"],[\"index.html\",\"Demo\"]],[\n[0,\"Open\",\"s0000ABCD\"],\n"
+      "[1,\"Demo \\\"x\\\" \\u0007\",\"\"]]);\n";
+  site["search-r1.js"] = "KivraSearch.records(1,[[\"A%23B_001.html\",\"Odd\"]],[\n[0,\"Odd\",\"s000001A2\",[\"a line\"]]]);\n";
+  // "odd": entries none, headings 2, texts 2 (its shortest line of one word); "open": entry 0.
+  site["search-w0.js"] = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"B\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n";
+  site["search-n0.js"] = "KivraSearch.names(0,[\n[\"open\",0]]);\n";
   return site;
 }
 
@@ -301,31 +304,38 @@ TEST(LinkChecker, SearchIndexChecked) {
   };
   const std::vector<Case> cases = {
       {.name = "a place leading to an id its page lacks",
-       .file = "search-p2.js",
-       .bytes = "KivraSearch.places(2,[\n[\"Odd\",2,\"s0000FFFF\",[\"a line\"]]]);\n",
-       .problems = {"search-p2.js: place 2 leads to A#B_001.html#s0000FFFF, which has no such id"}},
-      {.name = "a place naming a page the map lacks",
-       .file = "search-p2.js",
-       .bytes = "KivraSearch.places(2,[\n[\"Odd\",9,\"\"]]);\n",
-       .problems = {"search-p2.js: place 2 names no page of the map",
-                    "search-w0.js: \"odd\" shows a line its place does not keep"}},
-      {.name = "a file of places missing", .file = "search-p2.js", .bytes = "", .problems = {"search-p2.js: missing"}},
-      {.name = "a file of places that does not begin where the map says",
-       .file = "search-p0.js",
-       .bytes = "KivraSearch.places(0,[\n[\"Open\",1,\"s0000ABCD\"]]);\n",
-       .problems = {"search-map.js: file 1 of places does not begin at place 1"}},
+       .file = "search-r1.js",
+       .bytes = "KivraSearch.records(1,[[\"A%23B_001.html\",\"Odd\"]],[\n[0,\"Odd\",\"s0000FFFF\",[\"a line\"]]]);\n",
+       .problems = {"search-r1.js: place 2 leads to A#B_001.html#s0000FFFF, which has no such id"}},
+      {.name = "a place naming a page its file lacks",
+       .file = "search-r1.js",
+       .bytes = "KivraSearch.records(1,[[\"A%23B_001.html\",\"Odd\"]],[\n[1,\"Odd\",\"\"]]);\n",
+       .problems = {"search-r1.js: place 2 names no page of its file"}},
+      {.name = "a page that is none of the site",
+       .file = "search-r1.js",
+       .bytes = "KivraSearch.records(1,[[\"GONE.html\",\"Odd\"]],[\n[0,\"Odd\",\"\"]]);\n",
+       .problems = {"search-r1.js: page 0 is no page of the site "}},
+      {.name = "a file of records missing", .file = "search-r1.js", .bytes = "", .problems = {"search-r1.js: missing"}},
+      {.name = "a file of records short of its places",
+       .file = "search-r0.js",
+       .bytes = "KivraSearch.records(0,[[\"HELP001.html\",\"Open\"]],[\n[0,\"Open\",\"s0000ABCD\"]]);\n",
+       .problems = {"search-r0.js: not the records of file 0 "}},
       {.name = "a list of places that do not exist",
        .file = "search-w0.js",
-       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"D\",\"\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n",
+       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"D\",\"B\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n",
        .problems = {"search-w0.js: \"odd\" has a list of places that do not exist"}},
       {.name = "words out of order",
        .file = "search-w0.js",
-       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"A\"],\n[\"a\",\"A\",\"\",\"\",\"\"]]);\n",
+       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"B\"],\n[\"a\",\"A\",\"\",\"\",\"\"]]);\n",
        .problems = {"search-w0.js: \"a\" is out of order"}},
-      {.name = "a line its place does not keep",
+      {.name = "a text without its tag",
        .file = "search-w0.js",
-       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"B\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n",
-       .problems = {"search-w0.js: \"odd\" shows a line its place does not keep"}},
+       .bytes = "KivraSearch.words(0,[\n[\"odd\",\"\",\"C\",\"C\",\"\"],\n[\"open\",\"A\",\"\",\"\",\"\"]]);\n",
+       .problems = {"search-w0.js: \"odd\" has not one tag for each of its texts"}},
+      {.name = "a name leading to no place",
+       .file = "search-n0.js",
+       .bytes = "KivraSearch.names(0,[\n[\"open\",3]]);\n",
+       .problems = {"search-n0.js: \"open\" leads to no place"}},
       {.name = "a file of the search the map does not name",
        .file = "search-w7.js",
        .bytes = "KivraSearch.words(7,[\n[\"zz\",\"\",\"\",\"\",\"\"]]);\n",
@@ -335,9 +345,10 @@ TEST(LinkChecker, SearchIndexChecked) {
        .bytes = "var map = {};\n",
        .problems = {"search-map.js: is no call of KivraSearch.map"}},
       {.name = "an escape the index never writes",
-       .file = "search-p0.js",
-       .bytes = "KivraSearch.places(0,[\n[\"Open\\n\",1,\"s0000ABCD\"],\n[\"Demo\",0,\"\"]]);\n",
-       .problems = {"search-p0.js: not the places from 0 an escape the index never writes"}},
+       .file = "search-r0.js",
+       .bytes = "KivraSearch.records(0,[[\"HELP001.html\",\"Open\"],[\"index.html\",\"Demo\"]],[\n[0,\"Open\\n\",\"s0000ABCD\"],\n"
+                "[1,\"Demo\",\"\"]]);\n",
+       .problems = {"search-r0.js: not the records of file 0 an escape the index never writes"}},
   };
   for (const Case& c : cases) {
     Site site = SearchSite();

@@ -4,6 +4,10 @@
 //   SHAPEnnn.NG           the shaped guide of seed nnn, for seeds 0 to SHAPES - 1
 //   PARTS.NG              a guide of 4,800 entries, most of them links, whose entries.html
 //                         goes by letter, the 3,600 of A in parts
+//   QUERIES.NG            a guide for the search's table of queries (tests/browser/search_table.py):
+//                         "default" alone and among other words, C++, C#, 3.14, .NET, x-ray,
+//                         café, Über, naïve, printer, two words side by side and apart
+//   PAGES.NG              a guide of 250 texts that hold "cursor", for the pages of results
 //   DAMAGEnn.NG           the database of row nn of the damaged table
 //   DAMAGEnn.ARGS         that row's switches, one a line, when it has any
 //   GUIDES.TXT            one line per database: its file name, a tab, what it is
@@ -67,6 +71,58 @@ std::string PartsGuide() {
   return b.Build();
 }
 
+// The guide of the search's table of queries: its entries and texts (code page 437).
+std::string QueriesGuide() {
+  using namespace kivra::fixture;
+  NgBuilder b;
+  b.Title("Queries");
+  b.Menu("M", "Topics").Item("Start", Lbl("S"));
+  b.Short("S")
+      .Entry("file default short SWITCH", Lbl("L1"))
+      .Entry("object macro default", Lbl("L2"))
+      .Entry("default", Lbl("L3"))
+      .Entry("C++ classes", Lbl("L4"))
+      .Entry("C# notes", Lbl("L5"))
+      .Entry("Numbers", Lbl("L6"))
+      .Entry("Frameworks", Lbl("L7"))
+      .Entry("Words", Lbl("L8"))
+      .Entry("Apart", Lbl("L9"));
+  b.Long("L1").Parent(Lbl("S")).Line("The switch sets the file's default.");
+  b.Long("L2").Parent(Lbl("S")).Line("An object macro holds a default value.");
+  b.Long("L3").Parent(Lbl("S")).Line("What the default is.");
+  b.Long("L4").Parent(Lbl("S")).Line("Classes of C++ and their templates.").Line("Caf\x82 is no language.");
+  b.Long("L5").Parent(Lbl("S")).Line("Delegates of C#.");
+  b.Long("L6").Parent(Lbl("S")).Line("alert(3) shows three").Line("3.14 and 1,000");
+  b.Long("L7").Parent(Lbl("S")).Line("The .NET runtime").Line("an x-ray view");
+  b.Long("L8")
+      .Parent(Lbl("S"))
+      .Line("a caf\x82 on the corner")
+      .Line("\x9A" "ber alles")
+      .Line("a na\x8Bve reader")
+      .Line("send it to the printer")
+      .Line("the quick brown fox jumps");
+  b.Long("L9").Parent(Lbl("S")).Line("brown, then quick");
+  return b.Build();
+}
+
+// A guide of 250 texts that hold "cursor", in 5 files of 50.
+std::string PagesGuide() {
+  using namespace kivra::fixture;
+  NgBuilder b;
+  b.Title("Pages");
+  Struc& m = b.Menu("M", "Topics");
+  for (int f = 0; f < 5; ++f) m.Item("File " + std::to_string(f), Lbl("S" + std::to_string(f)));
+  for (int f = 0; f < 5; ++f) {
+    Struc& s = b.Short("S" + std::to_string(f));
+    for (int i = 0; i < 50; ++i) {
+      const std::string n = std::to_string(f * 50 + i);
+      s.Entry("Text " + n, Lbl("L" + n));
+      b.Long("L" + n).Parent(Lbl("S" + std::to_string(f))).Line("number " + n + " moves the cursor");
+    }
+  }
+  return b.Build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +155,8 @@ int main(int argc, char** argv) {
         "the shaped guide of seed " + std::to_string(seed));
   }
   put("PARTS.NG", PartsGuide(), "a guide whose list of entries goes by letter, in parts");
+  put("QUERIES.NG", QueriesGuide(), "a guide for the search's table of queries");
+  put("PAGES.NG", PagesGuide(), "a guide of 250 texts that hold cursor");
   const std::vector<kivra::testkit::damaged::Case> cases = kivra::testkit::damaged::Cases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const kivra::testkit::damaged::Case& c = cases[i];

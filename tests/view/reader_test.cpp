@@ -966,4 +966,45 @@ TEST(Reader, GuidesOfTheFoldersOfKivraPath) {
 }
 
 }  // namespace
+// The search of the guide (?) and of the page (/) fold as the site's search does: case and
+// accents away, so that "CAFÉ" finds "café" and "Cafe", and "uber" finds "Über"; the match
+// stands out over the letters of the text it covers.
+TEST(Reader, SearchesFoldCaseAndAccentsAsTheSiteDoes) {
+  NgBuilder b;
+  b.Title("Folds");
+  b.Menu("M", "Topics").Item("Start", Lbl("S"));
+  b.Short("S").Entry("Drinks", Lbl("A")).Entry("Words", Lbl("B")).Entry("Other", Lbl("C"));
+  b.Long("A").Parent(Lbl("S")).Line("first").Line("a caf\x82 au lait");  // café
+  b.Long("B").Parent(Lbl("S")).Line("\x9A" "ber alles, Cafe noir");     // Über
+  b.Long("C").Parent(Lbl("S")).Line("cafeteria ca f\x82");
+  ReaderOnGuide reader(b.Build());
+  PressKeys(reader, {'?', 'C', 'A', 'F', U'\u00C9', ' ', KeyEnter});
+  FinishGuideSearch(reader);
+  ASSERT_EQ(reader.Here.Kind, PageKind::Matches);
+  ASSERT_EQ(reader.Here.Found->size(), 2u);
+  EXPECT_EQ((*reader.Here.Found)[0].Line, 1u);
+  EXPECT_EQ(MatchRow(reader, 1), "Words  \x9A" "ber alles, Cafe noir");
+  // The text of café, its four letters and the blank after them marked.
+  reader.Here.Chosen = 0;
+  PressKeys(reader, {KeyEnter});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Text);
+  EXPECT_EQ(reader.FindLine, 1);
+  EXPECT_EQ(reader.FindColumn, 2u);
+  ComposedRows(reader, kRows, kCols);
+  for (std::uint32_t c = 0; c < 8; ++c) {
+    EXPECT_EQ(reader.Screen.Cells[2 * kCols + c].Is, c >= 2 && c < 7 ? Look::Match : Look::Text) << c;
+  }
+  PressKeys(reader, {KeyBack, KeyBack, KeyBack});
+  // The page's search: "uber" finds Über, in the text of Words.
+  PressKeys(reader, {KeyDown, KeyEnter});
+  ASSERT_EQ(reader.Here.Kind, PageKind::Text);
+  PressKeys(reader, {'/'});
+  TypeText(reader, "UBER");
+  PressKeys(reader, {KeyEnter});
+  EXPECT_EQ(reader.FindLine, 0);
+  EXPECT_EQ(reader.FindColumn, 0u);
+  EXPECT_EQ(reader.Note, "");
+}
+
 }  // namespace kivra
+

@@ -97,6 +97,28 @@ TEST(TerminalReader, MenusEntriesSeeAlsoAndBackTwice) {
   ExpectCleanEnd(v, 0, placed);
 }
 
+// The search of the guide under a terminal: "CAFÉ" typed in UTF-8 finds the text that holds
+// "café", as the site's search does.
+TEST(TerminalReader, SearchOfTheGuideFoldsCaseAndAccents) {
+  REQUIRE_TMUX();
+  NgBuilder b;
+  b.Title("Folds");
+  b.Menu("M", "Topics").Item("Start", Lbl("S"));
+  b.Short("S").Entry("Drinks", Lbl("A")).Entry("Other", Lbl("B"));
+  b.Long("A").Parent(Lbl("S")).Line("a caf\x82 au lait");
+  b.Long("B").Parent(Lbl("S")).Line("tea");
+  const Files placed = {{"FOLDS.NG", b.Build()}};
+  ViewerInTmux v(placed, {"FOLDS.NG"});
+  WaitFor(v, "Folds » Topics » Start");
+  v.Pane().Keys({"?"});
+  v.Pane().Type("CAF\xC3\x89");
+  v.Pane().Keys({"Enter"});
+  WaitFor(v, "1 entry holds \"CAF\xC3\x89\".");
+  EXPECT_NE(RowWith(v.Pane().Screen(), "Drinks  a caf\xC3\xA9 au lait"), -1);
+  v.Pane().Keys({"q"});
+  ExpectCleanEnd(v, 0, placed);
+}
+
 // A text of 100 lines on screens of 24 and 15 rows: the arrows, the pages, Home and End, and
 // a window made smaller and larger again.
 TEST(TerminalReader, ScrollingAndResizing) {

@@ -442,19 +442,19 @@ std::string ManyEntries(int files, int perFile) {
 // A write of the index that fails stops the docset with the runtime error of the index, and
 // leaves no index and no temporary file of it; the pages are there, whole: the
 // limit lies above every file of the site (the search's script is the largest), below the
-// index of its 200 entries.
+// index of its 300 entries.
 TEST(Docset, FullDiskWhileWritingTheIndex) {
-  const Files placed = {{"HELP.NG", ManyEntries(40, 5)}};
+  const Files placed = {{"HELP.NG", ManyEntries(60, 5)}};
   const RunResult whole = RunKivra({"--docset", "--quiet", "OUT", "HELP.NG"}, WithFiles(placed));
   ASSERT_EQ(whole.exitCode, 0);
   Files want = SiteOf(whole, "OUT/Many-HELP.docset");
   ASSERT_EQ(want.count(kIndex), 1u);
-  ASSERT_GT(want.at(kIndex).size(), 16384u);
+  ASSERT_GT(want.at(kIndex).size(), 24576u);
   want.erase(kIndex);
-  for (const auto& [name, bytes] : want) ASSERT_LT(bytes.size(), 16384u) << name;
+  for (const auto& [name, bytes] : want) ASSERT_LT(bytes.size(), 24576u) << name;
 
   RunSetup o = WithFiles(placed);
-  o.fileSizeLimit = 16384;
+  o.fileSizeLimit = 24576;
   const RunResult r = RunKivra({"--docset", "--quiet", "OUT", "HELP.NG"}, o);
   ExpectSane(r);
   EXPECT_EQ(r.exitCode, 101);

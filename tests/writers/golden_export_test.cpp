@@ -210,69 +210,70 @@ const std::string kSearch = Page("Search" + kDash + "Demo Guide", "",
                                  "</div>\n",
                                  "");
 
-// The search's index: the pages, the one file of words (from word 0) and the two of places,
-// from the menu items (0) and from the sections (8).
+// The search's index: eight places (the pages' tops, the entry Notes that leads nowhere, the
+// sections), so one file of records; one file of words and one of names.
 const std::string kSearchMap =
-    "KivraSearch.map({\"pages\":[\n"
-    "[\"index.html\",\"Demo Guide\"],\n"
-    "[\"DEMO001.html\",\"Topics: Overview\"],\n"
-    "[\"DEMO002.html\",\"Topics: Commands\"],\n"
-    "[\"DEMO003.html\",\"Appendix\"],\n"
-    "[\"unfiled.html\",\"Texts in no source file\"]],\n"
+    "KivraSearch.map({\"places\":8,\"records\":8,\n"
     "\"words\":[\"a\"],\n"
     "\"wordFiles\":[0],\n"
-    "\"places\":[0,8]});\n";
+    "\"names\":[\"all entries\"],\n"
+    "\"nameFiles\":[0]});\n";
 
-// Each menu item and entry: its text, the page it leads to and the id there (none for a page's
-// top); Notes leads nowhere, so it is found where it stands.
-const std::string kEntryPlaces =
-    "KivraSearch.places(0,[\n"
-    "[\"Overview\",1,\"\"],\n"
-    "[\"Commands\",2,\"\"],\n"
-    "[\"All entries\",1,\"s00000265\"],\n"
-    "[\"Getting started\",1,\"s00000265\"],\n"
-    "[\"Commands\",2,\"\"],\n"
-    "[\"Notes\",1,\"e2\"],\n"
-    "[\"Limits\",1,\"s0000029F\"],\n"
-    "[\"Copy\",2,\"s000002F1\"]]);\n";
+// The texts of the menu items and entries, folded, in order, each with the place it leads to
+// (Notes leads nowhere, so it is found where it stands: place 1).
+const std::string kNames =
+    "KivraSearch.names(0,[\n"
+    "[\"all entries\",2],\n"
+    "[\"commands\",4],\n"
+    "[\"commands\",4],\n"
+    "[\"copy\",5],\n"
+    "[\"getting started\",2],\n"
+    "[\"limits\",3],\n"
+    "[\"notes\",1],\n"
+    "[\"overview\",0]]);\n";
 
-// Each section with the lines its words show: each word is new, so each keeps its line.
-const std::string kSectionPlaces =
-    "KivraSearch.places(8,[\n"
-    "[\"Getting started\",1,\"s00000265\",[\"Welcome.\"]],\n"
-    "[\"Limits\",1,\"s0000029F\",[\"At most ten menus.\"]],\n"
-    "[\"Copy\",2,\"s000002F1\",[\"Copy    a block.\"]],\n"
-    "[\"Appendix\",3,\"s00000327\",[\"Appendix\"]],\n"
-    "[\"Old\",4,\"s00000358\",[\"Old\"]]]);\n";
+// The places in the guide's order: the pages they stand on, then each place's page, text and
+// id (none for a page's top), and for a section its lines: each is some word's shortest.
+const std::string kRecords =
+    "KivraSearch.records(0,[[\"DEMO001.html\",\"Topics: Overview\"],[\"DEMO002.html\",\"Topics: Commands\"],[\"DEMO003.html\",\"Appendix\"],[\"unfiled.html\",\"Texts in no source file\"]],[\n"
+    "[0,\"Topics: Overview\",\"\"],\n"
+    "[0,\"Notes\",\"e2\"],\n"
+    "[0,\"Getting started\",\"s00000265\",[\"Welcome.\"]],\n"
+    "[0,\"Limits\",\"s0000029F\",[\"At most ten menus.\"]],\n"
+    "[1,\"Topics: Commands\",\"\"],\n"
+    "[1,\"Copy\",\"s000002F1\",[\"Copy    a block.\"]],\n"
+    "[2,\"Appendix\",\"s00000327\",[\"Appendix\"]],\n"
+    "[3,\"Old\",\"s00000358\",[\"Old\"]]]);\n";
 
-// Every word, in order: the entries, headings and lines that hold it, and the line (A: the
-// section's first kept line) for each place of its lines.
+// Every word, in order: the entries, headings and lines that hold it, and for each text the
+// number of words of its shortest line holding the word. A section that an entry leads to
+// keeps its heading's words in the entry's place (copy, getting).
 const std::string kWords =
     "KivraSearch.words(0,[\n"
-    "[\"a\",\"\",\"\",\"K\",\"A\"],\n"
+    "[\"a\",\"\",\"\",\"F\",\"D\"],\n"
     "[\"all\",\"C\",\"\",\"\",\"\"],\n"
-    "[\"appendix\",\"\",\"L\",\"L\",\"A\"],\n"
-    "[\"at\",\"\",\"\",\"J\",\"A\"],\n"
-    "[\"block\",\"\",\"\",\"K\",\"A\"],\n"
-    "[\"commands\",\"BC\",\"\",\"\",\"\"],\n"
-    "[\"copy\",\"H\",\"K\",\"K\",\"A\"],\n"
+    "[\"appendix\",\"\",\"G\",\"G\",\"B\"],\n"
+    "[\"at\",\"\",\"\",\"D\",\"E\"],\n"
+    "[\"block\",\"\",\"\",\"F\",\"D\"],\n"
+    "[\"commands\",\"E\",\"\",\"\",\"\"],\n"
+    "[\"copy\",\"F\",\"\",\"F\",\"D\"],\n"
     "[\"entries\",\"C\",\"\",\"\",\"\"],\n"
-    "[\"getting\",\"D\",\"I\",\"\",\"\"],\n"
-    "[\"limits\",\"G\",\"J\",\"\",\"\"],\n"
-    "[\"menus\",\"\",\"\",\"J\",\"A\"],\n"
-    "[\"most\",\"\",\"\",\"J\",\"A\"],\n"
-    "[\"notes\",\"F\",\"\",\"\",\"\"],\n"
-    "[\"old\",\"\",\"M\",\"M\",\"A\"],\n"
+    "[\"getting\",\"C\",\"\",\"\",\"\"],\n"
+    "[\"limits\",\"D\",\"\",\"\",\"\"],\n"
+    "[\"menus\",\"\",\"\",\"D\",\"E\"],\n"
+    "[\"most\",\"\",\"\",\"D\",\"E\"],\n"
+    "[\"notes\",\"B\",\"\",\"\",\"\"],\n"
+    "[\"old\",\"\",\"H\",\"H\",\"B\"],\n"
     "[\"overview\",\"A\",\"\",\"\",\"\"],\n"
-    "[\"started\",\"D\",\"I\",\"\",\"\"],\n"
-    "[\"ten\",\"\",\"\",\"J\",\"A\"],\n"
-    "[\"welcome\",\"\",\"\",\"I\",\"A\"]]);\n";
+    "[\"started\",\"C\",\"\",\"\",\"\"],\n"
+    "[\"ten\",\"\",\"\",\"D\",\"E\"],\n"
+    "[\"welcome\",\"\",\"\",\"C\",\"B\"]]);\n";
 
 // The site's list of the files it wrote, for the next export into the directory.
 // The list of the files the export wrote, in its order (by name), each as it stands.
 const std::vector<std::string> kListed = {"DEMO001.html", "DEMO002.html", "DEMO003.html", "entries.html",
-                                          "index.html",   "kivra.css",    "search-map.js", "search-p0.js",
-                                          "search-p8.js", "search-w0.js", "search.html",  "search.js",
+                                          "index.html",   "kivra.css",    "search-map.js", "search-n0.js",
+                                          "search-r0.js", "search-w0.js", "search.html",  "search.js",
                                           "unfiled.html"};
 
 // The progress of a full run up to its summary block, then the pages.
@@ -320,8 +321,8 @@ TEST(GoldenExport, DemoGuideEveryByte) {
       {"site/DEMO003.html", kFile3},
       {"site/unfiled.html", kUnfiled},
       {"site/search-map.js", kSearchMap},
-      {"site/search-p0.js", kEntryPlaces},
-      {"site/search-p8.js", kSectionPlaces},
+      {"site/search-n0.js", kNames},
+      {"site/search-r0.js", kRecords},
       {"site/search-w0.js", kWords},
       {"site/.kivra-files", list},
   };

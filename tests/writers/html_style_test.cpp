@@ -50,7 +50,7 @@ TEST(HtmlStyle, RulesForWhatThePagesUse) {
       ".credits {",
       "p.reached {",
       "nav form.search {",
-      "nav input[type=\"search\"] {",
+      "nav input[type=\"search\"], nav select {",
       "border: 1px solid var(--field);",
       "mark {\n  color: var(--mark-text);\n  background: var(--mark);",
       ".search-panel {",

@@ -30,7 +30,6 @@
 #include "writers/site/file_pages.h"
 #include "writers/site/index_pages.h"
 #include "writers/site/plan.h"
-#include "writers/site/search_index.h"
 #include "writers/site/site.h"
 #include "writers/site/site_dir.h"
 
@@ -81,25 +80,6 @@ Files ProcessSite(const Case& c) {
   const RunResult r = RunKivra({"--html", "--quiet", "OUT", c.name}, o);
   if (r.exitCode != 0) throw std::runtime_error(c.name + ": the export ends with " + std::to_string(r.exitCode) + r.out + r.err);
   return WithListNames(FilesUnder(r.files, "OUT"));
-}
-
-// The same site without the search's index files, which an export beside another in the same
-// process goes without, and without them in its list.
-Files WithoutSearchIndex(Files site) {
-  const auto indexFile = [](const std::string& name) {
-    return name.rfind("search-", 0) == 0 && name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0;
-  };
-  for (auto at = site.begin(); at != site.end();) {
-    at = indexFile(at->first) ? site.erase(at) : std::next(at);
-  }
-  std::istringstream lines(site.at(".kivra-files"));
-  std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("f ", 0) == 0 && indexFile(line.substr(2))) continue;
-    kept += line + "\n";
-  }
-  site[".kivra-files"] = kept;
-  return site;
 }
 
 Files FilesOf(const std::string& dir) {
@@ -173,8 +153,6 @@ TEST_F(SiteValues, AnExportInThisProcessIsTheProcesssSite) {
   for (std::size_t k = 0; k < cases_.size(); ++k) {
     for (const std::size_t pieceBytes : {SiteSettings{}.PieceBytes, std::size_t{1}}) {
       SCOPED_TRACE(cases_[k].name + " in pieces of " + std::to_string(pieceBytes));
-      // The search's index is still the process's: an earlier export's words go first.
-      ResetSearchIndex();
       ReadGuide guide(dir_.PathOf(cases_[k].name));
       std::unique_ptr<Site> site = PlannedSite(guide, cases_[k].name, true, pieceBytes);
       const std::string out = dir_.PathOf("alone" + std::to_string(k) + "-" + std::to_string(pieceBytes));
@@ -194,7 +172,7 @@ TEST_F(SiteValues, AnExportInThisProcessIsTheProcesssSite) {
 }
 
 // Exports of different guides on threads of their own, several rounds each, all at once: each
-// site is the process's, byte for byte (but for the search's index, which is one per process).
+// site is the process's, byte for byte, its search's index too.
 TEST_F(SiteValues, ExportsOnThreadsOfTheirOwnWriteWhatProcessesWrite) {
   constexpr int Rounds = 3;
   // The index pass writes its progress on the console, which is the process's: it runs here.
@@ -203,7 +181,7 @@ TEST_F(SiteValues, ExportsOnThreadsOfTheirOwnWriteWhatProcessesWrite) {
   for (std::size_t k = 0; k < cases_.size(); ++k) {
     for (int r = 0; r < Rounds; ++r) {
       guides[k].push_back(std::make_unique<ReadGuide>(dir_.PathOf(cases_[k].name)));
-      sites[k].push_back(PlannedSite(*guides[k].back(), cases_[k].name, false));
+      sites[k].push_back(PlannedSite(*guides[k].back(), cases_[k].name, true));
     }
   }
   const auto dirOf = [&](std::size_t k, int r) { return dir_.PathOf("t" + std::to_string(k) + "-" + std::to_string(r)); };
@@ -217,7 +195,7 @@ TEST_F(SiteValues, ExportsOnThreadsOfTheirOwnWriteWhatProcessesWrite) {
   }
   for (std::thread& t : threads) t.join();
   for (std::size_t k = 0; k < cases_.size(); ++k) {
-    const Files expected = WithoutSearchIndex(sites_[k]);
+    const Files& expected = sites_[k];
     for (int r = 0; r < Rounds; ++r) {
       SCOPED_TRACE(cases_[k].name + " round " + std::to_string(r));
       EXPECT_EQ(FilesOf(dirOf(k, r)), expected);

@@ -8,9 +8,9 @@
 #include "writers/site/frame.h"
 #include "writers/site/html_text.h"
 #include "writers/site/plan.h"
-#include "writers/site/search_index.h"
 #include "writers/site/search_script.h"
 #include "writers/site/style.h"
+#include "writers/shelf/shelf_search.h"
 
 namespace kivra {
 
@@ -113,7 +113,8 @@ bool TakeShelfRecord(std::string_view record, ShelfGuide& guide) {
 }
 
 std::vector<std::string> ShelfFileNames() {
-  return {"index.html", "kivra.css", "search.html", "search.js", "search-shelf.js"};
+  // search-shelf.js: the list of guides of the shelves of earlier versions, swept as theirs.
+  return {"index.html", "kivra.css", "search.html", "search.js", "search-map.js", "search-shelf.js"};
 }
 
 namespace {
@@ -133,23 +134,16 @@ void WriteShelfFiles(TextOut& out, int dir, const std::string& shown, const std:
   OutWrite(out, SearchScript());
   OutClose(out);
 
-  create("search-shelf.js", 16 * 1024);
-  OutWrite(out, "KivraSearch.guides([");
-  bool first = true;
+  // The shelf's own index, of every guide whose index was written whole, in the shelf's order:
+  // each by its folder and the name its results show, its title and its file ("Help
+  // (HELP.NG)"), its file alone when it has no title.
+  std::vector<ShelfSearchGuide> searched;
   for (const ShelfGuide& g : guides) {
     if (!g.HasSearch) continue;
-    std::string s = first ? "\n[\"" : ",\n[\"";
-    first = false;
-    AppendUrlPath(s, g.Folder);
-    s += "\",";
-    // The name that the results show: the guide's title and its file.
     const std::string file = FileHtml(g);
-    AppendJsHtml(s, g.TitleHtml.empty() ? file : g.TitleHtml + " (" + file + ")");
-    s += "]";
-    OutWrite(out, s);
+    searched.push_back({g.Folder, g.TitleHtml.empty() ? file : g.TitleHtml + " (" + file + ")"});
   }
-  OutWrite(out, "\n]);\n");
-  OutClose(out);
+  WriteShelfSearch(dir, shown, searched, list);
 
   create("search.html", 4 * 1024);
   WriteShelfPageStart(out, std::string("Search") + TitleSeparator + "Guides", Results::OnPage);

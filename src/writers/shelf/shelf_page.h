@@ -1,13 +1,9 @@
 // The shelf: the page OUTDIR/index.html of a run over several guides, each exported into a
 // folder of its own, with its title, its first credit line, its file with how many source
 // files and entries its site holds, and a link to it; a guide whose run failed is named by its
-// file and title with what ended it. Its search field looks a word up in every guide that has
-// a search index (the site's search.js, with the shelf's search.html and search-shelf.js):
-//
-//   search-shelf.js  KivraSearch.guides([[folder, name], ...]): each guide whose index was
-//                    written whole, in the order of the shelf: its folder as a URL path (its
-//                    index files are there) and its name as each result shows it, its title
-//                    and its file ("Help (HELP.NG)"), its file alone when it has no title
+// file and title with what ended it. Its search field looks a word up in the shelf's own index
+// of every guide that has a search index (the site's search.js with the shelf's search.html and
+// search-map.js, shelf_search.h), or in one guide's index, chosen beside the field.
 #pragma once
 
 #include <cstdint>

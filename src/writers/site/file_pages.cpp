@@ -576,17 +576,12 @@ class PagePass {
   std::vector<std::thread> threads_;
 };
 
-// The lines of the text being read, also to the search.
-void TapLines(const char* html, std::size_t n) { SearchSectionText(html, n); }
-
-// The search's copy of a text's lines: it takes them through the tap, and the stream keeps none.
-void DropLines(TextOut& out) { out.Used = 0; }
-
 // The walk's consumer that reads a file page: where its frame and heading go (a page without a
 // title waits for its first text, which gives it), its entry list as the plan noted them, each
 // long text as a section (with the id of its offset the first time the page holds it, and the
 // entry's text as its heading) with its bytes as far as its lines reach, its see-also links
-// where the plan leads them. Its pieces go to the pass; each text's lines also to the search.
+// where the plan leads them. Its pieces go to the pass; each page and each section also to the
+// site's search, which reads the section's decoded text itself.
 struct PageReader {
   static constexpr bool ReadsTexts = true;
   static constexpr bool MakesTitles = false;
@@ -601,16 +596,9 @@ struct PageReader {
   // The sections that have their id on the page being read: an id stands once per page.
   std::unordered_set<std::int32_t> IdsOnPage;
   std::unique_ptr<PagePiece> Piece;
-  TextOut SearchLines;
 
   PageReader(Site& site, SourceWalk& walk, PagePass& pass, bool exports)
-      : Of(site), Walk(walk), Pass(pass), Exports(exports) {
-    SearchLines.IsOpen = true;
-    SearchLines.OwnsFd = false;
-    SearchLines.Limit = PageBufferBytes;
-    SearchLines.Buf.resize(PageBufferBytes);
-    SearchLines.Hand = DropLines;
-  }
+      : Of(site), Walk(walk), Pass(pass), Exports(exports) {}
 
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
@@ -628,6 +616,7 @@ struct PageReader {
   void Start() {
     Piece->Begins = true;
     Started = true;
+    if (Exports && Of.Search != nullptr) Of.Search->PageBegins(Page, PageTitleHtml(Of, Page));
   }
   void ShortFile(std::uint32_t entries) {
     // The first text, which the walk reads next, read here first: it leaves the buffer as the
@@ -659,12 +648,10 @@ struct PageReader {
       heading = line.View();
       t.WithHeading = true;
     }
-    if (first && Exports && Of.Settings.Search) {
+    if (first && Exports && Of.Search != nullptr) {
       // The text of a file opened by a long structure is found by its page's title.
-      SearchSectionBegins(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Of, Page) : heading);
-      WriteTextLines(SearchLines, s, HtmlLinesDecoder(Of.Plan.Outline.Page), HtmlLineRoom, TapLines);
-      SearchSectionEnds();
-      SearchLines.Used = 0;
+      Of.Search->Section(Page, offset, entry == nullptr && Page != UnfiledPage ? PageTitleText(Of, Page) : heading,
+                         entry != nullptr, s);
     }
     t.HeadingAt = Piece->AddString(heading);
     t.HeadingLength = static_cast<std::uint32_t>(heading.size());
@@ -828,7 +815,6 @@ void WriteFilePages(Site& site, Guide& guide, GuideIndex& index) {
     } catch (const RunStop& s) {
       // The page being read is given up (an interrupt comes between pages).
       stop = s;
-      if (site.Settings.Search) SearchSectionEnds();
     }
     site.Read.Note(stop.has_value());
     pass.Finish();

@@ -4,10 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include <optional>
+
 #include "io/console.h"
 #include "io/stop.h"
 #include "writers/site/search_index.h"
 #include "writers/site/search_script.h"
+#include "writers/site/site_search.h"
 #include "writers/site/style.h"
 
 namespace kivra {
@@ -32,22 +35,28 @@ bool WriteSite(Site& site, Guide& guide, GuideIndex& index) {
   BeginSiteManifest(site.Dir);
   WriteStyleSheet(site.Dir, site.Out);
   WriteSearchScript(site.Dir);
-  const bool search = site.Settings.Search;
-  if (search) StartSearchIndex(site);
+  std::optional<SearchIndex> search;
+  site.Search = nullptr;
+  site.SearchWhole = false;
+  if (site.Settings.Search) {
+    search.emplace(PlannedSearchSite(site));
+    search->Start();
+    site.Search = &*search;
+  }
   StartSortingEntries(site);
   site.IndexPagesWritten = false;
   try {
     WriteFilePages(site, guide, index);
     // The search's threads write its words and map while the index pages are written.
-    if (search) EndSearchTexts();
+    if (search) search->EndTexts();
     try {
       WriteIndexPages(site);
       site.IndexPagesWritten = true;
       // An interrupted site is left without its search, which would take long to finish.
       if (search && InterruptPending()) {
-        StopSearchIndex();
+        search->Stop();
       } else if (search) {
-        FinishSearchIndex();
+        search->Finish();
       }
       FinishSiteManifest(site.Dir);
     } catch (const RunStop& stop) {
@@ -56,11 +65,16 @@ bool WriteSite(Site& site, Guide& guide, GuideIndex& index) {
     }
   } catch (...) {
     // No thread of the export outlives it.
-    if (search) StopSearchIndex();
+    if (search) search->Stop();
+    site.Search = nullptr;
     AbandonIndexPages(site);
     throw;
   }
-  if (search) StopSearchIndex();
+  if (search) {
+    search->Stop();
+    site.SearchWhole = search->Whole();
+  }
+  site.Search = nullptr;
   if (!site.IndexPagesWritten) AbandonIndexPages(site);
   return site.IndexPagesWritten;
 }

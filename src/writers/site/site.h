@@ -25,6 +25,8 @@
 
 namespace kivra {
 
+class SearchIndex;
+
 // What a run hands to its export.
 struct SiteSettings {
   std::string BaseName;      // the pages' names: BaseName + nnn + ".html"
@@ -35,8 +37,7 @@ struct SiteSettings {
   // The most bytes of texts that one piece of the page pass's work holds: a page of more is
   // formatted in several pieces, one after another. The same bytes for any number.
   std::size_t PieceBytes = 256 * 1024;
-  // The search's index (the search-*.js files), built while the pages are written. The index
-  // is still one per process: an export beside another in the same process goes without it.
+  // The search's index (the search-*.js files), built while the pages are written.
   bool Search = true;
 };
 
@@ -61,6 +62,10 @@ struct Site {
   EntriesSorter Entries;
   // The site's index pages were written: the site is whole up to where the plan stopped.
   bool IndexPagesWritten = false;
+  // The search's index of the site while the pages are written (none: the pages go without
+  // one), and whether it was written whole.
+  SearchIndex* Search = nullptr;
+  bool SearchWhole = false;
   // The stream of the files the site writes on the run's thread (the style sheet, the stubs,
   // the index pages): the site's own, so that a stop on the way finds it open.
   TextOut Out;

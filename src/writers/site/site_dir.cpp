@@ -71,8 +71,10 @@ bool IsSiteFileName(const std::string& name) {
     if (dash == std::string::npos || dash > end) dash = end;
     return AllOf(name, 8, dash, IsNameChar) && (dash == end || AllOf(name, dash + 1, end, IsDigit));
   }
-  // search-w12.js, search-p3.js: the files of words and of places.
-  if ((name.rfind("search-w", 0) == 0 || name.rfind("search-p", 0) == 0) && EndsWith(name, ".js")) {
+  // search-w12.js, search-n3.js, search-r7.js: the files of words, names and records (and
+  // search-p3.js, the places of the sites of earlier versions).
+  if (name.rfind("search-", 0) == 0 && name.size() > 8 && std::string_view("wnrp").find(name[7]) != std::string_view::npos &&
+      EndsWith(name, ".js")) {
     return AllOf(name, 8, name.size() - 3, IsDigit);
   }
   return IsPageName(name);

@@ -178,7 +178,7 @@ p.reached {
 nav form.search {
   margin-left: auto;
 }
-nav input[type="search"] {
+nav input[type="search"], nav select {
   box-sizing: border-box;
   width: 14em;
   max-width: 100%;
@@ -190,7 +190,11 @@ nav input[type="search"] {
   border: 1px solid var(--field);
   border-radius: 3px;
 }
-nav input[type="search"]:focus-visible {
+nav select {
+  width: auto;
+  margin-left: 0.25rem;
+}
+nav input[type="search"]:focus-visible, nav select:focus-visible {
   outline: 2px solid var(--focus);
   outline-offset: 1px;
 }

@@ -36,7 +36,7 @@ target_compile_definitions(kivra_wasm_core PRIVATE KIVRA_VERSION="${PROJECT_VERS
 # The page hands it the module's bytes itself (wasmBinary), so the loader never fetches.
 set(KIVRA_WASM_EXPORTS _WebOpenGuide _WebGuidePage _WebGuideText _WebGuideEntries _WebStyleSheet _malloc _free)
 string(REPLACE ";" "," _kivra_exports "${KIVRA_WASM_EXPORTS}")
-add_executable(kivra_wasm ${PROJECT_SOURCE_DIR}/src/web/web_guide.cpp)
+add_executable(kivra_wasm ${PROJECT_SOURCE_DIR}/src/web/web_guide.cpp ${PROJECT_SOURCE_DIR}/src/web/module/exports.cpp)
 target_link_libraries(kivra_wasm PRIVATE kivra_wasm_core)
 target_compile_options(kivra_wasm PRIVATE ${KIVRA_WARNINGS})
 set_target_properties(kivra_wasm PROPERTIES OUTPUT_NAME kivra SUFFIX .js

@@ -17,8 +17,6 @@ RunOptions Options;
 std::string DatabasePath;
 
 namespace {
-// The whole first parameter uppercased: the base name is derived from it, not from the cut name.
-std::string FullUpperName;
 
 // A character that no DOS file name can hold: a control character, a blank, a byte from 0x80
 // on, or one of these.
@@ -391,7 +389,6 @@ std::optional<CodePageAsked> ReadCodePage(std::string_view value) {
 
 void TakeDatabaseName(const std::string& name) {
   DatabasePath = name;
-  FullUpperName = UpperAll(name);
   DatabaseName = UpperAscii(name).substr(0, DatabaseNameCapacity);
 }
 
@@ -400,13 +397,12 @@ bool SeveralDatabases() {
          !Options.BadArguments && Options.Databases.size() > 1;
 }
 
-void ResetOptions() {
+void ParseCommandLine(const std::vector<std::string>& params) {
+  // The options are this command line's alone: nothing of an earlier one stays.
   Options = RunOptions{};
   DatabasePath.clear();
-  FullUpperName.clear();
-}
-
-void ParseCommandLine(const std::vector<std::string>& params) {
+  DatabaseName.clear();
+  BaseName.clear();
   const std::string first = params.empty() ? std::string() : params[0];
   if (first == "--version") {
     Options.Mode = RunMode::Version;
@@ -432,12 +428,14 @@ void ParseCommandLine(const std::vector<std::string>& params) {
 }
 
 void DeriveBaseName() {
+  // From the whole name uppercased, not from the cut name.
+  const std::string upper = UpperAll(DatabasePath);
   BaseName = "____";
-  const std::size_t sep = FullUpperName.find_last_of(":\\/");
+  const std::size_t sep = upper.find_last_of(":\\/");
   std::size_t from = sep == std::string::npos ? 0 : sep + 1;
-  for (std::size_t k = 0; k < 4 && from < FullUpperName.size(); ++k, ++from) {
-    if (FullUpperName[from] == '.') break;
-    BaseName[k] = IsBadNameChar(FullUpperName[from]) ? '_' : FullUpperName[from];
+  for (std::size_t k = 0; k < 4 && from < upper.size(); ++k, ++from) {
+    if (upper[from] == '.') break;
+    BaseName[k] = IsBadNameChar(upper[from]) ? '_' : upper[from];
   }
 }
 

@@ -64,14 +64,16 @@ struct RunOptions {
   std::string FaultMeant;
 };
 
+// This invocation's options: one command line per process, read once at the start of its run
+// (ParseCommandLine starts them afresh), so they are the process's, not a value of a pass.
 extern RunOptions Options;
 
 // None for a value that is neither.
 std::optional<CodePageAsked> ReadCodePage(std::string_view value);
-// The database exactly as typed: it is opened under this name first.
+// The database exactly as typed: it is opened under this name first. Part of the options.
 extern std::string DatabasePath;
 
-// params are the parameters after the program name. Sets Options, DatabasePath and
+// params are the parameters after the program name. Sets Options afresh, DatabasePath and
 // DatabaseName. Never fails. After --html, --docset, --sources, --build, --view and --web the
 // parameters are read the Unix way: options and operands in any order until "--", which makes
 // every parameter after it an operand; the options that the form takes (--quiet or -q, --help
@@ -93,6 +95,5 @@ void TakeDatabaseName(const std::string& name);
 // and four bytes of one may cut a character in two), so every output name is one word of
 // plain characters.
 void DeriveBaseName();
-void ResetOptions();
 
 }  // namespace kivra

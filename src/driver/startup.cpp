@@ -61,29 +61,36 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t ReportBuffer = 16384;
-// The directory that holds the docsets or a shelf's guides, open while the run writes into it,
-// and a shelf's list of what it wrote there.
-int OutputDir = -1;
-WrittenList ShelfList;
 
-void CloseOutputDir() {
-  ShelfList.Close();
-  if (OutputDir >= 0) (void)::close(OutputDir);
-  OutputDir = -1;
-}
+// The directories a run writes into, open while it writes there, and their lists: the run's
+// own values, closed at its end (after the end of a stopped run has put the files still open
+// there in place).
+struct RunDirs {
+  // The current directory, as the described run writes its files there.
+  OutPlace Here;
+  // The folder of the UTF-8 sources.
+  SourcesDir Sources;
+  // The directory that holds the docsets or a shelf's guides, and a shelf's list of what it
+  // wrote there.
+  int Output = -1;
+  WrittenList ShelfList;
+
+  RunDirs() = default;
+  RunDirs(const RunDirs&) = delete;
+  RunDirs& operator=(const RunDirs&) = delete;
+  ~RunDirs() { CloseOutput(); }
+  void CloseOutput() {
+    ShelfList.Close();
+    if (Output >= 0) (void)::close(Output);
+    Output = -1;
+  }
+};
 }  // namespace
 
 void ResetRun(bool keepProtected) {
   DiscardOpenOuts();
   ReleaseOutputDirs();
-  OutResetPlace();
   if (!keepProtected) OutUnprotect();
-  ResetOptions();
-  ResetOutputs();
-  ResetConsole();
-  ResetStdOut();
-  ResetSourceWriter();
-  ResetSourcesDir();
 }
 
 void OverwriteWarning() {
@@ -109,10 +116,11 @@ void OverwriteWarning() {
   ConsoleLine();
 }
 
-void WriteLinkAndMake(const Guide& guide, const std::vector<OutlineItem>& items, std::uint32_t fileCount) {
+void WriteLinkAndMake(const OutPlace& place, const Guide& guide, const std::vector<OutlineItem>& items,
+                      std::uint32_t fileCount) {
   ConsoleLine("Writing link and make files");
-  WriteLinkFile(guide, items);
-  WriteMakeFile(fileCount);
+  WriteLinkFile(place, guide, items);
+  WriteMakeFile(place, fileCount);
 }
 
 namespace {
@@ -169,23 +177,23 @@ void ReadPasses(RunGuide& run) {
 }
 
 // The described run: a full run, a report-only run, or a partial disassembly.
-ExitCode Disassemble(RunGuide& run) {
+ExitCode Disassemble(RunGuide& run, RunDirs& dirs) {
   if (Options.ReportOnly) Options.Partial = false;
   if (!OpenRun(run, Options.Quiet, Options.Quiet)) return CodeInputError;
   if (Options.Partial) {
     LockOutputPath(".");
-    WritePartialSource(run.Opened, Options.PartialOffset);
+    WritePartialSource(dirs.Here, run.Opened, Options.PartialOffset);
     return CodeDone;
   }
   OverwriteWarning();
   if (Options.ReportOnly) ConsoleLine("Report only");
   LockOutputPath(".");
-  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  OutCreate(Report, dirs.Here, BaseName + ".RPT", ReportBuffer);
   ReadPasses(run);
-  WriteAllSources(run.Opened, run.Index, Options.ReportOnly);
+  WriteAllSources(dirs.Here, run.Opened, run.Index, Options.ReportOnly);
   const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
   WriteReport(run.Opened, run.Index);
-  if (!Options.ReportOnly) WriteLinkAndMake(run.Opened, items, run.Index.FileCount);
+  if (!Options.ReportOnly) WriteLinkAndMake(dirs.Here, run.Opened, items, run.Index.FileCount);
   run.Index.Release();
   return CodeDone;
 }
@@ -254,20 +262,21 @@ ExitCode Export(RunGuide& run) {
 // file that is no guide leaves the folder as it was. As in the export, there is no overwrite
 // warning (it is about the current directory), and the interrupt ends the run under --quiet
 // too.
-ExitCode WriteUtf8Sources(RunGuide& run) {
+ExitCode WriteUtf8Sources(RunGuide& run, SourcesDir& sources) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  OpenSourcesDir(Options.OutDir);
+  sources.Open(Options.OutDir);
   ReadHeaderPass(run);
-  RemoveEarlierSources();
-  OutCreate(Report, BaseName + ".RPT", ReportBuffer);
+  sources.RemoveEarlier();
+  const OutPlace& place = sources.Place();
+  OutCreate(Report, place, BaseName + ".RPT", ReportBuffer);
   ReadPassesAfterHeader(run);
-  WriteAllSources(run.Opened, run.Index, false);
+  WriteAllSources(place, run.Opened, run.Index, false);
   const std::vector<OutlineItem> items = ResolveMenuItems(run.Opened, run.Index);
   WriteReport(run.Opened, run.Index);
   ConsoleLine("Writing link and make files");
-  WriteLinkFile(run.Opened, items);
-  WriteGnuMakefile(run.Index.FileCount, run.Opened.Page);
-  FinishSourcesDir();
+  WriteLinkFile(place, run.Opened, items);
+  WriteGnuMakefile(place, run.Index.FileCount, run.Opened.Page);
+  sources.Finish();
   run.Index.Release();
   return CodeDone;
 }
@@ -311,10 +320,10 @@ void WriteDocset(RunGuide& run, int dir, const std::string& shown, const std::op
 }
 
 // The docset of one database.
-ExitCode Docset(RunGuide& run) {
+ExitCode Docset(RunGuide& run, RunDirs& dirs) {
   if (!OpenRun(run, false, Options.Quiet)) return CodeInputError;
-  OutputDir = OpenOutputDir(Options.OutDir);
-  WriteDocset(run, OutputDir, Options.OutDir, std::nullopt);
+  dirs.Output = OpenOutputDir(Options.OutDir);
+  WriteDocset(run, dirs.Output, Options.OutDir, std::nullopt);
   return CodeDone;
 }
 
@@ -409,50 +418,48 @@ ExitCode View(RunGuide& run) {
 
 // The browser reader's files, as installed with the program, into the output directory. It
 // reads no database.
-ExitCode WriteWebFiles() {
+ExitCode WriteWebFiles(RunDirs& dirs) {
   InstallInterrupt(false);
   OpenConsoleOut(false);
-  OutputDir = OpenOutputDir(Options.OutDir);
-  WriteWebReader(WebReaderFolder(), OutputDir, Options.OutDir);
+  dirs.Output = OpenOutputDir(Options.OutDir);
+  WriteWebReader(WebReaderFolder(), dirs.Output, Options.OutDir);
   return CodeDone;
 }
 
 // The run order of one database. Returns the code the run ends with (and for a build's link
 // control file that can't be had, why); a stop on the way is thrown.
-ExitCode Run(RunGuide& run, std::string& buildRefusal) {
+ExitCode Run(RunGuide& run, RunDirs& dirs, std::string& buildRefusal) {
   if (Options.Mode == RunMode::Version) return CodeVersion;
   if (Options.Help) return CodeHelp;
   if (Options.BadArguments) return CodeUsage;
   switch (Options.Mode) {
     case RunMode::Html: return Export(run);
-    case RunMode::Docset: return Docset(run);
-    case RunMode::Sources: return WriteUtf8Sources(run);
+    case RunMode::Docset: return Docset(run, dirs);
+    case RunMode::Sources: return WriteUtf8Sources(run, dirs.Sources);
     case RunMode::Build: return Build(buildRefusal);
     case RunMode::View: return View(run);
-    case RunMode::Web: return WriteWebFiles();
+    case RunMode::Web: return WriteWebFiles(dirs);
     case RunMode::Disassemble:
     case RunMode::Version: break;
   }
-  return Disassemble(run);
+  return Disassemble(run, dirs);
 }
 
 // What every run does once it is finished, however it ended.
-void CleanUpRun(RunGuide& run) {
+void CleanUpRun(RunGuide& run, RunDirs& dirs) {
   RestoreInterrupt();
   RestoreFileSizeSignal();
   DiscardOpenOuts();
-  OutResetPlace();
-  ResetSourcesDir();
   if (run.Export) CloseSiteDir(run.Export->Dir);
   if (run.Bundle) CloseDocset(*run.Bundle);
-  CloseOutputDir();
+  dirs.CloseOutput();
   ReleaseOutputDirs();
 }
 
 // Runs finish (which returns the exit status, the run of run finished) and finishes a stop on
 // the way.
 template <typename Finish>
-int Finished(RunGuide& run, Finish&& finish) {
+int Finished(RunGuide& run, RunDirs& dirs, Finish&& finish) {
   int status = 0;
   try {
     status = finish();
@@ -474,14 +481,14 @@ int Finished(RunGuide& run, Finish&& finish) {
     // What the system could not give (a thread, a lock of the library's) is memory.
     status = FinishStopped(run, IoFailure(ENOMEM, "allocate", "memory"));
   }
-  CleanUpRun(run);
+  CleanUpRun(run, dirs);
   return status;
 }
 
 // One database of several, in its own process (the run state fresh): the run of it alone, quiet,
-// in its own code page when it was given one, into its folder of the shelf directory or as its
-// docset there, named as the run named it; the shelf's record of it.
-int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string& operand,
+// in its own code page when it was given one, into its folder of the shelf directory (open as
+// shelfDir) or as its docset there, named as the run named it; the shelf's record of it.
+int RunOneOfSeveral(RunMode mode, int shelfDir, const std::string& outName, const std::string& operand,
                     const std::optional<CodePageAsked>& codePage, const std::string& folder, const DocsetName& docset,
                     std::string& record) {
   Options.Mode = mode;
@@ -494,19 +501,21 @@ int RunOneOfSeveral(RunMode mode, const std::string& outName, const std::string&
   Options.Databases = {operand};
   TakeDatabaseName(operand);
   RunGuide run;
-  const int status = Finished(run, [&] {
+  // The shelf's directory is the parent's: this run writes into it and leaves it open.
+  RunDirs own;
+  const int status = Finished(run, own, [&] {
     ExitCode code = CodeDone;
     if (!OpenRun(run, false, true)) {
       code = CodeInputError;
     } else {
       if (mode == RunMode::Docset) {
-        WriteDocset(run, OutputDir, outName, docset);
+        WriteDocset(run, shelfDir, outName, docset);
       } else {
         const std::string shown = PathJoined(outName, folder);
         // The shelf's index holds the places of the guide's earlier site: it goes before the
         // site changes, so that a shelf left as it was by a stopped run finds none of them.
-        RemoveShelfSearch(OutputDir);
-        UseSiteDir(MakeSite(run).Dir, OutCreateDirAt(OutputDir, folder, shown), shown);
+        RemoveShelfSearch(shelfDir);
+        UseSiteDir(MakeSite(run).Dir, OutCreateDirAt(shelfDir, folder, shown), shown);
         WriteGuideSite(run);
         FinishGuideSite(run);
       }
@@ -559,7 +568,7 @@ std::string WorkingDir() {
 
 // The folders of a shelf's guides: each database whose path the shelf's list gives a folder
 // keeps it; a name that something the shelf did not write has taken is passed over.
-std::vector<std::string> ShelfFolders(const WrittenList& list, const std::vector<std::string>& operands,
+std::vector<std::string> ShelfFolders(int dir, const WrittenList& list, const std::vector<std::string>& operands,
                                       const std::vector<std::string>& keys) {
   std::map<std::string, std::string> earlier;
   for (const auto& [name, entry] : list.Earlier()) {
@@ -567,16 +576,16 @@ std::vector<std::string> ShelfFolders(const WrittenList& list, const std::vector
   }
   const auto taken = [&](const std::string& name) {
     struct stat st {};
-    if (::fstatat(OutputDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
     return !list.IsEarlierFolder(name, st);
   };
   return ShelfFolderNames(operands, keys, earlier, ShelfFileNames(), taken);
 }
 
 // The folder of a guide whose process has ended, as the shelf's list records it.
-void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::string& key) {
+void NoteShelfFolder(int dir, WrittenList& list, const std::string& folder, const std::string& key) {
   struct stat st {};
-  if (::fstatat(OutputDir, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstatat(dir, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
     list.NoteFolder(folder, key, st);
   }
 }
@@ -591,7 +600,7 @@ void NoteShelfFolder(WrittenList& list, const std::string& folder, const std::st
 // next page, each with its index pages; the shelf is still written once a guide has run,
 // naming those that did not, and the run then ends with it, the earlier shelf's folders and
 // files left as its list names them.
-int RunSeveral() {
+int RunSeveral(RunDirs& dirs) {
   InstallInterrupt(false);
   OpenConsoleOut(Options.Quiet);
   const RunMode mode = Options.Mode;
@@ -603,17 +612,17 @@ int RunSeveral() {
     struct stat st {};
     if (::stat(operand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) OutProtect(st);
   }
-  OutputDir = OpenOutputDir(outName);
+  dirs.Output = OpenOutputDir(outName);
   std::vector<std::string> keys;
   // A shelf's guides go into folders named after their files; docsets by their titles too.
   std::vector<std::string> folders(operands.size());
   std::vector<DocsetName> docsets(operands.size());
   if (mode == RunMode::Html) {
-    ShelfList.Read(OutputDir, outName, SiteListRules);
+    dirs.ShelfList.Read(dirs.Output, outName, SiteListRules);
     const std::string cwd = WorkingDir();
     for (const std::string& operand : operands) keys.push_back(DatabaseKey(operand, cwd));
-    folders = ShelfFolders(ShelfList, operands, keys);
-    ShelfList.Begin();
+    folders = ShelfFolders(dirs.Output, dirs.ShelfList, operands, keys);
+    dirs.ShelfList.Begin();
   } else {
     docsets = SeveralDocsetNames(operands, codePages);
   }
@@ -624,13 +633,13 @@ int RunSeveral() {
   const int signal = RunWorkers(
       operands.size(), WorkerCount(operands.size()),
       [&](std::size_t k, std::string& record) {
-        return RunOneOfSeveral(mode, outName, operands[k], codePages[k], folders[k], docsets[k], record);
+        return RunOneOfSeveral(mode, dirs.Output, outName, operands[k], codePages[k], folders[k], docsets[k], record);
       },
       [&](std::size_t k, const WorkerEnd& end) {
         statuses[k] = end.Status;
         ended[k] = true;
         if (mode == RunMode::Html) {
-          NoteShelfFolder(ShelfList, folders[k], keys[k]);
+          NoteShelfFolder(dirs.Output, dirs.ShelfList, folders[k], keys[k]);
           guides[k] = ShelfGuideOf(operands[k], folders[k], end);
         }
         // Once the run itself is stopping, nothing more is written on standard output.
@@ -649,9 +658,9 @@ int RunSeveral() {
       never.Interrupted = true;
       guides[k] = ShelfGuideOf(operands[k], folders[k], never);
     }
-    WriteShelf(OutputDir, outName, guides, ShelfList);
+    WriteShelf(dirs.Output, outName, guides, dirs.ShelfList);
     // A shelf that was stopped keeps the earlier folders of the guides that did not run.
-    if (signal == 0) ShelfList.Finish();
+    if (signal == 0) dirs.ShelfList.Finish();
   }
   if (signal != 0) {
     HoldInterrupt(false);
@@ -679,13 +688,15 @@ void EndLikeSignal(int status) {
 
 int KivraRun(const std::vector<std::string>& params, std::uint64_t* bytesRead) {
   ResetRun();
+  ConsoleRunBegins();
   IgnoreFileSizeSignal();
   RunGuide run;
-  const int status = Finished(run, [&] {
+  RunDirs dirs;
+  const int status = Finished(run, dirs, [&] {
     ParseCommandLine(params);
-    if (SeveralDatabases()) return FinishSeveral(RunSeveral());
+    if (SeveralDatabases()) return FinishSeveral(RunSeveral(dirs));
     std::string buildRefusal;
-    const ExitCode code = Run(run, buildRefusal);
+    const ExitCode code = Run(run, dirs, buildRefusal);
     return FinishRun(run, code, 0, Options.Mode == RunMode::Build ? buildRefusal : DatabaseRefusal(run.Opened.File));
   });
   if (bytesRead != nullptr) *bytesRead = DatabaseBytesRead(run.Opened.File);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/outline.h"
+#include "io/text_out.h"
 #include "ngdb/guide.h"
 
 namespace kivra {
@@ -25,7 +26,8 @@ void ResetRun(bool keepProtected = false);
 
 // The last step of a full run: the console line, the link control file (its menu items as
 // resolved) and the make file of fileCount source files.
-void WriteLinkAndMake(const Guide& guide, const std::vector<OutlineItem>& items, std::uint32_t fileCount);
+void WriteLinkAndMake(const OutPlace& place, const Guide& guide, const std::vector<OutlineItem>& items,
+                      std::uint32_t fileCount);
 
 // The four lines shown when the current directory holds files that the run may replace.
 void OverwriteWarning();

@@ -25,7 +25,6 @@ constexpr std::array<const char*, 10> WebReaderFiles = {
     "package.json", "kivra.css", "reader.css",    "reader.js",      "index.html"};
 
 constexpr std::size_t CopyBuffer = 64 * 1024;
-TextOut WebOut;
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
@@ -70,7 +69,7 @@ void WriteWebReader(const std::string& folder, int dir, const std::string& shown
       if (!S_ISREG(st.st_mode)) IoFail(EISDIR, "open", path);
       OutProtect(st, "the browser reader's file");
     }
-    TextOut& out = WebOut;
+    TextOut out;
     for (std::size_t k = 0; k < WebReaderFiles.size(); ++k) {
       const std::string name = WebReaderFiles[k];
       OutCreateAt(out, dir, name, PathJoined(shown, name), CopyBuffer);

@@ -93,6 +93,7 @@ void WriteAllQuietly(int fd, const std::string& text) {
     // The databases of the run stay protected as the run protected them all, once, before the
     // fork: a worker protects nothing again that grows with their number.
     ResetRun(true);
+    ConsoleRunBegins();
     InstallInterrupt(false);
 #if defined(__linux__)
     // A parent that is killed (SIGKILL) leaves no worker writing on: each ends as SIGTERM ends

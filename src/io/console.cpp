@@ -11,39 +11,23 @@
 namespace kivra {
 
 TextOut ConsoleOut;
+ProcessSignals Signals;
+ProcessConsole Console;
 
 namespace {
-
-// The first of SIGINT, SIGTERM and SIGHUP noted; 0 when none.
-volatile std::sig_atomic_t InterruptSeen = 0;
-// The signal does not end the run at the console while held.
-bool InterruptHeld = false;
-// The actions that the run's signals had before it.
-struct Saved {
-  int Signal;
-  struct sigaction Action;
-  bool Installed;
-};
-Saved SavedActions[] = {{SIGINT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}};
-struct sigaction SavedFileSize {};
-bool FileSizeInstalled = false;
-
-// Standard error is a terminal: decided when the console is opened.
-bool ConsoleTerminal = false;
 
 // Progress is held only until a line ends or a moment has passed, so that it still shows
 // as the run goes on while a busy pass does not pay a system call per dot or letter.
 constexpr std::size_t ConsoleBuffer = 4096;
 constexpr long FlushAfterNs = 50L * 1000 * 1000;
-std::timespec LastFlush{};
 
 void NoteInterrupt(int signal) {
-  if (InterruptSeen == 0) InterruptSeen = signal;
+  if (Signals.Seen == 0) Signals.Seen = signal;
 }
 
 // A noted signal ends the run here, unless held.
 void StopIfNoted() {
-  if (InterruptSeen != 0 && !InterruptHeld) StopInterrupted(InterruptSeen);
+  if (Signals.Seen != 0 && !Signals.Held) StopInterrupted(Signals.Seen);
 }
 
 long ElapsedNs(const std::timespec& since, const std::timespec& now) {
@@ -55,25 +39,25 @@ void ConsolePut(std::string_view text) {
   OutWrite(ConsoleOut, text);
   std::timespec now{};
   (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if ((!text.empty() && text.back() == '\n') || ElapsedNs(LastFlush, now) >= FlushAfterNs) {
+  if ((!text.empty() && text.back() == '\n') || ElapsedNs(Console.LastFlush, now) >= FlushAfterNs) {
     OutFlush(ConsoleOut);
-    LastFlush = now;
+    Console.LastFlush = now;
   }
 }
 
 }  // namespace
 
-void ResetConsole() {
-  InterruptSeen = 0;
-  InterruptHeld = false;
-  ConsoleTerminal = false;
+void ConsoleRunBegins() {
+  Signals.Seen = 0;
+  Signals.Held = false;
+  Console.Terminal = false;
   ConsoleOut.IsOpen = false;
   ConsoleOut.Used = 0;
   ConsoleOut.Fd = -1;
 }
 
 void InstallInterrupt(bool ignore) {
-  for (Saved& s : SavedActions) {
+  for (ProcessSignals::Saved& s : Signals.Actions) {
     struct sigaction before {};
     s.Installed = false;
     if (::sigaction(s.Signal, nullptr, &before) != 0) continue;
@@ -88,7 +72,7 @@ void InstallInterrupt(bool ignore) {
 }
 
 void RestoreInterrupt() {
-  for (Saved& s : SavedActions) {
+  for (ProcessSignals::Saved& s : Signals.Actions) {
     if (s.Installed) (void)::sigaction(s.Signal, &s.Action, nullptr);
     s.Installed = false;
   }
@@ -100,12 +84,12 @@ void IgnoreFileSizeSignal() {
   struct sigaction sa {};
   sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
-  FileSizeInstalled = ::sigaction(SIGXFSZ, &sa, &SavedFileSize) == 0;
+  Signals.FileSizeInstalled = ::sigaction(SIGXFSZ, &sa, &Signals.FileSize) == 0;
 }
 
 void RestoreFileSizeSignal() {
-  if (FileSizeInstalled) (void)::sigaction(SIGXFSZ, &SavedFileSize, nullptr);
-  FileSizeInstalled = false;
+  if (Signals.FileSizeInstalled) (void)::sigaction(SIGXFSZ, &Signals.FileSize, nullptr);
+  Signals.FileSizeInstalled = false;
 }
 
 void OpenConsoleOut(bool quiet) {
@@ -118,25 +102,25 @@ void OpenConsoleOut(bool quiet) {
     if (flags < 0) IoFail(errno, "open", "standard error");
     if ((flags & O_ACCMODE) == O_RDONLY) IoFail(EBADF, "open", "standard error");
     OutAttach(ConsoleOut, STDERR_FILENO, "standard error", ConsoleBuffer);
-    ConsoleTerminal = ::isatty(STDERR_FILENO) == 1;
+    Console.Terminal = ::isatty(STDERR_FILENO) == 1;
   }
-  (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &LastFlush);
+  (void)::clock_gettime(CLOCK_MONOTONIC_COARSE, &Console.LastFlush);
 }
 
-bool InterruptPending() { return InterruptSeen != 0; }
+bool InterruptPending() { return Signals.Seen != 0; }
 
-int InterruptSignal() { return InterruptSeen; }
+int InterruptSignal() { return Signals.Seen; }
 
 void CheckInterrupt() { StopIfNoted(); }
 
-void HoldInterrupt(bool hold) { InterruptHeld = hold; }
+void HoldInterrupt(bool hold) { Signals.Held = hold; }
 
 void CloseConsoleOut() { OutClose(ConsoleOut); }
 
 void ConsoleText(std::string_view text) {
   StopIfNoted();
   // Progress is plain ASCII: on a terminal too it goes out as it stands.
-  if (ConsoleTerminal && !PlainForTerminal(text)) {
+  if (Console.Terminal && !PlainForTerminal(text)) {
     std::string shown;
     AppendForTerminal(shown, text, TextKind::Own);
     return ConsolePut(shown);
@@ -147,14 +131,14 @@ void ConsoleText(std::string_view text) {
 void ConsoleText(TextParts parts) {
   StopIfNoted();
   std::string text;
-  AppendParts(text, parts, ConsoleTerminal);
+  AppendParts(text, parts, Console.Terminal);
   ConsolePut(text);
 }
 
 void ConsoleLine(TextParts parts) {
   StopIfNoted();
   std::string text;
-  AppendParts(text, parts, ConsoleTerminal);
+  AppendParts(text, parts, Console.Terminal);
   text += "\r\n";
   ConsolePut(text);
 }

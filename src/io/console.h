@@ -1,15 +1,14 @@
-// ConsoleOut: the progress stream. Standard error, or the null device under /Q. A terminal
+// ConsoleOut (io/process.h): the progress stream. Standard error, or the null device under /Q. A terminal
 // there shows every text as characters (io/terminal_text.h); any other file gets the bytes.
 #pragma once
 
 #include <string_view>
 
+#include "io/process.h"
 #include "io/terminal_text.h"
 #include "io/text_out.h"
 
 namespace kivra {
-
-extern TextOut ConsoleOut;
 
 // Standard error, or the null device when quiet. Fails with "Runtime error 006" when standard
 // error is closed, before any file is made.
@@ -48,6 +47,7 @@ void StopIfInterrupted();
 // ends the run with its runtime error line; the previous action comes back at the end.
 void IgnoreFileSizeSignal();
 void RestoreFileSizeSignal();
-void ResetConsole();
+// A run of the process begins: no signal noted for it, none held, the console not open yet.
+void ConsoleRunBegins();
 
 }  // namespace kivra

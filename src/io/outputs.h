@@ -16,6 +16,4 @@ extern std::string BaseName;
 // a damaged database, by the end of the run).
 extern TextOut Report;
 
-void ResetOutputs();
-
 }  // namespace kivra

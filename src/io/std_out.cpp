@@ -10,14 +10,9 @@ namespace kivra {
 
 namespace {
 
-// Whether standard output is a terminal: looked at once per run, at its first write.
-enum class Looked : unsigned char { Not, Terminal, File };
-Looked StdOutIs = Looked::Not;
-
-bool StdOutTerminal() {
-  if (StdOutIs == Looked::Not) StdOutIs = ::isatty(STDOUT_FILENO) == 1 ? Looked::Terminal : Looked::File;
-  return StdOutIs == Looked::Terminal;
-}
+// Whether standard output is a terminal: looked at at each write, of which a run makes a few
+// at its end.
+bool StdOutTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 // Writes all of text; returns 0 or the error.
 int WriteAll(std::string_view text) {
@@ -52,7 +47,5 @@ int StdOutPartsQuietly(TextParts parts) {
   AppendParts(text, parts, StdOutTerminal());
   return WriteAll(text);
 }
-
-void ResetStdOut() { StdOutIs = Looked::Not; }
 
 }  // namespace kivra

@@ -12,7 +12,5 @@ namespace kivra {
 void StdOutText(std::string_view text);
 // Writes the parts as one text; returns 0 or the error, for the way out after a failure.
 int StdOutPartsQuietly(TextParts parts);
-// Whether standard output is a terminal is looked at again at the next write.
-void ResetStdOut();
 
 }  // namespace kivra

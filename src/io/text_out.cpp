@@ -28,12 +28,6 @@ namespace {
 std::vector<TextOut*> OpenOuts;
 std::mutex OpenOutsLock;
 
-// Where OutCreate makes its files, and in which form.
-int PlaceDir = AT_FDCWD;
-std::string PlacePrefix;
-bool PlaceUtf8 = false;
-WrittenList* PlaceList = nullptr;
-
 // The files that no output may replace: the database, or every database of a run over several,
 // or the sources of a build; each with what it is, as a refusal names it. Looked up by
 // identity in constant time, so that a shelf of many databases pays nothing per file for
@@ -240,27 +234,17 @@ void PutInPlace(OutFile& file, int fd) {
 
 }  // namespace
 
-void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8, WrittenList* list) {
-  OutResetPlace();
-  PlaceDir = dir;
-  PlacePrefix = shownPrefix;
-  PlaceUtf8 = utf8;
-  PlaceList = list;
+void OutPlace::Close() {
+  if (Dir >= 0) (void)::close(Dir);
+  Dir = AT_FDCWD;
+  ShownPrefix.clear();
+  Utf8 = false;
+  List = nullptr;
 }
 
-void OutResetPlace() {
-  if (PlaceDir >= 0) (void)::close(PlaceDir);
-  PlaceDir = AT_FDCWD;
-  PlacePrefix.clear();
-  PlaceUtf8 = false;
-  PlaceList = nullptr;
-}
-
-OutPlaceNow OutPlace() { return OutPlaceNow{PlaceDir, PlacePrefix, PlaceUtf8, PlaceList}; }
-
-void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize) {
-  OutCreateAt(out, PlaceDir, name, PlacePrefix + name, bufferSize, PlaceList);
-  out.Utf8 = PlaceUtf8;
+void OutCreate(TextOut& out, const OutPlace& place, const std::string& name, std::size_t bufferSize) {
+  OutCreateAt(out, place.Dir, name, place.ShownPrefix + name, bufferSize, place.List);
+  out.Utf8 = place.Utf8;
 }
 
 int OutCreateFdAt(int dir, const std::string& name, const std::string& shown, OutFile& file) {
@@ -525,6 +509,10 @@ void OutClose(TextOut& out) {
     return;
   }
   if (out.OwnsFd && ::close(fd) != 0) IoFail(errno, "close", out.Name);
+}
+
+TextOut::~TextOut() {
+  if (IsOpen || !File.Temp.empty()) OutDiscard(*this);
 }
 
 void OutDiscard(TextOut& out) {

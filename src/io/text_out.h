@@ -30,6 +30,13 @@ struct OutFile {
 };
 
 struct TextOut {
+  TextOut() = default;
+  // A stream that goes while it is open (a writer's local that a stop unwound) leaves the
+  // table of open streams and gives up its file: the name keeps what it held.
+  ~TextOut();
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
   int Fd = -1;
   bool IsOpen = false;
   bool OwnsFd = true;    // false for an inherited descriptor such as standard error
@@ -60,29 +67,31 @@ struct TextOut {
   std::string ListedName;
 };
 
-// Where OutCreate makes its files, and in which form: the current directory and bytes as they
-// are, unless a run gives its output a directory of its own (dir, open, which the streams
-// then own and close; names shown after shownPrefix) and the UTF-8 form, and a list that
-// records every file made there (or none).
-void OutSetPlace(int dir, const std::string& shownPrefix, bool utf8, WrittenList* list = nullptr);
-// Back to the current directory and bytes as they are.
-void OutResetPlace();
-// Where OutCreate makes its files now: the directory (AT_FDCWD or the run's own, still the
-// place's), the prefix of the names shown, the form, the list.
-struct OutPlaceNow {
+// Where a run's OutCreate makes its files, and in which form: the current directory and bytes
+// as they are, unless the run gives its output a directory of its own (Dir, open: the place
+// closes it when it goes, so it lives as long as the run's files may still take their names;
+// names shown after ShownPrefix) and the UTF-8 form, and a list that records every file made
+// there (or none). A value of the run that writes there.
+struct OutPlace {
   int Dir = AT_FDCWD;
   std::string ShownPrefix;
   bool Utf8 = false;
   WrittenList* List = nullptr;
-};
-OutPlaceNow OutPlace();
 
-// Creates the file name in the output directory, to take the place of what the name holds
-// when it is closed: the name then is a regular file that holds what the stream wrote, and
-// nothing outside it changed (a link under the name is replaced, never followed; a regular
-// file's permission bits are kept). A name that is the protected file (the database, by any
-// link) or a directory is refused, at once and again before the file takes its place.
-void OutCreate(TextOut& out, const std::string& name, std::size_t bufferSize);
+  OutPlace() = default;
+  OutPlace(const OutPlace&) = delete;
+  OutPlace& operator=(const OutPlace&) = delete;
+  ~OutPlace() { Close(); }
+  // Back to the current directory and bytes as they are.
+  void Close();
+};
+
+// Creates the file name in the place, to take the place of what the name holds when it is
+// closed: the name then is a regular file that holds what the stream wrote, and nothing
+// outside it changed (a link under the name is replaced, never followed; a regular file's
+// permission bits are kept). A name that is the protected file (the database, by any link) or
+// a directory is refused, at once and again before the file takes its place.
+void OutCreate(TextOut& out, const OutPlace& place, const std::string& name, std::size_t bufferSize);
 // The same for name in the directory open as dir; failures show the name as shown. A list,
 // when given, records the file as it stands when it has taken its name.
 void OutCreateAt(TextOut& out, int dir, const std::string& name, const std::string& shown, std::size_t bufferSize,

@@ -42,8 +42,11 @@ namespace {
 
 // A JSON text written in order: values, and keys before them inside objects.
 struct Json {
+  // page: the code page of the guide's texts.
+  explicit Json(const CodePage& page = CodePage437) : Page(&page) {}
   std::string Text;
   bool First = true;
+  const CodePage* Page;
 
   void Sep() {
     if (!First) Text += ',';
@@ -101,39 +104,18 @@ struct Json {
   }
 };
 
-// The answer of the last call, which the caller copies before its next one.
-std::string Answer;
-
-// The guide the module has open, its index and its site as the export plans it: the module's
-// own, one at a time, made when a guide is opened.
-struct OpenedGuide {
-  Guide Opened;
-  GuideIndex Index;
-  std::unique_ptr<Site> Planned;
-};
-std::unique_ptr<OpenedGuide> Open;
-OpenedGuide& Current() {
-  if (!Open) Open = std::make_unique<OpenedGuide>();
-  // Before a guide is opened, the plan of none.
-  if (!Open->Planned) Open->Planned = std::make_unique<Site>(SiteSettings{});
-  return *Open;
-}
-
-// The site of the open guide, as planned.
-Site& Planned() { return *Current().Planned; }
-const SitePlan& Plan() { return Current().Planned->Plan; }
 void Json::GuideText(std::string_view s) {
   std::string utf8;
-  AppendUtf8(utf8, s, Current().Opened.Page);
+  AppendUtf8(utf8, s, *Page);
   Utf8(utf8);
 }
 
 // The walk of the open guide, through its cursor.
-SourceWalk GuideWalk() { return SourceWalk{Current().Opened, Current().Opened.Cursor, Current().Index}; }
+SourceWalk GuideWalk(WebGuide::Opened& open) { return SourceWalk{open.Guide, open.Guide.Cursor, open.Index}; }
 
-const char* Answered(Json& j) {
-  Answer.swap(j.Text);
-  return Answer.c_str();
+const char* Answered(std::string& answer, Json& j) {
+  answer.swap(j.Text);
+  return answer.c_str();
 }
 
 // A stop: its code (the exit status a full run gives) and the line a full run ends with.
@@ -146,25 +128,25 @@ void StopOf(Json& j, const RunStop& stop) {
   j.Close('}');
 }
 
-const char* AnsweredStop(const RunStop& stop) {
+const char* AnsweredStop(std::string& answer, const RunStop& stop) {
   Json j;
   j.Open('{');
   j.Key("error");
   StopOf(j, stop);
   j.Close('}');
-  return Answered(j);
+  return Answered(answer, j);
 }
 
 // Runs answer, which gives the JSON of a call; a stop on the way gives its answer instead, and
 // running out of memory gives the runtime error a run ends with then.
 template <typename Answer>
-const char* Answering(Answer&& answer) {
+const char* Answering(std::string& into, Answer&& answer) {
   try {
     return answer();
   } catch (const RunStop& stop) {
-    return AnsweredStop(stop);
+    return AnsweredStop(into, stop);
   } catch (const std::bad_alloc&) {
-    return AnsweredStop(IoFailure(ENOMEM, "allocate", "memory"));
+    return AnsweredStop(into, IoFailure(ENOMEM, "allocate", "memory"));
   }
 }
 
@@ -174,7 +156,7 @@ std::uint32_t NumberOf(std::uint32_t page) { return page == UnfiledPage ? 0 : pa
 
 // Where a link leads, as the reader follows it: the page's number and name, and the id of the
 // section there; null for a link that leads nowhere.
-void Place(Json& j, std::uint32_t page, std::int32_t section) {
+void Place(Json& j, const Site& site, std::uint32_t page, std::int32_t section) {
   if (page == NoFile) {
     j.Null();
     return;
@@ -184,7 +166,7 @@ void Place(Json& j, std::uint32_t page, std::int32_t section) {
   j.Num(NumberOf(page));
   j.Key("href");
   std::string href;
-  Planned().Names.AppendPageHref(href, page, NoOffset);
+  site.Names.AppendPageHref(href, page, NoOffset);
   j.Utf8(href);
   j.Key("id");
   if (section == NoOffset) {
@@ -213,7 +195,7 @@ std::string TextLines(const StrucRead& s, LinesDecoder decode, std::size_t lineR
 void TextOfBuffer(Json& j, const StrucRead& s) {
   j.Key("lines");
   j.Open('[');
-  const CodePage& cp = Current().Opened.Page;
+  const CodePage& cp = *j.Page;
   const std::string lines = TextLines(s, Utf8LinesDecoder(cp), Utf8LineRoom);
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t end = lines.find('\n', at);
@@ -227,7 +209,7 @@ void TextOfBuffer(Json& j, const StrucRead& s) {
 
 // A see-also item: its text, its target, the source file whose range holds the target and
 // where its link leads.
-void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
+void SeeAlsoItem(Json& j, const Site& site, const GuideIndex& index, const WalkSeeAlso& s) {
   j.Open('{');
   j.Key("text");
   j.GuideText(s.Text);
@@ -236,15 +218,17 @@ void SeeAlsoItem(Json& j, const WalkSeeAlso& s) {
   j.Key("file");
   j.Num(ShownNumber(s.File));
   j.Key("to");
-  const SitePlace to = Plan().PlaceOfText(s.Target, s.File, Current().Index.FileAtOffset(s.Target));
-  Place(j, to.Page, to.Section);
+  const SitePlace to = site.Plan.PlaceOfText(s.Target, s.File, index.FileAtOffset(s.Target));
+  Place(j, site, to.Page, to.Section);
   j.Close('}');
 }
 
 // The see-also items of a long text, as the walk tells them.
 struct SeeAlsoNotes {
   Json& J;
-  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, s); }
+  const Site& S;
+  const GuideIndex& Index;
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(J, S, Index, s); }
 };
 
 // The walk's consumer that notes a page as the export's page writer writes it: its entries
@@ -253,6 +237,10 @@ struct SeeAlsoNotes {
 struct PageNotes {
   static constexpr bool ReadsTexts = true;
   static constexpr bool MakesTitles = false;
+  PageNotes(const Site& site, const GuideIndex& index, const CodePage& page)
+      : S(site), Index(index), Entries(page), Texts(page) {}
+  const Site& S;
+  const GuideIndex& Index;
   std::uint32_t Page = 0;
   std::size_t EntriesBegin = 0;
   bool Short = false;
@@ -266,8 +254,8 @@ struct PageNotes {
 
   void FileBegins(std::uint32_t page, std::int32_t) {
     Page = page;
-    EntriesBegin = Plan().PageEntriesBegin(page);
-    const FileNode* node = Current().Index.NodeByNumber(page);
+    EntriesBegin = S.Plan.PageEntriesBegin(page);
+    const FileNode* node = Index.NodeByNumber(page);
     Titled = page == UnfiledPage || (node != nullptr && !node->Title.Empty());
     Entries.Open('[');
     Texts.Open('[');
@@ -292,9 +280,9 @@ struct PageNotes {
     }
     j.Key("to");
     const std::size_t k = EntriesBegin + e.Index;
-    const std::vector<SiteEntry>& entries = Plan().SiteEntries;
+    const std::vector<SiteEntry>& entries = S.Plan.SiteEntries;
     if (k < entries.size() && entries[k].HasTarget) {
-      Place(j, entries[k].Page, entries[k].Section);
+      Place(j, S, entries[k].Page, entries[k].Section);
     } else {
       j.Null();
     }
@@ -333,7 +321,7 @@ struct PageNotes {
     j.Key("seeAlso");
     j.Open('[');
   }
-  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, s); }
+  void SeeAlso(const WalkSeeAlso& s) { SeeAlsoItem(Texts, S, Index, s); }
   void LongEnds() {
     Texts.Close(']');
     Texts.Close('}');
@@ -355,8 +343,8 @@ struct PageNotes {
 
 // What leads to the page, as its "Reached from" line shows it: menu items (of the index page)
 // and entries of other pages, at most ReachShown of them, and how many there are in all.
-void ReachedFromPage(Json& j, std::uint32_t page) {
-  const SitePlan& plan = Plan();
+void ReachedFromPage(Json& j, const Site& site, std::uint32_t page) {
+  const SitePlan& plan = site.Plan;
   const std::span<const Reach> reach = plan.ReachedFrom(page);
   j.Key("reachedFrom");
   j.Open('[');
@@ -377,7 +365,7 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
     } else {
       const std::uint32_t from = plan.EntryPage(r.Index);
       std::string href;
-      Planned().Names.AppendPageHref(href, from, NoOffset);
+      site.Names.AppendPageHref(href, from, NoOffset);
       j.Utf8(href);
       j.Key("id");
       j.Utf8(EntryId(r.Index - plan.PageEntriesBegin(from)));
@@ -393,21 +381,21 @@ void ReachedFromPage(Json& j, std::uint32_t page) {
 }
 
 // The page before or after, or null at either end.
-void Neighbour(Json& j, std::uint32_t page) {
+void Neighbour(Json& j, const Site& site, std::uint32_t page) {
   if (page == NoFile) {
     j.Null();
   } else {
-    Place(j, page, NoOffset);
+    Place(j, site, page, NoOffset);
   }
 }
 
 // The title of a file's page, as the export's index page lists it: the file's own, else the
 // first line of the first text the walk reads in the file.
-FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
+FixedText<FileTitleCapacity> PageTitleOf(WebGuide::Opened& open, const FileNode& node) {
   FixedText<FileTitleCapacity> title;
   if (!node.Title.Empty()) return node.Title;
   try {
-    SourceWalk walk = GuideWalk();
+    SourceWalk walk = GuideWalk(open);
     const StrucRead& file = ReadWalkStruc(walk, node.Offset);
     if (file.Id > MenuId) StopUnknownId(file.Id);
     const StrucRead* first = file.Id == LongId ? &file : ReadFirstEntryText(walk, TakeShort(walk.Cursor));
@@ -420,20 +408,21 @@ FixedText<FileTitleCapacity> PageTitleOf(const FileNode& node) {
 }
 
 // The outline of the open guide.
-void Outline(Json& j, const std::string& name) {
+void Outline(Json& j, WebGuide::Opened& open, const std::string& name) {
   j.Open('{');
   j.Key("name");
   j.Utf8(name);
   j.Key("baseName");
   j.Utf8(BaseName);
   j.Key("codePage");
-  j.Num(Current().Opened.Page.Number);
-  const SitePlan& plan = Plan();
+  j.Num(open.Guide.Page.Number);
+  const Site& site = *open.Planned;
+  const SitePlan& plan = site.Plan;
   const GuideOutline& outline = plan.Outline;
   j.Key("title");
   j.GuideText(outline.Title.View());
   j.Key("guideName");
-  j.Utf8(Planned().Frame.GuideNameHtml);
+  j.Utf8(site.Frame.GuideNameHtml);
   j.Key("credits");
   j.Open('[');
   for (const auto& line : outline.Credits) j.GuideText(line.View());
@@ -460,7 +449,7 @@ void Outline(Json& j, const std::string& name) {
       j.Key("file");
       j.Num(ShownNumber(k < outline.Items.size() ? outline.Items[k].Opens : NoFile));
       j.Key("to");
-      Place(j, plan.MenuPlaces[k].To.Page, plan.MenuPlaces[k].To.Section);
+      Place(j, site, plan.MenuPlaces[k].To.Page, plan.MenuPlaces[k].To.Section);
       j.Close('}');
     }
     j.Close(']');
@@ -469,7 +458,7 @@ void Outline(Json& j, const std::string& name) {
   j.Close(']');
   j.Key("files");
   j.Open('[');
-  for (const FileNode& node : Current().Index.Files()) {
+  for (const FileNode& node : open.Index.Files()) {
     j.Open('{');
     j.Key("number");
     j.Num(node.FileNumber);
@@ -480,11 +469,11 @@ void Outline(Json& j, const std::string& name) {
     j.Key("title");
     j.GuideText(node.Title.View());
     j.Key("pageTitle");
-    j.GuideText(plan.PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(node).View());
+    j.GuideText(plan.PlannedPage(node.FileNumber) == NoFile ? std::string_view() : PageTitleOf(open, node).View());
     j.Key("label");
     j.Utf8(BaseName + Num3(node.FileNumber));
     j.Key("page");
-    Place(j, plan.PlannedPage(node.FileNumber), NoOffset);
+    Place(j, site, plan.PlannedPage(node.FileNumber), NoOffset);
     j.Close('}');
   }
   j.Close(']');
@@ -495,7 +484,7 @@ void Outline(Json& j, const std::string& name) {
   for (const std::int32_t offset : plan.UnfiledTexts()) j.Num(offset);
   j.Close(']');
   j.Key("unfiledPage");
-  Place(j, plan.UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
+  Place(j, site, plan.UnfiledTexts().empty() ? NoFile : UnfiledPage, NoOffset);
   j.Key("stop");
   if (plan.PlanStopped()) {
     StopOf(j, plan.PlanStop());
@@ -507,12 +496,8 @@ void Outline(Json& j, const std::string& name) {
 
 }  // namespace
 
-}  // namespace kivra
-
-using namespace kivra;
-
-const char* WebOpenGuide(const char* name, std::uint32_t codePage) {
-  return Answering([name, codePage] {
+const char* WebGuide::Open(const char* name, std::uint32_t codePage) {
+  return Answering(answer_, [this, name, codePage] {
     const std::optional<CodePage> named = FindCodePage(codePage);
     if (codePage != 0 && !named) {
       // As the command line says it, without its line end.
@@ -529,12 +514,12 @@ const char* WebOpenGuide(const char* name, std::uint32_t codePage) {
       j.Utf8(line);
       j.Close('}');
       j.Close('}');
-      return Answered(j);
+      return Answered(answer_, j);
     }
     const std::string shown = name;
     TakeDatabaseName(shown);
-    Open = std::make_unique<OpenedGuide>();
-    Guide& guide = Current().Opened;
+    open_ = std::make_unique<Opened>();
+    Guide& guide = open_->Guide;
     if (!DatabaseOpen(guide.File, shown)) Stop(CodeInputError);
     DeriveBaseName();
     // The progress and the warnings of the passes go nowhere, as in an export.
@@ -542,37 +527,39 @@ const char* WebOpenGuide(const char* name, std::uint32_t codePage) {
     OutOpenNull(Report, "NUL", 4096);
     ReadGuideHeader(guide);
     ReadMenus(guide);
-    BuildIndex(guide, Current().Index);
-    guide.Page = named ? *named : HintCodePage(guide, Current().Index).Page;
+    BuildIndex(guide, open_->Index);
+    guide.Page = named ? *named : HintCodePage(guide, open_->Index).Page;
     SiteSettings settings;
     settings.BaseName = BaseName;
     settings.DatabaseName = DatabaseName;
     settings.Progress = false;
-    Current().Planned = std::make_unique<Site>(std::move(settings));
-    PlanSite(Planned(), OutlineGuide(guide, Current().Index));
-    Json j;
-    Outline(j, shown);
-    return Answered(j);
+    open_->Planned = std::make_unique<Site>(std::move(settings));
+    PlanSite(*open_->Planned, OutlineGuide(guide, open_->Index));
+    Json j(guide.Page);
+    Outline(j, *open_, shown);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebGuidePage(std::uint32_t number) {
-  return Answering([number] {
+const char* WebGuide::Page(std::uint32_t number) {
+  return Answering(answer_, [this, number] {
+    Opened& open = Current();
     const std::uint32_t page = PageOf(number);
-    const SitePlan& plan = Plan();
+    const Site& site = *open.Planned;
+    const SitePlan& plan = site.Plan;
     if (page == UnfiledPage ? plan.UnfiledTexts().empty() : page < 1 || page > plan.PagesPlanned) {
-      IoFailNumber(ErrorNumber(ENOENT), "open", Planned().Names.PageName(page), "No such page");
+      IoFailNumber(ErrorNumber(ENOENT), "open", site.Names.PageName(page), "No such page");
     }
-    Json j;
+    Json j(open.Guide.Page);
     j.Open('{');
     j.Key("page");
     j.Num(number);
     j.Key("href");
     std::string href;
-    Planned().Names.AppendPageHref(href, page, NoOffset);
+    site.Names.AppendPageHref(href, page, NoOffset);
     j.Utf8(href);
-    PageNotes notes;
-    SourceWalk walk = GuideWalk();
+    PageNotes notes(site, open.Index, open.Guide.Page);
+    SourceWalk walk = GuideWalk(open);
     if (page == UnfiledPage) {
       notes.FileBegins(page, NoOffset);
       for (const std::int32_t offset : plan.UnfiledTexts()) {
@@ -580,55 +567,58 @@ const char* WebGuidePage(std::uint32_t number) {
       }
       notes.FileEnds();
     } else {
-      WalkSourceFile(walk, notes, Current().Index.Files()[page - 1].Offset, page, true);
+      WalkSourceFile(walk, notes, open.Index.Files()[page - 1].Offset, page, true);
     }
     notes.Into(j);
     // As the index page lists it, as the page's heading shows it (its name when it has no title
     // at all), and as the export titles the page's document (HTML text).
-    std::string_view title = PageTitleText(Planned(), page);
+    std::string_view title = PageTitleText(site, page);
     if (title.empty()) title = notes.LineTitle.View();
     j.Key("title");
     j.GuideText(title);
     j.Key("heading");
-    j.GuideText(title.empty() ? Planned().Names.PageName(page) : std::string(title));
+    j.GuideText(title.empty() ? site.Names.PageName(page) : std::string(title));
     std::string titleHtml;
-    AppendHtmlText(titleHtml, title, Current().Opened.Page);
+    AppendHtmlText(titleHtml, title, open.Guide.Page);
     j.Key("documentTitle");
-    j.Utf8(FilePageTitleHtml(Planned(), page, std::move(titleHtml)));
-    ReachedFromPage(j, page);
+    j.Utf8(FilePageTitleHtml(site, page, std::move(titleHtml)));
+    ReachedFromPage(j, site, page);
     j.Key("previous");
-    Neighbour(j, plan.PreviousPage(page));
+    Neighbour(j, site, plan.PreviousPage(page));
     j.Key("next");
-    Neighbour(j, plan.NextPage(page));
+    Neighbour(j, site, plan.NextPage(page));
     j.Close('}');
-    return Answered(j);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebGuideText(std::int32_t offset) {
-  return Answering([offset] {
-    SourceWalk walk = GuideWalk();
+const char* WebGuide::Text(std::int32_t offset) {
+  return Answering(answer_, [this, offset] {
+    Opened& open = Current();
+    SourceWalk walk = GuideWalk(open);
     const StrucRead& s = ReadWalkStruc(walk, offset);
-    Json j;
+    Json j(open.Guide.Page);
     j.Open('{');
     j.Key("offset");
     j.Num(offset);
     TextOfBuffer(j, s);
     j.Key("seeAlso");
     j.Open('[');
-    SeeAlsoNotes items{j};
+    SeeAlsoNotes items{j, *open.Planned, open.Index};
     WalkSeeAlsoItems(walk, items, s);
     j.Close(']');
     j.Close('}');
-    return Answered(j);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebGuideEntries() {
-  return Answering([] {
-    Json j;
+const char* WebGuide::Entries() {
+  return Answering(answer_, [this] {
+    Opened& open = Current();
+    Json j(open.Guide.Page);
     j.Open('[');
-    const SitePlan& plan = Plan();
+    const Site& site = *open.Planned;
+    const SitePlan& plan = site.Plan;
     for (std::uint32_t page = 1; page <= plan.PagesPlanned; ++page) {
       for (std::size_t k = plan.PageEntriesBegin(page); k < plan.PageEntriesEnd(page); ++k) {
         const SiteEntry& e = plan.SiteEntries[k];
@@ -641,7 +631,7 @@ const char* WebGuideEntries() {
         j.Utf8(EntryId(k - plan.PageEntriesBegin(page)));
         j.Key("to");
         if (e.HasTarget) {
-          Place(j, e.Page, e.Section);
+          Place(j, site, e.Page, e.Section);
         } else {
           j.Null();
         }
@@ -649,8 +639,17 @@ const char* WebGuideEntries() {
       }
     }
     j.Close(']');
-    return Answered(j);
+    return Answered(answer_, j);
   });
 }
 
-const char* WebStyleSheet() { return KivraCss; }
+WebGuide::Opened& WebGuide::Current() {
+  if (!open_) open_ = std::make_unique<Opened>();
+  // Before a guide is opened, the plan of none.
+  if (!open_->Planned) open_->Planned = std::make_unique<Site>(SiteSettings{});
+  return *open_;
+}
+
+const char* WebGuide::StyleSheet() { return KivraCss; }
+
+}  // namespace kivra

@@ -112,7 +112,6 @@ std::vector<ParseCase> ParseCases() {
 TEST(CommandLine, SettlesOptionsAndName) {
   for (const ParseCase& c : ParseCases()) {
     SCOPED_TRACE(c.what);
-    ResetOptions();
     ParseCommandLine(c.params);
     EXPECT_EQ(Options.Help, c.help);
     EXPECT_EQ(Options.Quiet, c.quiet);
@@ -124,31 +123,25 @@ TEST(CommandLine, SettlesOptionsAndName) {
     }
     EXPECT_EQ(DatabaseName, c.name);
   }
-  ResetOptions();
 }
 
 // The database is opened under the name as typed, however long.
 TEST(CommandLine, KeepsTheTypedPath) {
   const std::string typed = std::string(100, 'd') + "/Guide.ng";
-  ResetOptions();
   ParseCommandLine({typed, "/q"});
   EXPECT_EQ(DatabasePath, typed);
   EXPECT_EQ(DatabaseName, std::string(79, 'D'));
-  ResetOptions();
 }
 
 // The same parse after a different one: nothing of the earlier line remains.
 TEST(CommandLine, ParseAfterParse) {
-  ResetOptions();
   ParseCommandLine({"A.NG", "/P1A/Q", "/R"});
-  ResetOptions();
   ParseCommandLine({"B.NG"});
   EXPECT_FALSE(Options.Quiet);
   EXPECT_FALSE(Options.ReportOnly);
   EXPECT_FALSE(Options.Partial);
   EXPECT_FALSE(Options.BadArguments);
   EXPECT_EQ(DatabaseName, "B.NG");
-  ResetOptions();
 }
 
 // A form read the Unix way and what it settles: operands in their order wherever the options
@@ -244,7 +237,6 @@ TEST(CommandLine, UnixFormsSettle) {
   };
   for (const UnixCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.params));
-    ResetOptions();
     ParseCommandLine(c.params);
     EXPECT_EQ(Options.Help, c.help);
     EXPECT_EQ(Options.BadArguments, c.bad);
@@ -261,7 +253,6 @@ TEST(CommandLine, UnixFormsSettle) {
     EXPECT_EQ(Options.CodePageAuto, c.codePageAuto);
     EXPECT_EQ(Options.Quiet, c.quiet);
   }
-  ResetOptions();
 }
 
 TEST(UpperAscii, LettersOnlyAndTheWorkTextCut) {
@@ -320,12 +311,10 @@ TEST(DeriveBaseName, FromTheWholeName) {
   };
   for (const BaseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetOptions();
     ParseCommandLine({c.name});
     DeriveBaseName();
     EXPECT_EQ(BaseName, c.base);
   }
-  ResetOptions();
 }
 
 }  // namespace

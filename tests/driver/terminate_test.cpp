@@ -161,7 +161,7 @@ TEST(IoFailure, LineStatusAndTextAlreadyWritten) {
   ScratchDir dir;
   ResetRun();
   TextOut part;
-  OutCreate(part, "PART.ASC", 8192);
+  OutCreate(part, OutPlace{}, "PART.ASC", 8192);
   OutWrite(part, "kept in the buffer");
   const Outcome o = CatchRunEnd([] { IoFail(ENOSPC, "write", "HELP003.ASC"); });
   DiscardOpenOuts();
@@ -404,7 +404,7 @@ TEST(Interrupt, EndsTheRunAtTheNextConsoleWrite) {
     CaptureFd err(STDERR_FILENO);
     InstallInterrupt(false);
     OpenConsoleOut(false);
-    OutCreate(Report, "HELP.RPT", 16384);
+    OutCreate(Report, OutPlace{}, "HELP.RPT", 16384);
     ConsoleText("Indexing\r\n");
     ConsoleText("....");  // may still be held by the console
     OutWrite(Report, "WARNING: written before\r\n");

@@ -68,6 +68,7 @@ Outcome RunChanging(const std::string& db, At at, const std::function<void()>& c
   ::dup2(capture, STDOUT_FILENO);
   ResetRun();
   RunGuide run;
+  const OutPlace here;
   Guide& guide = run.Opened;
   GuideIndex& index = run.Index;
   try {
@@ -77,7 +78,7 @@ Outcome RunChanging(const std::string& db, At at, const std::function<void()>& c
     OutProtect(DatabaseIdentity(guide.File));
     DeriveBaseName();
     OpenConsoleOut(true);
-    OutCreate(Report, BaseName + ".RPT", 16384);
+    OutCreate(Report, here, BaseName + ".RPT", 16384);
     ReadGuideHeader(guide);
     ReadMenus(guide);
     BuildIndex(guide, index);
@@ -86,13 +87,13 @@ Outcome RunChanging(const std::string& db, At at, const std::function<void()>& c
     SourceWalk walk{guide, guide.Cursor, index};
     for (std::size_t k = 0; k < index.Files().size(); ++k) {
       if (k == 1 && at == At::BeforeSecondFile) change();
-      OutCreate(SourceOut, BaseName + "00" + std::to_string(k + 1) + ".ASC", 65536);
+      OutCreate(SourceOut, here, BaseName + "00" + std::to_string(k + 1) + ".ASC", 65536);
       WriteSourceFile(walk, SourceOut, index.Files()[k].Offset, index.Files()[k].FileNumber, true);
       OutClose(SourceOut);
     }
     const std::vector<OutlineItem> items = ResolveMenuItems(guide, index);
     WriteReport(guide, index);
-    WriteLinkAndMake(guide, items, index.FileCount);
+    WriteLinkAndMake(here, guide, items, index.FileCount);
     index.Release();
     o.status = FinishRun(run, CodeDone);
   } catch (const RunStop& stop) {

@@ -30,23 +30,24 @@ std::string StopAnswer(int code, const std::string& message) {
   return "{\"code\":" + std::to_string(code) + ",\"message\":\"" + message + "\"}";
 }
 
-// Opens bytes as HELP.NG in a fresh run state: the answer of the open.
-std::string Open(const ScratchDir& dir, const std::string& bytes) {
+// Opens bytes as HELP.NG in web (the tables of the site's plan in a fresh state): the answer of
+// the open.
+std::string Open(WebGuide& web, const ScratchDir& dir, const std::string& bytes) {
   dir.Put("HELP.NG", bytes);
   ResetRun();
-  return WebOpenGuide("HELP.NG", 437);
+  return web.Open("HELP.NG", 437);
 }
 
 // Every page of the open guide, the last first, and the page of the texts in no source file;
 // none answers a stop.
-void ExpectPagesRead(const std::string& outline) {
+void ExpectPagesRead(WebGuide& web, const std::string& outline) {
   const long pages = NumberOf(outline, "pages");
   for (long p = pages; p >= 1; --p) {
-    const std::string page = WebGuidePage(static_cast<std::uint32_t>(p));
+    const std::string page = web.Page(static_cast<std::uint32_t>(p));
     EXPECT_EQ(page.find("\"error\""), std::string::npos) << "page " << p << ": " << page;
   }
   if (outline.find("\"unfiledPage\":null") == std::string::npos) {
-    const std::string page = WebGuidePage(0);
+    const std::string page = web.Page(0);
     EXPECT_EQ(page.find("\"error\""), std::string::npos) << page;
   }
 }
@@ -56,7 +57,8 @@ TEST(WebGuide, EachDamagedDatabaseEndsAsItsFullRun) {
     if (!c.args.empty()) continue;
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    const std::string outline = Open(dir, c.db);
+    WebGuide web;
+    const std::string outline = Open(web, dir, c.db);
     const std::string message = c.out.substr(0, c.out.find("\r\n"));
     if (outline.rfind("{\"error\":", 0) == 0) {
       EXPECT_EQ(outline, "{\"error\":" + StopAnswer(c.status, message) + "}");
@@ -67,7 +69,7 @@ TEST(WebGuide, EachDamagedDatabaseEndsAsItsFullRun) {
     } else {
       EXPECT_NE(outline.find("\"stop\":" + StopAnswer(c.status, message) + "}"), std::string::npos) << outline;
     }
-    ExpectPagesRead(outline);
+    ExpectPagesRead(web, outline);
     ResetRun();
   }
 }
@@ -77,16 +79,17 @@ TEST(WebGuide, EachDamagedDatabaseEndsAsItsFullRun) {
 TEST(WebGuide, ATextAtEveryOffset) {
   const std::string bytes = kTinyGuide.Bytes();
   ScratchDir dir;
-  const std::string outline = Open(dir, bytes);
+  WebGuide web;
+  const std::string outline = Open(web, dir, bytes);
   ASSERT_EQ(outline.find("\"error\""), std::string::npos) << outline;
   for (std::int32_t offset = -3; offset < static_cast<std::int32_t>(bytes.size()) + 40; ++offset) {
-    const std::string text = WebGuideText(offset);
+    const std::string text = web.Text(offset);
     ASSERT_TRUE(text.rfind("{\"offset\":" + std::to_string(offset) + ",\"lines\":[", 0) == 0 ||
                 text.rfind("{\"error\":{\"code\":", 0) == 0)
         << offset << ": " << text;
   }
-  EXPECT_EQ(WebGuideText(-1), "{\"error\":" + StopAnswer(162, "Runtime error 162 at seek HELP.NG (Invalid argument).") + "}");
-  ExpectPagesRead(outline);
+  EXPECT_EQ(web.Text(-1), "{\"error\":" + StopAnswer(162, "Runtime error 162 at seek HELP.NG (Invalid argument).") + "}");
+  ExpectPagesRead(web, outline);
   ResetRun();
 }
 
@@ -96,13 +99,14 @@ TEST(WebGuide, ShapedGuidesAnswerInJson) {
   for (std::uint64_t seed = 0; seed < 12; ++seed) {
     SCOPED_TRACE(seed);
     ScratchDir dir;
-    const std::string outline = Open(dir, MakeShapedGuide(seed).bytes);
+    WebGuide web;
+    const std::string outline = Open(web, dir, MakeShapedGuide(seed).bytes);
     ASSERT_EQ(outline.find("\"error\""), std::string::npos) << outline;
     for (long p = NumberOf(outline, "pages"); p >= 1; --p) {
-      const std::string page = WebGuidePage(static_cast<std::uint32_t>(p));
+      const std::string page = web.Page(static_cast<std::uint32_t>(p));
       for (const char c : page) ASSERT_GE(static_cast<unsigned char>(c), 0x20) << "page " << p;
     }
-    const std::string entries = WebGuideEntries();
+    const std::string entries = web.Entries();
     EXPECT_EQ(entries.front(), '[');
     EXPECT_EQ(entries.back(), ']');
     ResetRun();

@@ -59,7 +59,7 @@ std::string LinkFileFor(const GuideSpec& g, const std::string& base = "DEMO") {
       items.push_back(OutlineItem{m, j, NoOffset, g.menus[m].items[j].second, NoFile});
     }
   }
-  WriteLinkFile(guide, items);
+  WriteLinkFile(OutPlace{}, guide, items);
   const std::string text = fixture::ReadFileBytes(base + ".LCF");
   ResetRun();
   return text;
@@ -204,7 +204,7 @@ TEST(LinkFileWriter, ReplacesAnOlderFile) {
   BaseName = "DEMO";
   Guide guide;
   guide.Title.Assign("T");
-  WriteLinkFile(guide, {});
+  WriteLinkFile(OutPlace{}, guide, {});
   EXPECT_EQ(fixture::ReadFileBytes("DEMO.LCF"), kName + "T\r\n\r\n!Credits:\r\n\r\n");
   ResetRun();
 }

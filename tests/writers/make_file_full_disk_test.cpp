@@ -52,7 +52,7 @@ TEST(MakeFileWriter, FullDiskStopsTheRunNamingTheMakeFile) {
   {
     const FileSizeLimit limit(50);
     try {
-      WriteMakeFile(files);
+      WriteMakeFile(OutPlace{}, files);
     } catch (const RunStop& s) {
       stop = s;
       stopped = true;

@@ -29,7 +29,7 @@ std::string MakeFileFor(const std::string& base, std::uint32_t files) {
   ScratchDir scratch;
   ResetRun();
   BaseName = base;
-  WriteMakeFile(files);
+  WriteMakeFile(OutPlace{}, files);
   const std::string text = fixture::ReadFileBytes(base + ".MAK");
   ResetRun();
   return text;
@@ -171,7 +171,7 @@ TEST(MakeFileWriter, ReplacesAnOlderFile) {
   ResetRun();
   fixture::WriteFileBytes("DEMO.MAK", std::string(5000, 'x'));
   BaseName = "DEMO";
-  WriteMakeFile(1);
+  WriteMakeFile(OutPlace{}, 1);
   EXPECT_EQ(fixture::ReadFileBytes("DEMO.MAK"), kHead + "OBJECTS= DEMO001.NGO   \r\n" + kTail);
   ResetRun();
 }

@@ -12,8 +12,6 @@ namespace kivra {
 
 namespace {
 
-TextOut MakefileOut;
-
 // A file name as a word of a make rule: "$", "#" and "%" mean something to make, and a "~"
 // that begins a word names a home directory.
 std::string MakeWord(std::string_view name) {
@@ -60,9 +58,9 @@ std::string CommandWord(std::string_view name) {
 
 }  // namespace
 
-void WriteGnuMakefile(std::uint32_t fileCount, const CodePage& cp) {
-  TextOut& out = MakefileOut;
-  OutCreate(out, "Makefile", 16384);
+void WriteGnuMakefile(const OutPlace& place, std::uint32_t fileCount, const CodePage& cp) {
+  TextOut out;
+  OutCreate(out, place, "Makefile", 16384);
   const std::string database = BaseName + ".NG";
   const std::string link = BaseName + ".LCF";
   OutLine(out, "# Rebuilds " + database + " from the sources beside this file: make, or make -C with this folder.");
@@ -95,7 +93,7 @@ void WriteGnuMakefile(std::uint32_t fileCount, const CodePage& cp) {
   OutLine(out, "$(KIVRA) --build " + codePage + "-o " + CommandWord(database) + " " + CommandWord(link));
   OutClose(out);
   if (cp == CodePage437) return;
-  OutCreate(out, CodePageFileName, 64);
+  OutCreate(out, place, CodePageFileName, 64);
   OutLine(out, std::to_string(cp.Number));
   OutClose(out);
 }

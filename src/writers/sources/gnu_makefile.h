@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "io/code_page.h"
+#include "io/text_out.h"
 
 namespace kivra {
 
 // fileCount: the source files, numbered from 1.
-void WriteGnuMakefile(std::uint32_t fileCount, const CodePage& cp);
+void WriteGnuMakefile(const OutPlace& place, std::uint32_t fileCount, const CodePage& cp);
 
 }  // namespace kivra

@@ -8,12 +8,11 @@ namespace kivra {
 
 namespace {
 constexpr std::size_t LinkBuffer = 16384;
-TextOut LinkOut;
 }  // namespace
 
-void WriteLinkFile(const Guide& guide, const std::vector<OutlineItem>& items) {
-  TextOut& out = LinkOut;
-  OutCreate(out, BaseName + ".LCF", LinkBuffer);
+void WriteLinkFile(const OutPlace& place, const Guide& guide, const std::vector<OutlineItem>& items) {
+  TextOut out;
+  OutCreate(out, place, BaseName + ".LCF", LinkBuffer);
   OutUseCodePage(out, guide.Page);
   OutLine(out);
   OutWrite(out, PadRight("!Name:", 12));

@@ -9,7 +9,6 @@
 namespace kivra {
 
 namespace {
-TextOut MakeOut;
 // The object list: each name in a field of 14, lines that go on begin 9 blanks in, and a line
 // breaks once it is wider than 64.
 constexpr std::uint16_t ObjectWidth = 14;
@@ -17,9 +16,9 @@ constexpr std::uint16_t ListIndent = 9;
 constexpr std::uint16_t BreakAfter = 64;
 }  // namespace
 
-void WriteMakeFile(std::uint32_t fileCount) {
-  TextOut& out = MakeOut;
-  OutCreate(out, BaseName + ".MAK", 16384);
+void WriteMakeFile(const OutPlace& place, std::uint32_t fileCount) {
+  TextOut out;
+  OutCreate(out, place, BaseName + ".MAK", 16384);
   OutLine(out, "# Type:  MAKE -f" + BaseName + ".MAK");
   OutLine(out);
   OutLine(out, ".ASC.NGO:");

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "io/text_out.h"
+
 namespace kivra {
 
 // fileCount: the source files, numbered from 1.
-void WriteMakeFile(std::uint32_t fileCount);
+void WriteMakeFile(const OutPlace& place, std::uint32_t fileCount);
 
 }  // namespace kivra

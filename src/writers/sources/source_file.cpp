@@ -200,7 +200,7 @@ struct SourceWriter {
 // each file itself leaves it, for the run's end to close after the report. A failure of the
 // spool comes first: a run that writes each file itself stops at the failed write, before
 // anything that came after it.
-[[noreturn]] void EndStoppedPass(Spool& spool, const OutPlaceNow& here, const CodePage& cp, Said& says,
+[[noreturn]] void EndStoppedPass(Spool& spool, const OutPlace& here, const CodePage& cp, Said& says,
                                  const RunStop& stop) {
   const std::string name = SourceOut.ListedName;
   if (stop.What == RunStop::Interrupt) {
@@ -227,9 +227,8 @@ struct SourceWriter {
   throw stop;
 }
 
-// The source files through a spool, into the place OutCreate writes to.
-void WriteSourceFiles(SourceWalk& walk, GuideIndex& index) {
-  const OutPlaceNow here = OutPlace();
+// The source files through a spool, into the run's place here.
+void WriteSourceFiles(const OutPlace& here, SourceWalk& walk, GuideIndex& index) {
   SpoolPlace place;
   place.Dir = here.Dir;
   place.ShownPrefix = here.ShownPrefix;
@@ -267,11 +266,6 @@ void WriteSourceFiles(SourceWalk& walk, GuideIndex& index) {
 
 }  // namespace
 
-void ResetSourceWriter() {
-  SourceOut.IsOpen = false;
-  SourceOut.Used = 0;
-}
-
 void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso) {
   Said says(false);
   SourceWriter<true> writer{out, says};
@@ -279,19 +273,19 @@ void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::u
   WalkSourceFile(walk, writer, offset, fileNumber, withSeeAlso);
 }
 
-void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly) {
+void WriteAllSources(const OutPlace& place, Guide& guide, GuideIndex& index, bool reportOnly) {
   SourceWalk walk{guide, guide.Cursor, index};
-  if (!reportOnly) return WriteSourceFiles(walk, index);
+  if (!reportOnly) return WriteSourceFiles(place, walk, index);
   Said says(false);
   SourceWriter<false> writer{SourceOut, says};
   for (const FileNode& node : index.Files()) WalkSourceFile(walk, writer, node.Offset, node.FileNumber, true);
 }
 
-void WritePartialSource(Guide& guide, std::int32_t offset) {
+void WritePartialSource(const OutPlace& place, Guide& guide, std::int32_t offset) {
   // No index pass: no entry leads to a source file of its own, and every text is read.
   GuideIndex none;
   SourceWalk walk{guide, guide.Cursor, none};
-  OutCreate(SourceOut, SourceName(PartialFileNumber), SourceBuffer);
+  OutCreate(SourceOut, place, SourceName(PartialFileNumber), SourceBuffer);
   WriteSourceFile(walk, SourceOut, offset, PartialFileNumber, false);
   OutClose(SourceOut);
 }

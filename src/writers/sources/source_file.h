@@ -19,12 +19,11 @@ extern TextOut SourceOut;
 // lines, and (withSeeAlso) the see-also line of each long text. The walk titles the files
 // its entries lead to.
 void WriteSourceFile(SourceWalk& walk, TextOut& out, std::int32_t offset, std::uint32_t fileNumber, bool withSeeAlso);
-// The source pass through the guide's cursor: one source file per FileNode; under report only
-// each goes to the null device, so that titles, console lines and report lines are still made.
-void WriteAllSources(Guide& guide, GuideIndex& index, bool reportOnly);
-// Partial mode: BaseName + "112.ASC" for the structure at offset, with an empty index.
-void WritePartialSource(Guide& guide, std::int32_t offset);
-
-void ResetSourceWriter();
+// The source pass through the guide's cursor: one source file per FileNode, made in place; under
+// report only each goes to the null device, so that titles, console lines and report lines are
+// still made.
+void WriteAllSources(const OutPlace& place, Guide& guide, GuideIndex& index, bool reportOnly);
+// Partial mode: BaseName + "112.ASC" in place for the structure at offset, with an empty index.
+void WritePartialSource(const OutPlace& place, Guide& guide, std::int32_t offset);
 
 }  // namespace kivra

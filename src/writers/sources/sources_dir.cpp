@@ -9,8 +9,6 @@ namespace kivra {
 
 namespace {
 
-WrittenList SourcesList;
-
 // A base name as DeriveBaseName makes it: four bytes, none of them "/" or ".".
 bool IsBase(const std::string& name, std::size_t length) {
   if (length != 4) return false;
@@ -34,24 +32,25 @@ bool IsSourcesFileName(const std::string& name) {
   return digits == 4 && name.size() - 4 - digits >= 3 && IsBase(name, digits);
 }
 
-void OpenSourcesDir(const std::string& path) {
+void SourcesDir::Open(const std::string& path) {
   std::string shown = path;
   if (shown.back() != '/') shown += '/';
-  const int dir = OpenOutputDir(path);
-  OutSetPlace(dir, shown, true, &SourcesList);
-  SourcesList.Read(dir, path, ListRules{SourcesListName, IsSourcesFileName, nullptr});
+  place_.Close();
+  place_.Dir = OpenOutputDir(path);
+  place_.ShownPrefix = shown;
+  place_.Utf8 = true;
+  place_.List = &list_;
+  list_.Read(place_.Dir, path, ListRules{SourcesListName, IsSourcesFileName, nullptr});
 }
 
-void RemoveEarlierSources() {
+void SourcesDir::RemoveEarlier() {
   // The list first, with the earlier entries, so that a run that can't keep one removes
   // nothing; then anew with those that stayed.
-  SourcesList.Begin();
-  SourcesList.RemoveEarlier();
-  SourcesList.Begin();
+  list_.Begin();
+  list_.RemoveEarlier();
+  list_.Begin();
 }
 
-void FinishSourcesDir() { SourcesList.Finish(); }
-
-void ResetSourcesDir() { SourcesList.Close(); }
+void SourcesDir::Finish() { list_.Finish(); }
 
 }  // namespace kivra

@@ -7,24 +7,39 @@
 
 #include <string>
 
+#include "io/text_out.h"
+#include "io/written_list.h"
+
 namespace kivra {
 
 inline constexpr char SourcesListName[] = ".kivra-sources";
 
-// Makes the folder, with its parents, when it is missing, opens it (for the run alone) and
-// reads the earlier run's list; every file that OutCreate makes from then on goes there, in
-// the UTF-8 form, and is listed once it has taken its name.
-void OpenSourcesDir(const std::string& path);
-// Removes the earlier run's files and begins this run's list: before the run writes anything
-// there but once the database is known to be a guide.
-void RemoveEarlierSources();
-// The end of the run: the list anew, whole.
-void FinishSourcesDir();
+// The folder of a run's UTF-8 sources and its list: the run's own value, which closes both when
+// it goes.
+class SourcesDir {
+ public:
+  SourcesDir() = default;
+  SourcesDir(const SourcesDir&) = delete;
+  SourcesDir& operator=(const SourcesDir&) = delete;
+
+  // Makes the folder, with its parents, when it is missing, opens it (for the run alone) and
+  // reads the earlier run's list; every file that OutCreate makes in Place() goes there, in the
+  // UTF-8 form, and is listed once it has taken its name.
+  void Open(const std::string& path);
+  // Removes the earlier run's files and begins this run's list: before the run writes anything
+  // there but once the database is known to be a guide.
+  void RemoveEarlier();
+  // The end of the run: the list anew, whole.
+  void Finish();
+  const OutPlace& Place() const { return place_; }
+
+ private:
+  WrittenList list_;
+  OutPlace place_;  // names list_, and goes before it
+};
 
 // True when name is one that --sources writes: a source file, the report, the link control
 // file of a base name, the Makefile, or the file of the code page.
 bool IsSourcesFileName(const std::string& name);
-
-void ResetSourcesDir();
 
 }  // namespace kivra

@@ -22,9 +22,9 @@ struct ByteFoldOf {
   char Bytes[3];
   std::uint8_t Len;
 };
-constexpr std::array<ByteFoldOf, 256> MakeFolds() {
+constexpr std::array<ByteFoldOf, 256> MakeFolds(const CodePage& cp) {
   std::array<ByteFoldOf, 256> t{};
-  const ByteFolds& folds = FoldsOf(CodePage437);
+  const ByteFolds& folds = FoldsOf(cp);
   for (std::size_t b = 0; b < t.size(); ++b) {
     const ByteFold& f = folds[b];
     if (f.Len > 0) {
@@ -38,7 +38,12 @@ constexpr std::array<ByteFoldOf, 256> MakeFolds() {
   }
   return t;
 }
-constexpr std::array<ByteFoldOf, 256> Folds = MakeFolds();
+// The folds of each code page, in the order of CodePages.
+constexpr std::array<std::array<ByteFoldOf, 256>, CodePageCount> FoldTables = [] {
+  std::array<std::array<ByteFoldOf, 256>, CodePageCount> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = MakeFolds(CodePages[i]);
+  return t;
+}();
 
 void EndWalk(GuideSearch& search, const RunStop& stop) {
   if (stop.What == RunStop::Interrupt) throw stop;
@@ -54,7 +59,7 @@ void MatchLong(GuideSearch& search, const StrucRead& s) {
   char piece[LinePieceRoom];
   std::uint32_t line = 0;
   for (std::size_t n = NextLinePiece(pieces, piece); n > 0; n = NextLinePiece(pieces, piece)) {
-    const std::size_t at = FindFolded(std::string_view(piece, n), search.Folded);
+    const std::size_t at = FindFolded(std::string_view(piece, n), search.Folded, search.Page);
     if (at != std::string_view::npos) {
       line += static_cast<std::uint32_t>(std::count(piece, piece + at, '\0'));
       search.Found->push_back(GuideMatch{off, parent, line});
@@ -66,31 +71,33 @@ void MatchLong(GuideSearch& search, const StrucRead& s) {
 
 }  // namespace
 
-std::string FoldCase(std::string_view text) {
+std::string FoldCase(std::string_view text, const CodePage& cp) {
+  const std::array<ByteFoldOf, 256>& folds = FoldTables[cp.Slot];
   std::string folded;
   folded.reserve(text.size());
   for (const char c : text) {
-    const ByteFoldOf& f = Folds[static_cast<unsigned char>(c)];
+    const ByteFoldOf& f = folds[static_cast<unsigned char>(c)];
     folded.append(f.Bytes, f.Len);
   }
   return folded;
 }
 
-FoldedText FoldText(std::string_view text) {
+FoldedText FoldText(std::string_view text, const CodePage& cp) {
+  const std::array<ByteFoldOf, 256>& folds = FoldTables[cp.Slot];
   FoldedText t;
   t.Bytes.reserve(text.size());
   t.From.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const ByteFoldOf& f = Folds[static_cast<unsigned char>(text[i])];
+    const ByteFoldOf& f = folds[static_cast<unsigned char>(text[i])];
     t.Bytes.append(f.Bytes, f.Len);
     t.From.insert(t.From.end(), f.Len, static_cast<std::uint32_t>(i));
   }
   return t;
 }
 
-std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from) {
+std::size_t FindFolded(std::string_view text, std::string_view folded, const CodePage& cp, std::size_t from) {
   std::size_t at = std::string_view::npos;
-  ForEachFolded(text, folded, from, [&at](std::size_t begin, std::size_t) {
+  ForEachFolded(text, folded, cp, from, [&at](std::size_t begin, std::size_t) {
     at = begin;
     return false;
   });
@@ -99,7 +106,8 @@ std::size_t FindFolded(std::string_view text, std::string_view folded, std::size
 
 void StartGuideSearch(GuideSearch& search, Guide& guide, std::string_view pattern) {
   search = GuideSearch{};
-  search.Folded = FoldCase(pattern);
+  search.Page = guide.Page;
+  search.Folded = FoldCase(pattern, guide.Page);
   search.Active = true;
   try {
     // The walk begins where the index pass begins, and ends as it ends.

@@ -23,29 +23,30 @@ struct GuideMatch {
 };
 using GuideMatches = std::vector<GuideMatch>;
 
-// Code page 437 text folded as the site's search folds it (io/search_fold.h): each letter to its
-// lower case without accents (É and é as e, ß as ss), every other byte as itself, so that "CAFÉ"
-// finds "café". A byte above 0x7F that is no letter stands as 0xFF and itself, so that it never
-// reads as part of a letter's UTF-8.
-std::string FoldCase(std::string_view text);
+// Text in code page cp folded as the site's search folds it (io/search_fold.h): each letter to
+// its lower case without accents (É and é as e, ß as ss), every other byte as itself, so that
+// "CAFÉ" finds "café". A byte above 0x7F that is no letter stands as 0xFF and itself, so that it
+// never reads as part of a letter's UTF-8.
+std::string FoldCase(std::string_view text, const CodePage& cp);
 // The same with, for each folded byte, the byte of text it comes from.
 struct FoldedText {
   std::string Bytes;
   std::vector<std::uint32_t> From;
 };
-FoldedText FoldText(std::string_view text);
-// Calls match(begin, end) for each place of text (code page 437) that holds the folded pattern,
+FoldedText FoldText(std::string_view text, const CodePage& cp);
+// Calls match(begin, end) for each place of text (code page cp) that holds the folded pattern,
 // from byte from on, in order and not overlapping: the bytes of text from begin up to end.
 // It stops at the first call of match that returns false.
 template <class F>
-void ForEachFolded(std::string_view text, std::string_view folded, std::size_t from, F&& match);
-// Where text holds the folded pattern, from byte from on; npos when nowhere.
-std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from = 0);
+void ForEachFolded(std::string_view text, std::string_view folded, const CodePage& cp, std::size_t from, F&& match);
+// Where text (code page cp) holds the folded pattern, from byte from on; npos when nowhere.
+std::size_t FindFolded(std::string_view text, std::string_view folded, const CodePage& cp, std::size_t from = 0);
 
 // One walk of the search over a guide: a value its reader holds, so that two readers search
 // apart.
 struct GuideSearch {
   bool Active = false;
+  CodePage Page = CodePage437;  // the guide's, in which the pattern and the texts are
   std::string Folded;  // the pattern, folded
   std::int64_t Start = 0;
   std::int64_t Pos = 0;
@@ -53,8 +54,8 @@ struct GuideSearch {
   std::optional<RunStop> Fault;
 };
 
-// Starts the walk for the pattern (code page 437) in the guide, from where the index pass
-// starts.
+// Starts the walk for the pattern (in the guide's code page) in the guide, from where the index
+// pass starts.
 void StartGuideSearch(GuideSearch& search, Guide& guide, std::string_view pattern);
 // Walks up to strucs structures of the guide on, through its cursor; false when the walk is
 // over (at the end of the data, at a damaged structure, or stopped).
@@ -72,9 +73,9 @@ const std::shared_ptr<GuideMatches>& GuideSearchFound(const GuideSearch& search)
 const std::optional<RunStop>& GuideSearchFault(const GuideSearch& search);
 
 template <class F>
-void ForEachFolded(std::string_view text, std::string_view folded, std::size_t from, F&& match) {
+void ForEachFolded(std::string_view text, std::string_view folded, const CodePage& cp, std::size_t from, F&& match) {
   if (folded.empty() || from > text.size()) return;
-  const FoldedText t = FoldText(text);
+  const FoldedText t = FoldText(text, cp);
   const std::size_t n = t.Bytes.size();
   // A match begins and ends where a byte of text does, never inside one's fold.
   const auto edge = [&t, n](std::size_t k) { return k == 0 || k == n || t.From[k] != t.From[k - 1]; };

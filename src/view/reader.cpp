@@ -442,7 +442,7 @@ void FindInPage(Reader& r, bool again) {
     return;
   }
   const std::uint32_t count = PageLineCount(r);
-  const std::string folded = FoldCase(r.FindPattern);
+  const std::string folded = FoldCase(r.FindPattern, r.Opened.Page);
   std::uint32_t line = IsList(r.Here.Kind) ? r.Here.Chosen : r.Here.Top;
   std::size_t from = 0;
   if (again && r.FindLine >= 0 && static_cast<std::uint64_t>(r.FindLine) < count) {
@@ -452,7 +452,7 @@ void FindInPage(Reader& r, bool again) {
   for (std::uint32_t k = 0; k <= count && count > 0; ++k) {
     const std::uint32_t i = (line + k) % count;
     const std::string text = LineText(r, i);
-    std::size_t at = FindFolded(text, folded, k == 0 ? from : 0);
+    std::size_t at = FindFolded(text, folded, r.Opened.Page, k == 0 ? from : 0);
     // Back at the line it began in: only what stands before where it began.
     if (k == count && at != std::string::npos && at >= from) at = std::string::npos;
     if (at != std::string::npos) {
@@ -581,7 +581,7 @@ void ListKey(Reader& r, char32_t key) {
       if (ShowPlace(r, std::move(next), true)) {
         r.FindPattern = pattern;
         if (match.Line < r.PageLines.size()) {
-          const std::size_t at = FindFolded(r.PageLines[match.Line].Text, FoldCase(pattern));
+          const std::size_t at = FindFolded(r.PageLines[match.Line].Text, FoldCase(pattern, r.Opened.Page), r.Opened.Page);
           if (at != std::string::npos) ShowFound(r, match.Line, static_cast<std::uint32_t>(at));
         }
       }

@@ -141,12 +141,12 @@ struct Composer {
     return col;
   }
 
-  // Marks where the line text (code page 437), shown from column skip at screen column col,
+  // Marks where the line text (in the guide's code page), shown from column skip at screen column col,
   // holds the pattern of the page's search.
   void MarkMatches(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t skip,
                    const std::string& folded) {
     if (folded.empty()) return;
-    ForEachFolded(text, folded, 0, [&](std::size_t begin, std::size_t end) {
+    ForEachFolded(text, folded, r.Opened.Page, 0, [&](std::size_t begin, std::size_t end) {
       for (std::size_t k = begin; k < end; ++k) {
         if (k < skip) continue;
         const std::size_t c = col + k - skip;
@@ -226,7 +226,7 @@ struct Composer {
           const MatchText match = MatchTexts(r, at);
           PutGuideText(row, 0, match.Title, look, titleWidth > 1 ? titleWidth - 1 : 0);
           PutGuideText(row, titleWidth, From(match.Line, r.Here.Column), look);
-          MarkMatches(row, titleWidth, match.Line, r.Here.Column, FoldCase(r.Here.Pattern));
+          MarkMatches(row, titleWidth, match.Line, r.Here.Column, FoldCase(r.Here.Pattern, r.Opened.Page));
           break;
         }
         case PageKind::Text:
@@ -379,7 +379,7 @@ struct Composer {
     const Layout l = LayoutOf(rows);
     ReaderResize(r, rows, cols);
     if (l.HasBar) ComposeMenuBar();
-    const std::string folded = FoldCase(r.FindPattern);
+    const std::string folded = FoldCase(r.FindPattern, r.Opened.Page);
     switch (r.Here.Kind) {
       case PageKind::Text:
       case PageKind::Keys: ComposeText(l, folded); break;

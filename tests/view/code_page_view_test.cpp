@@ -49,6 +49,34 @@ TEST(CodePageReader, EachGuideInItsLanguage) {
   ExpectGuideShown(CodePageGuides().back(), {"--codepage=auto", "HELP.NG"});
 }
 
+// The search of the guide folds in the guide's code page: a guide whose one text holds its
+// language's word in small letters only is found by the word typed in capitals (UTF-8, as a
+// terminal sends it), and the other way round; a text without the word is not.
+TEST(CodePageReader, SearchFoldsTheLanguagesLetters) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const CodePageGuide& g : CodePageGuides()) {
+    SCOPED_TRACE(g.language);
+    const CodePage cp = *FindCodePage(g.codePage);
+    for (const auto& [held, typed] : {std::pair{g.lower, g.upper}, std::pair{g.upper, g.lower}}) {
+      NgBuilder b;
+      b.Title("Folds");
+      b.Menu("M", "Topics").Item("Start", Lbl("S"));
+      b.Short("S").Entry("Word", Lbl("A")).Entry("Other", Lbl("B"));
+      b.Long("A").Parent(Lbl("S")).Line(EncodeIn(cp, "1: " + held + "."));
+      b.Long("B").Parent(Lbl("S")).Line("2: none");
+      ViewerInTmux v({{"FOLDS.NG", b.Build()}}, {"--codepage", std::to_string(g.codePage), "FOLDS.NG"}, 100, 30);
+      WaitFor(v, "Folds");
+      v.Pane().Keys({"?"});
+      v.Pane().Type(typed);
+      v.Pane().Keys({"Enter"});
+      WaitFor(v, "1 entry holds \"" + typed + "\".");
+      EXPECT_NE(Screen(v.Pane()).find("Word  1: " + held + "."), std::string::npos) << Screen(v.Pane());
+      v.Pane().Keys({"q"});
+      EXPECT_TRUE(v.WaitEnd().Ended);
+    }
+  }
+}
+
 // Without the option the Russian guide's bytes show as 437's letters, its box drawing as it is.
 TEST(CodePageReader, TheDefaultIs437) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";

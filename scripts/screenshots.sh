@@ -31,6 +31,8 @@ if [ "$status" -ne 0 ]; then
   echo "the accessibility test did not pass (status $status)" >&2
   exit 1
 fi
+KIVRA_SCREENSHOTS="$out" bash tests/browser/code_page_site.sh build/kivra ||
+  { echo "the code page test did not pass" >&2; exit 1; }
 KIVRA_SCREENSHOTS="$out" bash tests/zeal/docset_in_zeal.sh build/kivra build/sample/SAMPLE.NG || status=$?
 if [ "$status" -ne 0 ]; then
   echo "the Zeal test did not pass (status $status)" >&2

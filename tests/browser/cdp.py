@@ -12,6 +12,8 @@ for the site's tests and the benchmark: it types into a page's search field as a
                                       "ms results query", ms from the keystroke to the results
                                       as the page measured them
     cdp.py BROWSER text   URL         prints the text the page shows (document.body.innerText)
+    cdp.py BROWSER search URL QUERY   opens the search page URL with ?q=QUERY, waits for its
+                                      results and prints each result's text, a line each
     cdp.py BROWSER cut    URL WIDTH MEDIA  loads the page in a window WIDTH pixels wide as a
                                       phone does (MEDIA screen) or as printed (MEDIA print) and
                                       prints the number of text blocks (<pre>) whose lines are
@@ -30,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 STEP_SECONDS = 20
 
@@ -194,8 +197,15 @@ def text(b, url):
     sys.stdout.write(b.evaluate("document.body.innerText"))
 
 
+def search(b, url, query):
+    b.open(url + "?q=" + urllib.parse.quote(query))
+    b.wait_for("document.documentElement.dataset.searchDone === %s" % json.dumps(query))
+    for item in b.evaluate("Array.from(document.querySelectorAll('#search-results li')).map((li) => li.textContent)"):
+        sys.stdout.write(" ".join(item.split()) + "\n")
+
+
 def main(argv):
-    if len(argv) < 4 or argv[2] not in ("enter", "slash", "time", "cut", "text"):
+    if len(argv) < 4 or argv[2] not in ("enter", "slash", "time", "cut", "text", "search"):
         print(__doc__, file=sys.stderr)
         return 2
     b = Browser(argv[1])
@@ -206,6 +216,8 @@ def main(argv):
             slash(b, argv[3])
         elif argv[2] == "text" and len(argv) == 4:
             text(b, argv[3])
+        elif argv[2] == "search" and len(argv) == 5:
+            search(b, argv[3], argv[4])
         elif argv[2] == "time":
             timing(b, argv[3], argv[4:])
         elif argv[2] == "cut" and len(argv) == 6 and argv[5] in ("screen", "print"):

@@ -8,6 +8,9 @@
 # checks the text that a headless browser shows of the page (document.body.innerText, through
 # tests/browser/cdp.py): the language's letters and the table's box drawing, line by line, and
 # the guide's title on the index page. The same export without --codepage shows other letters.
+# The site's search finds a word of each language in small letters and in capitals.
+# KIVRA_SCREENSHOTS=DIR also puts the picture of the Russian guide's page into DIR as
+# codepage-866.png (scripts/screenshots.sh makes the README's picture this way).
 #
 # The browser: KIVRA_CHROMIUM (a path or a command name), else chromium, else chromium-browser
 # on PATH. Exit status: 0 passed, 1 failed, 77 skipped (no browser or no python3).
@@ -47,6 +50,26 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/home"
 
 file_url() { python3 -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).absolute().as_uri())' "$1"; }
+
+# search_finds BASE CODEPAGE SITE QUERY LINE: the site's search for QUERY lists a result that
+# holds LINE (empty: lists none).
+search_finds() {
+  local base=$1 cp=$2 site=$3 query=$4 want=$5 got
+  got=$(HOME=$WORK/home timeout 60 "${CDP[@]}" search "$(file_url "$WORK/$base/$site/search.html")" "$query" \
+    2>"$WORK/cdp.log")
+  if [ -z "$want" ]; then
+    if [ -z "$got" ]; then
+      pass "$base in $cp: the search for \"$query\" finds nothing"
+    else
+      fail "$base in $cp: the search for \"$query\" finds: $got"
+    fi
+  elif printf '%s\n' "$got" | grep -qF -- "$want"; then
+    pass "$base in $cp: the search for \"$query\" finds \"$want\""
+  else
+    fail "$base in $cp: the search for \"$query\" does not find \"$want\"; it lists: $got"
+    cat "$WORK/cdp.log" >&2
+  fi
+}
 
 # guide CODEPAGE BASE TITLE LINE...: the sources of a guide of one entry whose text is the
 # lines, built in that code page, exported in it; checks what the browser shows.
@@ -94,6 +117,14 @@ guide() {
   fi
 }
 
+# words BASE CODEPAGE LOWER UPPER: the site's search finds the word of the language in small
+# letters and in capitals, and the site made in 437 does not.
+words() {
+  search_finds "$1" "$2" site "$3" "$3"
+  search_finds "$1" "$2" site "$4" "$3"
+  search_finds "$1" 437 plain "$3" ""
+}
+
 guide 866 RUSS "Открытие файла" \
   "Команда загружает файл в новое окно; изменения сохраняются клавишей F2." \
   "┌──────────┬──────────────────┐" \
@@ -108,6 +139,23 @@ guide 852 CZEC "Otevření souboru" \
   "╠══════════╬══════════════════╣" \
   "║ Esc      ║ Zavře okno       ║" \
   "╚══════════╩══════════════════╝"
+words RUSS 866 "загружает" "ЗАГРУЖАЕТ"
+
+if [ -n "${KIVRA_SCREENSHOTS:-}" ]; then
+  flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
+         --disable-sync --hide-scrollbars --force-device-scale-factor=1 --blink-settings=preferredColorScheme=1
+         --window-size=900,420 --user-data-dir="$WORK/shot-profile")
+  [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+  png=$WORK/codepage-866.png
+  if HOME=$WORK/home timeout 60 "$BROWSER" "${flags[@]}" --screenshot="$png" \
+      "$(file_url "$WORK/RUSS/site/RUSS001.html")" </dev/null >/dev/null 2>"$WORK/shot.log" &&
+      [ "$(od -An -tx1 -N4 "$png" | tr -d ' ')" = 89504e47 ]; then
+    mkdir -p "$KIVRA_SCREENSHOTS" && cp "$png" "$KIVRA_SCREENSHOTS/" || fail "could not copy $png into $KIVRA_SCREENSHOTS"
+  else
+    fail "no picture of RUSS001.html: $(tail -n 5 "$WORK/shot.log")"
+  fi
+fi
+words CZEC 852 "načte" "NAČTE"
 
 if [ "$failures" -ne 0 ]; then
   echo "code page site in browser: $failures check(s) failed" >&2

@@ -6,7 +6,6 @@
 
 #include "io/console.h"
 #include "io/code_page.h"
-#include "io/cp437.h"
 #include "io/stop.h"
 #include "io/text_out.h"
 
@@ -146,9 +145,9 @@ void BuildFaults::Progress(std::string_view head, std::string_view name) {
   ConsoleLine({{head}, {name, TextKind::Name}});
 }
 
-std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text, const CodePage& cp) {
   std::string s = "\"";
-  AppendCp437Utf8(s, text);
+  AppendUtf8(s, text, cp);
   s += '"';
   return s;
 }
@@ -174,9 +173,9 @@ Fault LineEndsChange(bool fromCrLf) {
   return Make(FaultKind::LineEndsChange,
               fromCrLf ? "line ends change here from CR LF to LF" : "line ends change here from LF to CR LF");
 }
-Fault LooksLike(std::string_view word, std::string_view command, std::string_view readAs) {
+Fault LooksLike(std::string_view word, std::string_view command, std::string_view readAs, const CodePage& cp) {
   std::string text = "`";
-  AppendCp437Utf8(text, word);
+  AppendUtf8(text, word, cp);
   return Make(FaultKind::LooksLike, text + "` looks like `" + std::string(command) + "`; read as " + std::string(readAs));
 }
 
@@ -254,29 +253,29 @@ Fault LongTooBig() { return Make(FaultKind::LongTooBig, "this text takes more th
 Fault TooManyEntries() { return Make(FaultKind::TooManyEntries, "more than 65,535 entries in one file"); }
 Fault TooManyLines() { return Make(FaultKind::TooManyLines, "more than 65,535 lines in one text"); }
 Fault DatabaseTooBig() { return Make(FaultKind::DatabaseTooBig, "the database would be larger than 2,147,483,647 bytes"); }
-Fault EntryNamedTwice(std::string_view text, std::uint32_t firstLine) {
-  return Make(FaultKind::EntryNamedTwice, "entry " + Quoted(text) + " is named twice; see-also items lead to the first, at line " +
+Fault EntryNamedTwice(std::string_view text, std::uint32_t firstLine, const CodePage& cp) {
+  return Make(FaultKind::EntryNamedTwice, "entry " + Quoted(text, cp) + " is named twice; see-also items lead to the first, at line " +
                                               std::to_string(firstLine));
 }
-Fault SeeAlsoNamesNoFile(std::string_view text, std::string_view object) {
+Fault SeeAlsoNamesNoFile(std::string_view text, std::string_view object, const CodePage& cp) {
   return Make(FaultKind::SeeAlsoNamesNoFile,
-              "see-also " + Quoted(text) + " leads nowhere: " + std::string(object) + " names no source file");
+              "see-also " + Quoted(text, cp) + " leads nowhere: " + std::string(object) + " names no source file");
 }
 Fault SeeAlsoNamesNoEntry(std::string_view item, std::string_view trimmed, std::string_view source,
-                          const std::vector<EntryCandidate>& begin, std::size_t count) {
-  std::string text = "see-also leads nowhere: no entry of " + std::string(source) + " has the text " + Quoted(item);
+                          const std::vector<EntryCandidate>& begin, std::size_t count, const CodePage& cp) {
+  std::string text = "see-also leads nowhere: no entry of " + std::string(source) + " has the text " + Quoted(item, cp);
   if (count == 1) {
-    text += "; " + Quoted(begin.front().Text) + " begins with it";
+    text += "; " + Quoted(begin.front().Text, cp) + " begins with it";
   } else if (count > 1) {
-    text += "; " + Grouped(count) + " entries begin with " + Quoted(trimmed) + ": lines ";
+    text += "; " + Grouped(count) + " entries begin with " + Quoted(trimmed, cp) + ": lines ";
     for (std::size_t i = 0; i < begin.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(begin[i].Line);
     if (count > begin.size()) text += ", \u2026";
   }
   return Make(FaultKind::SeeAlsoNamesNoEntry, text);
 }
-Fault SeeAlsoEntryWithoutText(std::string_view text, std::string_view source) {
+Fault SeeAlsoEntryWithoutText(std::string_view text, std::string_view source, const CodePage& cp) {
   return Make(FaultKind::SeeAlsoEntryWithoutText,
-              "see-also " + Quoted(text) + " leads nowhere: that entry of " + std::string(source) + " has no text of its own");
+              "see-also " + Quoted(text, cp) + " leads nowhere: that entry of " + std::string(source) + " has no text of its own");
 }
 
 }  // namespace fault

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/code_page.h"
 #include "io/text_out.h"
 
 namespace kivra {
@@ -174,7 +175,7 @@ class FaultLog final : public FaultSink {
 };
 
 // A text of the sources in a message: in double quotes, in UTF-8.
-std::string Quoted(std::string_view text);
+std::string Quoted(std::string_view text, const CodePage& cp);
 
 // An entry that a see-also item might have meant: its text and its line.
 struct EntryCandidate {
@@ -196,7 +197,7 @@ Fault MenuTextTooLong();
 Fault ReadAsUtf8();
 Fault LineEndsChange(bool fromCrLf);
 // A line that begins like command, word as written; readAs says what it is taken for.
-Fault LooksLike(std::string_view word, std::string_view command, std::string_view readAs);
+Fault LooksLike(std::string_view word, std::string_view command, std::string_view readAs, const CodePage& cp);
 // The link control file.
 Fault NoName();
 Fault SecondName();
@@ -238,13 +239,13 @@ Fault LongTooBig();
 Fault TooManyEntries();
 Fault TooManyLines();
 Fault DatabaseTooBig();
-Fault EntryNamedTwice(std::string_view text, std::uint32_t firstLine);
-Fault SeeAlsoNamesNoFile(std::string_view text, std::string_view object);
+Fault EntryNamedTwice(std::string_view text, std::uint32_t firstLine, const CodePage& cp);
+Fault SeeAlsoNamesNoFile(std::string_view text, std::string_view object, const CodePage& cp);
 // item as written; begin, the entries of source that begin with it (the first few of them) and
 // how many there are; those of a first column that equals it are among them.
 Fault SeeAlsoNamesNoEntry(std::string_view item, std::string_view trimmed, std::string_view source,
-                          const std::vector<EntryCandidate>& begin, std::size_t count);
-Fault SeeAlsoEntryWithoutText(std::string_view text, std::string_view source);
+                          const std::vector<EntryCandidate>& begin, std::size_t count, const CodePage& cp);
+Fault SeeAlsoEntryWithoutText(std::string_view text, std::string_view source, const CodePage& cp);
 }  // namespace fault
 
 }  // namespace kivra

@@ -107,7 +107,7 @@ std::int32_t GuideCoder::SeeAlsoTarget(std::uint32_t file, std::uint32_t line, c
   const std::string& path = Files.Paths[file - 1];
   if (names.Kind == ObjectKind::Nowhere) {
     ++NowhereCount;
-    Faults.Warning(path, line, fault::SeeAlsoNamesNoFile(text, Files.ObjectName(names.Number)));
+    Faults.Warning(path, line, fault::SeeAlsoNamesNoFile(text, Files.ObjectName(names.Number), Files.Page));
     return Nowhere;
   }
   if (names.Kind != ObjectKind::File) return Nowhere;
@@ -118,14 +118,14 @@ std::int32_t GuideCoder::SeeAlsoTarget(std::uint32_t file, std::uint32_t line, c
   if (e != nullptr && e->Long != NoOffset) return e->Long;
   ++NowhereCount;
   if (e != nullptr) {
-    Faults.Warning(path, line, fault::SeeAlsoEntryWithoutText(text, Files.SourceName(names.Number)));
+    Faults.Warning(path, line, fault::SeeAlsoEntryWithoutText(text, Files.SourceName(names.Number), Files.Page));
     return Nowhere;
   }
   Faults.WarningMade(path, line, FaultKind::SeeAlsoNamesNoEntry, [&] {
     std::vector<EntryCandidate> candidates;
     const std::string_view trimmed = TrimmedItem(text);
     const std::size_t count = entries.EntriesBeginningWith(trimmed, CandidatesShown, candidates);
-    return fault::SeeAlsoNamesNoEntry(text, trimmed, Files.SourceName(names.Number), candidates, count);
+    return fault::SeeAlsoNamesNoEntry(text, trimmed, Files.SourceName(names.Number), candidates, count, Files.Page);
   });
   return Nowhere;
 }
@@ -170,7 +170,7 @@ void GuideCoder::PlaceFile(CodedFile& f) {
   // The entries by text, before this file's own see-also items are led to them.
   for (const CodedFile::Twice& twice : f.NamedTwice) {
     const SourceEntry& e = p.Entries[twice.Entry];
-    Faults.Warning(path, e.Line, fault::EntryNamedTwice(e.Text, twice.First));
+    Faults.Warning(path, e.Line, fault::EntryNamedTwice(e.Text, twice.First, Files.Page));
   }
   EntryTable& entries = Entries[k - 1];
   entries = std::move(f.Entries);

@@ -195,7 +195,7 @@ void ReadLinkControl(LinkControl& link, const SourceFiles& files, BuildFaults& f
         const std::string_view readAs = in == In::Credits ? "a credit line"
                                         : in == In::Menu  ? "a menu item"
                                                           : "a line outside the menus";
-        at.Warning(fault::LooksLike(word, like, readAs));
+        at.Warning(fault::LooksLike(word, like, readAs, text.Page));
       }
     }
     if (StartsWith(s, command::Name)) {

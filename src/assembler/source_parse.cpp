@@ -137,7 +137,7 @@ class Parser {
       } else {
         std::string_view word;
         const std::string_view like = LookalikeCommand(s, {ShortCommand, FileCommand, SeeAlsoCommand}, word);
-        if (!like.empty()) faults_.Warning(file_, line_, fault::LooksLike(word, like, "a text line"));
+        if (!like.empty()) faults_.Warning(file_, line_, fault::LooksLike(word, like, "a text line", text_.Page));
         TextLine(s);
       }
       afterShort_ = command && StartsWith(s, ShortCommand);

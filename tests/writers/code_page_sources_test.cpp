@@ -156,6 +156,26 @@ TEST(CodePageSources, FaultsOfTheCodePage) {
 
 // The shaped guides of the generator, which hold every byte: their sources in each code page
 // build the database that their sources in 437 build, byte for byte.
+// The build's warnings quote the texts of the sources in the build's code page, as they stand in
+// the sources, not as code page 437 would show their bytes.
+TEST(CodePageSources, WarningsQuoteTheTextsInTheCodePage) {
+  const std::string lcf =
+      "!Name:      Hand\n\n!Menu:      Topics\n" + std::string(12, ' ') + "Entry" + std::string(36, ' ') + "HAND001.NGO\n";
+  const std::string asc =
+      "!Short:Ключ\nтекст\n!Short:Ключ\nещё\n!Short:Окно  и его клавиши\nокно\n"
+      "!Seealso:HAND001.NGO:\"Нет\" HAND001.NGO:\"Окно\"\n";
+  RunSetup o = WithFiles({{"src/HAND.LCF", lcf}, {"src/HAND001.ASC", asc}});
+  const RunResult r = RunKivra({"--build", "--codepage", "866", "-o", "OUT.NG", "src/HAND.LCF"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string no = "src/HAND001.ASC:7: warning: see-also leads nowhere: no entry of HAND001.ASC has the text ";
+  for (const std::string& line : {
+           std::string("src/HAND001.ASC:3: warning: entry \"Ключ\" is named twice; see-also items lead to the first, at line 1"),
+           no + "\"Нет\"",
+       }) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  }
+}
+
 TEST(CodePageSources, ShapedGuidesBuildAlikeInEveryCodePage) {
   for (const std::uint64_t seed : {2u, 5u, 11u}) {
     SCOPED_TRACE(seed);
